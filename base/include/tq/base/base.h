@@ -1,0 +1,9 @@
+#pragma once
+// Everything of the object base.
+#include <tq/base/coded_string.h>
+#include <tq/base/exceptions.h>
+#include <tq/base/kernel.h>
+#include <tq/base/odmg.h>
+#include <tq/base/oid.h>
+#include <tq/base/strings_buffer.h>
+#include <tq/base/text.h>

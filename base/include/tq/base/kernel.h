@@ -1,0 +1,95 @@
+#pragma once
+// The kernel store: the whole working state of an open base in memory (records, temporary levels,
+// undo steps by owner, the changed flag), with an SQLite file as its format on disk. Open reads every
+// row; Save writes the changed rows in one short transaction; KeepTQBase writes the whole current state
+// to a new file. The database object is its only regular caller.
+//
+// Every call takes the two handles that OpenTQBase gave and validates them: on a closed or unknown
+// base a call does nothing and gives false, 0 or null.
+#include <cstdint>
+#include <string>
+
+#include <tq/base/oid.h>
+
+namespace tq::kernel {
+
+using Owner = std::int64_t;  // owner of undo steps: a window id
+
+// Mode bits of SetTQBaseMode.
+inline constexpr std::uint32_t ModeSystem = 0x20000000u;
+inline constexpr std::uint32_t ModeReadOnly = 0x40000000u;
+inline constexpr std::uint32_t ModeCompress = 0x04000000u;
+
+// Last-error codes (GetLastTQBError).
+enum ErrorCode : std::int32_t {
+  ErrNone = 0,
+  ErrNoObject = 1,      // no record with that identifier
+  ErrKindMismatch = 2,  // the record is of another kind
+  ErrReadOnly = 3,      // the base is read-only
+  ErrIO = 4,            // the file could not be read or written
+  ErrBadFile = 5,       // missing, foreign or damaged file
+  ErrLocked = 6,        // another process holds the base open for writing
+  ErrChangedOnDisk = 7, // another process saved the file since it was opened
+  ErrBadHandle = 8,     // the handles name no open base
+  ErrInjected = 9,      // failure injected by a test
+};
+
+void OpenTQBase(const std::string& path, std::int32_t& h1, std::int32_t& h2);
+void CloseTQBase(std::int32_t h1, std::int32_t h2);
+void UndoTQBase(std::int32_t h1, std::int32_t h2);
+bool SaveTQBase(std::int32_t h1, std::int32_t h2);
+// Writes the current state, unsaved edits included, to path. True when the copy was written.
+bool KeepTQBase(std::int32_t h1, std::int32_t h2, const std::string& path);
+void GetLastTQBError(std::int32_t h1, std::int32_t h2, std::int32_t& code, TOID& id);
+void GetTQBObjDescr(std::int32_t h1, std::int32_t h2, TOID id, std::uint8_t& kind, std::uint8_t& cls);
+bool ChangeUserDescr(std::int32_t h1, std::int32_t h2, TOID id, std::uint8_t cls);
+std::uint32_t GetTQBObjLength(std::int32_t h1, std::int32_t h2, TOID id);
+bool ReadTQBObj(std::int32_t h1, std::int32_t h2, TOID id, std::uint8_t kind, std::uint8_t cls, void* buffer,
+                std::uint32_t length);
+bool WriteTQBObj(std::int32_t h1, std::int32_t h2, TOID id, std::uint8_t kind, std::uint8_t cls,
+                 std::uint32_t length, const void* buffer);
+TOID CreateTQBObj(std::int32_t h1, std::int32_t h2, const void* buffer, std::uint8_t kind, std::uint8_t cls,
+                  std::uint32_t length);
+bool DelTQBObj(std::int32_t h1, std::int32_t h2, TOID id, std::uint8_t kind, std::uint8_t cls);
+void SetTQBKeyWord(std::int32_t h1, std::int32_t h2, const std::string& keyword);
+bool TQBaseHasCodedStrings(std::int32_t h1, std::int32_t h2);
+bool TQBaseIsChanged(std::int32_t h1, std::int32_t h2);
+TOID GetGOLindex(std::int32_t h1, std::int32_t h2);
+TOID GetProjectVerIndex(std::int32_t h1, std::int32_t h2);
+TOID GetTQBPrjIndex(std::int32_t h1, std::int32_t h2);
+std::int32_t NextTQBTempLevel(std::int32_t h1, std::int32_t h2);
+std::int32_t SaveTQBTempLevel(std::int32_t h1, std::int32_t h2);
+std::int32_t DelTQBTempLevel(std::int32_t h1, std::int32_t h2);
+void LockTQBase(std::int32_t h1, std::int32_t h2);
+void UnLockTQBase(std::int32_t h1, std::int32_t h2);
+std::uint32_t GetDelObjNumber(std::int32_t h1, std::int32_t h2);
+std::uint32_t tqbFileDate(std::int32_t h1, std::int32_t h2);
+void SetTQBaseMode(std::int32_t h1, std::int32_t h2, std::uint32_t mode, std::int32_t value);
+std::int32_t tqbNextUndo(std::int32_t h1, std::int32_t h2, Owner owner);
+void tqbExecUndo(std::int32_t h1, std::int32_t h2, Owner owner);
+std::int32_t tqbCloseUndo(std::int32_t h1, std::int32_t h2, Owner owner);
+
+// Extensions for new bases, which the original never creates through the kernel.
+// An empty base whose named-root list (an empty 16-byte kind-7 header) already exists.
+bool CreateTQBase(const std::string& path, bool codedStrings = false);
+enum class RootIndex { Gol, ProjectVersion, Project };
+bool SetTQBRootIndex(std::int32_t h1, std::int32_t h2, RootIndex which, TOID id);
+
+// Test seams.
+namespace testing {
+struct Counters {
+  std::uint64_t reads = 0, writes = 0, creates = 0, deletes = 0, calls = 0;
+};
+// Record calls made on the base (reads, writes, creations, deletions) and every call taken.
+Counters GetCounters(std::int32_t h1, std::int32_t h2);
+// Calls of any kind that reached the kernel, open or not.
+std::uint64_t TotalCalls();
+void ResetCounters(std::int32_t h1, std::int32_t h2);
+enum class Fail { Save, Keep, Create };
+// The next operation of that kind fails as an I/O error would.
+void FailNext(Fail what);
+// The next identifier CreateTQBObj will try to give.
+void SetNextId(std::int32_t h1, std::int32_t h2, TOID next);
+}  // namespace testing
+
+}  // namespace tq::kernel

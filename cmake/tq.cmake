@@ -1,0 +1,24 @@
+# tq_library(<folder> DEPENDS <libs...>): the library tq_<folder> from <folder>/src/*.cpp with public
+# headers in <folder>/include, and, when tests are on, one test program tq_<folder>_tests from
+# <folder>/tests/*.cpp. Sources are globbed so that parallel work on a subsystem does not collide
+# in one list.
+function(tq_library name)
+  cmake_parse_arguments(ARG "" "" "DEPENDS;TEST_DEPENDS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
+  add_library(tq_${name} STATIC ${srcs})
+  add_library(tq::${name} ALIAS tq_${name})
+  target_include_directories(tq_${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
+                                        PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+  target_link_libraries(tq_${name} PUBLIC ${ARG_DEPENDS})
+  if(TQ_TESTS AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+    file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+    if(tests)
+      add_executable(tq_${name}_tests ${tests} ${PROJECT_SOURCE_DIR}/testing/main.cpp)
+      target_include_directories(tq_${name}_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src
+                                                          ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+      target_link_libraries(tq_${name}_tests PRIVATE tq_${name} ${ARG_TEST_DEPENDS} GTest::gtest GTest::gmock)
+      gtest_discover_tests(tq_${name}_tests DISCOVERY_TIMEOUT 60
+                           PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    endif()
+  endif()
+endfunction()
