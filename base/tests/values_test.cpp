@@ -316,6 +316,9 @@ TEST_F(Values, RootEntries) {
   auto dam = Stored<TGO>(db_, PutRaw(std::string("\0\0\0\0\x05\0", 6), 14));
   EXPECT_EQ(dam->Name()->Value(), "");
   EXPECT_EQ(dam->Named, 5u);
+  auto virt = Stored<TGO>(db_, PutRaw(std::string("\0\0\x41\0", 4), 14));  // name id (0,65)
+  EXPECT_EQ(virt->Name()->Value(), "");
+  EXPECT_TRUE(OidIsNull(virt->Name()->Oid()));
 }
 
 TEST_F(Values, Numbers) {
