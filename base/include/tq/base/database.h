@@ -44,8 +44,8 @@ class d_Database : public dDatabase {
   // Raises DatabaseOpen "Database already opened" when open; DatabaseNotFound
   // "Error <code> while database opening" when the file does not open.
   void Open(const std::string& path) override;
-  // DatabaseClosed "Database already closed" when closed; a transaction in progress on this thread
-  // is committed; then CloseBase(true).
+  // DatabaseClosed "Database already closed" when closed; the current transaction of this thread
+  // is committed when in progress and destroyed; then CloseBase(true).
   void Close() override;
   // Each runs CheckTransaction first.
   void SetObjectName(d_Object* object, const std::string& name) override;
