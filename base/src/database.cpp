@@ -445,7 +445,7 @@ d_Object* d_Database::FetchObject(TOID id) {
   if (OidIsVirtual(id)) return FetchVirtual(id);
   if (!dependence_) return LoadObject(id);
   try {
-    return SpaceFetch(id, ClassOfOid(id));
+    return SpaceFetch(id, nullptr);  // the space takes the stored class
   } catch (...) {
     return nullptr;
   }

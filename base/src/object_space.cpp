@@ -1,0 +1,306 @@
+#include <tq/base/object_space.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+
+#include <tq/base/database.h>
+#include <tq/base/exceptions.h>
+#include <tq/base/object.h>
+
+namespace tq {
+
+namespace {
+
+const char* const kTooManyControllers = "Too many controllers";
+const char* const kNotRegistered = "Controller not registered";
+
+bool Fits(const ClassInfo* have, const ClassInfo* wanted) {
+  return have != nullptr && wanted != nullptr && have->InheritsFrom(wanted);
+}
+
+void LogSwallowed(const char* where) noexcept {
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "object space, %s: %s\n", where, e.what());
+  } catch (...) {
+    std::fprintf(stderr, "object space, %s: unknown error\n", where);
+  }
+}
+
+}  // namespace
+
+TtqbObjSpace::TtqbObjSpace(d_Database* db) : db_(db) { buckets_.resize(1); }
+
+TtqbObjSpace::~TtqbObjSpace() {
+  // The database has already forgotten this space, so these releases do not look for it: an
+  // instance nobody holds goes now, one still held by its holders' last Release.
+  for (auto& bucket : buckets_) {
+    for (auto& set : bucket) {
+      std::vector<d_Object*> instances;
+      instances.swap(set->instances);
+      for (d_Object* object : instances) GiveUp(object);
+    }
+  }
+}
+
+void TtqbObjSpace::GiveUp(d_Object* object) noexcept {
+  try {
+    d_Object::Release(object);
+  } catch (...) {
+    LogSwallowed("release");
+  }
+}
+
+TtqbObjSet* TtqbObjSpace::FindSet(TOID id) const {
+  std::uint16_t low = OidLow(id);
+  if (low == 0 || low >= buckets_.size()) return nullptr;
+  for (const auto& set : buckets_[low])
+    if (set->id == id) return set.get();
+  return nullptr;
+}
+
+TtqbObjSet* TtqbObjSpace::AddSet(TOID id) {
+  std::uint16_t low = OidLow(id);
+  if (low >= buckets_.size()) buckets_.resize(std::size_t(low) + 1);
+  auto set = std::make_unique<TtqbObjSet>();
+  set->id = id;
+  TtqbObjSet* result = set.get();
+  buckets_[low].push_back(std::move(set));
+  return result;
+}
+
+d_Object* TtqbObjSpace::Fetch(TOID id, const ClassInfo* cls) {
+  std::uint8_t kind = db_->GetKind(id);
+  if (kind == 0 || kind == 2 || kind == 31) return nullptr;
+  if (OidLow(id) == 0) return nullptr;  // in-memory identifiers never enter the space
+  TtqbObjSet* set = FindSet(id);
+  if (set == nullptr) set = AddSet(id);
+  bool fromBase = cls == nullptr;
+  if (fromBase) cls = db_->ClassOfOid(id);
+  d_Object* result = nullptr;
+  for (d_Object* object : set->instances) {
+    if (Fits(object->Class(), cls)) {
+      result = object;
+      break;
+    }
+  }
+  if (result == nullptr) {
+    Owned<d_Object> made;
+    if (cls != nullptr && !(fromBase && kind == 15)) {
+      made.reset(cls->New(db_));
+      made->SetOid(id);
+      made->Load();
+    } else {
+      // Also a binary memo of the stored class: the database turns one that holds a stored type
+      // definition into that definition.
+      made.reset(db_->LoadObject(id));
+    }
+    if (!made) return nullptr;
+    result = made.release();
+    set->instances.push_back(result);
+  }
+  result->SetShared(true);
+  result->AddRef();
+  return result;
+}
+
+bool TtqbObjSpace::Remove(TOID id, const ClassInfo* cls) {
+  TtqbObjSet* set = FindSet(id);
+  if (set == nullptr) return false;
+  auto it = std::find_if(set->instances.begin(), set->instances.end(),
+                         [cls](d_Object* o) { return Fits(o->Class(), cls); });
+  if (it == set->instances.end()) return false;
+  set->instances.erase(it);
+  return true;
+}
+
+bool TtqbObjSpace::RemoveInstance(const d_Object* object) {
+  if (object == nullptr) return false;
+  TtqbObjSet* set = FindSet(object->Oid());
+  if (set == nullptr) return false;
+  auto it = std::find(set->instances.begin(), set->instances.end(), object);
+  if (it == set->instances.end()) return false;
+  set->instances.erase(it);
+  return true;
+}
+
+Controller* TtqbObjSpace::GetController(TOID id) const {
+  TtqbObjSet* set = FindSet(id);
+  return set == nullptr ? nullptr : set->controller;
+}
+
+void TtqbObjSpace::RegisterController(TOID id, Controller* window) {
+  TtqbObjSet* set = FindSet(id);
+  if (set == nullptr) set = AddSet(id);
+  if (set->controller != nullptr) throw tqb_Error(kTooManyControllers);
+  set->controller = window;
+}
+
+void TtqbObjSpace::UnregisterController(TOID id, Controller* window) {
+  TtqbObjSet* set = FindSet(id);
+  if (set == nullptr || set->controller != window) throw tqb_Error(kNotRegistered);
+  set->controller = nullptr;
+}
+
+// Takes the instance out of its entry and gives up the space's hold on it: an instance nobody
+// holds is destroyed, one still held goes with its holders' last Release.
+void TtqbObjSpace::DropInstance(TtqbObjSet& set, d_Object* object) {
+  auto it = std::find(set.instances.begin(), set.instances.end(), object);
+  if (it != set.instances.end()) set.instances.erase(it);
+  GiveUp(object);
+}
+
+void TtqbObjSpace::Reload(TtqbObjSet& set) {
+  std::vector<d_Object*> failed;
+  for (d_Object* object : set.instances) {
+    if (db_->ClassOfOid(set.id) == nullptr) continue;
+    try {
+      object->Load();
+    } catch (...) {
+      failed.push_back(object);
+    }
+  }
+  for (d_Object* object : failed) DropInstance(set, object);
+}
+
+void TtqbObjSpace::Written(TtqbObjSet& set) {
+  Reload(set);
+  std::vector<d_Object*> failed;
+  std::vector<d_Object*> instances = set.instances;
+  for (d_Object* object : instances) {
+    try {
+      object->Refresh();
+    } catch (...) {
+      failed.push_back(object);
+    }
+  }
+  for (d_Object* object : failed) DropInstance(set, object);
+}
+
+void TtqbObjSpace::Deleted(TtqbObjSet& set) {
+  Reload(set);
+  std::vector<d_Object*> failed;
+  std::vector<d_Object*> instances = set.instances;
+  for (d_Object* object : instances) {
+    try {
+      object->NotifyDeleted();
+    } catch (...) {
+      failed.push_back(object);
+    }
+  }
+  for (d_Object* object : failed) DropInstance(set, object);
+}
+
+void TtqbObjSpace::Mark(TtqbObjSet& set) {
+  if (set.marked) return;
+  set.marked = true;
+  marked_.push_back(&set);
+}
+
+void TtqbObjSpace::NoteWritten(TOID id, bool inLevel) noexcept {
+  try {
+    TtqbObjSet* set = FindSet(id);
+    if (set == nullptr) {
+      // Nothing loaded yet; an instance fetched later inside the level must be reloaded when the
+      // level is dropped, so the entry is made and marked now.
+      if (!inLevel || OidLow(id) == 0) return;
+      set = AddSet(id);
+    }
+    if (inLevel) {
+      set->written = true;
+      Mark(*set);
+      return;
+    }
+    Written(*set);
+  } catch (...) {
+    LogSwallowed("written");
+  }
+}
+
+void TtqbObjSpace::NoteDeleted(TOID id, bool inLevel) noexcept {
+  try {
+    TtqbObjSet* set = FindSet(id);
+    if (set == nullptr) {
+      if (!inLevel || OidLow(id) == 0) return;
+      set = AddSet(id);
+    }
+    if (inLevel) {
+      set->deleted = true;
+      Mark(*set);
+      return;
+    }
+    Deleted(*set);
+  } catch (...) {
+    LogSwallowed("deleted");
+  }
+}
+
+void TtqbObjSpace::ClassChanged(TOID id) {
+  TtqbObjSet* set = FindSet(id);
+  if (set == nullptr) return;
+  const ClassInfo* stored = db_->ClassOfOid(id);
+  std::vector<d_Object*> misfits;
+  for (d_Object* object : set->instances)
+    if (!Fits(object->Class(), stored)) misfits.push_back(object);
+  for (d_Object* object : misfits) {
+    auto it = std::find(set->instances.begin(), set->instances.end(), object);
+    set->instances.erase(it);
+    // Users may still hold it: without a database, every operation on it raises instead of
+    // touching a base whose record no longer matches it.
+    object->SetDatabase(nullptr);
+    if (const std::vector<TtqbViewer*>* list = object->Viewers()) {
+      std::vector<TtqbViewer*> viewers = *list;  // a viewer may remove itself while it is told
+      for (TtqbViewer* viewer : viewers) {
+        try {
+          viewer->ObjectDetached(object);
+        } catch (...) {
+          LogSwallowed("detached");
+        }
+      }
+    }
+    GiveUp(object);
+  }
+}
+
+void TtqbObjSpace::RefreshAll() {
+  // Undone inside a level, the records come back if the level is dropped: then every entry must be
+  // reloaded, not only those marked.
+  if (db_->InTempLevel()) reloadAllOnDrop_ = true;
+  for (std::size_t low = 1; low < buckets_.size(); ++low) {
+    for (auto& set : buckets_[low]) {
+      Reload(*set);
+      if (db_->ClassOfOid(set->id) == nullptr) continue;
+      std::vector<d_Object*> instances = set->instances;
+      for (d_Object* object : instances) object->Refresh();
+    }
+  }
+}
+
+void TtqbObjSpace::LevelEnded(bool accepted) {
+  std::vector<TtqbObjSet*> marked;
+  marked.swap(marked_);
+  bool reloadAll = !accepted && reloadAllOnDrop_;
+  reloadAllOnDrop_ = false;
+  for (TtqbObjSet* set : marked) {
+    bool deleted = set->deleted;
+    set->written = set->deleted = set->marked = false;
+    try {
+      if (!accepted)
+        Reload(*set);
+      else if (deleted)
+        Deleted(*set);
+      else
+        Written(*set);
+    } catch (...) {
+      LogSwallowed("level end");
+    }
+  }
+  if (reloadAll) {
+    for (std::size_t low = 1; low < buckets_.size(); ++low)
+      for (auto& set : buckets_[low]) Reload(*set);
+  }
+}
+
+}  // namespace tq
