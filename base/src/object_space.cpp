@@ -265,9 +265,9 @@ void TtqbObjSpace::ClassChanged(TOID id) {
 }
 
 void TtqbObjSpace::RefreshAll() {
-  // Undone inside a level, the records come back if the level is dropped: then every entry must be
-  // reloaded, not only those marked.
-  if (db_->InTempLevel()) reloadAllOnDrop_ = true;
+  // An undo inside a level changes records that no write marked; when that level (or one around
+  // it) is dropped they come back, so at the outermost close every entry is reloaded.
+  if (db_->InTempLevel()) undoneInLevel_ = true;
   for (std::size_t low = 1; low < buckets_.size(); ++low) {
     for (auto& set : buckets_[low]) {
       Reload(*set);
@@ -281,8 +281,8 @@ void TtqbObjSpace::RefreshAll() {
 void TtqbObjSpace::LevelEnded(bool accepted) {
   std::vector<TtqbObjSet*> marked;
   marked.swap(marked_);
-  bool reloadAll = !accepted && reloadAllOnDrop_;
-  reloadAllOnDrop_ = false;
+  bool reloadAll = undoneInLevel_;
+  undoneInLevel_ = false;
   for (TtqbObjSet* set : marked) {
     bool deleted = set->deleted;
     set->written = set->deleted = set->marked = false;

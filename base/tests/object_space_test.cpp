@@ -176,6 +176,18 @@ TEST_F(Space, UndoInsideADroppedLevelIsReloadedAway) {
   db.DelTempLevel();
   EXPECT_EQ(Get(id), 2);
   EXPECT_EQ(r->value, 2);
+
+  // The same in an inner level that is dropped while the outer one is kept.
+  db.NextUndo(7);
+  ASSERT_TRUE(Put(id, 3));
+  db.NextTempLevel();
+  db.NextTempLevel();
+  db.ExecUndo(7);
+  EXPECT_EQ(r->value, 2);
+  db.DelTempLevel();
+  db.SaveTempLevel();
+  EXPECT_EQ(Get(id), 3);
+  EXPECT_EQ(r->value, 3);
 }
 
 TEST_F(Space, ClassChangeDetachesMisfitsOnce) {

@@ -77,8 +77,9 @@ class TtqbObjSpace {
   // Entries written or deleted inside the open levels, so that closing a level costs what changed,
   // not what is loaded.
   std::vector<TtqbObjSet*> marked_;
-  // An undo step ran inside the open levels: dropping them must reload every entry.
-  bool reloadAllOnDrop_ = false;
+  // An undo step ran inside the open levels: their close reloads every entry, since a level dropped
+  // since may have brought back records that no write marked.
+  bool undoneInLevel_ = false;
 };
 
 }  // namespace tq
