@@ -184,6 +184,18 @@ TEST_F(Transactions, FailingHookEndsTheTransactionAllTheSame) {
   t->Abort();
 }
 
+TEST_F(Transactions, ClosingTheFileEndsOneInProgress) {
+  std::unique_ptr<d_Transaction> t(db.NewTransaction());
+  t->Begin();
+  db.CloseFile(false);
+  EXPECT_FALSE(t->IsOpen());
+  db.Open(path);
+  db.NextTempLevel();
+  t.reset();
+  EXPECT_EQ(db.TempLevelDepth(), 1u) << "the next session's level is not the transaction's";
+  db.DelTempLevel();
+}
+
 TEST_F(Transactions, CloseCommitsOneInProgress) {
   TOID id = Make(1);
   d_Transaction* t = db.NewTransaction();
