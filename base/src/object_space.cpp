@@ -98,6 +98,10 @@ d_Object* TtqbObjSpace::Fetch(TOID id, const ClassInfo* cls) {
       made.reset(db_->LoadObject(id));
     }
     if (!made) return nullptr;
+    if (made->Database() != db_ || made->Oid() != id) {
+      // It followed an external reference into another base: it is not this space's to share.
+      return made.release();
+    }
     result = made.release();
     set->instances.push_back(result);
   }
@@ -153,11 +157,13 @@ void TtqbObjSpace::DropInstance(TtqbObjSet& set, d_Object* object) {
 }
 
 void TtqbObjSpace::Reload(TtqbObjSet& set) {
+  if (set.instances.empty() || db_->ClassOfOid(set.id) == nullptr) return;
   std::vector<d_Object*> failed;
   for (d_Object* object : set.instances) {
-    if (db_->ClassOfOid(set.id) == nullptr) continue;
     try {
       object->Load();
+      // One that followed an external reference away from this base has left the entry too.
+      if (object->Database() != db_ || object->Oid() != set.id) failed.push_back(object);
     } catch (...) {
       failed.push_back(object);
     }
@@ -270,10 +276,16 @@ void TtqbObjSpace::RefreshAll() {
   if (db_->InTempLevel()) undoneInLevel_ = true;
   for (std::size_t low = 1; low < buckets_.size(); ++low) {
     for (auto& set : buckets_[low]) {
-      Reload(*set);
-      if (db_->ClassOfOid(set->id) == nullptr) continue;
-      std::vector<d_Object*> instances = set->instances;
-      for (d_Object* object : instances) object->Refresh();
+      if (set->instances.empty()) continue;
+      try {
+        Reload(*set);
+        if (db_->ClassOfOid(set->id) == nullptr) continue;
+        std::vector<d_Object*> instances = set->instances;
+        for (d_Object* object : instances) object->Refresh();
+      } catch (...) {
+        // One entry that cannot be served must not keep the others stale.
+        LogSwallowed("refresh");
+      }
     }
   }
 }
@@ -299,7 +311,13 @@ void TtqbObjSpace::LevelEnded(bool accepted) {
   }
   if (reloadAll) {
     for (std::size_t low = 1; low < buckets_.size(); ++low)
-      for (auto& set : buckets_[low]) Reload(*set);
+      for (auto& set : buckets_[low]) {
+        try {
+          Reload(*set);
+        } catch (...) {
+          LogSwallowed("level end");
+        }
+      }
   }
 }
 

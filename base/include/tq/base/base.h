@@ -6,6 +6,7 @@
 #include <tq/base/kernel.h>
 #include <tq/base/kinds.h>
 #include <tq/base/notice.h>
+#include <tq/base/object_space.h>
 #include <tq/base/object.h>
 #include <tq/base/odmg.h>
 #include <tq/base/oid.h>
