@@ -149,54 +149,58 @@ void TtqbObjSpace::UnregisterController(TOID id, Controller* window) {
 }
 
 // Takes the instance out of its entry and gives up the space's hold on it: an instance nobody
-// holds is destroyed, one still held goes with its holders' last Release.
+// holds is destroyed, one still held goes with its holders' last Release. Nothing when it has
+// left the entry already (a viewer may have released it meanwhile).
 void TtqbObjSpace::DropInstance(TtqbObjSet& set, d_Object* object) {
   auto it = std::find(set.instances.begin(), set.instances.end(), object);
-  if (it != set.instances.end()) set.instances.erase(it);
+  if (it == set.instances.end()) return;
+  set.instances.erase(it);
   GiveUp(object);
 }
 
-void TtqbObjSpace::Reload(TtqbObjSet& set) {
-  if (set.instances.empty() || db_->ClassOfOid(set.id) == nullptr) return;
+namespace {
+
+bool Holds(const TtqbObjSet& set, const d_Object* object) {
+  return std::find(set.instances.begin(), set.instances.end(), object) != set.instances.end();
+}
+
+// Calls tell for each instance of the entry that is still there when its turn comes: viewers run
+// inside the calls and may release instances or fetch others. Gives those whose call raised.
+template <typename F>
+std::vector<d_Object*> EachInstance(TtqbObjSet& set, F tell) {
   std::vector<d_Object*> failed;
-  for (d_Object* object : set.instances) {
+  std::vector<d_Object*> instances = set.instances;
+  for (d_Object* object : instances) {
+    if (!Holds(set, object)) continue;
     try {
-      object->Load();
-      // One that followed an external reference away from this base has left the entry too.
-      if (object->Database() != db_ || object->Oid() != set.id) failed.push_back(object);
+      tell(object);
     } catch (...) {
       failed.push_back(object);
     }
   }
+  return failed;
+}
+
+}  // namespace
+
+void TtqbObjSpace::Reload(TtqbObjSet& set) {
+  if (set.instances.empty() || db_->ClassOfOid(set.id) == nullptr) return;
+  std::vector<d_Object*> failed = EachInstance(set, [&](d_Object* object) {
+    object->Load();
+    // One that followed an external reference away from this base has left the entry too.
+    if (object->Database() != db_ || object->Oid() != set.id) throw Exception("moved to another base");
+  });
   for (d_Object* object : failed) DropInstance(set, object);
 }
 
 void TtqbObjSpace::Written(TtqbObjSet& set) {
   Reload(set);
-  std::vector<d_Object*> failed;
-  std::vector<d_Object*> instances = set.instances;
-  for (d_Object* object : instances) {
-    try {
-      object->Refresh();
-    } catch (...) {
-      failed.push_back(object);
-    }
-  }
-  for (d_Object* object : failed) DropInstance(set, object);
+  for (d_Object* object : EachInstance(set, [](d_Object* o) { o->Refresh(); })) DropInstance(set, object);
 }
 
 void TtqbObjSpace::Deleted(TtqbObjSet& set) {
   Reload(set);
-  std::vector<d_Object*> failed;
-  std::vector<d_Object*> instances = set.instances;
-  for (d_Object* object : instances) {
-    try {
-      object->NotifyDeleted();
-    } catch (...) {
-      failed.push_back(object);
-    }
-  }
-  for (d_Object* object : failed) DropInstance(set, object);
+  for (d_Object* object : EachInstance(set, [](d_Object* o) { o->NotifyDeleted(); })) DropInstance(set, object);
 }
 
 void TtqbObjSpace::Mark(TtqbObjSet& set) {
@@ -274,14 +278,15 @@ void TtqbObjSpace::RefreshAll() {
   // An undo inside a level changes records that no write marked; when that level (or one around
   // it) is dropped they come back, so at the outermost close every entry is reloaded.
   if (db_->InTempLevel()) undoneInLevel_ = true;
+  // By index: a viewer told inside may fetch objects and so add entries and buckets.
   for (std::size_t low = 1; low < buckets_.size(); ++low) {
-    for (auto& set : buckets_[low]) {
+    for (std::size_t i = 0; i < buckets_[low].size(); ++i) {
+      TtqbObjSet* set = buckets_[low][i].get();
       if (set->instances.empty()) continue;
       try {
         Reload(*set);
         if (db_->ClassOfOid(set->id) == nullptr) continue;
-        std::vector<d_Object*> instances = set->instances;
-        for (d_Object* object : instances) object->Refresh();
+        EachInstance(*set, [](d_Object* o) { o->Refresh(); });
       } catch (...) {
         // One entry that cannot be served must not keep the others stale.
         LogSwallowed("refresh");
@@ -311,9 +316,9 @@ void TtqbObjSpace::LevelEnded(bool accepted) {
   }
   if (reloadAll) {
     for (std::size_t low = 1; low < buckets_.size(); ++low)
-      for (auto& set : buckets_[low]) {
+      for (std::size_t i = 0; i < buckets_[low].size(); ++i) {
         try {
-          Reload(*set);
+          Reload(*buckets_[low][i]);
         } catch (...) {
           LogSwallowed("level end");
         }
