@@ -1,5 +1,8 @@
 // The object space: shared instances, their viewers and controllers, the work deferred to the end
 // of the outermost level, undo, class changes, and what becomes of instances when the space goes.
+#include <functional>
+#include <utility>
+
 #include "space_fixture.h"
 
 namespace tq::test {
@@ -216,6 +219,42 @@ TEST_F(Space, ClassChangeDetachesMisfitsOnce) {
   int before = TRec::destroyed;
   r.reset();
   EXPECT_EQ(TRec::destroyed, before + 1) << "the holder's release destroys the detached instance";
+}
+
+// Viewers run inside the space's walks: one that fetches other objects (new entries, new buckets)
+// or releases instances of the entry being served must not upset the walk.
+class MeddlingViewer : public CountingViewer {
+ public:
+  std::function<void()> onChange;
+  void ObjectChanged(d_Object* o) override {
+    CountingViewer::ObjectChanged(o);
+    if (onChange) std::exchange(onChange, nullptr)();
+  }
+};
+
+TEST_F(Space, ViewersMayFetchAndReleaseWhileTold) {
+  TOID id = Make(1);
+  std::vector<TOID> later;
+  for (int i = 0; i < 300; ++i) later.push_back(Make(i));
+  Owned<TRec> base = Fetch(id);
+  TRec* derived = static_cast<TRec*>(db.FetchObjectAs(id, &TRecDerived::StaticClass()));
+  ASSERT_NE(derived, base.get()) << "a second instance of the entry, for the derived class";
+  std::vector<Owned<TRec>> fetched;
+  MeddlingViewer v;
+  v.onChange = [&] {
+    for (TOID other : later) fetched.push_back(Fetch(other));
+    d_Object::Release(derived);  // count 0
+    d_Object::Release(derived);  // destroyed, and gone from the entry
+  };
+  base->AddViewer(&v);
+  db.NextUndo(7);
+  ASSERT_TRUE(Put(id, 2));  // the viewer meddles here
+  EXPECT_EQ(fetched.size(), later.size());
+  EXPECT_EQ(TRec::destroyed, 1);
+  db.ExecUndo(7);  // and the whole space is walked again
+  EXPECT_EQ(base->value, 1);
+  EXPECT_EQ(v.valuesSeen, (std::vector<std::int32_t>{2, 1}));
+  base->RemoveViewer(&v);
 }
 
 TEST_F(Space, ControllersOnePerObject) {
