@@ -172,6 +172,18 @@ TEST_F(Transactions, DestroyedInProgressIsAborted) {
   db.SetChangeNotify(nullptr, 0);
 }
 
+// Levels belong to the one thread that works with the base: another thread that destroys the
+// transaction does not touch them, and the creating thread can still close its level.
+TEST_F(Transactions, DestroyedOnAnotherThreadLeavesTheLevelToItsOwner) {
+  d_Transaction* t = db.NewTransaction();
+  t->Begin();
+  std::thread([&] { delete t; }).join();
+  EXPECT_EQ(db.CurrentTransaction(), nullptr);
+  EXPECT_EQ(db.TempLevelDepth(), 1u);
+  db.DelTempLevel();
+  EXPECT_FALSE(db.InTempLevel());
+}
+
 TEST_F(Transactions, FailingHookEndsTheTransactionAllTheSame) {
   std::unique_ptr<d_Transaction> t(db.NewTransaction());
   t->Begin();
