@@ -102,8 +102,18 @@ d_Object* TtqbObjSpace::Fetch(TOID id, const ClassInfo* cls) {
       // It followed an external reference into another base: it is not this space's to share.
       return made.release();
     }
-    result = made.release();
-    set->instances.push_back(result);
+    // Without a class to look for, the kind decides what the database makes: one instance of
+    // that class per entry, not one more per fetch.
+    for (d_Object* object : set->instances) {
+      if (object->Class() == made->Class()) {
+        result = object;
+        break;
+      }
+    }
+    if (result == nullptr) {
+      result = made.release();
+      set->instances.push_back(result);
+    }
   }
   result->SetShared(true);
   result->AddRef();
@@ -135,7 +145,10 @@ Controller* TtqbObjSpace::GetController(TOID id) const {
   return set == nullptr ? nullptr : set->controller;
 }
 
+// In-memory objects (low half 0) never enter the space: they have no controller here, and
+// registering or unregistering one changes nothing.
 void TtqbObjSpace::RegisterController(TOID id, Controller* window) {
+  if (OidLow(id) == 0) return;
   TtqbObjSet* set = FindSet(id);
   if (set == nullptr) set = AddSet(id);
   if (set->controller != nullptr) throw tqb_Error(kTooManyControllers);
@@ -143,6 +156,7 @@ void TtqbObjSpace::RegisterController(TOID id, Controller* window) {
 }
 
 void TtqbObjSpace::UnregisterController(TOID id, Controller* window) {
+  if (OidLow(id) == 0) return;
   TtqbObjSet* set = FindSet(id);
   if (set == nullptr || set->controller != window) throw tqb_Error(kNotRegistered);
   set->controller = nullptr;

@@ -40,6 +40,18 @@ TEST_F(Space, BaseClassFetchGivesTheDerivedInstance) {
   EXPECT_EQ(derived->RefCount(), 2);
 }
 
+TEST_F(Space, WithoutAClassTheDatabaseMakesOneSharedInstance) {
+  std::int32_t v = 4;
+  TOID id = db.CreateRecord(nullptr, NullOid, &v, 9, 7, sizeof v);
+  ASSERT_EQ(db.ClassOfOid(id), nullptr);
+  Owned<d_Object> a = db.FetchOwned(id);
+  Owned<d_Object> b = db.FetchOwned(id);
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a.get(), b.get());
+  EXPECT_EQ(a->RefCount(), 2);
+  EXPECT_EQ(TRec::destroyed, 1) << "the second load was not kept";
+}
+
 TEST_F(Space, ReleasedToZeroStaysUntilOneReleaseMore) {
   TOID id = Make(5);
   TRec* r = static_cast<TRec*>(db.FetchObject(id));

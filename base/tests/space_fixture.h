@@ -78,6 +78,15 @@ class TestDb : public d_Database {
   void TempLevelSaved(std::int32_t n) override { Hook("saved", n); }
   void TempLevelDropped(std::int32_t n) override { Hook("dropped", n); }
   void AfterUndo() override { ++afterUndo; }
+  // Class code 7 has no class value; the database still makes a TRec for it, as the project
+  // database makes its user objects.
+  d_Object* LoadObject(TOID id) override {
+    if (GetKind(id) != 9 || GetClassIndex(id) != 7) return d_Database::LoadObject(id);
+    Owned<d_Object> r = Own(TRec::StaticClass().New(this));
+    r->SetOid(id);
+    r->Load();
+    return r.release();
+  }
 
  private:
   void Hook(const char* what, std::int32_t n) {
