@@ -13,13 +13,24 @@
 
 namespace {
 
-const std::string& FuzzPath() {
-  static const std::string path = [] {
+// A scratch folder of its own, removed when the fuzzer exits normally.
+struct Scratch {
+  std::string dir, path;
+  Scratch() {
     std::string tmpl = (std::filesystem::temp_directory_path() / "tqfuzz.XXXXXX").string();
     if (!mkdtemp(tmpl.data())) abort();
-    return tmpl + "/input.tqb";
-  }();
-  return path;
+    dir = tmpl;
+    path = dir + "/input.tqb";
+  }
+  ~Scratch() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+};
+
+const std::string& FuzzPath() {
+  static const Scratch scratch;
+  return scratch.path;
 }
 
 }  // namespace
