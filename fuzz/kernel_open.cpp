@@ -13,7 +13,8 @@
 
 namespace {
 
-// A scratch folder of its own, removed when the fuzzer exits normally.
+// A scratch folder for one input, removed when the input is done (libFuzzer may end the process
+// without running destructors).
 struct Scratch {
   std::string dir, path;
   Scratch() {
@@ -28,17 +29,12 @@ struct Scratch {
   }
 };
 
-const std::string& FuzzPath() {
-  static const Scratch scratch;
-  return scratch.path;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace tq::kernel;
-  const std::string& path = FuzzPath();
-  ::unlink((path + "-journal").c_str());
+  const Scratch scratch;
+  const std::string& path = scratch.path;
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) abort();
   if (size && std::fwrite(data, 1, size, f) != size) abort();
