@@ -147,6 +147,8 @@ void OpenTQBase(const std::string& path, std::int32_t& h1, std::int32_t& h2) {
     return fail(code);
   }
   b->live = b->saved;
+  // Open has checked that every stored id lies below next_id.
+  b->highestId = TOID(std::min<std::uint64_t>(b->live.nextId - 1, 0xFFFFFFFFu));
 
   std::size_t index = 0;
   while (index < r.slots.size() && r.slots[index].base) ++index;

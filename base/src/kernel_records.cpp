@@ -149,7 +149,11 @@ TOID CreateTQBObj(std::int32_t h1, std::int32_t h2, const void* buffer, std::uin
   }
   // Identifiers never repeat and never have a zero low half (those name in-memory objects).
   std::uint64_t next = b->live.nextId;
-  while (next <= 0xFFFFFFFFu && ((next & 0xFFFF) == 0 || b->records.count(std::uint32_t(next)))) ++next;
+  // Above the highest id ever held no record can be in the way; below it (only after SetNextId)
+  // ids in use are skipped.
+  while (next <= 0xFFFFFFFFu &&
+         ((next & 0xFFFF) == 0 || (next <= b->highestId && b->records.count(std::uint32_t(next)))))
+    ++next;
   if (next > 0xFFFFFFFFu) {
     b->live.nextId = next;
     b->Fail(ErrIO);
@@ -158,8 +162,9 @@ TOID CreateTQBObj(std::int32_t h1, std::int32_t h2, const void* buffer, std::uin
   TOID id = std::uint32_t(next);
   b->live.nextId = next + 1;
   b->metaDirty = true;
+  if (id > b->highestId) b->highestId = id;
   b->Touch(id);
-  Rec& rec = b->records[id];
+  Rec& rec = b->records.try_emplace(id).first->second;
   rec.kind = kind;
   rec.cls = cls;
   const auto* p = static_cast<const std::uint8_t*>(buffer);
