@@ -22,3 +22,13 @@ function(tq_library name)
     endif()
   endif()
 endfunction()
+
+# tq_link_built_libraries(<target>): links every subsystem library built so far (benchmarks and fuzz
+# targets reach across the layers).
+function(tq_link_built_libraries target)
+  foreach(sub base lang model translate)
+    if(TARGET tq_${sub})
+      target_link_libraries(${target} PRIVATE tq_${sub})
+    endif()
+  endforeach()
+endfunction()
