@@ -107,6 +107,8 @@ class TestScope : public TVarProcessor {
     return TTypeDef::Make(db_, v->type, v->rows, v->cols);
   }
   ValuePtr GetValue(d_Object* o) override {
+    // A qualified name stands for the member of its owner: here simply the member.
+    if (auto* q = dynamic_cast<TQuaVar*>(o)) return GetValue(q->Member());
     if (Var* v = Find(o)) return v->value ? v->value->Clone() : nullptr;
     return TVarProcessor::GetValue(o);
   }
