@@ -17,7 +17,6 @@ namespace {
 
 constexpr std::size_t MaxText = 255;    // bytes kept of a token's text
 constexpr std::size_t MaxKeyword = 63;  // bytes of a word compared as a keyword
-constexpr unsigned char EndOfText = 26;
 
 inline char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -239,9 +238,7 @@ struct ClassTables {
   ClassTables() {
     for (int c = 0; c < 256; ++c) {
       TSymbolClass k;
-      if (c == EndOfText)
-        k = scEndOfText;
-      else if (c == 0 || c == '\r' || c == '\n')
+      if (c == 0 || c == '\r' || c == '\n')
         k = scEndOfLine;
       else if (c == ' ' || c == '\t')
         k = scBlank;
@@ -303,7 +300,9 @@ inline void TScaner::ReadSymbol() {
   }
   lastWasCR_ = (c == '\r');
   symbol_.ch = c;
-  symbol_.cls = classes_[c];
+  // Only the exhausted source ends the text: a byte 26 inside it is a character like any other, so
+  // nothing after it is dropped unseen.
+  symbol_.cls = bufPos_ > bufLen_ ? scEndOfText : classes_[c];
   if (symbol_.cls == scEndOfLine) {
     ++lineCounter_;
     column_ = 0;
