@@ -1,0 +1,13 @@
+// The stored classes of base/ by kind. Listing a class here also makes sure its object file is
+// linked into every program that uses the database, so its kind is always known.
+#include <tq/base/kinds.h>
+#include <tq/base/object.h>
+
+namespace tq {
+
+void RegisterBaseKinds() {
+  // One line per stored class of base/, for example:
+  //   AddBaseKind(kinds::ShortString, &d_ChStr::StaticClass());
+}
+
+}  // namespace tq
