@@ -7,6 +7,7 @@
 #include <functional>
 
 #include <tq/base/exceptions.h>
+#include <tq/base/switches.h>
 #include <tq/base/text.h>
 
 #include "keyword_data.h"
@@ -166,6 +167,20 @@ inline void Put(std::string& t, unsigned char c) {
 inline void CutText(std::string& t) {
   if (t.size() > MaxText) t.resize(CutUtf8(t, MaxText).size());
 }
+
+
+// The keyword set (with the depth of its name stack: a load not undone shows even when the same set
+// is loaded again) and the quote character are class-wide switches.
+const bool g_keywordsRegistered = RegisterSwitch(
+    "TScaner.Keywords",
+    [] { return State().current + " depth " + std::to_string(State().names.size()); },
+    [](const std::string& value) {
+      auto depth = static_cast<std::size_t>(std::stoul(value.substr(value.rfind(' ') + 1)));
+      while (State().names.size() > depth && State().names.size() > 1) TScaner::RestoreKeywords();
+    });
+const bool g_quoteRegistered = RegisterSwitch(
+    "TScaner.QuoteChar", [] { return std::string(1, State().quote); },
+    [](const std::string& value) { State().quote = value.empty() ? '\'' : value[0]; });
 
 }  // namespace
 

@@ -1,9 +1,11 @@
 #include <tq/lang/value.h>
 
 #include <charconv>
+#include <cstdio>
 #include <cmath>
 #include <limits>
 
+#include <tq/base/switches.h>
 #include <tq/base/text.h>
 #include <tq/lang/floatformat.h>
 
@@ -22,6 +24,17 @@ FloatFormatState& Format() {
   static FloatFormatState f;
   return f;
 }
+
+const bool g_formatRegistered = RegisterSwitch(
+    "TtqValue.FloatFormat",
+    [] {
+      const auto& f = Format();
+      return std::to_string(f.format) + "," + std::to_string(f.precision) + "," + std::to_string(f.digits);
+    },
+    [](const std::string& value) {
+      FloatFormatState f;
+      if (std::sscanf(value.c_str(), "%d,%d,%d", &f.format, &f.precision, &f.digits) == 3) Format() = f;
+    });
 
 std::string_view TrimBlanks(std::string_view t) {
   while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
