@@ -458,3 +458,23 @@ TEST(CharacterTests, IdentifiersAndDigits) {
 
 }  // namespace
 }  // namespace tq
+
+#include <tq/base/switches.h>
+
+namespace tq {
+namespace {
+
+TEST(Switches, TheLanguageSwitchesAreRegistered) {
+  auto snapshot = SnapshotSwitches();
+  auto value = [&](const std::string& name) -> std::string {
+    for (const auto& [n, v] : snapshot)
+      if (n == name) return v;
+    return "<missing>";
+  };
+  EXPECT_EQ(value("TScaner.Keywords"), "DEFAULT depth 1");
+  EXPECT_EQ(value("TScaner.QuoteChar"), "'");
+  EXPECT_EQ(value("TtqValue.FloatFormat"), "2,8,3");
+}
+
+}  // namespace
+}  // namespace tq
