@@ -108,6 +108,10 @@ TTypeDefRecord TTypeDefRecord::Decode(const std::uint8_t* data, std::size_t size
   } else {
     throw TDefException("Unknown compound type");
   }
+  // A stored record never names an in-memory object: such an id is damage.
+  bool inMemory = OidIsVirtual(r.nameId) || OidIsVirtual(ExpressionId(r.rows)) || OidIsVirtual(ExpressionId(r.cols));
+  for (TOID m : r.members) inMemory = inMemory || OidIsVirtual(m);
+  if (inMemory) throw TDefException(InvalidAt(id));
   return r;
 }
 

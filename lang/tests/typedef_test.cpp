@@ -54,6 +54,10 @@ TEST(TypeDefRecord, DamagedRecords) {
       {Ints({15, 0}), "Invalid matrix type definition"},
       {Ints({14, 0, 3}), "Invalid matrix type definition"},
       {Ints({15}), "Invalid TTypeDef at (5,0)"},
+      // Ids of in-memory objects (low half 0) are never stored.
+      {Ints({10, 0x00FA0000, 1}), "Invalid TTypeDef at (5,0)"},
+      {Ints({17, 0, 0x00010000}), "Invalid TTypeDef at (5,0)"},
+      {Ints({15, 0, -0x00020000, 1}), "Invalid TTypeDef at (5,0)"},
       {{}, "Invalid TTypeDef at (5,0)"},
   };
   for (const auto& c : cases) {
