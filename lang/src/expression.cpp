@@ -55,6 +55,21 @@ void SetOrdinalHook(d_Object* literal, std::int32_t ordinal) {
   if (auto* l = dynamic_cast<TLiteral*>(literal)) l->SetOrdinal(ordinal);
 }
 
+// The nodes being loaded, outermost first.
+std::vector<std::pair<d_Database*, TOID>> g_loading;
+struct LoadingGuard {
+  bool first;
+  LoadingGuard(d_Database* db, TOID id) {
+    first = std::find(g_loading.begin(), g_loading.end(), std::pair{db, id}) == g_loading.end();
+    if (first) g_loading.emplace_back(db, id);
+  }
+  ~LoadingGuard() {
+    if (first) g_loading.pop_back();
+  }
+  LoadingGuard(const LoadingGuard&) = delete;
+  LoadingGuard& operator=(const LoadingGuard&) = delete;
+};
+
 std::string BoolText(bool b) { return b ? "on" : "off"; }
 
 // Start-up of the language: the database learns how to make kind-18 objects and type definitions,
@@ -229,6 +244,10 @@ TExpression* TExpression::LoadStored(d_Database* db, TOID id) {
   if (kind < 1 || kind > 10) return nullptr;
   const ClassInfo* cls = ClassOfKind(kind);
   if (cls == nullptr) throw NotAvailable("Expression nodes of kind " + std::to_string(kind));
+  // A damaged base can hold a node that is its own descendant: loading it again inside its own
+  // load would never end.
+  LoadingGuard guard(db, id);
+  if (!guard.first) return nullptr;
   d_Object* object = nullptr;
   try {
     object = cls->New(db);
