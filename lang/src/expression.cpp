@@ -287,6 +287,35 @@ void TExpression::DeleteStored(d_Database* db, TOID id) {
   if (node) node->Delete();
 }
 
+namespace {
+TExpression::TextParser g_parser = nullptr;
+}
+
+TExpression::TextParser TExpression::SetTextParser(TextParser parser) {
+  TextParser old = g_parser;
+  g_parser = parser;
+  return old;
+}
+
+TExpression* TExpression::ParseText(const std::string& text, d_Database* db, std::string& message,
+                                    TVarProcessor* context) {
+  message.clear();
+  if (g_parser == nullptr) throw NotAvailable("The expression parser");
+  // Letters above 0x7F, comments as tokens, keyword texts as written.
+  TStringScaner scanner(soCyrillic | soComments | soKeywordAsIs);
+  scanner.SetText(text);
+  std::unique_ptr<VarProcessorScope> in;
+  if (context != nullptr) in = std::make_unique<VarProcessorScope>(context);
+  try {
+    return g_parser(scanner, db);
+  } catch (const TunknIdException& e) {
+    message = e.Message();
+  } catch (const TExpError& e) {
+    message = e.what();
+  }
+  return nullptr;
+}
+
 // --- Switches ---------------------------------------------------------------------------------------
 
 bool TExpression::GetShareOnCopy() { return g_switches.shareOnCopy; }
