@@ -39,7 +39,7 @@ class KeywordTable {
     mask_ = size - 1;
     for (std::size_t i = 0; i < words.size(); ++i) {
       std::string key = AsciiUpper(CutUtf8(words[i], MaxKeyword));
-      if (Find(key) >= 0) continue;
+      if (key.empty() || Find(key) >= 0) continue;
       std::size_t h = Hash(key) & mask_;
       while (slots_[h].index >= 0) h = (h + 1) & mask_;
       slots_[h] = Slot{key, static_cast<std::int32_t>(i)};
@@ -48,21 +48,16 @@ class KeywordTable {
     }
   }
   // The index of an upper-cased word, -1 when absent.
-  std::int32_t Find(std::string_view key) const {
-    if (key.size() < minLen_ || key.size() > maxLen_) return -1;
-    return Probe(key, Hash(key));
-  }
-  // The index of a word in any case (at most MaxKeyword bytes), -1 when absent.
+  std::int32_t Find(std::string_view key) const { return FindAnyCase(key); }
+  // The index of a word in any case (at most MaxKeyword bytes), -1 when absent. No copy is made: the
+  // hash and the comparison fold the case as they go.
   std::int32_t FindAnyCase(std::string_view word) const {
     if (word.size() < minLen_ || word.size() > maxLen_) return -1;
-    char buffer[MaxKeyword];
-    std::uint32_t h = 2166136261u;
-    for (std::size_t i = 0; i < word.size(); ++i) {
-      char c = Upper(word[i]);
-      buffer[i] = c;
-      h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    for (std::size_t h = Hash(word) & mask_;; h = (h + 1) & mask_) {
+      const Slot& s = slots_[h];
+      if (s.index < 0) return -1;
+      if (s.word.size() == word.size() && SameFolded(s.word, word)) return s.index;
     }
-    return Probe(std::string_view(buffer, word.size()), h);
   }
 
  private:
@@ -70,17 +65,16 @@ class KeywordTable {
     std::string word;
     std::int32_t index = -1;
   };
-  std::int32_t Probe(std::string_view key, std::size_t hash) const {
-    for (std::size_t h = hash & mask_;; h = (h + 1) & mask_) {
-      const Slot& s = slots_[h];
-      if (s.index < 0) return -1;
-      if (s.word.size() == key.size() && std::memcmp(s.word.data(), key.data(), key.size()) == 0) return s.index;
-    }
+  static bool SameFolded(const std::string& upper, std::string_view word) {
+    for (std::size_t i = 0; i < word.size(); ++i)
+      if (upper[i] != Upper(word[i])) return false;
+    return true;
   }
+  // Length, first, middle and last byte, folded: cheap, and enough to spread the sets' words.
   static std::size_t Hash(std::string_view s) {
-    std::uint32_t h = 2166136261u;  // FNV-1a
-    for (unsigned char c : s) h = (h ^ c) * 16777619u;
-    return h;
+    std::size_t n = s.size();
+    auto up = [](char c) { return static_cast<std::size_t>(static_cast<unsigned char>(Upper(c))); };
+    return (n * 131) ^ (up(s[0]) * 31) ^ (up(s[n - 1]) * 7) ^ up(s[n / 2]);
   }
   std::vector<Slot> slots_;
   std::size_t mask_ = 0;
