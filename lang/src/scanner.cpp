@@ -265,6 +265,22 @@ struct ClassTables {
   }
 };
 
+// The tokens that are always one character.
+struct SingleKindTable {
+  std::uint8_t kind[256] = {};
+  SingleKindTable() {
+    const std::pair<char, std::uint8_t> singles[] = {
+        {'(', lkLParen}, {')', lkRParen}, {'[', lkLBracket}, {']', lkRBracket}, {'+', lkPlus}, {',', lkComma},
+        {';', lkSemicolon}, {'^', lkCaret}, {'{', lkLBrace}, {'}', lkRBrace}, {'|', lkBar}, {'?', lkQuestion}};
+    for (auto [c, k] : singles) kind[static_cast<unsigned char>(c)] = k;
+  }
+};
+
+const SingleKindTable& SingleKinds() {
+  static const SingleKindTable table;
+  return table;
+}
+
 const ClassTables& Classes() {
   static const ClassTables tables;
   return tables;
@@ -284,40 +300,46 @@ std::string TScaner::LineText() const {
 void TScaner::ResetSource() {
   lineCounter_ = 1;
   tokenLine_ = 1;
-  charCount_ = 0;
+  countBase_ = 0;
   tokenPos_ = 0;
-  column_ = 0;
   lineStart_ = bufPos_;
   lexem_.kind = lkNone;
   pushBack_.clear();
   Consume();
-  lastWasCR_ = false;
+  sawLineEnd_ = false;
 }
 
 void TScaner::ClearForNewText() {
+  countBase_ = Count();
   lexem_.Clear();
   Consume();
-  lastWasCR_ = false;
+  sawLineEnd_ = false;
 }
 
 inline void TScaner::ReadSymbol() {
   unsigned char c = GetChar();
   // CR LF is one end of line; a line feed alone ends a line too.
-  if (c == '\n' && lastWasCR_) {
+  if (c == '\n' && bufPos_ >= 2 && buf_[bufPos_ - 2] == '\r') {
     lineStart_ = bufPos_;
     c = GetChar();
   }
-  lastWasCR_ = (c == '\r');
   symbol_.ch = c;
   // Only the exhausted source ends the text: a byte 26 inside it is a character like any other, so
   // nothing after it is dropped unseen.
   symbol_.cls = bufPos_ > bufLen_ ? scEndOfText : classes_[c];
   if (symbol_.cls == scEndOfLine) {
     ++lineCounter_;
-    column_ = 0;
     lineStart_ = bufPos_;
+    sawLineEnd_ = true;
   }
-  ++column_;
+}
+
+// Passes over the blanks that follow the current symbol (a blank) in the text; the next ReadSymbol
+// reads the first character after them.
+inline void TScaner::SkipBlankRun() {
+  std::size_t end = bufPos_;
+  while (end < bufLen_ && classes_[buf_[end]] == scBlank) ++end;
+  bufPos_ = end;
 }
 
 void TScaner::Fetch(TLexem& out) {
@@ -379,18 +401,10 @@ void TScaner::Scan(TLexem& out) {
     out.Clear();
     while (symbol_.cls == scBlank || symbol_.cls == scEndOfLine) {
       // Runs of blanks straight from the attached text.
-      if (symbol_.cls == scBlank) {
-        std::size_t end = bufPos_;
-        while (end < bufLen_ && classes_[buf_[end]] == scBlank) ++end;
-        auto n = static_cast<std::int32_t>(end - bufPos_);
-        bufPos_ = end;
-        charCount_ += n;
-        column_ += n;
-        lastWasCR_ = false;
-      }
+      if (symbol_.cls == scBlank) SkipBlankRun();
       ReadSymbol();
     }
-    out.position = charCount_;
+    out.position = Count();
     tokenLine_ = lineCounter_;
     switch (symbol_.cls) {
       case scEndOfText:
@@ -405,6 +419,14 @@ void TScaner::Scan(TLexem& out) {
         ScanNumber(out);
         return;
       default:
+        if (std::uint8_t kind = SingleKinds().kind[symbol_.ch]) {
+          // The one-character tokens, the most frequent of all.
+          out.kind = kind;
+          out.keyIndex = 0;
+          out.text.assign(1, static_cast<char>(symbol_.ch));
+          Consume();
+          return;
+        }
         ScanOther(out);
         // A skipped comment leaves no token: start again.
         if (out.kind != lkComment || (options_ & soComments)) return;
@@ -422,11 +444,7 @@ void TScaner::TakeRun(std::string& t, Pred inRun) {
   Put(t, symbol_.ch);
   std::size_t room = t.size() <= MaxText ? MaxText + 1 - t.size() : 0;
   t.append(reinterpret_cast<const char*>(buf_) + start, std::min(room, end - start));
-  auto n = static_cast<std::int32_t>(end - start);
   bufPos_ = end;
-  charCount_ += n;
-  column_ += n;
-  lastWasCR_ = false;
   ReadSymbol();
 }
 
@@ -454,7 +472,10 @@ void TScaner::ScanIdentifier(TLexem& out) {
     CutText(t);
     return;
   }
-  while (symbol_.cls == scBlank) ReadSymbol();
+  if (symbol_.cls == scBlank) {
+    SkipBlankRun();
+    ReadSymbol();
+  }
   if (symbol_.cls == scOther && symbol_.ch == '.')
     out.kind = lkIdentDot;
   else if (symbol_.cls == scOther && symbol_.ch == '[')
@@ -499,7 +520,7 @@ void TScaner::ScanNumber(TLexem& out) {
 
   digits();
   if (symbol_.cls == scOther && symbol_.ch == '.') {
-    std::int32_t dotPos = charCount_;
+    std::int32_t dotPos = Count();
     ReadSymbol();
     if (symbol_.cls == scOther && symbol_.ch == '.') {
       endAtDot(dotPos);
@@ -510,7 +531,7 @@ void TScaner::ScanNumber(TLexem& out) {
       Put(t, '.');
       digits();
       if (symbol_.cls == scOther && symbol_.ch == '.') {
-        dotPos = charCount_;
+        dotPos = Count();
         ReadSymbol();
         endAtDot(dotPos);  // a second point ends the number: 1.5.3 is 1.5 . 3
       } else if (isE()) {
