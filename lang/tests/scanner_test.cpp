@@ -175,7 +175,7 @@ TEST_F(ModelingText, ColumnCountsTheCharactersReadOnTheLine) {
   s.NextLexem();
   EXPECT_EQ(s.Column(), 1);  // the line end after a is read
   s.NextLexem();
-  EXPECT_EQ(s.Column(), 3);  // b, c and the end of text
+  EXPECT_EQ(s.Column(), 4);  // the line end, b, c and the end of text
   TStringScaner t(0xE000);
   t.SetText("ab");
   t.NextLexem();
