@@ -83,7 +83,9 @@ void BM_KernelOpen(benchmark::State& state) {
     std::int32_t h1, h2;
     OpenTQBase(path, h1, h2);
     if (h1 < 0) abort();
+    state.PauseTiming();
     CloseTQBase(h1, h2);
+    state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }

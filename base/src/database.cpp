@@ -166,9 +166,11 @@ void d_Database::CloseBase(bool save) {
   codedKeyword_.clear();
   baseName_.clear();
   notifiedState_ = false;
-  // The kernel's levels went with the handles.
+  // The kernel's levels went with the handles, a transaction's own among them: it is no longer in
+  // progress, so that ending it later cannot close a level of the next session.
   levelStack_.clear();
   inTempLevel_ = false;
+  if (transaction_ != nullptr) transaction_->inProgress_ = false;
   FreeProjectModel();
 }
 
@@ -445,7 +447,7 @@ d_Object* d_Database::FetchObject(TOID id) {
   if (OidIsVirtual(id)) return FetchVirtual(id);
   if (!dependence_) return LoadObject(id);
   try {
-    return SpaceFetch(id, ClassOfOid(id));
+    return SpaceFetch(id, nullptr);  // the space takes the stored class
   } catch (...) {
     return nullptr;
   }

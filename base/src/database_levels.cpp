@@ -1,6 +1,8 @@
 // Temporary levels and undo steps of the database over the kernel's: the Modified bookkeeping per
 // level, the hooks the project database overrides, the object space's deferred work and the
 // change notice.
+#include <exception>
+
 #include <tq/base/database.h>
 #include <tq/base/kernel.h>
 
@@ -8,18 +10,44 @@ namespace tq {
 
 std::int32_t d_Database::NextTempLevel() {
   std::int32_t level = kernel::NextTQBTempLevel(h1_, h2_);
-  TempLevelOpened(level);
+  // Should the hook raise, the kernel's level is open all the same: keep the bookkeeping in step
+  // with it, then pass the error on.
+  std::exception_ptr failure;
+  try {
+    TempLevelOpened(level);
+  } catch (...) {
+    failure = std::current_exception();
+  }
   inTempLevel_ = true;
   levelStack_.push_back(modified_);
-  SetModified(false);
+  SetModified(false);  // no notice is posted inside a level
+  if (failure) std::rethrow_exception(failure);
   return level;
 }
 
+namespace {
+
+template <typename F>
+void Collect(std::exception_ptr& failure, F&& f) {
+  try {
+    f();
+  } catch (...) {
+    if (!failure) failure = std::current_exception();
+  }
+}
+
+}  // namespace
+
+// The close of the innermost level, kept or dropped. A failing hook or deferred work must not leave
+// the level counted as open here when the kernel has closed it (InTempLevel would stay true and no
+// notice would ever be posted again): the bookkeeping is finished first, then the first failure
+// passes to the caller.
 void d_Database::SaveTempLevel() {
   std::int32_t n = kernel::SaveTQBTempLevel(h1_, h2_);
-  TempLevelSaved(n);
+  std::exception_ptr failure;
+  Collect(failure, [&] { TempLevelSaved(n); });
   inTempLevel_ = n > 1;
-  if (dependence_ && n <= 1) SpaceLevelEnded(true);
+  if (dependence_ && n <= 1) Collect(failure, [&] { SpaceLevelEnded(true); });
   // A close with nothing pushed has no saved value to restore.
   bool saved = false;
   if (!levelStack_.empty()) {
@@ -27,19 +55,23 @@ void d_Database::SaveTempLevel() {
     levelStack_.pop_back();
   }
   SetModified(saved || modified_);
+  if (failure) std::rethrow_exception(failure);
 }
 
 void d_Database::DelTempLevel() {
   std::int32_t n = kernel::DelTQBTempLevel(h1_, h2_);
-  TempLevelDropped(n);
+  std::exception_ptr failure;
+  Collect(failure, [&] { TempLevelDropped(n); });
   inTempLevel_ = n > 1;
-  if (dependence_ && n <= 1) SpaceLevelEnded(false);
+  if (dependence_ && n <= 1) Collect(failure, [&] { SpaceLevelEnded(false); });
+  // The dropped level's changes no longer count.
   bool saved = modified_;
   if (!levelStack_.empty()) {
     saved = levelStack_.back();
     levelStack_.pop_back();
   }
   SetModified(saved);
+  if (failure) std::rethrow_exception(failure);
 }
 
 std::int32_t d_Database::NextUndo(kernel::Owner owner) { return kernel::tqbNextUndo(h1_, h2_, owner); }

@@ -1,36 +1,62 @@
-// Dependence and the object space of shared loaded objects. The object space itself is built in
-// its own unit; until then Dependence cannot be switched on, so none of the calls below is
-// reached with a space.
+// Dependence and the object space of shared loaded objects: the database's side of it.
 #include <tq/base/database.h>
-#include <tq/base/kinds.h>
+#include <tq/base/object_space.h>
 
 namespace tq {
 
 void d_Database::SetDependence(bool on) {
   if (on == dependence_) return;
-  if (on) throw NotAvailable("The object space (Dependence)");
-  DestroyObjectSpace();
+  if (on) {
+    space_ = new TtqbObjSpace(this);
+    dependence_ = true;
+    return;
+  }
   dependence_ = false;
+  DestroyObjectSpace();
 }
 
-d_Object* d_Database::SpaceFetch(TOID /*id*/, const ClassInfo* /*cls*/) {
-  throw NotAvailable("The object space (Dependence)");
+d_Object* d_Database::SpaceFetch(TOID id, const ClassInfo* cls) {
+  if (space_ == nullptr) return nullptr;
+  return space_->Fetch(id, cls);
 }
 
-void d_Database::DestroyObjectSpace() noexcept { space_ = nullptr; }
-
-void d_Database::ForgetShared(d_Object* /*object*/) {}
-void d_Database::NoteWritten(TOID /*id*/) {}
-void d_Database::NoteDeleted(TOID /*id*/) {}
-void d_Database::SpaceLevelEnded(bool /*accepted*/) {}
-void d_Database::SpaceRefreshAll() {}
-
-Controller* d_Database::SpaceGetController(TOID /*id*/) { return nullptr; }
-void d_Database::SpaceRegisterController(TOID /*id*/, Controller* /*window*/) {
-  throw NotAvailable("The object space (controllers)");
+void d_Database::DestroyObjectSpace() noexcept {
+  // Forget the space before it goes, so that the releases it makes do not look for it.
+  TtqbObjSpace* space = space_;
+  space_ = nullptr;
+  delete space;
 }
-void d_Database::SpaceUnregisterController(TOID /*id*/, Controller* /*window*/) {
-  throw NotAvailable("The object space (controllers)");
+
+void d_Database::ForgetShared(d_Object* object) {
+  if (space_ != nullptr) space_->RemoveInstance(object);
+}
+
+void d_Database::NoteWritten(TOID id) {
+  if (space_ != nullptr) space_->NoteWritten(id, inTempLevel_);
+}
+
+void d_Database::NoteDeleted(TOID id) {
+  if (space_ != nullptr) space_->NoteDeleted(id, inTempLevel_);
+}
+
+void d_Database::SpaceLevelEnded(bool accepted) {
+  if (space_ != nullptr) space_->LevelEnded(accepted);
+}
+
+void d_Database::SpaceRefreshAll() {
+  if (space_ != nullptr) space_->RefreshAll();
+}
+
+Controller* d_Database::SpaceGetController(TOID id) {
+  return space_ != nullptr ? space_->GetController(id) : nullptr;
+}
+
+void d_Database::SpaceRegisterController(TOID id, Controller* window) {
+  if (space_ != nullptr) space_->RegisterController(id, window);
+}
+
+void d_Database::SpaceUnregisterController(TOID id, Controller* window) {
+  if (space_ != nullptr) space_->UnregisterController(id, window);
 }
 
 }  // namespace tq

@@ -2,7 +2,6 @@
 #include <string>
 
 #include <tq/base/database.h>
-#include <tq/base/kinds.h>
 #include <tq/base/transaction.h>
 
 namespace tq {
@@ -18,14 +17,22 @@ d_Transaction* d_Database::CurrentTransaction() {
   return nullptr;
 }
 
-d_TransactionEx* d_Database::NewTransactionEx() { throw NotAvailable("The nested transaction d_TransactionEx"); }
+d_TransactionEx* d_Database::NewTransactionEx() {
+  if (transaction_ != nullptr) return nullptr;
+  auto* t = new d_TransactionEx(this);
+  transaction_ = t;
+  return t;
+}
 
-d_TransactionEx* d_Database::CurrentTransactionEx() { return nullptr; }
+d_TransactionEx* d_Database::CurrentTransactionEx() {
+  return dynamic_cast<d_TransactionEx*>(CurrentTransaction());
+}
 
 void d_Database::CheckTransaction() {
   if (!IsOpen()) throw DatabaseClosed("Database is closed");
   if (opening_) return;
-  if (transaction_ == nullptr || !transaction_->IsOpen() || transaction_->ThreadId() != CurrentThreadId())
+  // A current transaction of this thread is enough; the name operations need no open level.
+  if (transaction_ == nullptr || transaction_->ThreadId() != CurrentThreadId())
     throw TransactionNotInprogress("Thread=" + std::to_string(CurrentThreadId()));
 }
 

@@ -111,5 +111,7 @@ struct Base {
 // FindBase counts the call and gives null for handles that name no open base.
 std::mutex& KernelMutex();
 Base* FindBase(std::int32_t h1, std::int32_t h2);
+// True, once, after FailNext(what).
+bool TakeInjectedFailure(testing::Fail what);
 
 }  // namespace tq::kernel::detail

@@ -10,6 +10,20 @@
 
 namespace tq {
 
+namespace {
+
+// Runs at the end of a scope however it ends: a level call that raised in a hook has still closed
+// the kernel's level, so the transaction must stop counting it.
+template <typename F>
+struct AtExit {
+  F f;
+  ~AtExit() { f(); }
+};
+template <typename F>
+AtExit(F) -> AtExit<F>;
+
+}  // namespace
+
 std::int64_t CurrentThreadId() { return static_cast<std::int64_t>(::syscall(SYS_gettid)); }
 
 d_Transaction::d_Transaction(d_Database* db) : db_(db), thread_(CurrentThreadId()) {
@@ -17,21 +31,33 @@ d_Transaction::d_Transaction(d_Database* db) : db_(db), thread_(CurrentThreadId(
 }
 
 d_Transaction::~d_Transaction() {
-  // A transaction destroyed in progress would leave its level open for the rest of the run.
-  if (inProgress_ && db_ != nullptr && thread_ == CurrentThreadId()) {
-    try {
-      Abort();
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "Abort of a destroyed transaction failed: %s\n", e.what());
-    } catch (...) {
-    }
-  }
+  AbortOnDestroy();
   if (db_ != nullptr && db_->transaction_ == this) db_->transaction_ = nullptr;
+}
+
+void d_Transaction::AbortOnDestroy() noexcept {
+  // A transaction destroyed in progress would leave its level open for the rest of the run.
+  if (!inProgress_ || db_ == nullptr) return;
+  if (thread_ != CurrentThreadId()) {
+    std::fprintf(stderr, "A transaction in progress was destroyed on another thread than its own\n");
+    return;
+  }
+  try {
+    Abort();  // the dynamic class's Abort: called from ~d_TransactionEx it drops the nested levels too
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "Abort of a destroyed transaction failed: %s\n", e.what());
+  } catch (...) {
+    std::fprintf(stderr, "Abort of a destroyed transaction failed\n");
+  }
 }
 
 void d_Transaction::CheckThread() const {
   std::int64_t t = CurrentThreadId();
   if (t != thread_) throw odmgException("Illegal thread " + std::to_string(t));
+}
+
+void d_Transaction::CheckInProgress() const {
+  if (!inProgress_) throw TransactionNotInprogress("TransactionNotInProgress");
 }
 
 std::int32_t d_Transaction::Begin() {
@@ -40,29 +66,91 @@ std::int32_t d_Transaction::Begin() {
   CheckThread();
   inProgress_ = true;
   db_->SetModified(false);
+  // Should a hook raise, the level is open all the same and this transaction still closes it.
   return db_->NextTempLevel();
 }
 
 void d_Transaction::Commit() {
-  if (!inProgress_) throw TransactionNotInprogress("TransactionNotInProgress");
+  CheckInProgress();
   CheckThread();
   if (db_ == nullptr) throw DatabaseClosed("DatabaseClosed");
-  db_->SaveTempLevel();
-  inProgress_ = false;
+  {
+    AtExit done{[this] { inProgress_ = false; }};
+    db_->SaveTempLevel();
+  }
   db_->SetModified(false);
 }
 
 void d_Transaction::Abort() {
-  if (!inProgress_) throw TransactionNotInprogress("TransactionNotInProgress");
+  CheckInProgress();
   CheckThread();
   if (db_ == nullptr) throw DatabaseClosed("DatabaseClosed");
-  db_->DelTempLevel();
-  inProgress_ = false;
+  {
+    AtExit done{[this] { inProgress_ = false; }};
+    db_->DelTempLevel();
+  }
   db_->SetModified(false);
 }
 
 void d_Transaction::Checkpoint() { throw odmgException("Operation \"checkpoint\" not realized"); }
 void d_Transaction::Join() { throw odmgException("Operation \"join\" not realized"); }
 void d_Transaction::Leave() { throw odmgException("Operation \"leave\" not realized"); }
+
+// --- d_TransactionEx ------------------------------------------------------------------------------
+
+d_TransactionEx::~d_TransactionEx() { AbortOnDestroy(); }
+
+std::int32_t d_TransactionEx::Begin() {
+  std::int32_t level = d_Transaction::Begin();
+  count_ = 0;
+  return level;
+}
+
+void d_TransactionEx::Commit() {
+  CheckInProgress();
+  CheckThread();
+  while (count_ > 0) SaveLevel();
+  count_ = 0;
+  d_Transaction::Commit();
+}
+
+void d_TransactionEx::Abort() {
+  CheckInProgress();
+  CheckThread();
+  while (count_ > 0) DropLevel();
+  count_ = 0;
+  d_Transaction::Abort();
+}
+
+std::int32_t d_TransactionEx::NextLevel() {
+  CheckInProgress();
+  CheckThread();
+  if (db_ == nullptr) throw DatabaseClosed("DatabaseClosed");
+  AtExit counted{[this] { ++count_; }};  // counted even when a hook raises: the level is open
+  return db_->NextTempLevel();
+}
+
+void d_TransactionEx::SaveLevel() {
+  CheckInProgress();
+  if (count_ <= 0) throw odmgException("Invalid transaction level");
+  CheckThread();
+  if (db_ == nullptr) throw DatabaseClosed("DatabaseClosed");
+  AtExit counted{[this] { --count_; }};
+  db_->SaveTempLevel();
+}
+
+void d_TransactionEx::DropLevel() {
+  CheckInProgress();
+  if (count_ <= 0) throw odmgException("Invalid transaction level");
+  CheckThread();
+  if (db_ == nullptr) throw DatabaseClosed("DatabaseClosed");
+  AtExit counted{[this] { --count_; }};
+  db_->DelTempLevel();
+}
+
+std::int32_t d_TransactionEx::Level() const {
+  CheckThread();
+  return count_;
+}
 
 }  // namespace tq

@@ -284,7 +284,6 @@ TEST_F(DatabaseTest, LoadObjectByKind) {
   TOID ext = db.CreateRecord(nullptr, 0, "x", kinds::ExternalRef, 0, 1);
   EXPECT_THROW(db.LoadObject(ext), NotAvailable);
   EXPECT_THROW(db.ExecOQL("select x"), NotAvailable);
-  EXPECT_THROW(db.SetDependence(true), NotAvailable);
 }
 
 TEST_F(DatabaseTest, ExpressionHooksAreUsedForKind18) {

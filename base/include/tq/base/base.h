@@ -11,6 +11,7 @@
 #include <tq/base/kinds.h>
 #include <tq/base/memos.h>
 #include <tq/base/notice.h>
+#include <tq/base/object_space.h>
 #include <tq/base/object.h>
 #include <tq/base/odmg.h>
 #include <tq/base/oid.h>

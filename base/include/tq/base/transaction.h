@@ -39,9 +39,39 @@ class d_Transaction : public d_InterfacedObject {
   friend class d_Database;
   // odmgException "Illegal thread <tid>" when called from another thread than the creating one.
   void CheckThread() const;
+  // TransactionNotInprogress "TransactionNotInProgress" unless in progress.
+  void CheckInProgress() const;
+  // The destructors' abort of a transaction still in progress: on its own thread only, and errors
+  // are logged, never thrown.
+  void AbortOnDestroy() noexcept;
   d_Database* db_ = nullptr;
   bool inProgress_ = false;
   std::int64_t thread_ = 0;
+};
+
+// A transaction that also opens nested temporary levels of its own, counted so that Commit and
+// Abort close them before the transaction's own level.
+class d_TransactionEx : public d_Transaction {
+ public:
+  explicit d_TransactionEx(d_Database* db) : d_Transaction(db) {}
+  // Aborts one still in progress, its nested levels included.
+  ~d_TransactionEx() override;
+
+  // The inherited Begin, then no nested level.
+  std::int32_t Begin() override;
+  // Accepts (Commit) or drops (Abort) every nested level, innermost first, then the transaction's own.
+  void Commit() override;
+  void Abort() override;
+  // TransactionNotInprogress "TransactionNotInProgress" when not in progress; opens a nested level.
+  std::int32_t NextLevel();
+  // Also odmgException "Invalid transaction level" when no nested level is open.
+  void SaveLevel();
+  void DropLevel();
+  // The number of nested levels open.
+  std::int32_t Level() const;
+
+ private:
+  std::int32_t count_ = 0;
 };
 
 }  // namespace tq

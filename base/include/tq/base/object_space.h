@@ -1,0 +1,85 @@
+#pragma once
+// The object space of a database in Dependence mode: one shared loaded instance per stored object
+// and class, the editor window that controls each stored object, and the viewers that follow the
+// instances. Writes and deletions made inside a temporary level are only marked here and carried out
+// when the outermost level closes.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include <tq/base/oid.h>
+#include <tq/base/viewer.h>
+
+namespace tq {
+
+class d_Database;
+class d_Object;
+struct ClassInfo;
+
+// One entry of the space: every loaded instance of one identifier (at most one per class).
+struct TtqbObjSet {
+  TOID id = NullOid;
+  std::vector<d_Object*> instances;
+  bool written = false;  // written inside a temporary level
+  bool deleted = false;  // deleted inside a temporary level
+  bool marked = false;   // listed among the entries to settle when the outermost level closes
+  Controller* controller = nullptr;
+};
+
+class TtqbObjSpace {
+ public:
+  explicit TtqbObjSpace(d_Database* db);
+  TtqbObjSpace(const TtqbObjSpace&) = delete;
+  TtqbObjSpace& operator=(const TtqbObjSpace&) = delete;
+  // Instances nobody holds are destroyed; those still held become orphans that their holders'
+  // last Release destroys.
+  ~TtqbObjSpace();
+
+  // The shared instance of id as cls (or as the stored class when cls is null), one reference more.
+  d_Object* Fetch(TOID id, const ClassInfo* cls);
+  // Removes from the entry of id the first instance whose class is cls or derives from it.
+  bool Remove(TOID id, const ClassInfo* cls);
+  // Removes exactly this instance from the entry of its identifier.
+  bool RemoveInstance(const d_Object* object);
+
+  Controller* GetController(TOID id) const;
+  void RegisterController(TOID id, Controller* window);
+  void UnregisterController(TOID id, Controller* window);
+
+  // Reports from the database after a record write or deletion; never raise.
+  void NoteWritten(TOID id, bool inLevel) noexcept;
+  void NoteDeleted(TOID id, bool inLevel) noexcept;
+  // The class index of id was changed in place: instances that no longer fit are detached.
+  void ClassChanged(TOID id);
+  // After an undo step: every instance whose class still exists is reloaded and its viewers told.
+  void RefreshAll();
+  // The outermost temporary level closed: carry out (accepted) or reload silently (dropped) what was
+  // marked inside it.
+  void LevelEnded(bool accepted);
+
+  TtqbObjSet* FindSet(TOID id) const;
+  TtqbObjSet* AddSet(TOID id);
+  // How many entries are marked for the end of the outermost level (a test seam).
+  std::size_t MarkedCount() const { return marked_.size(); }
+
+ private:
+  void Reload(TtqbObjSet& set);
+  void Written(TtqbObjSet& set);
+  void Deleted(TtqbObjSet& set);
+  void Mark(TtqbObjSet& set);
+  void DropInstance(TtqbObjSet& set, d_Object* object);
+  // Gives up the space's hold on an instance that has left its entry.
+  static void GiveUp(d_Object* object) noexcept;
+
+  d_Database* db_;
+  // Indexed by the low half of identifiers; position 0 stays empty.
+  std::vector<std::vector<std::unique_ptr<TtqbObjSet>>> buckets_;
+  // Entries written or deleted inside the open levels, so that closing a level costs what changed,
+  // not what is loaded.
+  std::vector<TtqbObjSet*> marked_;
+  // An undo step ran inside the open levels: their close reloads every entry, since a level dropped
+  // since may have brought back records that no write marked.
+  bool undoneInLevel_ = false;
+};
+
+}  // namespace tq

@@ -1,0 +1,105 @@
+// Opening a temporary level around k record writes and closing it must cost what the k changes
+// cost, not what the base holds: the same k = 10 in bases of 10^3 and 10^5 records, with and
+// without the object space holding a shared instance of every record.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <tq/base/database.h>
+#include <tq/base/kernel.h>
+#include <tq/base/object.h>
+
+namespace {
+
+using namespace tq;
+
+class BRec : public d_Object {
+  TQ_STORED_CLASS(BRec)
+ public:
+  explicit BRec(d_Database* db) : d_Object(db) {}
+  std::int32_t value = 0;
+  void Load() override { db_->ReadRecord(this, Oid(), 9, 1, &value, sizeof value); }
+};
+TQ_DEFINE_STORED_CLASS(BRec, d_Object, 1)
+
+class BDb : public d_Database {
+ public:
+  const ClassInfo* ClassOfIndex(std::uint8_t code) const override {
+    return code == 1 ? &BRec::StaticClass() : nullptr;
+  }
+};
+
+// A base of n records, optionally with every record loaded as a shared instance.
+struct Base {
+  std::string dir;
+  BDb db;
+  std::vector<TOID> ids;
+  std::vector<d_Object*> held;
+
+  Base(std::int64_t n, bool dependence) {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "tqbench.XXXXXX").string();
+    dir = mkdtemp(tmpl.data());
+    std::string path = dir + "/b.tqb";
+    kernel::CreateTQBase(path);
+    db.Open(path);
+    for (std::int64_t i = 0; i < n; ++i) {
+      auto v = std::int32_t(i);
+      ids.push_back(db.CreateRecord(nullptr, NullOid, &v, 9, 1, sizeof v));
+    }
+    if (dependence) {
+      db.SetDependence(true);
+      for (TOID id : ids) held.push_back(db.FetchObject(id));
+    }
+  }
+  ~Base() {
+    for (d_Object* o : held) d_Object::Release(o);
+    db.CloseFile(false);
+    std::filesystem::remove_all(dir);
+  }
+};
+
+enum class Around { Nothing, Drop, Keep };
+
+// Args: records in the base, object space on (1) or off (0), changes per level.
+void Run(benchmark::State& state, Around around) {
+  Base base(state.range(0), state.range(1) != 0);
+  auto k = int(state.range(2));
+  std::size_t n = base.ids.size();
+  std::uint64_t round = 0;
+  for (auto _ : state) {
+    if (around != Around::Nothing) base.db.NextTempLevel();
+    for (int i = 0; i < k; ++i) {
+      TOID id = base.ids[(round * 7919 + std::uint64_t(i) * 104729) % n];
+      auto v = std::int32_t(round + i);
+      base.db.WriteRecord(nullptr, id, 9, 1, sizeof v, &v);
+    }
+    if (around == Around::Keep) base.db.SaveTempLevel();
+    if (around == Around::Drop) base.db.DelTempLevel();
+    ++round;
+  }
+  state.counters["records"] = double(n);
+  state.counters["changes"] = k;
+}
+
+// The same k writes with no level around them: what the changes alone cost in that base.
+void BM_WritesOnly(benchmark::State& state) { Run(state, Around::Nothing); }
+void BM_LevelDrop(benchmark::State& state) { Run(state, Around::Drop); }
+void BM_LevelKeep(benchmark::State& state) { Run(state, Around::Keep); }
+
+void Cases(benchmark::internal::Benchmark* b) {
+  for (int space : {0, 1})
+    for (int records : {1000, 100000}) b->Args({records, space, 10});
+  b->Args({1000, 0, 100})->Args({100000, 0, 100});
+  b->Args({1000, 1, 0})->Args({100000, 1, 0});  // the level alone
+}
+BENCHMARK(BM_WritesOnly)->Apply(Cases);
+BENCHMARK(BM_LevelDrop)->Apply(Cases);
+BENCHMARK(BM_LevelKeep)->Apply(Cases);
+
+}  // namespace
+
+BENCHMARK_MAIN();
