@@ -439,9 +439,9 @@ void TScaner::Scan(TLexem& out) {
 // symbol. The current symbol must be of one of the classes.
 template <typename Pred>
 void TScaner::TakeRun(std::string& t, Pred inRun) {
-  std::size_t start = bufPos_, end = bufPos_;
+  // The current symbol is the byte just read.
+  std::size_t start = bufPos_ - 1, end = bufPos_;
   while (end < bufLen_ && inRun(classes_[buf_[end]])) ++end;
-  Put(t, symbol_.ch);
   std::size_t room = t.size() <= MaxText ? MaxText + 1 - t.size() : 0;
   t.append(reinterpret_cast<const char*>(buf_) + start, std::min(room, end - start));
   bufPos_ = end;
@@ -452,7 +452,7 @@ void TScaner::ScanIdentifier(TLexem& out) {
   std::string& t = out.text;
   TakeRun(t, [](TSymbolClass c) { return c == scLetter || c == scDigit || c == scUnderscore; });
   CutText(t);
-  std::int32_t k = KeywordIndex(t);
+  std::int32_t k = t.size() <= MaxKeyword ? State().table.FindAnyCase(t) : KeywordIndex(t);
   if (k >= 0) {
     out.kind = lkKeyword;
     out.keyIndex = k;
