@@ -5,13 +5,13 @@
 namespace tq::predef {
 
 // Argument k (from 0); the empty value when it is missing or gave no value.
-inline const TValueVariant& Arg(PredefArgs args, std::size_t k) {
+inline const TValueVariant& Arg(ValueArgs args, std::size_t k) {
   static const TValueVariant empty;
   return k < args.size() && args[k] ? args[k]->Value() : empty;
 }
 
-inline double Real(PredefArgs args, std::size_t k) { return VariantToDouble(Arg(args, k)); }
-inline std::int32_t Int(PredefArgs args, std::size_t k) { return VariantToInt32(Arg(args, k)); }
+inline double Real(ValueArgs args, std::size_t k) { return VariantToDouble(Arg(args, k)); }
+inline std::int32_t Int(ValueArgs args, std::size_t k) { return VariantToInt32(Arg(args, k)); }
 
 // The matrix of argument k after IsMatrixValue (text 1 under `name` otherwise).
 const TMatrixData& MatrixArg(const TValueVariant& v, std::string_view name, std::string_view extra = {});
@@ -24,8 +24,8 @@ TMatrixData NewMatrix(std::int64_t rows, std::int64_t cols, std::string_view nam
 inline TValueVariant Share(TMatrixData m) { return MatrixPtr(std::make_shared<const TMatrixData>(std::move(m))); }
 
 // Bodies kept in other files.
-TValueVariant InterpolBody(PredefArgs args);
-TValueVariant VectorFromFileBody(PredefArgs args);
-TValueVariant MatrixFromFileBody(PredefArgs args);
+TValueVariant InterpolBody(ValueArgs args);
+TValueVariant VectorFromFileBody(ValueArgs args);
+TValueVariant MatrixFromFileBody(ValueArgs args);
 
 }  // namespace tq::predef

@@ -201,10 +201,10 @@ MatrixPtr VectorFromFile(const std::string& file, const TValueVariant& column) {
 }
 
 namespace predef {
-TValueVariant VectorFromFileBody(PredefArgs a) {
+TValueVariant VectorFromFileBody(ValueArgs a) {
   return VectorFromFile(VariantToString(Arg(a, 0)), a.size() > 1 ? Arg(a, 1) : TValueVariant{});
 }
-TValueVariant MatrixFromFileBody(PredefArgs a) { return MatrixFromFile(VariantToString(Arg(a, 0))); }
+TValueVariant MatrixFromFileBody(ValueArgs a) { return MatrixFromFile(VariantToString(Arg(a, 0))); }
 }  // namespace predef
 
 }  // namespace tq

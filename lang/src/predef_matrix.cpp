@@ -34,7 +34,7 @@ using namespace predef;
 
 namespace {
 
-TValueVariant Size(PredefArgs a) {
+TValueVariant Size(ValueArgs a) {
   const TMatrixData& m = MatrixArg(Arg(a, 0), "size");
   std::int32_t k = a.size() > 1 ? Int(a, 1) : 1;
   if (k == 1) return m.Rows();
@@ -42,24 +42,24 @@ TValueVariant Size(PredefArgs a) {
   RaisePdfError("size", 0, "Неверное обращение к функции");
 }
 
-TValueVariant Filled(PredefArgs a, double value, std::string_view name) {
+TValueVariant Filled(ValueArgs a, double value, std::string_view name) {
   TMatrixData m = NewMatrix(Int(a, 0), a.size() > 1 ? Int(a, 1) : 1, name);
   if (value != 0)
     for (std::int32_t j = 1; j <= m.Cols(); ++j)
       for (std::int32_t i = 1; i <= m.Rows(); ++i) m.At(i, j) = value;
   return Share(std::move(m));
 }
-TValueVariant Zeros(PredefArgs a) { return Filled(a, 0, "zeros"); }
-TValueVariant Ones(PredefArgs a) { return Filled(a, 1, "ones"); }
+TValueVariant Zeros(ValueArgs a) { return Filled(a, 0, "zeros"); }
+TValueVariant Ones(ValueArgs a) { return Filled(a, 1, "ones"); }
 
-TValueVariant Eye(PredefArgs a) {
+TValueVariant Eye(ValueArgs a) {
   std::int32_t n = Int(a, 0);
   TMatrixData m = NewMatrix(n, n, "eye");
   for (std::int32_t i = 1; i <= m.Rows(); ++i) m.At(i, i) = 1;
   return Share(std::move(m));
 }
 
-TValueVariant Scalar(PredefArgs a) {
+TValueVariant Scalar(ValueArgs a) {
   const TMatrixData& x = VectorArg(Arg(a, 0), "scalar", "->X1");
   const TMatrixData& y = VectorArg(Arg(a, 1), "scalar", "->X2");
   if (x.Rows() != y.Rows()) RaisePdfError("scalar", 3);
@@ -68,18 +68,18 @@ TValueVariant Scalar(PredefArgs a) {
   return s;
 }
 
-TValueVariant Inv(PredefArgs a) { return PdfInv(Arg(a, 0)); }
-TValueVariant Det(PredefArgs a) { return PdfDet(Arg(a, 0)); }
+TValueVariant Inv(ValueArgs a) { return PdfInv(Arg(a, 0)); }
+TValueVariant Det(ValueArgs a) { return PdfDet(Arg(a, 0)); }
 template <int Kind>
-TValueVariant Norm(PredefArgs a) {
+TValueVariant Norm(ValueArgs a) {
   return MatrixNorm(Arg(a, 0), Kind);
 }
 template <int Kind>
-TValueVariant VNorm(PredefArgs a) {
+TValueVariant VNorm(ValueArgs a) {
   return VectorNorm(Arg(a, 0), Kind);
 }
 
-TValueVariant Row(PredefArgs a) {
+TValueVariant Row(ValueArgs a) {
   const TMatrixData& m = MatrixArg(Arg(a, 0), "row");
   std::int32_t i = Int(a, 1);
   if (i < 1 || i > m.Rows()) RaisePdfError("row", 5);
@@ -88,7 +88,7 @@ TValueVariant Row(PredefArgs a) {
   return Share(std::move(r));
 }
 
-TValueVariant Column(PredefArgs a) {
+TValueVariant Column(ValueArgs a) {
   const TMatrixData& m = MatrixArg(Arg(a, 0), "column");
   std::int32_t j = Int(a, 1);
   if (j < 1 || j > m.Cols()) RaisePdfError("column", 6);
@@ -97,7 +97,7 @@ TValueVariant Column(PredefArgs a) {
   return Share(std::move(r));
 }
 
-TValueVariant Submatrix(PredefArgs a) {
+TValueVariant Submatrix(ValueArgs a) {
   const TMatrixData& m = MatrixArg(Arg(a, 0), "submatrix");
   std::int32_t i0 = Int(a, 1), j0 = Int(a, 2), rows = Int(a, 3), cols = Int(a, 4);
   if (i0 < 1 || i0 > m.Rows()) RaisePdfError("submatrix", 5);
@@ -115,25 +115,25 @@ TValueVariant Submatrix(PredefArgs a) {
   return Share(std::move(r));
 }
 
-TValueVariant Length(PredefArgs a) { return Utf8Length(VariantToString(Arg(a, 0))); }
+TValueVariant Length(ValueArgs a) { return Utf8Length(VariantToString(Arg(a, 0))); }
 
-TValueVariant ToStringBody(PredefArgs a) { return "\"" + VariantToText(Arg(a, 0)) + "\""; }
+TValueVariant ToStringBody(ValueArgs a) { return "\"" + VariantToText(Arg(a, 0)) + "\""; }
 
 // The least or largest element, starting from the first element: a matrix whose elements all lie
 // beyond the old start value +-2147483647 has its own extreme as the answer; an empty one gives the
 // start value.
-TValueVariant MinElement(PredefArgs a) {
+TValueVariant MinElement(ValueArgs a) {
   const TMatrixData& m = MatrixArg(Arg(a, 0), "m_Min");
   if (m.Data().empty()) return 2147483647.0;
   return *std::min_element(m.Data().begin(), m.Data().end());
 }
-TValueVariant MaxElement(PredefArgs a) {
+TValueVariant MaxElement(ValueArgs a) {
   const TMatrixData& m = MatrixArg(Arg(a, 0), "m_Max");
   if (m.Data().empty()) return -2147483647.0;
   return *std::max_element(m.Data().begin(), m.Data().end());
 }
 
-TValueVariant PutRow(PredefArgs a) {
+TValueVariant PutRow(ValueArgs a) {
   const TMatrixData& m = MatrixArg(Arg(a, 0), "putrow");
   const TMatrixData& v = MatrixArg(Arg(a, 2), "putrow");
   if (v.Rows() != 1 || v.Cols() != m.Cols()) RaisePdfError("putrow", 3);
@@ -144,7 +144,7 @@ TValueVariant PutRow(PredefArgs a) {
   return Share(std::move(r));
 }
 
-TValueVariant PutColumn(PredefArgs a) {
+TValueVariant PutColumn(ValueArgs a) {
   const TMatrixData& m = MatrixArg(Arg(a, 0), "PUTCOLUMN");
   const TMatrixData& v = VectorArg(Arg(a, 2), "PUTCOLUMN");
   if (v.Rows() != m.Rows()) RaisePdfError("PUTCOLUMN", 3);
@@ -155,7 +155,7 @@ TValueVariant PutColumn(PredefArgs a) {
   return Share(std::move(r));
 }
 
-TValueVariant Transp(PredefArgs a) {
+TValueVariant Transp(ValueArgs a) {
   const TMatrixData& m = MatrixArg(Arg(a, 0), "matrix transposing");
   TMatrixData r(m.Cols(), m.Rows());
   for (std::int32_t j = 1; j <= m.Cols(); ++j)
@@ -171,12 +171,12 @@ double SumOf(const TMatrixData& m) {
 }
 
 // An empty matrix has no mean (0 / 0) and a 1 x 1 matrix no variance: both give NaN, which ISNAN sees.
-TValueVariant Sum(PredefArgs a) { return SumOf(MatrixArg(Arg(a, 0), "sum")); }
-TValueVariant Mean(PredefArgs a) {
+TValueVariant Sum(ValueArgs a) { return SumOf(MatrixArg(Arg(a, 0), "sum")); }
+TValueVariant Mean(ValueArgs a) {
   const TMatrixData& m = MatrixArg(Arg(a, 0), "mean");
   return SumOf(m) / (double(m.Rows()) * double(m.Cols()));
 }
-TValueVariant Variance(PredefArgs a) {
+TValueVariant Variance(ValueArgs a) {
   const TMatrixData& m = MatrixArg(Arg(a, 0), "variance");
   double n = double(m.Rows()) * double(m.Cols());
   double mean = SumOf(m) / n, s = 0;
@@ -220,7 +220,7 @@ double PdfDet(const TValueVariant& v) {
   return d;
 }
 
-PredefBody FindPredefBody(int code) {
+ValueBody FindValueBody(int code) {
   switch (code) {
     case pfSize: return Size;
     case pfZeros: return Zeros;

@@ -110,10 +110,12 @@ InterpolCache& Cache() {
 // "{2, 3}": the 1-based rows equal to their predecessor in both tables.
 std::string FindDuplicateRows(const TMatrixData& x, const TMatrixData& y) {
   std::string list;
-  for (std::int32_t i = 2; i <= x.Rows(); ++i)
-    if (x.At(i, 1) == x.At(i - 1, 1) && y.At(i, 1) == y.At(i - 1, 1)) {
+  const std::vector<double>& xs = x.Data();
+  const std::vector<double>& ys = y.Data();
+  for (std::size_t i = 1; i < xs.size(); ++i)
+    if (xs[i] == xs[i - 1] && ys[i] == ys[i - 1]) {
       if (!list.empty()) list += ", ";
-      list += std::to_string(i);
+      list += std::to_string(i + 1);
     }
   return list;
 }
@@ -191,7 +193,7 @@ void ClearInterpolCache() {
 }
 
 namespace predef {
-TValueVariant InterpolBody(PredefArgs a) { return PdfInterpol(Arg(a, 0), Arg(a, 1), Real(a, 2)); }
+TValueVariant InterpolBody(ValueArgs a) { return PdfInterpol(Arg(a, 0), Arg(a, 1), Real(a, 2)); }
 }  // namespace predef
 
 }  // namespace tq

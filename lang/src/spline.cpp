@@ -13,7 +13,9 @@ int PrepareSpline(int n, const double* x, const double* y, TInterpolWork& work) 
   std::iota(order.begin(), order.end(), 0);
   for (int i = 0; i < n; ++i)
     if (std::isnan(x[i]) || std::isnan(y[i])) return icAmbiguous;
-  std::stable_sort(order.begin(), order.end(), [x](int l, int r) { return x[l] < x[r]; });
+  // Tables are mostly written in order: sort only when they are not.
+  if (!std::is_sorted(x, x + n))
+    std::stable_sort(order.begin(), order.end(), [x](int l, int r) { return x[l] < x[r]; });
   std::vector<double> xs, ys;
   xs.reserve(order.size());
   ys.reserve(order.size());

@@ -28,7 +28,7 @@ inline TValueVariant Call(int code, std::initializer_list<TValueVariant> values)
   for (const auto& v : values) held.emplace_back(v);
   std::vector<const TtqValue*> args;
   for (const auto& v : held) args.push_back(&v);
-  PredefBody body = FindPredefBody(code);
+  ValueBody body = FindValueBody(code);
   if (!body) throw std::logic_error("no body");
   return body(args);
 }

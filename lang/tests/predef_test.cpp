@@ -95,7 +95,7 @@ TEST(PredefTest, RowsColumnsAndSubmatrices) {
     std::vector<TtqValue> held(b.args.begin(), b.args.end());
     std::vector<const TtqValue*> args;
     for (auto& v : held) args.push_back(&v);
-    EXPECT_EQ(ErrorOf([&] { FindPredefBody(b.code)(args); }), b.message) << b.code;
+    EXPECT_EQ(ErrorOf([&] { FindValueBody(b.code)(args); }), b.message) << b.code;
   }
   // SUBMATRIX: zeros where the window leaves the source; r <= 0 an empty matrix.
   MatrixPtr m = Mat(2, 2, {1, 2, 3, 4});
@@ -184,9 +184,9 @@ TEST(PredefTest, PowerAndMaxInt) {
 
 TEST(PredefTest, BodiesOnlyForTheirCodes) {
   for (int code : std::initializer_list<int>{pfNone, pfAbs, pfSqrt, pfIntegral, pfRoot, pfMinFun, pfMaxFun, pfDeriv, pfPi, pfNan, 69, -1})
-    EXPECT_EQ(FindPredefBody(code), nullptr) << code;
+    EXPECT_EQ(FindValueBody(code), nullptr) << code;
   for (int code : std::initializer_list<int>{pfInv, pfNorm1, pfVNorm2, pfLength, pfToString, pfInterpol, pfMatrixFromFile, pfSum})
-    EXPECT_NE(FindPredefBody(code), nullptr) << code;
+    EXPECT_NE(FindValueBody(code), nullptr) << code;
 }
 
 }  // namespace

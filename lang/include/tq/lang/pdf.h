@@ -65,13 +65,13 @@ std::int32_t Utf8Length(std::string_view text);
 // --- Bodies over evaluated arguments -----------------------------------------------------------
 
 // Arguments as evaluated, in order; nullptr for one that gave no value.
-using PredefArgs = std::span<const TtqValue* const>;
+using ValueArgs = std::span<const TtqValue* const>;
 // A body gives the result's contents (a scalar or a MatrixPtr).
-using PredefBody = TValueVariant (*)(PredefArgs args);
+using ValueBody = TValueVariant (*)(ValueArgs args);
 // The body of a function that computes on values alone (matrix, string, table-file functions and the
 // element minimum and maximum of a matrix), or nullptr for the others: the scalar functions, the
 // numerical methods (PdfIntegral and friends), DERIV.
-PredefBody FindPredefBody(int code);
+ValueBody FindValueBody(int code);
 
 // --- Math layer ---------------------------------------------------------------------------------
 
