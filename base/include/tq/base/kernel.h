@@ -85,10 +85,12 @@ Counters GetCounters(std::int32_t h1, std::int32_t h2);
 // Calls of any kind that reached the kernel, open or not.
 std::uint64_t TotalCalls();
 void ResetCounters(std::int32_t h1, std::int32_t h2);
-enum class Fail { Save, Keep, Create };
-// The next operation of that kind fails as an I/O error would.
+// Save: the next SaveTQBase; Keep: the next KeepTQBase; Create: the next CreateTQBObj;
+// CreateBase (an addition): the next CreateTQBase.
+enum class Fail { Save, Keep, Create, CreateBase };
+// The next operation of that kind fails as an I/O error would (last error ErrInjected).
 void FailNext(Fail what);
-// The next identifier CreateTQBObj will try to give.
+// The next identifier CreateTQBObj will try to give (never below the highest one in use).
 void SetNextId(std::int32_t h1, std::int32_t h2, TOID next);
 }  // namespace testing
 

@@ -1,0 +1,325 @@
+#pragma once
+// The database object: one open object base, bound to one base file through the kernel, of which
+// it is the only regular caller. Every stored object is read, written, created and deleted through
+// it; it turns a stored kind into a class, keeps the named roots, tracks unsaved changes and tells
+// a registered sink when the kernel's changed state flips.
+//
+// Its source is split by concern: database.cpp (open, close, records, objects, errors),
+// database_roots.cpp (named roots), database_levels.cpp (temporary levels, undo steps),
+// database_transactions.cpp (the ODMG transaction slots), database_space.cpp (Dependence and the
+// object space), database_external.cpp (external references, queries, the schema model).
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <tq/base/exceptions.h>
+#include <tq/base/kernel.h>
+#include <tq/base/object.h>
+#include <tq/base/odmg.h>
+#include <tq/base/oid.h>
+
+namespace tq {
+
+class ChangeSink;
+class Controller;
+class TtqbObjSpace;
+class TtqbExtObj;
+class TtqbProject;
+class d_Transaction;
+class d_TransactionEx;
+
+class d_Database : public dDatabase {
+ public:
+  // Closed handles (-1), Writable on, version check on, TrackChanges on, all else off or empty.
+  d_Database();
+  // Closes the kernel handles without saving or discarding when still open; frees what it owns.
+  ~d_Database() override;
+
+  // A new, closed base of the same class as this one (the virtual constructor used for external
+  // bases). The caller owns it.
+  virtual std::unique_ptr<d_Database> NewSameClass() const;
+
+  // --- ODMG database ------------------------------------------------------------------------------
+  // Raises DatabaseOpen "Database already opened" when open; DatabaseNotFound
+  // "Error <code> while database opening" when the file does not open.
+  void Open(const std::string& path) override;
+  // DatabaseClosed "Database already closed" when closed; a transaction in progress on this thread
+  // is committed; then CloseBase(true).
+  void Close() override;
+  // Each runs CheckTransaction first.
+  void SetObjectName(d_Object* object, const std::string& name) override;
+  // The caller releases the object given.
+  d_Object* RemoveObjectName(const std::string& name) override;
+  d_Object* LookupObject(const std::string& name) override;
+  void Check() override {}
+  d_Transaction* NewTransaction() override;
+  d_Transaction* CurrentTransaction() override;
+  d_TransactionEx* NewTransactionEx() override;
+  d_TransactionEx* CurrentTransactionEx() override;
+
+  // --- Opening, closing, saving -------------------------------------------------------------------
+  // Opens the file; false on failure (ErrorCode 82). Overridden by the project database.
+  virtual bool OpenBase(const std::string& path, const std::string& keyword);
+  // Closes: saves when save is true (raising tqb_Error 85 and leaving the base open when the save
+  // fails), else drops the unsaved changes.
+  virtual void CloseBase(bool save);
+  void CloseFile(bool save) { CloseBase(save); }
+  bool IsOpen() const { return h1_ >= 0; }
+  // The kernel's save; the notified state becomes false.
+  virtual bool Save();
+  // A copy of the current state at path; Save when path names the open file (under any spelling).
+  // Raises tqb_Error 84 when the copy cannot be written, 85 when the save fails.
+  void SaveTo(const std::string& path);
+  // Whether the base has unsaved changes (BaseIsChanged, which asks the kernel).
+  virtual bool IsChanged();
+  virtual bool BaseIsChanged();
+  // "tqBase ver. 8: " + text, with the base path as caption, through the user-notice sink.
+  virtual void ShowWarning(const std::string& text);
+
+  void SetReadOnlyMode(bool on);
+  // Error 69 when closed; stores the property and sets the kernel's compression bit.
+  void SetCompressLargeObjects(bool on);
+  bool CompressLargeObjects() const { return compressLargeObjects_; }
+  TOID GetProjectOid();
+  std::uint32_t GetDeletedCount();
+  std::uint32_t GetFileDate();
+  bool HasCodedStrings();
+
+  // The base keyword, kept in memory only in coded form.
+  void SetKeyWord(const std::string& keyword);
+  std::string GetKeyWord() const;
+
+  // Folders for external bases: split at ';'; a piece followed by ';' loses one trailing '/' and is
+  // kept only when it exists; the last piece is kept unchanged.
+  void SetSearchFolders(const std::string& text);
+  const std::vector<std::string>& SearchFolders() const { return searchFolders_; }
+  const std::string& SearchFolderText() const { return searchFolderText_; }
+  // The first file of that name (ASCII case ignored, an exact match preferred) in the search
+  // folders, in their order; empty when none.
+  std::string FindInSearchFolders(const std::string& fileName) const;
+
+  // Where the changed-state notice goes (the shell registers message 1032). nullptr: nowhere.
+  void SetChangeNotify(ChangeSink* sink, std::int32_t message);
+
+  // --- Records -----------------------------------------------------------------------------------
+  bool ReadRecord(d_Object* object, TOID id, std::uint8_t kind, std::uint8_t cls, void* buffer,
+                  std::uint32_t length);
+  bool WriteRecord(d_Object* object, TOID id, std::uint8_t kind, std::uint8_t cls, std::uint32_t length,
+                   const void* buffer);
+  TOID CreateRecord(d_Object* object, TOID id, const void* buffer, std::uint8_t kind, std::uint8_t cls,
+                    std::uint32_t length);
+  bool DeleteRecord(d_Object* object, TOID id, std::uint8_t kind, std::uint8_t cls);
+  std::uint32_t GetRecordLength(TOID id);
+  std::uint8_t GetKind(TOID id);
+  // The class index for kinds 9 and 18, else 0.
+  std::uint8_t GetClassIndex(TOID id);
+  // The trigger hooks of the stored-object pattern; no triggers are registered, so each is true.
+  virtual bool FireCreateTrigger(d_Object*) { return true; }
+  virtual bool FireWriteTrigger(d_Object*) { return true; }
+  virtual bool FireDeleteTrigger(d_Object*) { return true; }
+
+  // --- Objects (every result is released by the caller) -----------------------------------------
+  // A new instance of the class that fits the stored kind, loaded; nullptr when none fits or the
+  // load fails.
+  virtual d_Object* LoadObject(TOID id);
+  virtual d_Object* LoadObjectAs(TOID id, const ClassInfo* cls) { return FetchObjectAs(id, cls); }
+  d_Object* FetchObject(TOID id);
+  d_Object* FetchObjectAs(TOID id, const ClassInfo* cls);
+  Owned<d_Object> LoadOwned(TOID id) { return Own(LoadObject(id)); }
+  Owned<d_Object> FetchOwned(TOID id) { return Own(FetchObject(id)); }
+  template <class T>
+  Owned<T> FetchOwnedAs(TOID id) {
+    return OwnedCast<T>(Own(FetchObjectAs(id, &T::StaticClass())));
+  }
+
+  virtual const ClassInfo* ClassOfOid(TOID id);
+  virtual const ClassInfo* ClassOfKind(std::uint8_t kind);
+  // The class of a class code; none here (the project database maps its codes). Uses no state.
+  virtual const ClassInfo* ClassOfIndex(std::uint8_t classIndex) const;
+
+  virtual void DeleteObjectById(TOID id);
+  virtual void DeleteUserObject(TOID /*id*/) {}
+  // A stored copy of the object at id; nullptr for the null id or an object that does not load.
+  d_Object* DuplicateObject(TOID id);
+  // The object's identifier when it belongs to this base, else null.
+  virtual TOID RefOid(d_Object* context, d_Object* object);
+  TOID OidInBase(d_Object* object) { return RefOid(nullptr, object); }
+  // Called when a deleted object drops its reference to id; nothing here.
+  virtual void ReferenceDropped(TOID /*id*/) {}
+  // The stored version record compared with bytes (always true with the check off).
+  bool CheckProjectVersion(std::uint32_t length, const void* bytes);
+  // Gives a local part a new container; an object without container is left alone.
+  void ChangeContainer(d_Object* object, d_Object* newContainer);
+
+  // Queries and the schema model (filled by later libraries).
+  d_Object* ExecOQL(const std::string& query);
+  d_Object* ExecObjectOQL(d_Object* object, const std::string& query);
+  TtqbProject* GetProject();
+
+  // --- In-memory objects -------------------------------------------------------------------------
+  // Gives an object without identifier the next in-memory identifier ((position) << 16). Raises
+  // tqb_Error 86 when no position is left.
+  void AddVirtualObject(d_Object* object);
+  // The in-memory object of id, or nullptr (not counted).
+  d_Object* GetVirtualObject(TOID id) const;
+  void RemoveVirtualObject(d_Object* object);
+  std::size_t VirtualCount() const { return virtual_.size(); }
+
+  // --- Named roots -------------------------------------------------------------------------------
+  // The identifier named name (exact, case-sensitive), or null.
+  TOID FindName(const std::string& name);
+  bool AddName(const std::string& name, TOID id);
+  bool RemoveName(const std::string& name);
+
+  // --- Errors ------------------------------------------------------------------------------------
+  [[noreturn]] virtual void RaiseError(int number);
+  [[noreturn]] virtual void RaiseErrorAt(int number, TOID id);
+  // The database's own last error when ErrorCode is set, else the kernel's; the error identifier
+  // and the system error are then reset (ErrorCode stays).
+  void GetLastError(std::int32_t& code, TOID& id);
+  std::int32_t ErrorCode() const { return errorCode_; }
+
+  // --- Modified state ----------------------------------------------------------------------------
+  // Posts the notice when the kernel's changed state differs from the one last announced (never
+  // inside a temporary level), then Modified := value.
+  virtual void SetModified(bool value);
+  bool Modified() const { return modified_; }
+
+  // --- Temporary levels, undo steps, transactions -----------------------------------------------
+  std::int32_t NextTempLevel();
+  void SaveTempLevel();
+  void DelTempLevel();
+  virtual void TempLevelOpened(std::int32_t /*level*/) {}
+  virtual void TempLevelSaved(std::int32_t /*level*/) {}
+  virtual void TempLevelDropped(std::int32_t /*level*/) {}
+  bool InTempLevel() const { return inTempLevel_; }
+  std::size_t TempLevelDepth() const { return levelStack_.size(); }
+
+  std::int32_t NextUndo(kernel::Owner owner);
+  void ExecUndo(kernel::Owner owner);
+  void CancelUndoStep(kernel::Owner owner);
+  std::int32_t CloseUndo(kernel::Owner owner);
+  virtual void AfterUndo() {}
+
+  // The guard of the ODMG name operations: DatabaseClosed "Database is closed" when closed;
+  // passes while Open runs; TransactionNotInprogress "Thread=<tid>" without a current transaction
+  // of the calling thread.
+  void CheckTransaction();
+
+  // --- Object space ------------------------------------------------------------------------------
+  bool Dependence() const { return dependence_; }
+  void SetDependence(bool on);
+  TtqbObjSpace* ObjSpace() const { return space_; }
+  bool TrackChanges() const { return trackChanges_; }
+  void SetTrackChanges(bool on) { trackChanges_ = on; }
+
+  // --- External references -----------------------------------------------------------------------
+  d_Database* OpenExternalBase(const std::string& baseName);
+  TOID QueryExternalOid(d_Database* base, TOID context, const std::string& query);
+  TOID MakeExternalRef(const std::string& baseName, TOID context, const std::string& query);
+  TtqbExtObj* FindExternalRefByTarget(const std::string& baseName, TOID target);
+  TtqbExtObj* FindExternalRef(TOID id);
+  TtqbExtObj* GetExternalRef(TOID id);
+  // The target of the external reference at id (GetExternalRef): true with its identifier and base.
+  bool ExternalTarget(TOID id, TOID& target, d_Database*& base);
+  void ResolveExternalRefs();
+
+  // --- Properties ---------------------------------------------------------------------------------
+  bool ReadOnly() const { return readOnly_; }
+  void SetReadOnly(bool on) { readOnly_ = on; }
+  bool Writable() const { return writable_; }
+  const std::string& BaseName() const { return baseName_; }
+  const std::string& tqbPath() const { return tqbPath_; }
+  bool VersionCheck() const { return versionCheck_; }
+  void SetVersionCheck(bool on) { versionCheck_ = on; }
+  bool AutoCreate() const { return autoCreate_; }
+  void SetAutoCreate(bool on) { autoCreate_ = on; }
+  bool CanDelVirtObj() const { return canDelVirtObj_; }
+  void SetCanDelVirtObj(bool on) { canDelVirtObj_ = on; }
+  bool VirtualMode() const { return virtualMode_; }
+  void SetVirtualMode(bool on) { virtualMode_ = on; }
+  bool IsOpening() const { return opening_; }
+  std::int32_t Handle1() const { return h1_; }
+  std::int32_t Handle2() const { return h2_; }
+  std::vector<d_Database*>& ExternalBases() { return externalBases_; }
+  std::vector<TtqbExtObj*>& ExternalRefs() { return externalRefs_; }
+  std::vector<d_Database*>* HomeList() const { return homeList_; }
+  void SetHomeList(std::vector<d_Database*>* list) { homeList_ = list; }
+
+  // --- For d_Object and the object space ---------------------------------------------------------
+  // Removes a shared instance from the object space (nothing without Dependence).
+  void ForgetShared(d_Object* object);
+  Controller* SpaceGetController(TOID id);
+  void SpaceRegisterController(TOID id, Controller* window);
+  void SpaceUnregisterController(TOID id, Controller* window);
+
+ protected:
+  // The shared instance of id for cls (or the stored class when cls is null), counted once more;
+  // exceptions while loading pass to the caller.
+  d_Object* SpaceFetch(TOID id, const ClassInfo* cls);
+  // Drops the object space (the instances still held become orphans).
+  void DestroyObjectSpace() noexcept;
+  // The object space's side of a record write or deletion.
+  void NoteWritten(TOID id);
+  void NoteDeleted(TOID id);
+  // The object space's deferred work at the outermost level's close, and after an undo.
+  void SpaceLevelEnded(bool accepted);
+  void SpaceRefreshAll();
+  // Frees the external references and bases (CloseBase, destruction).
+  void DropExternals() noexcept;
+  // The schema model and the OQL processor (made on first use, freed on close).
+  void FreeProjectModel() noexcept;
+  // Posts the notice when changed differs from the state last announced.
+  void NotifyChanged(bool changed);
+
+  // The base name of a path: the file name without folder and from its first dot, upper-cased.
+  static std::string BaseNameOf(const std::string& path);
+
+ private:
+  friend class d_Transaction;
+  friend class d_TransactionEx;
+
+  // Commits and frees a transaction of this thread still in progress (Close).
+  void EndTransactionOnClose();
+
+  bool LoadByKind(TOID id, std::uint8_t kind, d_Object*& result);
+  d_Object* FetchVirtual(TOID id) const;
+
+  bool readOnly_ = false;
+  std::string baseName_;
+  std::string searchFolderText_;
+  bool versionCheck_ = true;
+  bool autoCreate_ = false;
+  std::int32_t h1_ = -1;
+  std::int32_t h2_ = -1;
+  std::vector<std::string> searchFolders_;
+  std::vector<d_Database*> externalBases_;
+  std::vector<d_Database*>* homeList_ = nullptr;
+  std::vector<TtqbExtObj*> externalRefs_;
+  TtqbObjSpace* space_ = nullptr;
+  bool dependence_ = false;
+  bool trackChanges_ = true;
+  std::vector<d_Object*> virtual_;
+  void* oql_ = nullptr;  // the OQL processor, owned by the query library
+  std::vector<bool> levelStack_;
+  std::string codedKeyword_;
+  std::string tqbPath_;
+  bool inTempLevel_ = false;
+  std::int32_t errorCode_ = 0;
+  TOID errorOid_ = NullOid;
+  std::int32_t sysError_ = 0;
+  bool canDelVirtObj_ = false;
+  bool virtualMode_ = false;
+  bool modified_ = false;
+  ChangeSink* notifySink_ = nullptr;
+  std::int32_t notifyMessage_ = 0;
+  bool notifiedState_ = false;
+  bool writable_ = true;
+  TtqbProject* project_ = nullptr;
+  bool compressLargeObjects_ = false;
+  d_Transaction* transaction_ = nullptr;
+  bool opening_ = false;
+};
+
+}  // namespace tq

@@ -1,0 +1,263 @@
+#pragma once
+// The persistent object: the base class of everything the system stores. It binds an object to its
+// database and identifier, defines the virtual protocol by which a class loads, writes, creates and
+// deletes itself and its parts, counts references by hand and keeps the rule that an owned (local)
+// part is handled only by its container.
+//
+// Lifetime: objects are destroyed only through d_Object::Release, never by delete. Call sites hold
+// "the caller releases" results in Owned<T>; local parts, list templates and the object space's
+// internals are borrowed plain pointers.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include <tq/base/odmg.h>
+#include <tq/base/oid.h>
+
+namespace tq {
+
+class d_Database;
+class d_Object;
+class TtqbViewer;
+class Controller;
+
+// The class value of a stored class: what the original runtime's metaclasses gave (virtual
+// constructors, "is this class or derived from it", class codes).
+struct ClassInfo {
+  const char* name = "";
+  const ClassInfo* parent = nullptr;
+  // Makes a bare object bound to the database; nullptr for an abstract class.
+  d_Object* (*create)(d_Database* db) = nullptr;
+  // The class index under which the class stores its user objects (kind 9); 0 for the others.
+  std::uint8_t classCode = 0;
+
+  // True when this class is other or derives from it.
+  bool InheritsFrom(const ClassInfo* other) const;
+  // The virtual constructor: create, then AfterCreate (the two phases stand in for the virtual
+  // dispatch the original runtime did inside constructors). Raises tq::Exception for an abstract
+  // class. The caller releases the result.
+  d_Object* New(d_Database* db) const;
+};
+
+// Declares the class value of a stored class inside its definition:
+//   class d_ChStr : public d_Value { TQ_STORED_CLASS(d_ChStr) ... };
+#define TQ_STORED_CLASS(T)                                                   \
+ public:                                                                     \
+  static const ::tq::ClassInfo& StaticClass();                               \
+  const ::tq::ClassInfo* Class() const override { return &StaticClass(); }   \
+                                                                             \
+ private:
+
+// Defines it in the class's source file. Parent is the parent's C++ name; code the class code.
+//   TQ_DEFINE_STORED_CLASS(d_ChStr, d_Value, 0)
+#define TQ_DEFINE_STORED_CLASS(T, Parent, code)                                                  \
+  const ::tq::ClassInfo& T::StaticClass() {                                                      \
+    static const ::tq::ClassInfo info{#T, &Parent::StaticClass(),                                \
+                                      [](::tq::d_Database* db) -> ::tq::d_Object* { return new T(db); }, \
+                                      static_cast<std::uint8_t>(code)};                           \
+    return info;                                                                                 \
+  }
+// The same for an abstract class (no virtual constructor).
+#define TQ_DEFINE_ABSTRACT_CLASS(T, Parent, code)                                       \
+  const ::tq::ClassInfo& T::StaticClass() {                                             \
+    static const ::tq::ClassInfo info{#T, &Parent::StaticClass(), nullptr,              \
+                                      static_cast<std::uint8_t>(code)};                  \
+    return info;                                                                        \
+  }
+
+class d_Object : public odmg::d_Object {
+ public:
+  // The class value of d_Object itself, and the dynamic class of this object.
+  static const ClassInfo& StaticClass();
+  virtual const ClassInfo* Class() const { return &StaticClass(); }
+
+  // Binds the database; identifier null, flags cleared, count 0, no holder or container; the
+  // viewer list is made when the database has Dependence on.
+  explicit d_Object(d_Database* db);
+
+  // Second phase of the virtual constructor (ClassInfo::New); nothing here.
+  virtual void AfterCreate() {}
+
+  // --- Reference counting -------------------------------------------------------------------
+  void AddRef() { ++refCount_; }
+  // Hands an object back (nullptr: nothing). Raises "Illegal operation with local object" for a
+  // local part released by anyone but its container, and then changes nothing.
+  static void Release(d_Object* object);
+  std::int32_t RefCount() const { return refCount_; }
+
+  // --- The identifier and the database --------------------------------------------------------
+  d_Database* Database() const { return db_; }
+  // Rebinds the object (overrides rebind their parts); returns the object.
+  virtual d_Object* SetDatabase(d_Database* db);
+
+  // --- The protocol (odmg::d_Object's slots first) ----------------------------------------------
+  bool IsSame(const odmg::d_Object* other) const override;
+  // A new object of the same class with the same database into which this one is copied; its
+  // identifier is null. The caller releases it.
+  d_Object* Clone() override;
+  void DeleteObject() override { Delete(); }
+  virtual void ReservedHook() {}
+  virtual bool ReservedTest() { return false; }
+
+  // Identifier := null; overrides also clear their fields.
+  virtual void Clear() { SetOid(NullOid); }
+  // Copies this object's values into target, an object of the same class. Nothing here.
+  virtual void CopyTo(d_Object* target);
+  virtual void Load() {}
+  // Identifier := the base's FindName(name); when found, the named flag is set and the object loaded.
+  virtual void LoadByName(const std::string& name);
+  virtual void Update() {}
+  virtual void Insert() {}
+  // Deletes the record with the kind and class index that the base reports for the identifier.
+  virtual void Delete();
+  virtual std::uint8_t ObjClassIndex();
+  virtual std::uint8_t ObjKind();
+  virtual std::string AsText() { return {}; }
+  virtual bool IsEqual(d_Object* other) { return IsSame(other); }
+  // The class code of the object's class (the class operation ClassCode).
+  std::uint8_t ClassCode() const { return Class()->classCode; }
+
+  // Fixed records of a class.
+  virtual std::uint32_t RecordSize() { return 0; }
+  virtual void PackRecord(void* /*buffer*/) {}
+  virtual void UnpackRecord(const void* /*buffer*/) {}
+  // Owned parts.
+  virtual void LoadParts() {}
+  virtual void UpdateParts() {}
+  virtual void InsertParts() {}
+  virtual void DeleteParts() {}
+
+  // --- Local parts ------------------------------------------------------------------------------
+  // Makes this object a local part of container (CreateLocal after the constructor).
+  void MakeLocalPart(d_Object* container) { container_ = container; }
+  d_Object* Container() const { return container_; }
+  // Raises "Illegal operation with local object" when the object has a container and the
+  // container is not the one handling it.
+  void CheckLocalAccess() const;
+  // The container's own Release, Insert and Delete of a part (caller must be the container).
+  void ReleaseLocal(d_Object* caller);
+  void InsertLocal(d_Object* caller);
+  void DeleteLocal(d_Object* caller);
+
+  // --- In-memory result collections ------------------------------------------------------------
+  d_Object* Holder() const { return holder_; }
+  void SetHolder(d_Object* holder) { holder_ = holder; }
+  bool FreeOnRelease() const { return freeOnRelease_; }
+  void SetFreeOnRelease(bool v) { freeOnRelease_ = v; }
+
+  // --- Flags ------------------------------------------------------------------------------------
+  bool IsNamed() const { return named_; }
+  void SetNamed(bool v) { named_ = v; }
+  bool IsShared() const { return shared_; }
+  void SetShared(bool v) { shared_ = v; }
+
+  // --- Copying ----------------------------------------------------------------------------------
+  // The identifier to put into a copy for an owned stored object: the same id when it is null or
+  // while shallow copy is on, else the identifier of a stored copy (DuplicateObject).
+  TOID CopyObjectRef(TOID id);
+  // Class-wide switch, off at start; changed only through ShallowCopyScope.
+  static bool GetShallowCopy();
+
+  // --- External references ----------------------------------------------------------------------
+  // When the base reports kind 19 for the identifier, the object takes the target's identifier and
+  // database.
+  void FollowExternal();
+
+  // --- Viewers and controller (nothing unless the database has Dependence on) --------------------
+  void RegisterController(Controller* window);
+  void UnregisterController(Controller* window);
+  Controller* GetController();
+  void AddViewer(TtqbViewer* viewer);
+  void RemoveViewer(TtqbViewer* viewer);
+  const std::vector<TtqbViewer*>* Viewers() const { return viewers_.get(); }
+  // Reloads the object when its stored class still fits and tells every viewer ObjectChanged;
+  // exceptions are swallowed.
+  void Refresh();
+  // Closes or destroys the controller, tells every viewer ObjectDeleted, empties the viewer list.
+  void NotifyDeleted();
+
+ protected:
+  // Destroy only through Release.
+  ~d_Object() override;
+
+  // Destroys the object (the one place that deletes persistent objects).
+  static void Destroy(d_Object* object) noexcept;
+
+  d_Database* db_ = nullptr;
+
+ private:
+  friend class ShallowCopyScope;
+  friend class d_Database;
+  static void SetShallowCopy(bool on);
+
+  bool freeOnRelease_ = false;
+  bool named_ = false;
+  std::int32_t refCount_ = 0;
+  bool shared_ = false;
+  std::unique_ptr<std::vector<TtqbViewer*>> viewers_;
+  d_Object* holder_ = nullptr;
+  d_Object* container_ = nullptr;
+  bool containerCall_ = false;
+};
+
+// Switches shallow copy for its lifetime and restores the previous setting.
+class ShallowCopyScope {
+ public:
+  explicit ShallowCopyScope(bool on = true) : saved_(d_Object::GetShallowCopy()) { d_Object::SetShallowCopy(on); }
+  ~ShallowCopyScope() { d_Object::SetShallowCopy(saved_); }
+  ShallowCopyScope(const ShallowCopyScope&) = delete;
+  ShallowCopyScope& operator=(const ShallowCopyScope&) = delete;
+
+ private:
+  bool saved_;
+};
+
+// --- RAII handles ------------------------------------------------------------------------------
+// Releases on destruction. Never put a local part into one. A Release that raises is logged to
+// stderr and asserted in debug builds (a deleter must not throw).
+struct ReleaseDeleter {
+  void operator()(d_Object* object) const noexcept;
+};
+template <class T>
+using Owned = std::unique_ptr<T, ReleaseDeleter>;
+
+// Takes over a "the caller releases" result.
+template <class T>
+Owned<T> Own(T* object) {
+  return Owned<T>(object);
+}
+
+// Narrows an owned object to T; an object of another class is released and nullptr given.
+template <class T>
+Owned<T> OwnedCast(Owned<d_Object>&& object) {
+  if (!object) return nullptr;
+  if (T* t = dynamic_cast<T*>(object.get())) {
+    object.release();
+    return Owned<T>(t);
+  }
+  return nullptr;
+}
+
+// Makes a new object of a known class with its constructor arguments (the database first) and
+// runs the second construction phase.
+template <class T, class... Args>
+Owned<T> MakeOwned(Args&&... args) {
+  static_assert(std::is_base_of_v<d_Object, T>);
+  Owned<T> p(new T(std::forward<Args>(args)...));
+  p->AfterCreate();
+  return p;
+}
+
+// A local part: made with the database, owned by container (which releases it with ReleaseLocal).
+template <class T>
+T* CreateLocal(d_Database* db, d_Object* container) {
+  T* p = new T(db);
+  p->AfterCreate();
+  p->MakeLocalPart(container);
+  return p;
+}
+
+}  // namespace tq

@@ -1,0 +1,605 @@
+// The database object: open and close, records, the class factory, in-memory objects, errors and
+// the changed-state notice.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include <tq/base/coded_string.h>
+#include <tq/base/database.h>
+#include <tq/base/kernel.h>
+#include <tq/base/kinds.h>
+#include <tq/base/notice.h>
+#include <tq/base/text.h>
+#include <tq/base/transaction.h>
+
+namespace tq {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The key under which the keyword is held in memory; built at run time so that it is not one
+// literal in the program's data.
+const std::string& KeywordKey() {
+  static const std::string key = [] {
+    std::string k;
+    for (int i = 0; i < 16; ++i) k.push_back(static_cast<char>('!' + (i * 37 + 11) % 90));
+    return k;
+  }();
+  return key;
+}
+
+const char* KindClassName(std::uint8_t kind) {
+  switch (kind) {
+    case kinds::ShortString: return "d_ChStr";
+    case kinds::Date: return "d_Date";
+    case kinds::TextMemo: return "d_SMemo";
+    case kinds::List: return "d_List";
+    case kinds::ListNode: return "TListNode";
+    case kinds::RootEntry: return "TGO";
+    case kinds::BinaryMemo: return "d_AMemo";
+    case kinds::Expression: return "TExpression";
+    case kinds::ExternalRef: return "TtqbExtObj";
+    case kinds::LongString: return "d_String";
+    case kinds::Integer: return "d_Integer";
+    case kinds::Double: return "d_Double";
+    case kinds::Boolean: return "d_Boolean";
+    case kinds::Int64: return "d_Int64";
+    default: return nullptr;
+  }
+}
+
+[[noreturn]] void KindMissing(std::uint8_t kind) {
+  throw NotAvailable(std::string("The stored class ") + KindClassName(kind) + " of kind " + std::to_string(kind));
+}
+
+// A registered class for a kind of the table, or the "not available" error.
+const ClassInfo* RequireKindClass(std::uint8_t kind) {
+  const ClassInfo* cls = RegisteredKindClass(kind);
+  if (cls == nullptr) KindMissing(kind);
+  return cls;
+}
+
+// The subtype byte of a stored binary memo (its last byte); -1 when it cannot be read.
+int MemoSubtype(std::int32_t h1, std::int32_t h2, TOID id, std::uint8_t kind) {
+  std::uint32_t n = kernel::GetTQBObjLength(h1, h2, id);
+  if (n == 0) return -1;
+  std::vector<std::uint8_t> buf(n);
+  if (!kernel::ReadTQBObj(h1, h2, id, kind, 0, buf.data(), n)) return -1;
+  return buf.back();
+}
+
+}  // namespace
+
+// --- Construction ------------------------------------------------------------------------------------
+
+d_Database::d_Database() = default;
+
+d_Database::~d_Database() {
+  try {
+    FreeProjectModel();
+    DropExternals();
+    DestroyObjectSpace();
+    if (IsOpen()) kernel::CloseTQBase(h1_, h2_);
+    h1_ = h2_ = -1;
+    if (transaction_ != nullptr) transaction_->db_ = nullptr;
+    if (homeList_ != nullptr) std::replace(homeList_->begin(), homeList_->end(), this, static_cast<d_Database*>(nullptr));
+  } catch (...) {
+  }
+}
+
+std::unique_ptr<d_Database> d_Database::NewSameClass() const { return std::make_unique<d_Database>(); }
+
+// --- Open and close --------------------------------------------------------------------------------
+
+void d_Database::Open(const std::string& path) {
+  struct Opening {
+    bool& flag;
+    ~Opening() { flag = false; }
+  } opening{opening_};
+  opening_ = true;
+  if (IsOpen()) throw DatabaseOpen("Database already opened");
+  if (!OpenBase(path, GetKeyWord())) {
+    std::int32_t code = 0;
+    TOID id = NullOid;
+    GetLastError(code, id);
+    throw DatabaseNotFound("Error " + std::to_string(code) + " while database opening");
+  }
+}
+
+void d_Database::Close() {
+  if (!IsOpen()) throw DatabaseClosed("Database already closed");
+  EndTransactionOnClose();
+  CloseBase(true);
+}
+
+std::string d_Database::BaseNameOf(const std::string& path) {
+  std::string name = path;
+  if (auto slash = name.find_last_of('/'); slash != std::string::npos) name.erase(0, slash + 1);
+  if (auto dot = name.find('.'); dot != std::string::npos) name.erase(dot);
+  return AsciiUpper(name);
+}
+
+bool d_Database::OpenBase(const std::string& path, const std::string& keyword) {
+  tqbPath_ = path;
+  if (IsOpen()) {
+    kernel::CloseTQBase(h1_, h2_);
+    h1_ = h2_ = -1;
+  }
+  // The read-only attribute is the owner write bit: access() would call every file writable for
+  // root.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || (st.st_mode & S_IWUSR) == 0) {
+    readOnly_ = true;
+    writable_ = false;
+  }
+  kernel::OpenTQBase(path, h1_, h2_);
+  if (h1_ >= 0) {
+    kernel::SetTQBKeyWord(h1_, h2_, keyword);
+    SetKeyWord(keyword);
+  }
+  if (h1_ < 0) {
+    h1_ = h2_ = -1;
+    errorCode_ = tqberr::OpenFailed;
+    return false;
+  }
+  baseName_ = BaseNameOf(path);
+  ResolveExternalRefs();
+  return true;
+}
+
+void d_Database::CloseBase(bool save) {
+  // A save that fails raises before anything is dropped, so the base stays open with its changes
+  // and can still be saved elsewhere.
+  if (save && IsOpen() && BaseIsChanged() && !kernel::SaveTQBase(h1_, h2_)) RaiseError(tqberr::SaveFailed);
+  searchFolders_.clear();
+  DropExternals();
+  if (!IsOpen()) return;
+  SetDependence(false);
+  if (!save) kernel::UndoTQBase(h1_, h2_);
+  kernel::CloseTQBase(h1_, h2_);
+  h1_ = h2_ = -1;
+  codedKeyword_.clear();
+  baseName_.clear();
+  notifiedState_ = false;
+  // The kernel's levels went with the handles.
+  levelStack_.clear();
+  inTempLevel_ = false;
+  FreeProjectModel();
+}
+
+bool d_Database::Save() {
+  bool r = kernel::SaveTQBase(h1_, h2_);
+  notifiedState_ = false;
+  return r;
+}
+
+void d_Database::SaveTo(const std::string& path) {
+  if (!IsOpen()) RaiseError(tqberr::NotOpen);
+  bool same = path == tqbPath_;
+  if (!same) {
+    // Another spelling of the open file ("./p.tqb", a symlink, "a//p.tqb") must not be copied over.
+    std::error_code ec;
+    same = fs::exists(path, ec) && fs::equivalent(path, tqbPath_, ec);
+  }
+  if (same) {
+    if (!Save()) RaiseError(tqberr::SaveFailed);
+  } else {
+    if (!kernel::KeepTQBase(h1_, h2_, path)) RaiseError(tqberr::CopyFailed);
+  }
+  notifiedState_ = false;
+}
+
+bool d_Database::IsChanged() { return BaseIsChanged(); }
+bool d_Database::BaseIsChanged() { return kernel::TQBaseIsChanged(h1_, h2_); }
+
+void d_Database::ShowWarning(const std::string& text) {
+  CurrentUserNotice().Warning(tqbPath_, "tqBase ver. 8: " + text);
+}
+
+void d_Database::SetReadOnlyMode(bool on) { kernel::SetTQBaseMode(h1_, h2_, kernel::ModeReadOnly, on ? 1 : 0); }
+
+void d_Database::SetCompressLargeObjects(bool on) {
+  if (!IsOpen()) RaiseError(tqberr::NotOpen);
+  compressLargeObjects_ = on;
+  kernel::SetTQBaseMode(h1_, h2_, kernel::ModeCompress, on ? 1 : 0);
+}
+
+TOID d_Database::GetProjectOid() { return kernel::GetTQBPrjIndex(h1_, h2_); }
+std::uint32_t d_Database::GetDeletedCount() { return kernel::GetDelObjNumber(h1_, h2_); }
+std::uint32_t d_Database::GetFileDate() { return kernel::tqbFileDate(h1_, h2_); }
+bool d_Database::HasCodedStrings() { return kernel::TQBaseHasCodedStrings(h1_, h2_); }
+
+void d_Database::SetKeyWord(const std::string& keyword) {
+  codedKeyword_ = CodePrintableString(keyword, KeywordKey());
+  if (IsOpen()) kernel::SetTQBKeyWord(h1_, h2_, keyword);
+}
+
+std::string d_Database::GetKeyWord() const { return DecodePrintableString(codedKeyword_, KeywordKey()); }
+
+void d_Database::SetSearchFolders(const std::string& text) {
+  searchFolderText_ = text;
+  searchFolders_.clear();
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t semi = text.find(';', start);
+    if (semi == std::string::npos) {
+      std::string last = text.substr(start);
+      if (!last.empty()) searchFolders_.push_back(last);
+      return;
+    }
+    std::string piece = text.substr(start, semi - start);
+    start = semi + 1;
+    if (piece.empty()) continue;
+    if (piece.back() == '/') piece.pop_back();
+    std::error_code ec;
+    if (!piece.empty() && fs::is_directory(piece, ec)) searchFolders_.push_back(piece);
+  }
+}
+
+std::string d_Database::FindInSearchFolders(const std::string& fileName) const {
+  for (const std::string& folder : searchFolders_) {
+    std::error_code ec;
+    fs::path exact = fs::path(folder) / fileName;
+    if (fs::is_regular_file(exact, ec)) return exact.string();
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+      if (AsciiEqualNoCase(it->path().filename().string(), fileName) && it->is_regular_file(ec))
+        return it->path().string();
+    }
+  }
+  return {};
+}
+
+void d_Database::SetChangeNotify(ChangeSink* sink, std::int32_t message) {
+  notifySink_ = sink;
+  notifyMessage_ = message;
+}
+
+// --- Records -------------------------------------------------------------------------------------
+
+bool d_Database::ReadRecord(d_Object* object, TOID id, std::uint8_t kind, std::uint8_t cls, void* buffer,
+                            std::uint32_t length) {
+  if (OidIsNull(id) && autoCreate_) {
+    if (object != nullptr) object->Insert();
+    return true;
+  }
+  if (!IsOpen()) RaiseError(tqberr::NotOpen);
+  return kernel::ReadTQBObj(h1_, h2_, id, kind, cls, buffer, length);
+}
+
+bool d_Database::WriteRecord(d_Object* object, TOID id, std::uint8_t kind, std::uint8_t cls, std::uint32_t length,
+                             const void* buffer) {
+  if (OidIsNull(id) && autoCreate_) {
+    if (object != nullptr) object->Insert();
+    return true;
+  }
+  if (readOnly_) {
+    errorCode_ = tqberr::ReadOnly;
+    throw TtqbAccessExc("writing " + OidToStr(id) + " on ReadOnly mode");
+  }
+  if (!IsOpen()) RaiseError(tqberr::NotOpen);
+  bool r = kernel::WriteTQBObj(h1_, h2_, id, kind, cls, length, buffer);
+  SetModified(modified_ || r);
+  if (r && dependence_ && trackChanges_) NoteWritten(id);
+  return r;
+}
+
+TOID d_Database::CreateRecord(d_Object* object, TOID id, const void* buffer, std::uint8_t kind, std::uint8_t cls,
+                              std::uint32_t length) {
+  if (object != nullptr) object->CheckLocalAccess();
+  if (virtualMode_) {
+    if (object == nullptr) return NullOid;
+    if (OidIsNull(object->Oid())) AddVirtualObject(object);
+    return object->Oid();
+  }
+  if (autoCreate_ && OidIsAssigned(id)) return WriteRecord(object, id, kind, cls, length, buffer) ? id : NullOid;
+  if (readOnly_) throw TtqbAccessExc("creating on ReadOnly mode");
+  if (!IsOpen()) RaiseError(tqberr::NotOpen);
+  TOID created = kernel::CreateTQBObj(h1_, h2_, buffer, kind, cls, length);
+  SetModified(modified_ || OidIsAssigned(created));
+  return created;
+}
+
+bool d_Database::DeleteRecord(d_Object* object, TOID id, std::uint8_t kind, std::uint8_t cls) {
+  if (object != nullptr) object->CheckLocalAccess();
+  if (readOnly_) throw TtqbAccessExc("deleting " + OidToStr(id) + " on ReadOnly mode");
+  if (!IsOpen()) RaiseError(tqberr::NotOpen);
+  if (virtualMode_) {
+    if (object != nullptr) RemoveVirtualObject(object);
+    return true;
+  }
+  bool r = kernel::DelTQBObj(h1_, h2_, id, kind, cls);
+  SetModified(modified_ || r);
+  if (dependence_ && trackChanges_) NoteDeleted(id);
+  return r;
+}
+
+std::uint32_t d_Database::GetRecordLength(TOID id) {
+  return IsOpen() ? kernel::GetTQBObjLength(h1_, h2_, id) : 0;
+}
+
+std::uint8_t d_Database::GetKind(TOID id) {
+  if (!IsOpen() || OidIsNull(id)) return 0;
+  std::uint8_t kind = 0, cls = 0;
+  kernel::GetTQBObjDescr(h1_, h2_, id, kind, cls);
+  return kind;
+}
+
+std::uint8_t d_Database::GetClassIndex(TOID id) {
+  if (!IsOpen() || OidIsNull(id)) return 0;
+  std::uint8_t kind = 0, cls = 0;
+  kernel::GetTQBObjDescr(h1_, h2_, id, kind, cls);
+  kind &= 0x7F;
+  return kind == kinds::UserObject || kind == kinds::Expression ? cls : 0;
+}
+
+// --- In-memory objects ---------------------------------------------------------------------------
+
+void d_Database::AddVirtualObject(d_Object* object) {
+  if (object == nullptr || OidIsAssigned(object->Oid())) return;
+  // Position 65536 would shift to the null identifier and later ones would alias stored ids.
+  if (virtual_.size() >= 0xFFFF) RaiseError(tqberr::TooManyVirtual);
+  virtual_.push_back(object);
+  object->SetOid(static_cast<TOID>(virtual_.size()) << 16);
+}
+
+d_Object* d_Database::GetVirtualObject(TOID id) const {
+  if (OidLow(id) != 0) return nullptr;
+  std::size_t pos = OidHigh(id);
+  if (pos == 0 || pos > virtual_.size()) return nullptr;
+  return virtual_[pos - 1];
+}
+
+void d_Database::RemoveVirtualObject(d_Object* object) {
+  if (object == nullptr || !OidIsVirtual(object->Oid())) return;
+  std::size_t pos = OidHigh(object->Oid());
+  // Only the object's own position: a stale identifier must not free another object's slot.
+  if (pos <= virtual_.size() && virtual_[pos - 1] == object) {
+    virtual_[pos - 1] = nullptr;
+    object->SetOid(OidLow(object->Oid()));
+  }
+}
+
+d_Object* d_Database::FetchVirtual(TOID id) const {
+  d_Object* object = GetVirtualObject(id);
+  if (object != nullptr) object->AddRef();
+  return object;
+}
+
+// --- Objects -------------------------------------------------------------------------------------
+
+d_Object* d_Database::LoadObject(TOID id) {
+  if (OidIsVirtual(id)) return FetchVirtual(id);
+  if (OidIsNull(id)) return nullptr;
+  std::uint8_t kind = GetKind(id);
+  if (kind >= kinds::SchemaFirst && kind <= kinds::SchemaLast) {
+    SystemObjectFactory factory = GetSystemObjectFactory();
+    if (factory == nullptr) throw NotAvailable("The schema records of a base (kind " + std::to_string(kind) + ")");
+    return factory(this, id);
+  }
+  const ClassInfo* cls = nullptr;
+  switch (kind) {
+    case kinds::ShortString:
+    case kinds::Date:
+    case kinds::TextMemo:
+    case kinds::List:
+    case kinds::LongString:
+      cls = RequireKindClass(kind);
+      break;
+    case kinds::BinaryMemo:
+    case kinds::BinaryMemoOld:
+      cls = RequireKindClass(kinds::BinaryMemo);
+      break;
+    case kinds::Expression: {
+      const ExpressionHooks& hooks = GetExpressionHooks();
+      if (hooks.loadStored == nullptr) throw NotAvailable("Stored expression trees (kind 18)");
+      return hooks.loadStored(this, id);
+    }
+    case kinds::ExternalRef: {
+      TOID target = NullOid;
+      d_Database* base = nullptr;
+      if (!ExternalTarget(id, target, base) || base == nullptr) return nullptr;
+      return base->LoadObject(target);
+    }
+    default:
+      return nullptr;
+  }
+  d_Object* object = nullptr;
+  try {
+    object = cls->New(this);
+    if (OidIsNull(object->Oid())) {
+      object->SetOid(id);
+      object->Load();
+    }
+  } catch (...) {
+    d_Object::Release(object);
+    return nullptr;
+  }
+  if (kind == kinds::BinaryMemo || kind == kinds::BinaryMemoOld) {
+    const TypeDefHooks& td = GetTypeDefHooks();
+    if (td.build != nullptr) {
+      d_Object* typeDef = nullptr;
+      try {
+        typeDef = td.build(this, object);
+      } catch (...) {
+        d_Object::Release(object);
+        return nullptr;
+      }
+      if (typeDef != nullptr) {
+        d_Object::Release(object);
+        return typeDef;
+      }
+    } else if (MemoSubtype(h1_, h2_, id, kind) == 6) {
+      d_Object::Release(object);
+      throw NotAvailable("Stored type definitions (binary memos of subtype 6)");
+    }
+  }
+  return object;
+}
+
+d_Object* d_Database::FetchObject(TOID id) {
+  if (OidIsVirtual(id)) return FetchVirtual(id);
+  if (!dependence_) return LoadObject(id);
+  try {
+    return SpaceFetch(id, ClassOfOid(id));
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+d_Object* d_Database::FetchObjectAs(TOID id, const ClassInfo* cls) {
+  if (OidIsVirtual(id)) return FetchVirtual(id);
+  if (dependence_) return SpaceFetch(id, cls);
+  if (OidIsNull(id) || cls == nullptr) return nullptr;
+  d_Object* object = nullptr;
+  try {
+    object = cls->New(this);
+    object->SetOid(id);
+    object->Load();
+  } catch (...) {
+    d_Object::Release(object);
+    return nullptr;
+  }
+  return object;
+}
+
+const ClassInfo* d_Database::ClassOfOid(TOID id) {
+  std::uint8_t kind = GetKind(id);
+  if (kind == kinds::UserObject) return ClassOfIndex(GetClassIndex(id));
+  if (kind == kinds::Expression) {
+    const ExpressionHooks& hooks = GetExpressionHooks();
+    if (hooks.classOfNode == nullptr) throw NotAvailable("The expression node classes (kind 18)");
+    return hooks.classOfNode(GetClassIndex(id));
+  }
+  return ClassOfKind(kind);
+}
+
+const ClassInfo* d_Database::ClassOfKind(std::uint8_t kind) {
+  if (kind == kinds::Expression) {
+    const ClassInfo* cls = GetExpressionHooks().expressionClass;
+    if (cls == nullptr) KindMissing(kind);
+    return cls;
+  }
+  if (KindClassName(kind) == nullptr) return nullptr;
+  return RequireKindClass(kind);
+}
+
+const ClassInfo* d_Database::ClassOfIndex(std::uint8_t /*classIndex*/) const { return nullptr; }
+
+void d_Database::DeleteObjectById(TOID id) {
+  if (OidIsNull(id)) return;
+  std::uint8_t kind = GetKind(id) & 0x7F;
+  switch (kind) {
+    case kinds::ShortString:
+    case kinds::Date:
+    case kinds::TextMemo:
+    case kinds::BinaryMemo: {
+      Owned<d_Object> object = Own(RequireKindClass(kind)->New(this));
+      object->SetOid(id);
+      object->Delete();
+      return;
+    }
+    case kinds::List: {
+      KindDeleter deleter = RegisteredKindDeleter(kinds::List);
+      if (deleter == nullptr) KindMissing(kind);
+      deleter(this, id);
+      return;
+    }
+    case kinds::UserObject:
+      DeleteUserObject(id);
+      return;
+    case kinds::Expression: {
+      const ExpressionHooks& hooks = GetExpressionHooks();
+      if (hooks.deleteStored == nullptr) throw NotAvailable("Stored expression trees (kind 18)");
+      hooks.deleteStored(this, id);
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+d_Object* d_Database::DuplicateObject(TOID id) {
+  if (OidIsNull(id)) return nullptr;
+  // An object that does not load (a missing id, or a kind the base class cannot make) has no
+  // copy.
+  Owned<d_Object> loaded = Own(LoadObject(id));
+  if (!loaded) return nullptr;
+  const ClassInfo* cls = nullptr;
+  const TypeDefHooks& td = GetTypeDefHooks();
+  if (td.typeDefClass != nullptr && loaded->Class()->InheritsFrom(td.typeDefClass)) {
+    cls = loaded->Class();
+  } else {
+    cls = ClassOfOid(id);
+    // CopyTo needs a target of the loaded object's class.
+    if (cls == nullptr || !loaded->Class()->InheritsFrom(cls)) cls = loaded->Class();
+  }
+  Owned<d_Object> copy = Own(cls->New(this));
+  loaded->CopyTo(copy.get());
+  loaded.reset();
+  copy->Insert();
+  return copy.release();
+}
+
+TOID d_Database::RefOid(d_Object* /*context*/, d_Object* object) {
+  return object != nullptr && object->Database() == this ? object->Oid() : NullOid;
+}
+
+bool d_Database::CheckProjectVersion(std::uint32_t length, const void* bytes) {
+  if (!versionCheck_) return true;
+  TOID v = kernel::GetProjectVerIndex(h1_, h2_);
+  if (OidIsNull(v)) return false;
+  if (static_cast<std::uint16_t>(GetRecordLength(v)) != length) return false;
+  std::vector<std::uint8_t> buf(length);
+  if (!ReadRecord(nullptr, v, kinds::BinaryMemo, 0, buf.data(), length)) return false;
+  return length == 0 || std::memcmp(buf.data(), bytes, length) == 0;
+}
+
+void d_Database::ChangeContainer(d_Object* object, d_Object* newContainer) {
+  if (object != nullptr && object->container_ != nullptr) object->container_ = newContainer;
+}
+
+// --- Errors --------------------------------------------------------------------------------------
+
+void d_Database::RaiseError(int number) {
+  RaiseErrorAt(number, NullOid);
+  throw tqb_Error(number, NullOid, 0);  // an override that returns still raises
+}
+
+void d_Database::RaiseErrorAt(int number, TOID id) {
+  int sys = errno;
+  errorCode_ = number;
+  errorOid_ = id;
+  sysError_ = sys;
+  throw tqb_Error(number, id, sys);
+}
+
+void d_Database::GetLastError(std::int32_t& code, TOID& id) {
+  if (errorCode_ != 0) {
+    code = errorCode_;
+    id = errorOid_;
+  } else {
+    kernel::GetLastTQBError(h1_, h2_, code, id);
+  }
+  errorOid_ = NullOid;
+  sysError_ = 0;
+}
+
+// --- Modified state ------------------------------------------------------------------------------
+
+void d_Database::NotifyChanged(bool changed) {
+  if (notifySink_ == nullptr || changed == notifiedState_) return;
+  notifySink_->Post(notifyMessage_, 0, 0);
+  notifiedState_ = changed;
+}
+
+void d_Database::SetModified(bool value) {
+  if (!inTempLevel_ && notifySink_ != nullptr) NotifyChanged(IsChanged());
+  modified_ = value;
+}
+
+}  // namespace tq

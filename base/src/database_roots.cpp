@@ -1,0 +1,231 @@
+// Named roots: entries (a short-string name and the named identifier) kept in the one persistent
+// list of the base whose identifier the kernel gives. The list is walked record by record here, in
+// the stored layouts of the list header, its nodes, the entries and their names, so that the
+// database does not depend on the list classes built on top of it.
+#include <algorithm>
+#include <cstring>
+
+#include <tq/base/coded_string.h>
+#include <tq/base/database.h>
+#include <tq/base/kinds.h>
+#include <tq/base/text.h>
+
+namespace tq {
+
+namespace {
+
+std::uint32_t GetU32(const std::uint8_t* p) {
+  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+void PutU32(std::uint8_t* p, std::uint32_t v) {
+  p[0] = static_cast<std::uint8_t>(v);
+  p[1] = static_cast<std::uint8_t>(v >> 8);
+  p[2] = static_cast<std::uint8_t>(v >> 16);
+  p[3] = static_cast<std::uint8_t>(v >> 24);
+}
+
+// List header: first node, last node, 0, element class, element kind, count.
+struct Header {
+  std::uint8_t raw[16] = {};
+  TOID First() const { return GetU32(raw); }
+  TOID Last() const { return GetU32(raw + 4); }
+  std::uint32_t Count() const { return GetU32(raw + 12); }
+  void SetFirst(TOID v) { PutU32(raw, v); }
+  void SetLast(TOID v) { PutU32(raw + 4, v); }
+  void SetCount(std::uint32_t v) { PutU32(raw + 12, v); }
+};
+
+// List node: previous node, element, next node, mark.
+struct Node {
+  TOID id = NullOid;
+  std::uint8_t raw[16] = {};
+  TOID Prev() const { return GetU32(raw); }
+  TOID Element() const { return GetU32(raw + 4); }
+  TOID Next() const { return GetU32(raw + 8); }
+  void SetPrev(TOID v) { PutU32(raw, v); }
+  void SetElement(TOID v) { PutU32(raw + 4, v); }
+  void SetNext(TOID v) { PutU32(raw + 8, v); }
+};
+
+class RootLock {
+ public:
+  RootLock(std::int32_t h1, std::int32_t h2) : h1_(h1), h2_(h2) { kernel::LockTQBase(h1_, h2_); }
+  ~RootLock() { kernel::UnLockTQBase(h1_, h2_); }
+  RootLock(const RootLock&) = delete;
+  RootLock& operator=(const RootLock&) = delete;
+
+ private:
+  std::int32_t h1_, h2_;
+};
+
+}  // namespace
+
+// The walk shared by FindName and RemoveName: the node holding the entry named name, with the
+// entry's identifier and its name's identifier.
+namespace {
+struct Match {
+  Node node;
+  TOID entry = NullOid;
+  TOID nameId = NullOid;
+  TOID named = NullOid;
+};
+
+bool ReadNode(d_Database& db, TOID id, Node& node) {
+  node.id = id;
+  return db.ReadRecord(nullptr, id, kinds::ListNode, 0, node.raw, sizeof node.raw);
+}
+
+std::string ReadName(d_Database& db, TOID nameId) {
+  std::uint8_t buf[256] = {};
+  std::uint32_t len = db.GetRecordLength(nameId);
+  if (len == 0) return {};
+  if (len > sizeof buf) len = sizeof buf;
+  if (!db.ReadRecord(nullptr, nameId, kinds::ShortString, 0, buf, len)) return {};
+  std::size_t n = std::min<std::size_t>(buf[0], len - 1);
+  std::string text(reinterpret_cast<const char*>(buf + 1), n);
+  if (db.HasCodedStrings()) text = DecodePrintableString(text, db.GetKeyWord());
+  return text;
+}
+
+bool FindEntry(d_Database& db, TOID gol, const std::string& name, Header& header, Match& match) {
+  if (!db.ReadRecord(nullptr, gol, kinds::List, 0, header.raw, sizeof header.raw)) return false;
+  TOID at = header.First();
+  // At most count steps: a damaged, cyclic chain must not loop forever.
+  for (std::uint32_t i = 0; i < header.Count() && OidIsAssigned(at); ++i) {
+    Node node;
+    if (!ReadNode(db, at, node)) return false;
+    std::uint8_t entry[8] = {};
+    if (db.ReadRecord(nullptr, node.Element(), kinds::RootEntry, 0, entry, sizeof entry)) {
+      TOID nameId = GetU32(entry);
+      if (ReadName(db, nameId) == name) {
+        match.node = node;
+        match.entry = node.Element();
+        match.nameId = nameId;
+        match.named = GetU32(entry + 4);
+        return true;
+      }
+    }
+    at = node.Next();
+  }
+  return false;
+}
+}  // namespace
+
+TOID d_Database::FindName(const std::string& name) {
+  TOID gol = kernel::GetGOLindex(h1_, h2_);
+  if (OidIsNull(gol)) return NullOid;
+  RootLock lock(h1_, h2_);
+  Header header;
+  Match match;
+  return FindEntry(*this, gol, name, header, match) ? match.named : NullOid;
+}
+
+bool d_Database::AddName(const std::string& name, TOID id) {
+  try {
+    TOID gol = kernel::GetGOLindex(h1_, h2_);
+    if (OidIsNull(gol)) return false;
+    RootLock lock(h1_, h2_);
+    Header header;
+    if (!ReadRecord(nullptr, gol, kinds::List, 0, header.raw, sizeof header.raw)) return false;
+
+    std::string text(CutUtf8(name, 255));
+    if (HasCodedStrings()) text = CodePrintableString(text, GetKeyWord());
+    std::vector<std::uint8_t> nameRec(text.size() + 1);
+    nameRec[0] = static_cast<std::uint8_t>(text.size());
+    std::memcpy(nameRec.data() + 1, text.data(), text.size());
+    TOID nameId = CreateRecord(nullptr, NullOid, nameRec.data(), kinds::ShortString, 0,
+                               static_cast<std::uint32_t>(nameRec.size()));
+    if (OidIsNull(nameId)) return false;
+
+    std::uint8_t entry[8];
+    PutU32(entry, nameId);
+    PutU32(entry + 4, id);
+    TOID entryId = CreateRecord(nullptr, NullOid, entry, kinds::RootEntry, 0, sizeof entry);
+    if (OidIsNull(entryId)) return false;
+
+    Node node;
+    node.SetPrev(header.Last());
+    node.SetElement(entryId);
+    node.id = CreateRecord(nullptr, NullOid, node.raw, kinds::ListNode, 0, sizeof node.raw);
+    if (OidIsNull(node.id)) return false;
+    if (OidIsAssigned(header.Last())) {
+      Node last;
+      if (!ReadNode(*this, header.Last(), last)) return false;
+      last.SetNext(node.id);
+      if (!WriteRecord(nullptr, last.id, kinds::ListNode, 0, sizeof last.raw, last.raw)) return false;
+    } else {
+      header.SetFirst(node.id);
+    }
+    header.SetLast(node.id);
+    header.SetCount(header.Count() + 1);
+    return WriteRecord(nullptr, gol, kinds::List, 0, sizeof header.raw, header.raw);
+  } catch (...) {
+    return false;
+  }
+}
+
+bool d_Database::RemoveName(const std::string& name) {
+  TOID gol = kernel::GetGOLindex(h1_, h2_);
+  if (OidIsNull(gol)) return false;
+  RootLock lock(h1_, h2_);
+  Header header;
+  Match match;
+  if (!FindEntry(*this, gol, name, header, match)) return false;
+  const Node& node = match.node;
+  if (OidIsAssigned(node.Prev())) {
+    Node prev;
+    if (ReadNode(*this, node.Prev(), prev)) {
+      prev.SetNext(node.Next());
+      WriteRecord(nullptr, prev.id, kinds::ListNode, 0, sizeof prev.raw, prev.raw);
+    }
+  } else {
+    header.SetFirst(node.Next());
+  }
+  if (OidIsAssigned(node.Next())) {
+    Node next;
+    if (ReadNode(*this, node.Next(), next)) {
+      next.SetPrev(node.Prev());
+      WriteRecord(nullptr, next.id, kinds::ListNode, 0, sizeof next.raw, next.raw);
+    }
+  } else {
+    header.SetLast(node.Prev());
+  }
+  header.SetCount(header.Count() - 1);
+  WriteRecord(nullptr, gol, kinds::List, 0, sizeof header.raw, header.raw);
+  DeleteRecord(nullptr, node.id, kinds::ListNode, 0);
+  // The entry goes with its name.
+  if (OidIsAssigned(match.nameId)) DeleteRecord(nullptr, match.nameId, kinds::ShortString, 0);
+  DeleteRecord(nullptr, match.entry, kinds::RootEntry, 0);
+  return true;
+}
+
+// --- The ODMG forms ----------------------------------------------------------------------------------
+
+void d_Database::SetObjectName(d_Object* object, const std::string& name) {
+  CheckTransaction();
+  if (object == nullptr) return;
+  if (OidIsNull(object->Oid())) {
+    object->Insert();
+  } else if (OidIsAssigned(FindName(name))) {
+    throw ObjectNameNotUnique(name);
+  }
+  AddName(name, object->Oid());
+}
+
+d_Object* d_Database::RemoveObjectName(const std::string& name) {
+  CheckTransaction();
+  TOID id = FindName(name);
+  if (OidIsNull(id)) throw ObjectNameNotFound(name);
+  RemoveName(name);
+  return FetchObject(id);
+}
+
+d_Object* d_Database::LookupObject(const std::string& name) {
+  CheckTransaction();
+  TOID id = FindName(name);
+  if (OidIsNull(id)) throw ObjectNameNotFound(name);
+  return FetchObject(id);
+}
+
+}  // namespace tq

@@ -1,0 +1,648 @@
+// Open, close, save and copy a base, and the record operations.
+#include <tq/base/kernel.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cassert>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <utility>
+
+#include "kernel_state.h"
+
+namespace tq::kernel {
+namespace detail {
+namespace {
+
+struct Slot {
+  std::unique_ptr<Base> base;
+  std::int32_t cookie = -1;
+};
+
+struct Registry {
+  std::mutex mu;
+  std::vector<Slot> slots;
+  std::int32_t nextCookie = 0x2A51;
+  bool oneShotReadOnly = false;
+  std::int32_t lastCode = ErrNone;  // of the last failed open or creation, and for bad handles
+  TOID lastId = NullOid;
+  std::uint64_t totalCalls = 0;
+  bool failSave = false, failKeep = false, failCreate = false, failCreateBase = false;
+};
+
+Registry& Reg() {
+  static Registry r;
+  return r;
+}
+
+void CloseLockFd(Base& b) {
+  if (b.lockFd >= 0) {
+    ::close(b.lockFd);  // releases the flock
+    b.lockFd = -1;
+  }
+}
+
+// Opens the file for writing and takes the session lock. ErrNone, ErrLocked, or errno in err.
+std::int32_t TakeLock(const std::string& path, int& fd, int& err) {
+  fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) {
+    err = errno;
+    return ErrIO;
+  }
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    err = errno;
+    ::close(fd);
+    fd = -1;
+    return err == EWOULDBLOCK ? ErrLocked : ErrIO;
+  }
+  return ErrNone;
+}
+
+bool OwnerCanWrite(const struct stat& st) { return (st.st_mode & S_IWUSR) != 0; }
+
+bool SameKind(std::uint8_t stored, std::uint8_t asked) {
+  // Binary memos are read under either of their two kind codes.
+  auto norm = [](std::uint8_t k) { return k == 22 ? std::uint8_t(15) : k; };
+  return norm(stored) == norm(asked);
+}
+
+std::uint32_t PendingDeletions(const Base& b) {
+  std::uint32_t n = 0;
+  for (const auto& [id, before] : b.sinceSave)
+    if (before && b.records.find(id) == b.records.end()) ++n;
+  return n;
+}
+
+std::uint32_t AddCount(std::uint32_t a, std::uint32_t b) {
+  return a > 0xFFFFFFFFu - b ? 0xFFFFFFFFu : a + b;
+}
+
+}  // namespace
+
+std::mutex& KernelMutex() { return Reg().mu; }
+
+Base* FindBase(std::int32_t h1, std::int32_t h2) {
+  Registry& r = Reg();
+  ++r.totalCalls;
+  if (h1 < 0 || std::size_t(h1) >= r.slots.size()) return nullptr;
+  Slot& s = r.slots[std::size_t(h1)];
+  if (!s.base || s.cookie != h2) return nullptr;
+  ++s.base->counters.calls;
+  return s.base.get();
+}
+
+}  // namespace detail
+
+using detail::Base;
+using detail::FindBase;
+using detail::Rec;
+using detail::Reg;
+using Guard = std::lock_guard<std::mutex>;
+
+void OpenTQBase(const std::string& path, std::int32_t& h1, std::int32_t& h2) {
+  Guard g(detail::KernelMutex());
+  auto& r = Reg();
+  ++r.totalCalls;
+  h1 = h2 = -1;
+  // The one-shot flag belongs to this open alone, whether or not it succeeds.
+  bool readOnly = r.oneShotReadOnly;
+  r.oneShotReadOnly = false;
+  auto fail = [&](std::int32_t code) {
+    r.lastCode = code;
+    r.lastId = NullOid;
+  };
+
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return fail(ErrBadFile);
+  // The owner write bit decides, as the read-only attribute did; access() would say "writable" to root.
+  bool fileWritable = detail::OwnerCanWrite(st);
+  if (!fileWritable) readOnly = true;
+
+  auto b = std::make_unique<Base>();
+  b->path = path;
+  if (!readOnly) {
+    int err = 0;
+    std::int32_t code = detail::TakeLock(path, b->lockFd, err);
+    if (code == ErrIO && (err == EACCES || err == EROFS || err == EPERM)) {
+      readOnly = true;
+      fileWritable = false;
+    } else if (code != ErrNone) {
+      return fail(code);
+    }
+  }
+  b->readOnly = readOnly;
+  std::int32_t code = detail::LoadFile(path, fileWritable, b->records, b->saved);
+  if (code != ErrNone) {
+    detail::CloseLockFd(*b);
+    return fail(code);
+  }
+  b->live = b->saved;
+
+  std::size_t index = 0;
+  while (index < r.slots.size() && r.slots[index].base) ++index;
+  if (index == r.slots.size()) r.slots.emplace_back();
+  if (index > 0x7FFFFFFF) {
+    detail::CloseLockFd(*b);
+    return fail(ErrIO);
+  }
+  detail::Slot& slot = r.slots[index];
+  slot.base = std::move(b);
+  slot.cookie = r.nextCookie;
+  r.nextCookie = r.nextCookie == 0x7FFFFFFF ? 1 : r.nextCookie + 1;
+  h1 = std::int32_t(index);
+  h2 = slot.cookie;
+}
+
+void CloseTQBase(std::int32_t h1, std::int32_t h2) {
+  Guard g(detail::KernelMutex());
+  Base* b = FindBase(h1, h2);
+  if (!b) return;
+  assert(b->lockDepth == 0 && "LockTQBase without UnLockTQBase");
+  detail::CloseLockFd(*b);
+  auto& slot = Reg().slots[std::size_t(h1)];
+  slot.base.reset();
+  slot.cookie = -1;
+}
+
+void UndoTQBase(std::int32_t h1, std::int32_t h2) {
+  Guard g(detail::KernelMutex());
+  Base* b = FindBase(h1, h2);
+  if (!b) return;
+  for (auto& [id, before] : b->sinceSave) b->Put(id, before);
+  b->sinceSave.clear();
+  b->levels.clear();
+  b->steps.clear();
+  b->currentStep = 0;
+  // next_id stays: identifiers handed out in this session are never given again.
+  b->live.golIndex = b->saved.golIndex;
+  b->live.versionIndex = b->saved.versionIndex;
+  b->live.projectIndex = b->saved.projectIndex;
+  b->metaDirty = false;
+  b->changed = false;
+}
+
+bool SaveTQBase(std::int32_t h1, std::int32_t h2) {
+  Guard g(detail::KernelMutex());
+  Base* b = FindBase(h1, h2);
+  if (!b) return false;
+  if (b->readOnly) {
+    b->Fail(ErrReadOnly);
+    return false;
+  }
+  if (std::exchange(Reg().failSave, false)) {
+    b->Fail(ErrInjected);
+    return false;
+  }
+  if (b->sinceSave.empty() && !b->metaDirty) {
+    // Nothing to write: leave the file and its date alone.
+    b->changed = false;
+    return true;
+  }
+  std::vector<detail::RowChange> changes;
+  changes.reserve(b->sinceSave.size());
+  std::uint32_t deletions = 0;
+  for (const auto& [id, before] : b->sinceSave) {
+    auto it = b->records.find(id);
+    if (it != b->records.end()) {
+      changes.push_back({id, &it->second});
+    } else if (before) {
+      changes.push_back({id, nullptr});
+      ++deletions;
+    }
+    // Created and deleted again since the last save: the file never held it.
+  }
+  detail::Meta meta = b->live;
+  meta.deletedCount = detail::AddCount(b->saved.deletedCount, deletions);
+  meta.generation = b->saved.generation + 1;
+  std::int32_t code = detail::SaveChanges(b->path, b->saved.generation, changes, meta, b->compress);
+  if (code != ErrNone) {
+    b->Fail(code);
+    return false;
+  }
+  b->saved = meta;
+  b->live.deletedCount = meta.deletedCount;
+  b->live.generation = meta.generation;
+  b->sinceSave.clear();
+  b->metaDirty = false;
+  b->changed = false;
+  // The file now holds the edits of every open level: dropping one leaves the base changed.
+  for (auto& lv : b->levels) lv.changedAtOpen = true;
+  return true;
+}
+
+bool KeepTQBase(std::int32_t h1, std::int32_t h2, const std::string& path) {
+  Guard g(detail::KernelMutex());
+  Base* b = FindBase(h1, h2);
+  if (!b) return false;
+  if (std::exchange(Reg().failKeep, false)) {
+    b->Fail(ErrInjected);
+    return false;
+  }
+  struct stat target {}, own {};
+  if (::stat(path.c_str(), &target) == 0) {
+    // Renaming a copy over the open file would leave this base holding a lock on a dead inode.
+    if (::stat(b->path.c_str(), &own) == 0 && own.st_dev == target.st_dev && own.st_ino == target.st_ino) {
+      b->Fail(ErrIO);
+      return false;
+    }
+    if (S_ISREG(target.st_mode) && !detail::OwnerCanWrite(target)) {
+      b->Fail(ErrReadOnly);
+      return false;
+    }
+  }
+  detail::Meta meta = b->live;
+  meta.deletedCount = detail::AddCount(b->saved.deletedCount, detail::PendingDeletions(*b));
+  meta.generation = 0;
+  std::int32_t code = detail::WriteNewFile(path, b->records, meta, b->compress, true);
+  if (code != ErrNone) {
+    b->Fail(code);
+    return false;
+  }
+  return true;
+}
+
+void GetLastTQBError(std::int32_t h1, std::int32_t h2, std::int32_t& code, TOID& id) {
+  Guard g(detail::KernelMutex());
+  Base* b = FindBase(h1, h2);
+  if (b) {
+    code = b->lastCode;
+    id = b->lastId;
+  } else {
+    code = Reg().lastCode;
+    id = Reg().lastId;
+  }
+}
+
+void GetTQBObjDescr(std::int32_t h1, std::int32_t h2, TOID id, std::uint8_t& kind, std::uint8_t& cls) {
+  Guard g(detail::KernelMutex());
+  kind = cls = 0;
+  Base* b = FindBase(h1, h2);
+  if (!b) return;
+  auto it = b->records.find(id);
+  if (it == b->records.end()) {
+    b->Fail(ErrNoObject, id);
+    return;
+  }
+  kind = it->second.kind;
+  cls = it->second.cls;
+}
+
+bool ChangeUserDescr(std::int32_t h1, std::int32_t h2, TOID id, std::uint8_t cls) {
+  Guard g(detail::KernelMutex());
+  Base* b = FindBase(h1, h2);
+  if (!b) return false;
+  if (b->readOnly) {
+    b->Fail(ErrReadOnly, id);
+    return false;
+  }
+  auto it = b->records.find(id);
+  if (it == b->records.end()) {
+    b->Fail(ErrNoObject, id);
+    return false;
+  }
+  if (it->second.kind != 9) {
+    b->Fail(ErrKindMismatch, id);
+    return false;
+  }
+  ++b->counters.writes;
+  if (it->second.cls == cls) return true;
+  b->Touch(id);
+  it->second.cls = cls;
+  return true;
+}
+
+std::uint32_t GetTQBObjLength(std::int32_t h1, std::int32_t h2, TOID id) {
+  Guard g(detail::KernelMutex());
+  Base* b = FindBase(h1, h2);
+  if (!b) return 0;
+  auto it = b->records.find(id);
+  if (it == b->records.end()) {
+    b->Fail(ErrNoObject, id);
+    return 0;
+  }
+  return std::uint32_t(it->second.data.size());
+}
+
+bool ReadTQBObj(std::int32_t h1, std::int32_t h2, TOID id, std::uint8_t kind, std::uint8_t /*cls*/, void* buffer,
+                std::uint32_t length) {
+  Guard g(detail::KernelMutex());
+  Base* b = FindBase(h1, h2);
+  if (!b) return false;
+  ++b->counters.reads;
+  auto it = b->records.find(id);
+  if (it == b->records.end()) {
+    b->Fail(ErrNoObject, id);
+    return false;
+  }
+  // The class index is not compared: typed lists read subclass elements with the list's class index.
+  if (!detail::SameKind(it->second.kind, kind)) {
+    b->Fail(ErrKindMismatch, id);
+    return false;
+  }
+  std::size_t n = std::min<std::size_t>(length, it->second.data.size());
+  if (n > 0) {
+    if (!buffer) {
+      b->Fail(ErrIO, id);
+      return false;
+    }
+    std::memcpy(buffer, it->second.data.data(), n);
+  }
+  return true;
+}
+
+bool WriteTQBObj(std::int32_t h1, std::int32_t h2, TOID id, std::uint8_t kind, std::uint8_t /*cls*/,
+                 std::uint32_t length, const void* buffer) {
+  Guard g(detail::KernelMutex());
+  Base* b = FindBase(h1, h2);
+  if (!b) return false;
+  ++b->counters.writes;
+  if (b->readOnly) {
+    b->Fail(ErrReadOnly, id);
+    return false;
+  }
+  auto it = b->records.find(id);
+  if (it == b->records.end()) {
+    b->Fail(ErrNoObject, id);
+    return false;
+  }
+  if (!detail::SameKind(it->second.kind, kind)) {
+    b->Fail(ErrKindMismatch, id);
+    return false;
+  }
+  if (length > 0 && !buffer) {
+    b->Fail(ErrIO, id);
+    return false;
+  }
+  b->Touch(id);
+  // The stored class index stays, so that ChangeUserDescr holds before and after a rewrite.
+  const auto* p = static_cast<const std::uint8_t*>(buffer);
+  it->second.data.assign(p, p + length);
+  return true;
+}
+
+TOID CreateTQBObj(std::int32_t h1, std::int32_t h2, const void* buffer, std::uint8_t kind, std::uint8_t cls,
+                  std::uint32_t length) {
+  Guard g(detail::KernelMutex());
+  Base* b = FindBase(h1, h2);
+  if (!b) return NullOid;
+  ++b->counters.creates;
+  if (b->readOnly) {
+    b->Fail(ErrReadOnly);
+    return NullOid;
+  }
+  if (std::exchange(Reg().failCreate, false)) {
+    b->Fail(ErrInjected);
+    return NullOid;
+  }
+  if (length > 0 && !buffer) {
+    b->Fail(ErrIO);
+    return NullOid;
+  }
+  // Identifiers never repeat and never have a zero low half (those name in-memory objects).
+  std::uint64_t next = b->live.nextId;
+  while (next <= 0xFFFFFFFFu && ((next & 0xFFFF) == 0 || b->records.count(std::uint32_t(next)))) ++next;
+  if (next > 0xFFFFFFFFu) {
+    b->live.nextId = next;
+    b->Fail(ErrIO);
+    return NullOid;
+  }
+  TOID id = std::uint32_t(next);
+  b->live.nextId = next + 1;
+  b->metaDirty = true;
+  b->Touch(id);
+  Rec& rec = b->records[id];
+  rec.kind = kind;
+  rec.cls = cls;
+  const auto* p = static_cast<const std::uint8_t*>(buffer);
+  rec.data.assign(p, p + length);
+  return id;
+}
+
+bool DelTQBObj(std::int32_t h1, std::int32_t h2, TOID id, std::uint8_t kind, std::uint8_t /*cls*/) {
+  Guard g(detail::KernelMutex());
+  Base* b = FindBase(h1, h2);
+  if (!b) return false;
+  ++b->counters.deletes;
+  if (b->readOnly) {
+    b->Fail(ErrReadOnly, id);
+    return false;
+  }
+  auto it = b->records.find(id);
+  if (it == b->records.end()) {
+    b->Fail(ErrNoObject, id);
+    return false;
+  }
+  if (!detail::SameKind(it->second.kind, kind)) {
+    b->Fail(ErrKindMismatch, id);
+    return false;
+  }
+  b->Touch(id);
+  b->records.erase(id);
+  return true;
+}
+
+void SetTQBKeyWord(std::int32_t h1, std::int32_t h2, const std::string& keyword) {
+  Guard g(detail::KernelMutex());
+  if (Base* b = FindBase(h1, h2)) b->keyword = keyword;
+}
+
+bool TQBaseHasCodedStrings(std::int32_t h1, std::int32_t h2) {
+  Guard g(detail::KernelMutex());
+  Base* b = FindBase(h1, h2);
+  return b && b->live.codedStrings;
+}
+
+bool TQBaseIsChanged(std::int32_t h1, std::int32_t h2) {
+  Guard g(detail::KernelMutex());
+  Base* b = FindBase(h1, h2);
+  return b && b->changed;
+}
+
+TOID GetGOLindex(std::int32_t h1, std::int32_t h2) {
+  Guard g(detail::KernelMutex());
+  Base* b = FindBase(h1, h2);
+  return b ? b->live.golIndex : NullOid;
+}
+
+TOID GetProjectVerIndex(std::int32_t h1, std::int32_t h2) {
+  Guard g(detail::KernelMutex());
+  Base* b = FindBase(h1, h2);
+  return b ? b->live.versionIndex : NullOid;
+}
+
+TOID GetTQBPrjIndex(std::int32_t h1, std::int32_t h2) {
+  Guard g(detail::KernelMutex());
+  Base* b = FindBase(h1, h2);
+  return b ? b->live.projectIndex : NullOid;
+}
+
+void LockTQBase(std::int32_t h1, std::int32_t h2) {
+  Guard g(detail::KernelMutex());
+  if (Base* b = FindBase(h1, h2)) ++b->lockDepth;
+}
+
+void UnLockTQBase(std::int32_t h1, std::int32_t h2) {
+  Guard g(detail::KernelMutex());
+  Base* b = FindBase(h1, h2);
+  if (!b) return;
+  assert(b->lockDepth > 0 && "UnLockTQBase without LockTQBase");
+  if (b->lockDepth > 0) --b->lockDepth;
+}
+
+std::uint32_t GetDelObjNumber(std::int32_t h1, std::int32_t h2) {
+  Guard g(detail::KernelMutex());
+  Base* b = FindBase(h1, h2);
+  return b ? b->saved.deletedCount : 0;
+}
+
+std::uint32_t tqbFileDate(std::int32_t h1, std::int32_t h2) {
+  Guard g(detail::KernelMutex());
+  Base* b = FindBase(h1, h2);
+  if (!b) return 0;
+  struct stat st {};
+  if (::stat(b->path.c_str(), &st) != 0) {
+    b->Fail(ErrIO);
+    return 0;
+  }
+  std::tm tm{};
+  time_t t = st.st_mtim.tv_sec;
+  if (!localtime_r(&t, &tm)) return 0;
+  int year = tm.tm_year + 1900;
+  // The packed form holds the years 1980 to 2107.
+  if (year < 1980) return (1u << 21) | (1u << 16);
+  if (year > 2107) year = 2107;
+  return std::uint32_t(year - 1980) << 25 | std::uint32_t(tm.tm_mon + 1) << 21 | std::uint32_t(tm.tm_mday) << 16 |
+         std::uint32_t(tm.tm_hour) << 11 | std::uint32_t(tm.tm_min) << 5 | std::uint32_t(tm.tm_sec / 2);
+}
+
+void SetTQBaseMode(std::int32_t h1, std::int32_t h2, std::uint32_t mode, std::int32_t value) {
+  Guard g(detail::KernelMutex());
+  if (h1 == -1 && h2 == 0) {
+    ++Reg().totalCalls;
+    if (mode & ModeReadOnly) Reg().oneShotReadOnly = value != 0;
+    return;
+  }
+  Base* b = FindBase(h1, h2);
+  if (!b) return;  // a closed base (the project manager calls with -1, -1) is ignored
+  if (mode & ModeCompress) b->compress = value != 0;
+  if (mode & ModeSystem) b->systemMode = value != 0;
+  if (mode & ModeReadOnly) {
+    if (value != 0) {
+      b->readOnly = true;
+    } else if (b->readOnly) {
+      // Writable again only when the file allows it and no other process holds it.
+      struct stat st {};
+      if (b->lockFd >= 0) {
+        b->readOnly = false;
+      } else if (::stat(b->path.c_str(), &st) == 0 && detail::OwnerCanWrite(st)) {
+        int err = 0;
+        std::int32_t code = detail::TakeLock(b->path, b->lockFd, err);
+        if (code == ErrNone)
+          b->readOnly = false;
+        else
+          b->Fail(code);
+      } else {
+        b->Fail(ErrReadOnly);
+      }
+    }
+  }
+}
+
+bool CreateTQBase(const std::string& path, bool codedStrings) {
+  Guard g(detail::KernelMutex());
+  auto& r = Reg();
+  ++r.totalCalls;
+  if (std::exchange(r.failCreateBase, false)) {
+    r.lastCode = ErrInjected;
+    r.lastId = NullOid;
+    return false;
+  }
+  detail::RecordMap records;
+  // The named-root list: an empty list header (first, last, count and a spare word, all 0).
+  records[1] = Rec{7, 0, std::vector<std::uint8_t>(16, 0)};
+  detail::Meta meta;
+  meta.nextId = 2;
+  meta.golIndex = 1;
+  meta.codedStrings = codedStrings;
+  std::int32_t code = detail::WriteNewFile(path, records, meta, false, false);
+  if (code != ErrNone) {
+    r.lastCode = code;
+    r.lastId = NullOid;
+    return false;
+  }
+  return true;
+}
+
+bool SetTQBRootIndex(std::int32_t h1, std::int32_t h2, RootIndex which, TOID id) {
+  Guard g(detail::KernelMutex());
+  Base* b = FindBase(h1, h2);
+  if (!b) return false;
+  if (b->readOnly) {
+    b->Fail(ErrReadOnly, id);
+    return false;
+  }
+  switch (which) {
+    case RootIndex::Gol: b->live.golIndex = id; break;
+    case RootIndex::ProjectVersion: b->live.versionIndex = id; break;
+    case RootIndex::Project: b->live.projectIndex = id; break;
+  }
+  b->metaDirty = true;
+  b->changed = true;
+  return true;
+}
+
+namespace testing {
+
+Counters GetCounters(std::int32_t h1, std::int32_t h2) {
+  Guard g(detail::KernelMutex());
+  auto& r = Reg();
+  if (h1 < 0 || std::size_t(h1) >= r.slots.size()) return {};
+  auto& s = r.slots[std::size_t(h1)];
+  if (!s.base || s.cookie != h2) return {};
+  return s.base->counters;
+}
+
+std::uint64_t TotalCalls() {
+  Guard g(detail::KernelMutex());
+  return Reg().totalCalls;
+}
+
+void ResetCounters(std::int32_t h1, std::int32_t h2) {
+  Guard g(detail::KernelMutex());
+  auto& r = Reg();
+  if (h1 < 0 || std::size_t(h1) >= r.slots.size()) return;
+  auto& s = r.slots[std::size_t(h1)];
+  if (s.base && s.cookie == h2) s.base->counters = {};
+}
+
+void FailNext(Fail what) {
+  Guard g(detail::KernelMutex());
+  auto& r = Reg();
+  switch (what) {
+    case Fail::Save: r.failSave = true; break;
+    case Fail::Keep: r.failKeep = true; break;
+    case Fail::Create: r.failCreate = true; break;
+    case Fail::CreateBase: r.failCreateBase = true; break;
+  }
+}
+
+void SetNextId(std::int32_t h1, std::int32_t h2, TOID next) {
+  Guard g(detail::KernelMutex());
+  auto& r = Reg();
+  if (h1 < 0 || std::size_t(h1) >= r.slots.size()) return;
+  auto& s = r.slots[std::size_t(h1)];
+  if (!s.base || s.cookie != h2) return;
+  // Never below an identifier in use: the file's next_id must stay above every stored one.
+  std::uint64_t floor = 1;
+  for (const auto& [id, rec] : s.base->records) floor = std::max<std::uint64_t>(floor, std::uint64_t(id) + 1);
+  s.base->live.nextId = std::max<std::uint64_t>(next, floor);
+  s.base->metaDirty = true;
+}
+
+}  // namespace testing
+}  // namespace tq::kernel

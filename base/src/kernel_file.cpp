@@ -1,0 +1,421 @@
+#include "kernel_file.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cerrno>
+#include <cstring>
+#include <random>
+
+#include <tq/base/kernel.h>
+
+namespace tq::kernel::detail {
+namespace {
+
+// The journal mode must stay DELETE: a raw copy of a base must be the whole base, which a -wal file
+// beside it would break. FULL makes every commit durable before Save reports success.
+constexpr const char* kPragmas = "PRAGMA synchronous=FULL; PRAGMA journal_mode=DELETE;";
+constexpr int kBusyMs = 2000;
+
+std::int32_t MapRc(int rc) {
+  switch (rc & 0xff) {
+    case SQLITE_IOERR:
+    case SQLITE_FULL:
+    case SQLITE_NOMEM:
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_CANTOPEN:
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_PROTOCOL:
+      return ErrIO;
+    default:
+      return ErrBadFile;
+  }
+}
+
+class Db {
+ public:
+  Db() = default;
+  Db(const Db&) = delete;
+  Db& operator=(const Db&) = delete;
+  ~Db() { Close(); }
+
+  int Open(const std::string& path, int flags) {
+    int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
+    if (rc == SQLITE_OK) {
+      sqlite3_busy_timeout(db_, kBusyMs);
+      sqlite3_extended_result_codes(db_, 1);
+    }
+    return rc;
+  }
+  int Close() {
+    int rc = SQLITE_OK;
+    if (db_) rc = sqlite3_close(db_);
+    db_ = nullptr;
+    return rc;
+  }
+  int Exec(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr); }
+  sqlite3* get() const { return db_; }
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+class Stmt {
+ public:
+  Stmt() = default;
+  Stmt(const Stmt&) = delete;
+  Stmt& operator=(const Stmt&) = delete;
+  ~Stmt() { sqlite3_finalize(st_); }
+  int Prepare(Db& db, const char* sql) { return sqlite3_prepare_v2(db.get(), sql, -1, &st_, nullptr); }
+  sqlite3_stmt* get() const { return st_; }
+
+ private:
+  sqlite3_stmt* st_ = nullptr;
+};
+
+// Reads one integer pragma.
+int PragmaInt(Db& db, const char* sql, std::int64_t& value) {
+  Stmt st;
+  int rc = st.Prepare(db, sql);
+  if (rc != SQLITE_OK) return rc;
+  rc = sqlite3_step(st.get());
+  if (rc != SQLITE_ROW) return rc == SQLITE_DONE ? SQLITE_CORRUPT : rc;
+  value = sqlite3_column_int64(st.get(), 0);
+  return SQLITE_OK;
+}
+
+// A stored row holds its data as is (flags 0) or as a 4-byte little-endian length and a zlib stream
+// (flags 1).
+constexpr std::int64_t kFlagCompressed = 1;
+constexpr std::size_t kMaxRecord = std::size_t{1} << 30;
+
+bool Decompress(const std::uint8_t* p, std::size_t n, std::vector<std::uint8_t>& out) {
+  if (n < 4) return false;
+  std::uint32_t len = std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+                      std::uint32_t(p[3]) << 24;
+  // zlib never expands more than about 1032 to 1; a larger claim is damage, not data.
+  if (len > kMaxRecord || len > (n - 4) * 1032 + 64) return false;
+  out.resize(len);
+  uLongf dest = len;
+  std::uint8_t dummy = 0;
+  int zrc = uncompress(len ? out.data() : &dummy, &dest, p + 4, uLong(n - 4));
+  return zrc == Z_OK && dest == len;
+}
+
+// Gives the bytes to store for rec and their flags; buf holds compressed bytes when used.
+std::int64_t Encode(const Rec& rec, bool compress, std::vector<std::uint8_t>& buf, const std::uint8_t*& p,
+                    std::size_t& n) {
+  p = rec.data.data();
+  n = rec.data.size();
+  if (!compress || n <= CompressThreshold) return 0;
+  uLongf bound = compressBound(uLong(n));
+  buf.resize(4 + bound);
+  if (compress2(buf.data() + 4, &bound, rec.data.data(), uLong(n), Z_DEFAULT_COMPRESSION) != Z_OK) return 0;
+  if (4 + bound >= n) return 0;  // only when it makes the record smaller
+  std::uint32_t len = std::uint32_t(n);
+  for (int i = 0; i < 4; ++i) buf[i] = std::uint8_t(len >> (8 * i));
+  p = buf.data();
+  n = 4 + bound;
+  return kFlagCompressed;
+}
+
+int BindData(sqlite3_stmt* st, int col, const std::uint8_t* p, std::size_t n) {
+  // A null pointer would bind NULL, which the NOT NULL column refuses: bind an empty blob instead.
+  if (n == 0) return sqlite3_bind_zeroblob(st, col, 0);
+  return sqlite3_bind_blob64(st, col, p, n, SQLITE_STATIC);
+}
+
+int WriteRows(Db& db, const std::vector<RowChange>& changes, bool compress) {
+  Stmt put, del;
+  int rc = put.Prepare(db, "INSERT OR REPLACE INTO records(id, kind, cls, flags, data) VALUES(?,?,?,?,?)");
+  if (rc != SQLITE_OK) return rc;
+  rc = del.Prepare(db, "DELETE FROM records WHERE id = ?");
+  if (rc != SQLITE_OK) return rc;
+  std::vector<std::uint8_t> buf;
+  for (const RowChange& c : changes) {
+    sqlite3_stmt* st = c.rec ? put.get() : del.get();
+    sqlite3_reset(st);
+    sqlite3_bind_int64(st, 1, c.id);
+    if (c.rec) {
+      const std::uint8_t* p;
+      std::size_t n;
+      std::int64_t flags = Encode(*c.rec, compress, buf, p, n);
+      sqlite3_bind_int(st, 2, c.rec->kind);
+      sqlite3_bind_int(st, 3, c.rec->cls);
+      sqlite3_bind_int64(st, 4, flags);
+      rc = BindData(st, 5, p, n);
+      if (rc != SQLITE_OK) return rc;
+    }
+    rc = sqlite3_step(st);
+    if (rc != SQLITE_DONE) return rc;
+  }
+  return SQLITE_OK;
+}
+
+int WriteMeta(Db& db, const Meta& m) {
+  Stmt st;
+  int rc = st.Prepare(db, "INSERT OR REPLACE INTO meta(key, value) VALUES(?,?)");
+  if (rc != SQLITE_OK) return rc;
+  const std::pair<const char*, std::int64_t> rows[] = {
+      {"next_id", std::int64_t(m.nextId)},        {"gol_index", m.golIndex},
+      {"version_index", m.versionIndex},          {"project_index", m.projectIndex},
+      {"coded_strings", m.codedStrings ? 1 : 0},  {"deleted_count", m.deletedCount},
+      {"generation", m.generation},
+  };
+  for (const auto& [key, value] : rows) {
+    sqlite3_reset(st.get());
+    sqlite3_bind_text(st.get(), 1, key, -1, SQLITE_STATIC);
+    sqlite3_bind_int64(st.get(), 2, value);
+    rc = sqlite3_step(st.get());
+    if (rc != SQLITE_DONE) return rc;
+  }
+  return SQLITE_OK;
+}
+
+int CheckHeader(Db& db) {
+  std::int64_t app = 0, ver = 0;
+  int rc = PragmaInt(db, "PRAGMA application_id", app);
+  if (rc != SQLITE_OK) return rc;
+  rc = PragmaInt(db, "PRAGMA user_version", ver);
+  if (rc != SQLITE_OK) return rc;
+  if (app != std::int32_t(ApplicationId) || ver != FormatVersion) return SQLITE_NOTADB;
+  return SQLITE_OK;
+}
+
+// Reads the meta table; false when a value is missing or out of its range.
+int ReadMeta(Db& db, Meta& m, bool& ok) {
+  Stmt st;
+  int rc = st.Prepare(db, "SELECT key, value FROM meta");
+  if (rc != SQLITE_OK) return rc;
+  unsigned seen = 0;
+  ok = true;
+  while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+    if (sqlite3_column_type(st.get(), 0) != SQLITE_TEXT || sqlite3_column_type(st.get(), 1) != SQLITE_INTEGER) {
+      ok = false;
+      continue;
+    }
+    std::string key(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0)),
+                    std::size_t(sqlite3_column_bytes(st.get(), 0)));
+    std::int64_t v = sqlite3_column_int64(st.get(), 1);
+    auto u32 = [&](std::uint32_t& out, unsigned bit) {
+      if (v < 0 || v > 0xFFFFFFFFll || (seen & bit)) ok = false;
+      out = std::uint32_t(v);
+      seen |= bit;
+    };
+    if (key == "next_id") {
+      if (v < 1 || v > 0x100000000ll || (seen & 1)) ok = false;
+      m.nextId = std::uint64_t(v);
+      seen |= 1;
+    } else if (key == "gol_index") {
+      u32(m.golIndex, 2);
+    } else if (key == "version_index") {
+      u32(m.versionIndex, 4);
+    } else if (key == "project_index") {
+      u32(m.projectIndex, 8);
+    } else if (key == "coded_strings") {
+      if (v != 0 && v != 1) ok = false;
+      m.codedStrings = v == 1;
+      seen |= 16;
+    } else if (key == "deleted_count") {
+      u32(m.deletedCount, 32);
+    } else if (key == "generation") {
+      if (v < 0) ok = false;
+      m.generation = v;
+      seen |= 64;
+    }
+  }
+  if (rc != SQLITE_DONE) return rc;
+  if (seen != 127) ok = false;
+  return SQLITE_OK;
+}
+
+int ReadRecords(Db& db, const Meta& m, RecordMap& records, bool& ok) {
+  Stmt st;
+  int rc = st.Prepare(db, "SELECT id, kind, cls, flags, data FROM records");
+  if (rc != SQLITE_OK) return rc;
+  ok = true;
+  sqlite3_stmt* s = st.get();
+  while (ok && (rc = sqlite3_step(s)) == SQLITE_ROW) {
+    for (int c = 0; c < 4; ++c)
+      if (sqlite3_column_type(s, c) != SQLITE_INTEGER) ok = false;
+    if (sqlite3_column_type(s, 4) != SQLITE_BLOB) ok = false;
+    if (!ok) break;
+    std::int64_t id = sqlite3_column_int64(s, 0), kind = sqlite3_column_int64(s, 1),
+                 cls = sqlite3_column_int64(s, 2), flags = sqlite3_column_int64(s, 3);
+    // Identifiers are never 0, never have a zero low half and always lie below next_id.
+    if (id < 1 || id > 0xFFFFFFFFll || (id & 0xFFFF) == 0 || std::uint64_t(id) >= m.nextId || kind < 0 ||
+        kind > 255 || cls < 0 || cls > 255 || (flags != 0 && flags != kFlagCompressed)) {
+      ok = false;
+      break;
+    }
+    const auto* p = static_cast<const std::uint8_t*>(sqlite3_column_blob(s, 4));
+    std::size_t n = std::size_t(sqlite3_column_bytes(s, 4));
+    if (n > 0 && !p) return SQLITE_NOMEM;
+    auto [it, fresh] = records.try_emplace(std::uint32_t(id));
+    if (!fresh) {
+      ok = false;
+      break;
+    }
+    Rec& r = it->second;
+    r.kind = std::uint8_t(kind);
+    r.cls = std::uint8_t(cls);
+    if (flags == kFlagCompressed) {
+      if (!Decompress(p, n, r.data)) ok = false;
+    } else {
+      r.data.assign(p, p + n);
+    }
+  }
+  if (!ok) return SQLITE_OK;
+  return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+int CreateSchema(Db& db) {
+  std::string sql = "PRAGMA application_id=" + std::to_string(std::int32_t(ApplicationId)) +
+                    "; PRAGMA user_version=" + std::to_string(FormatVersion) +
+                    "; CREATE TABLE records(id INTEGER PRIMARY KEY, kind INTEGER NOT NULL, cls INTEGER NOT NULL,"
+                    " flags INTEGER NOT NULL, data BLOB NOT NULL);"
+                    " CREATE TABLE meta(key TEXT PRIMARY KEY, value INTEGER);";
+  return db.Exec(sql.c_str());
+}
+
+std::string ParentOf(const std::string& path) {
+  auto slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+bool FsyncPath(const std::string& path, bool dir) {
+  int fd = ::open(path.c_str(), (dir ? O_RDONLY | O_DIRECTORY : O_RDWR) | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = ::fsync(fd) == 0;
+  ::close(fd);
+  return ok;
+}
+
+void RemoveTemp(const std::string& temp) {
+  ::unlink(temp.c_str());
+  ::unlink((temp + "-journal").c_str());
+}
+
+}  // namespace
+
+std::int32_t LoadFile(const std::string& path, bool writable, RecordMap& records, Meta& meta) {
+  Db db;
+  int rc = db.Open(path, writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY);
+  if (rc != SQLITE_OK) return MapRc(rc);
+  if ((rc = CheckHeader(db)) != SQLITE_OK) return MapRc(rc);
+  // One read transaction, so that meta and rows come from the same commit.
+  if ((rc = db.Exec("BEGIN")) != SQLITE_OK) return MapRc(rc);
+  bool ok = false;
+  Meta m;
+  if ((rc = ReadMeta(db, m, ok)) != SQLITE_OK) return MapRc(rc);
+  if (!ok) return ErrBadFile;
+  RecordMap recs;
+  if ((rc = ReadRecords(db, m, recs, ok)) != SQLITE_OK) return MapRc(rc);
+  if (!ok) return ErrBadFile;
+  db.Exec("COMMIT");
+  records = std::move(recs);
+  meta = m;
+  return ErrNone;
+}
+
+std::int32_t ReadGeneration(const std::string& path, std::int64_t& generation) {
+  Db db;
+  int rc = db.Open(path, SQLITE_OPEN_READONLY);
+  if (rc != SQLITE_OK) return MapRc(rc);
+  if ((rc = CheckHeader(db)) != SQLITE_OK) return MapRc(rc);
+  Stmt st;
+  if ((rc = st.Prepare(db, "SELECT value FROM meta WHERE key = 'generation'")) != SQLITE_OK) return MapRc(rc);
+  if (sqlite3_step(st.get()) != SQLITE_ROW) return ErrBadFile;
+  generation = sqlite3_column_int64(st.get(), 0);
+  return ErrNone;
+}
+
+std::int32_t SaveChanges(const std::string& path, std::int64_t expectedGeneration,
+                         const std::vector<RowChange>& changes, const Meta& meta, bool compress) {
+  Db db;
+  int rc = db.Open(path, SQLITE_OPEN_READWRITE);
+  if (rc != SQLITE_OK) return MapRc(rc);
+  if ((rc = db.Exec(kPragmas)) != SQLITE_OK) return MapRc(rc);
+  // IMMEDIATE takes the write lock before the generation is read, so no other save can slip in.
+  if ((rc = db.Exec("BEGIN IMMEDIATE")) != SQLITE_OK) return MapRc(rc);
+  auto fail = [&](std::int32_t code) {
+    db.Exec("ROLLBACK");
+    return code;
+  };
+  if ((rc = CheckHeader(db)) != SQLITE_OK) return fail(ErrChangedOnDisk);
+  {
+    Stmt st;
+    if ((rc = st.Prepare(db, "SELECT value FROM meta WHERE key = 'generation'")) != SQLITE_OK)
+      return fail(MapRc(rc));
+    if (sqlite3_step(st.get()) != SQLITE_ROW || sqlite3_column_int64(st.get(), 0) != expectedGeneration)
+      return fail(ErrChangedOnDisk);
+  }
+  if ((rc = WriteRows(db, changes, compress)) != SQLITE_OK) return fail(MapRc(rc));
+  if ((rc = WriteMeta(db, meta)) != SQLITE_OK) return fail(MapRc(rc));
+  if ((rc = db.Exec("COMMIT")) != SQLITE_OK) return fail(MapRc(rc));
+  return ErrNone;
+}
+
+std::int32_t WriteNewFile(const std::string& path, const RecordMap& records, const Meta& meta, bool compress,
+                          bool replace) {
+  struct stat st {};
+  if (!replace && ::lstat(path.c_str(), &st) == 0) return ErrIO;
+  std::string dir = ParentOf(path);
+  std::string name = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
+  std::random_device rd;
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, "%08x", unsigned(rd()));
+    temp = dir + "/." + name + "." + suffix + ".tmp";
+    fd = ::open(temp.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) return ErrIO;
+  }
+  if (fd < 0) return ErrIO;
+  ::close(fd);
+
+  std::int32_t code = ErrNone;
+  {
+    Db db;
+    int rc = db.Open(temp, SQLITE_OPEN_READWRITE);
+    if (rc == SQLITE_OK) rc = db.Exec(kPragmas);
+    if (rc == SQLITE_OK) rc = db.Exec("BEGIN");
+    if (rc == SQLITE_OK) rc = CreateSchema(db);
+    if (rc == SQLITE_OK) {
+      std::vector<RowChange> rows;
+      rows.reserve(records.size());
+      for (const auto& [id, rec] : records) rows.push_back({id, &rec});
+      rc = WriteRows(db, rows, compress);
+    }
+    if (rc == SQLITE_OK) rc = WriteMeta(db, meta);
+    if (rc == SQLITE_OK) rc = db.Exec("COMMIT");
+    int closeRc = db.Close();
+    if (rc == SQLITE_OK) rc = closeRc;
+    if (rc != SQLITE_OK) code = MapRc(rc) == ErrBadFile ? ErrIO : MapRc(rc);
+  }
+  if (code == ErrNone && !FsyncPath(temp, false)) code = ErrIO;
+  if (code == ErrNone) {
+    // A journal left beside the target by a crash would be rolled back into the new file.
+    ::unlink((path + "-journal").c_str());
+    int r = replace ? ::rename(temp.c_str(), path.c_str())
+                    : ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE);
+    if (r != 0) code = ErrIO;
+  }
+  if (code != ErrNone) {
+    RemoveTemp(temp);
+    return code;
+  }
+  FsyncPath(dir, true);
+  return ErrNone;
+}
+
+}  // namespace tq::kernel::detail

@@ -1,0 +1,103 @@
+// Temporary levels and undo steps of an open base.
+#include <algorithm>
+#include <utility>
+
+#include <tq/base/kernel.h>
+
+#include "kernel_state.h"
+
+namespace tq::kernel {
+
+using detail::Base;
+using detail::FindBase;
+using Guard = std::lock_guard<std::mutex>;
+
+std::int32_t NextTQBTempLevel(std::int32_t h1, std::int32_t h2) {
+  Guard g(detail::KernelMutex());
+  Base* b = FindBase(h1, h2);
+  if (!b) return 0;
+  b->levels.push_back(detail::Level{{}, b->changed, b->seq});
+  return std::int32_t(b->levels.size());
+}
+
+std::int32_t SaveTQBTempLevel(std::int32_t h1, std::int32_t h2) {
+  Guard g(detail::KernelMutex());
+  Base* b = FindBase(h1, h2);
+  if (!b || b->levels.empty()) return 0;
+  auto depth = std::int32_t(b->levels.size());
+  detail::Level lv = std::move(b->levels.back());
+  b->levels.pop_back();
+  if (!b->levels.empty()) {
+    // The parent keeps its own first touches; the inner ones it had not seen become its own.
+    auto& parent = b->levels.back().before;
+    for (auto& [id, before] : lv.before) parent.try_emplace(id, std::move(before));
+  }
+  return depth;
+}
+
+std::int32_t DelTQBTempLevel(std::int32_t h1, std::int32_t h2) {
+  Guard g(detail::KernelMutex());
+  Base* b = FindBase(h1, h2);
+  if (!b || b->levels.empty()) return 0;
+  auto depth = std::int32_t(b->levels.size());
+  detail::Level lv = std::move(b->levels.back());
+  b->levels.pop_back();
+  for (auto& [id, before] : lv.before) {
+    // A Save inside the level wrote its edits, so the restore must reach the file at the next Save.
+    if (b->sinceSave.find(id) == b->sinceSave.end()) b->sinceSave.emplace(id, b->Image(id));
+    b->Put(id, before);
+  }
+  // Undo entries recorded inside the level would bring a dropped state back: forget them. The
+  // steps stay, so that a window's count of its steps stays true; an emptied step undoes nothing.
+  for (auto& step : b->steps)
+    std::erase_if(step.before, [&](const auto& e) { return e.second.seq > lv.seqAtOpen; });
+  b->changed = lv.changedAtOpen;
+  return depth;
+}
+
+std::int32_t tqbNextUndo(std::int32_t h1, std::int32_t h2, Owner owner) {
+  Guard g(detail::KernelMutex());
+  Base* b = FindBase(h1, h2);
+  if (!b) return 0;
+  detail::Step step;
+  step.owner = owner;
+  step.serial = ++b->stepSerial;
+  b->steps.push_back(std::move(step));
+  b->currentStep = b->stepSerial;
+  return std::int32_t(std::count_if(b->steps.begin(), b->steps.end(), [&](const auto& s) { return s.owner == owner; }));
+}
+
+void tqbExecUndo(std::int32_t h1, std::int32_t h2, Owner owner) {
+  Guard g(detail::KernelMutex());
+  Base* b = FindBase(h1, h2);
+  if (!b) return;
+  auto it = std::find_if(b->steps.rbegin(), b->steps.rend(), [&](const auto& s) { return s.owner == owner; });
+  if (it == b->steps.rend()) return;
+  detail::Step step = std::move(*it);
+  b->steps.erase(std::next(it).base());
+  if (b->currentStep == step.serial) b->currentStep = 0;
+  // The restores are changes like any other, but belong to no step: they still go into an open
+  // level and into what the next Save writes.
+  std::uint64_t current = std::exchange(b->currentStep, 0);
+  for (auto& [id, entry] : step.before) {
+    b->Touch(id);
+    b->Put(id, entry.before);
+  }
+  b->currentStep = current;
+}
+
+std::int32_t tqbCloseUndo(std::int32_t h1, std::int32_t h2, Owner owner) {
+  Guard g(detail::KernelMutex());
+  Base* b = FindBase(h1, h2);
+  if (!b) return 0;
+  bool current = false;
+  auto n = std::erase_if(b->steps, [&](const auto& s) {
+    if (s.owner != owner) return false;
+    current = current || s.serial == b->currentStep;
+    return true;
+  });
+  if (current) b->currentStep = 0;
+  return std::int32_t(n);
+}
+
+}  // namespace tq::kernel

@@ -1,0 +1,113 @@
+#pragma once
+// The in-memory state of one open base and the rule by which every change is recorded.
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <tq/base/kernel.h>
+
+#include "kernel_file.h"
+
+namespace tq::kernel::detail {
+
+// Before-images by identifier: the first state seen; empty means the record did not exist.
+using Touches = std::unordered_map<std::uint32_t, std::optional<Rec>>;
+
+struct Level {
+  Touches before;
+  bool changedAtOpen = false;  // set to true by a Save inside the level
+  std::uint64_t seqAtOpen = 0;
+};
+
+struct StepEntry {
+  std::uint64_t seq = 0;  // when it was recorded, for pruning by a dropped level
+  std::optional<Rec> before;
+};
+
+struct Step {
+  Owner owner = 0;
+  std::uint64_t serial = 0;
+  std::unordered_map<std::uint32_t, StepEntry> before;
+};
+
+struct Base {
+  std::string path;
+  int lockFd = -1;  // holds flock(LOCK_EX) while the base is open for writing
+
+  RecordMap records;
+  Meta live;   // next_id and the root indexes as they are now
+  Meta saved;  // as the file holds them
+  Touches sinceSave;
+  bool metaDirty = false;
+
+  std::vector<Level> levels;
+  std::vector<Step> steps;
+  std::uint64_t currentStep = 0;  // serial of the current step, 0 for none
+  std::uint64_t stepSerial = 0;
+  std::uint64_t seq = 0;
+
+  bool changed = false;
+  bool readOnly = false;
+  bool compress = false;
+  bool systemMode = false;
+  std::string keyword;
+  int lockDepth = 0;
+
+  std::int32_t lastCode = ErrNone;
+  TOID lastId = NullOid;
+  testing::Counters counters;
+
+  Step* CurrentStep() {
+    if (currentStep == 0) return nullptr;
+    for (Step& s : steps)
+      if (s.serial == currentStep) return &s;
+    return nullptr;
+  }
+
+  std::optional<Rec> Image(std::uint32_t id) const {
+    auto it = records.find(id);
+    if (it == records.end()) return std::nullopt;
+    return it->second;
+  }
+
+  // Records the before-image of id on first touch in the innermost level, in the current step and
+  // since the last save; then the caller applies the change.
+  void Touch(std::uint32_t id) {
+    auto it = records.find(id);
+    auto image = [&]() -> std::optional<Rec> {
+      if (it == records.end()) return std::nullopt;
+      return it->second;
+    };
+    if (!levels.empty()) {
+      Touches& m = levels.back().before;
+      if (m.find(id) == m.end()) m.emplace(id, image());
+    }
+    if (Step* s = CurrentStep()) {
+      if (s->before.find(id) == s->before.end()) s->before.emplace(id, StepEntry{++seq, image()});
+    }
+    if (sinceSave.find(id) == sinceSave.end()) sinceSave.emplace(id, image());
+    changed = true;
+  }
+
+  void Put(std::uint32_t id, const std::optional<Rec>& image) {
+    if (image)
+      records[id] = *image;
+    else
+      records.erase(id);
+  }
+
+  void Fail(std::int32_t code, TOID id = NullOid) {
+    lastCode = code;
+    lastId = id;
+  }
+};
+
+// The table of open bases. Every entry point takes the kernel's lock, then looks up its base;
+// FindBase counts the call and gives null for handles that name no open base.
+std::mutex& KernelMutex();
+Base* FindBase(std::int32_t h1, std::int32_t h2);
+
+}  // namespace tq::kernel::detail

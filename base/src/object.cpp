@@ -1,0 +1,200 @@
+#include <cassert>
+#include <cstdio>
+
+#include <tq/base/database.h>
+#include <tq/base/exceptions.h>
+#include <tq/base/kinds.h>
+#include <tq/base/object.h>
+#include <tq/base/switches.h>
+
+namespace tq {
+
+namespace {
+
+constexpr const char* kIllegalLocal = "Illegal operation with local object";
+
+bool g_shallowCopy = false;
+
+const bool g_shallowRegistered = RegisterSwitch(
+    "d_Object.ShallowCopy", [] { return std::string(g_shallowCopy ? "on" : "off"); },
+    [](const std::string& v) { g_shallowCopy = v == "on"; });
+
+}  // namespace
+
+// --- ClassInfo -------------------------------------------------------------------------------------
+
+bool ClassInfo::InheritsFrom(const ClassInfo* other) const {
+  if (other == nullptr) return false;
+  for (const ClassInfo* c = this; c != nullptr; c = c->parent)
+    if (c == other) return true;
+  return false;
+}
+
+d_Object* ClassInfo::New(d_Database* db) const {
+  if (create == nullptr) throw Exception(std::string("Cannot create an object of the abstract class ") + name);
+  d_Object* object = create(db);
+  try {
+    object->AfterCreate();
+  } catch (...) {
+    d_Object::Release(object);
+    throw;
+  }
+  return object;
+}
+
+const ClassInfo& d_Object::StaticClass() {
+  static const ClassInfo info{"d_Object", nullptr, [](d_Database* db) -> d_Object* { return new d_Object(db); }, 0};
+  return info;
+}
+
+// --- Construction and destruction ------------------------------------------------------------------
+
+d_Object::d_Object(d_Database* db) : db_(db) {
+  if (db_ != nullptr && db_->Dependence()) viewers_ = std::make_unique<std::vector<TtqbViewer*>>();
+}
+
+d_Object::~d_Object() = default;
+
+void d_Object::Destroy(d_Object* object) noexcept { delete object; }
+
+void d_Object::Release(d_Object* object) {
+  if (object == nullptr) return;
+  object->CheckLocalAccess();
+  if (object->shared_) {
+    if (object->refCount_ > 0) {
+      --object->refCount_;
+      return;
+    }
+    if (object->db_ != nullptr && object->db_->Dependence()) object->db_->ForgetShared(object);
+    Destroy(object);
+    return;
+  }
+  if (OidIsVirtual(object->Oid()) && object->db_ != nullptr) {
+    if (object->db_->CanDelVirtObj()) {
+      // Destroying an in-memory object that another holder still counts would leave that holder
+      // with a dangling pointer.
+      assert(object->refCount_ <= 0 && "in-memory object destroyed while still held");
+      --object->refCount_;
+      object->db_->RemoveVirtualObject(object);
+      Destroy(object);
+    } else {
+      --object->refCount_;
+    }
+    return;
+  }
+  object->freeOnRelease_ = object->holder_ != nullptr ? object->holder_->freeOnRelease_ : true;
+  if (object->freeOnRelease_) Destroy(object);
+}
+
+void ReleaseDeleter::operator()(d_Object* object) const noexcept {
+  try {
+    d_Object::Release(object);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "Release from a handle failed: %s\n", e.what());
+    assert(false && "Release from an Owned handle raised");
+  } catch (...) {
+    assert(false && "Release from an Owned handle raised");
+  }
+}
+
+// --- Protocol ---------------------------------------------------------------------------------------
+
+d_Object* d_Object::SetDatabase(d_Database* db) {
+  db_ = db;
+  return this;
+}
+
+bool d_Object::IsSame(const odmg::d_Object* other) const { return other != nullptr && other->Oid() == Oid(); }
+
+d_Object* d_Object::Clone() {
+  d_Object* copy = Class()->New(db_);
+  try {
+    CopyTo(copy);
+  } catch (...) {
+    Release(copy);
+    throw;
+  }
+  return copy;
+}
+
+void d_Object::CopyTo(d_Object* /*target*/) {}
+
+void d_Object::LoadByName(const std::string& name) {
+  if (db_ == nullptr) throw Exception("Object without database");
+  SetOid(db_->FindName(name));
+  if (OidIsAssigned(Oid())) {
+    named_ = true;
+    Load();
+  }
+}
+
+void d_Object::Delete() {
+  if (db_ == nullptr) throw Exception("Object without database");
+  db_->DeleteRecord(this, Oid(), db_->GetKind(Oid()), db_->GetClassIndex(Oid()));
+}
+
+std::uint8_t d_Object::ObjClassIndex() { return db_ != nullptr ? db_->GetClassIndex(Oid()) : 0; }
+
+std::uint8_t d_Object::ObjKind() { return db_ != nullptr ? db_->GetKind(Oid()) : 0; }
+
+// --- Local parts -------------------------------------------------------------------------------------
+
+void d_Object::CheckLocalAccess() const {
+  if (container_ != nullptr && !containerCall_) throw tqb_Error(kIllegalLocal);
+}
+
+void d_Object::ReleaseLocal(d_Object* caller) {
+  if (caller != nullptr && caller == container_) containerCall_ = true;
+  try {
+    Release(this);
+  } catch (...) {
+    containerCall_ = false;
+    throw;
+  }
+}
+
+void d_Object::InsertLocal(d_Object* caller) {
+  if (caller != nullptr && caller == container_) containerCall_ = true;
+  struct Reset {
+    bool& flag;
+    ~Reset() { flag = false; }
+  } reset{containerCall_};
+  Insert();
+}
+
+void d_Object::DeleteLocal(d_Object* caller) {
+  if (caller != nullptr && caller == container_) containerCall_ = true;
+  struct Reset {
+    bool& flag;
+    ~Reset() { flag = false; }
+  } reset{containerCall_};
+  Delete();
+}
+
+// --- Copying ------------------------------------------------------------------------------------------
+
+bool d_Object::GetShallowCopy() { return g_shallowCopy; }
+void d_Object::SetShallowCopy(bool on) { g_shallowCopy = on; }
+
+TOID d_Object::CopyObjectRef(TOID id) {
+  if (OidIsNull(id) || g_shallowCopy) return id;
+  if (db_ == nullptr) throw Exception("Object without database");
+  Owned<d_Object> copy = Own(db_->DuplicateObject(id));
+  return copy ? copy->Oid() : NullOid;
+}
+
+// --- External references ---------------------------------------------------------------------------
+
+void d_Object::FollowExternal() {
+  if (db_ == nullptr || OidIsNull(Oid())) return;
+  if (db_->GetKind(Oid()) != kinds::ExternalRef) return;
+  if (Class()->InheritsFrom(db_->ClassOfKind(kinds::ExternalRef))) return;
+  TOID target = NullOid;
+  d_Database* base = nullptr;
+  if (db_->ExternalTarget(Oid(), target, base)) {
+    SetOid(target);
+    SetDatabase(base);
+  }
+}
+
+}  // namespace tq

@@ -1,0 +1,161 @@
+#pragma once
+// The name context: every parse, type check, evaluation and rendering of an expression asks the
+// current context what a name stands for, its type, value and code name, and what the predefined
+// functions and procedures are. The base class knows only the local names the language introduces
+// itself (iteration parameters, independent variables of numerical methods) and the predefined
+// functions; clients derive their own contexts. The current context sits on the stack kept by
+// TExpression (PushVarProcessor...); change it through VarProcessorScope.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <tq/base/values.h>
+#include <tq/lang/exptype.h>
+#include <tq/lang/formalparam.h>
+#include <tq/lang/typeptr.h>
+
+namespace tq {
+
+class d_Database;
+class d_Object;
+class TExpression;
+
+// The name of an iteration parameter of an iterative literal, with its current value while the
+// literal is evaluated.
+class TIterParam : public d_String {
+  TQ_STORED_CLASS(TIterParam)
+ public:
+  using d_String::d_String;
+  std::int32_t value = 0;
+};
+
+// The independent variable of a numerical-method call, with its current value while the method runs.
+// Stored as the name followed by "$IV"; in memory the name stays without it.
+class TIndependentVar : public d_String {
+  TQ_STORED_CLASS(TIndependentVar)
+ public:
+  using d_String::d_String;
+  TValueVariant value;
+
+  void Load() override;    // cuts the stored text at its first "$"
+  void Update() override;  // stores name + "$IV"
+  void Insert() override;
+  void CopyTo(d_Object* target) override;
+};
+
+class TVarProcessor {
+ public:
+  TVarProcessor();
+  TVarProcessor(const TVarProcessor&) = delete;
+  TVarProcessor& operator=(const TVarProcessor&) = delete;
+  // Takes the context off the context stack when it is there, then releases the local names and
+  // the user functions.
+  virtual ~TVarProcessor();
+
+  // --- Non-virtual operations ------------------------------------------------------------------
+  // The local names own their entries: an entry still present when the context dies is released.
+  // RemoveLocal hands the entry back to the caller (not released).
+  void AddLocal(d_Object* object);
+  void RemoveLocal(d_Object* object);
+  const std::vector<d_Object*>& Locals() const { return locals_; }
+  void AddFunction(d_Object* function);
+  const std::vector<d_Object*>& Functions() const { return functions_; }
+  void SetStatic(bool on) { static_ = on; }
+  bool Static() const { return static_; }
+  void SetIterParams(TIterParam* i, TIterParam* j) {
+    iterI_ = i;
+    iterJ_ = j;
+  }
+  TIterParam* IterParamI() const { return iterI_; }
+  TIterParam* IterParamJ() const { return iterJ_; }
+  d_Database* Database() const { return database_; }
+  void SetDatabase(d_Database* db) { database_ = db; }
+  d_Object* BasicObject() const { return basicObject_; }
+  bool OnStack() const { return onStack_; }
+
+  // Raises TExpError "Функция <code name> не определена для значения аргумента <value as text>".
+  [[noreturn]] void RaiseArgError(int function, const TtqValue& value);
+  [[noreturn]] void RaiseArgError(int function, double value);
+  // The lines joined with ".".
+  static std::string JoinName(const std::vector<std::string>& parts);
+
+  // --- Virtual operations, in slot order --------------------------------------------------------
+  // The newest local iteration parameter or independent variable of that exact name, or nullptr.
+  virtual d_Object* FindName(const std::string& name);
+  virtual d_Object* FindCompoundName(const std::vector<std::string>& parts);
+  virtual TExpType GetVarType(d_Object* object);
+  virtual TExpType GetElemType(d_Object* object);
+  virtual TypeDefPtr GetVarTypeDef(d_Object* object);
+  virtual TypeDefPtr GetElemTypeDef(d_Object* object);
+  // 1 ordinary variable (model scopes: 2 parameter, constant or input; 3 output).
+  virtual int GetVarKind(d_Object* object);
+  virtual d_Object* FindFunction(const std::string& name);
+  virtual TExpType GetFunctionType(d_Object* function);
+  virtual TypeDefPtr GetFunctionTypeDef(d_Object* function);
+  virtual TFormalParamList GetFormalParams(d_Object* function);
+  virtual void CollectFunctionVars(d_Object* function, TtqExpList& list);
+  virtual bool IsFunction(d_Object* object);
+  virtual std::string GetCodeName(d_Object* object);
+  virtual ValuePtr GetValue(d_Object* object);
+  virtual bool IsConstVar(d_Object* object);
+  virtual ValuePtr EvalFunction(d_Object* function, const TArgList& args);
+  // 1..68, compared upper-cased (ASCII); 0 when absent.
+  virtual int FindPredefFunction(const std::string& name);
+  // 301 MESSAGE .. 305 MATRIXTOFILE; 0 otherwise.
+  virtual int FindPredefProc(const std::string& name);
+  virtual TExpType GetPredefType(int index);
+  virtual TypeDefPtr GetPredefTypeDef(int index, const TArgList& args);
+  virtual TFormalParamList GetPredefParams(int index);
+  // Evaluates the predefined function over the argument nodes: nullptr for no value.
+  virtual ValuePtr EvalPredef(int index, const TArgList& args);
+  virtual std::string GetPredefCodeName(int index, int argCount);
+  virtual std::string GetPredefProcCodeName(int code);
+  virtual bool NeedsProcArgCheck(int code);
+  virtual bool CheckProcArgs(int code, const TArgList& args);
+  virtual std::string GetProcCallCode(int code, const TArgList& args);
+  virtual ValuePtr TranslateCode(ValuePtr value);
+  virtual bool IsDerivativeAllowed(TExpression* derivative);
+  virtual void SetBasicObject(d_Object* object) { basicObject_ = object; }
+
+ private:
+  friend class TExpression;
+  bool onStack_ = false;
+  std::vector<d_Object*> locals_;
+  std::vector<d_Object*> functions_;
+  d_Database* database_ = nullptr;
+  d_Object* basicObject_ = nullptr;
+  bool static_ = false;
+  TIterParam* iterI_ = nullptr;
+  TIterParam* iterJ_ = nullptr;
+};
+
+// Makes a context current for its lifetime (nullptr: no context) and takes it off again, also when an
+// exception passes.
+class VarProcessorScope {
+ public:
+  explicit VarProcessorScope(TVarProcessor* context);
+  ~VarProcessorScope();
+  VarProcessorScope(const VarProcessorScope&) = delete;
+  VarProcessorScope& operator=(const VarProcessorScope&) = delete;
+
+ private:
+  TVarProcessor* context_;
+};
+
+// Adds a local name to a context for its lifetime; on exit it is removed and handed back (released
+// unless Keep took it).
+class LocalNameScope {
+ public:
+  LocalNameScope(TVarProcessor* context, d_Object* object);
+  ~LocalNameScope();
+  LocalNameScope(const LocalNameScope&) = delete;
+  LocalNameScope& operator=(const LocalNameScope&) = delete;
+  // Removes the name now and gives it to the caller.
+  d_Object* Keep();
+
+ private:
+  TVarProcessor* context_;
+  d_Object* object_;
+};
+
+}  // namespace tq
