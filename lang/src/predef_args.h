@@ -4,10 +4,10 @@
 
 namespace tq::predef {
 
-// Argument k (from 0); the empty value when it is missing or gave no value.
-inline const TValueVariant& Arg(ValueArgs args, std::size_t k) {
-  static const TValueVariant empty;
-  return k < args.size() && args[k] ? args[k]->Value() : empty;
+// Argument k (from 0); the empty value when it is missing or gave no value. A matrix value holds its
+// matrix (shared) in the variant.
+inline TValueVariant Arg(ValueArgs args, std::size_t k) {
+  return k < args.size() && args[k] ? args[k]->GetVariant() : TValueVariant{};
 }
 
 inline double Real(ValueArgs args, std::size_t k) { return VariantToDouble(Arg(args, k)); }

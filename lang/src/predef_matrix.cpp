@@ -34,14 +34,6 @@ using namespace predef;
 
 namespace {
 
-TValueVariant Size(ValueArgs a) {
-  const TMatrixData& m = MatrixArg(Arg(a, 0), "size");
-  std::int32_t k = a.size() > 1 ? Int(a, 1) : 1;
-  if (k == 1) return m.Rows();
-  if (k == 2) return m.Cols();
-  RaisePdfError("size", 0, "Неверное обращение к функции");
-}
-
 TValueVariant Filled(ValueArgs a, double value, std::string_view name) {
   TMatrixData m = NewMatrix(Int(a, 0), a.size() > 1 ? Int(a, 1) : 1, name);
   if (value != 0)
@@ -115,23 +107,7 @@ TValueVariant Submatrix(ValueArgs a) {
   return Share(std::move(r));
 }
 
-TValueVariant Length(ValueArgs a) { return Utf8Length(VariantToString(Arg(a, 0))); }
-
 TValueVariant ToStringBody(ValueArgs a) { return "\"" + VariantToText(Arg(a, 0)) + "\""; }
-
-// The least or largest element, starting from the first element: a matrix whose elements all lie
-// beyond the old start value +-2147483647 has its own extreme as the answer; an empty one gives the
-// start value.
-TValueVariant MinElement(ValueArgs a) {
-  const TMatrixData& m = MatrixArg(Arg(a, 0), "m_Min");
-  if (m.Data().empty()) return 2147483647.0;
-  return *std::min_element(m.Data().begin(), m.Data().end());
-}
-TValueVariant MaxElement(ValueArgs a) {
-  const TMatrixData& m = MatrixArg(Arg(a, 0), "m_Max");
-  if (m.Data().empty()) return -2147483647.0;
-  return *std::max_element(m.Data().begin(), m.Data().end());
-}
 
 TValueVariant PutRow(ValueArgs a) {
   const TMatrixData& m = MatrixArg(Arg(a, 0), "putrow");
@@ -222,37 +198,33 @@ double PdfDet(const TValueVariant& v) {
 
 ValueBody FindValueBody(int code) {
   switch (code) {
-    case pfSize: return Size;
-    case pfZeros: return Zeros;
-    case pfOnes: return Ones;
-    case pfEye: return Eye;
-    case pfScalar: return Scalar;
-    case pfInv: return Inv;
-    case pfNorm1: return Norm<nkNorm1>;
-    case pfNormE: return Norm<nkNormE>;
-    case pfNormInf: return Norm<nkNormInf>;
-    case pfNormSpectr: return Norm<nkNormSpectr>;
-    case pfNormM: return Norm<nkNormM>;
-    case pfRow: return Row;
-    case pfColumn: return Column;
-    case pfSubmatrix: return Submatrix;
-    case pfVNorm1: return VNorm<vkNorm1>;
-    case pfVNorm2: return VNorm<vkNorm2>;
-    case pfVNormInf: return VNorm<vkNormInf>;
-    case pfLength: return Length;
-    case pfToString: return ToStringBody;
-    case pfMin: return MinElement;
-    case pfMax: return MaxElement;
-    case pfPutRow: return PutRow;
-    case pfPutColumn: return PutColumn;
-    case pfInterpol: return InterpolBody;
-    case pfVectorFromFile: return VectorFromFileBody;
-    case pfMatrixFromFile: return MatrixFromFileBody;
-    case pfDet: return Det;
-    case pfTransp: return Transp;
-    case pfMean: return Mean;
-    case pfVariance: return Variance;
-    case pfSum: return Sum;
+    case pdf::ZEROS: return Zeros;
+    case pdf::ONES: return Ones;
+    case pdf::EYE: return Eye;
+    case pdf::SCALAR: return Scalar;
+    case pdf::INV: return Inv;
+    case pdf::NORM1: return Norm<nkNorm1>;
+    case pdf::NORME: return Norm<nkNormE>;
+    case pdf::NORMINF: return Norm<nkNormInf>;
+    case pdf::NORMSPECTR: return Norm<nkNormSpectr>;
+    case pdf::NORM_M: return Norm<nkNormM>;
+    case pdf::ROW: return Row;
+    case pdf::COLUMN: return Column;
+    case pdf::SUBMATRIX: return Submatrix;
+    case pdf::VNORM1: return VNorm<vkNorm1>;
+    case pdf::VNORM2: return VNorm<vkNorm2>;
+    case pdf::VNORMINF: return VNorm<vkNormInf>;
+    case pdf::TOSTRING: return ToStringBody;
+    case pdf::PUTROW: return PutRow;
+    case pdf::PUTCOLUMN: return PutColumn;
+    case pdf::INTERPOL: return InterpolBody;
+    case pdf::VECTORFROMFILE: return VectorFromFileBody;
+    case pdf::MATRIXFROMFILE: return MatrixFromFileBody;
+    case pdf::DET: return Det;
+    case pdf::TRANSP: return Transp;
+    case pdf::MEAN: return Mean;
+    case pdf::VARIANCE: return Variance;
+    case pdf::SUM: return Sum;
     default: return nullptr;
   }
 }

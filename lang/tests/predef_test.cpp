@@ -51,45 +51,42 @@ TEST(PredefTest, MatrixTests) {
 }
 
 TEST(PredefTest, BuildingMatrices) {
-  ExpectMatrix(Call(pfZeros, {2, 3}), 2, 3, {0, 0, 0, 0, 0, 0});
-  ExpectMatrix(Call(pfOnes, {3}), 3, 1, {1, 1, 1});
-  ExpectMatrix(Call(pfEye, {2}), 2, 2, {1, 0, 0, 1});
-  ExpectMatrix(Call(pfZeros, {0}), 0, 1, {});
-  ExpectMatrix(Call(pfZeros, {-2, 3}), 0, 3, {});
-  EXPECT_NE(ErrorOf([] { Call(pfZeros, {100000, 100000}); }).find("zeros: "), std::string::npos);
-  ExpectMatrix(Call(pfTransp, {B}), 3, 2, {1, 4, 2, 5, 3, 6});
-  EXPECT_EQ(ErrorOf([] { Call(pfTransp, {1.0}); }), "matrix transposing: Операнд не является матрицей ");
+  ExpectMatrix(Call(pdf::ZEROS, {2, 3}), 2, 3, {0, 0, 0, 0, 0, 0});
+  ExpectMatrix(Call(pdf::ONES, {3}), 3, 1, {1, 1, 1});
+  ExpectMatrix(Call(pdf::EYE, {2}), 2, 2, {1, 0, 0, 1});
+  ExpectMatrix(Call(pdf::ZEROS, {0}), 0, 1, {});
+  ExpectMatrix(Call(pdf::ZEROS, {-2, 3}), 0, 3, {});
+  EXPECT_NE(ErrorOf([] { Call(pdf::ZEROS, {100000, 100000}); }).find("zeros: "), std::string::npos);
+  ExpectMatrix(Call(pdf::TRANSP, {B}), 3, 2, {1, 4, 2, 5, 3, 6});
+  EXPECT_EQ(ErrorOf([] { Call(pdf::TRANSP, {1.0}); }), "matrix transposing: Операнд не является матрицей ");
 }
 
 TEST(PredefTest, RowsColumnsAndSubmatrices) {
-  EXPECT_EQ(std::get<std::int32_t>(Call(pfSize, {B})), 2);
-  EXPECT_EQ(std::get<std::int32_t>(Call(pfSize, {B, 2})), 3);
-  EXPECT_EQ(ErrorOf([] { Call(pfSize, {2.0}); }), "size: Операнд не является матрицей ");
-  ExpectMatrix(Call(pfRow, {B, 2}), 1, 3, {4, 5, 6});
-  ExpectMatrix(Call(pfColumn, {B, 3}), 2, 1, {3, 6});
+  ExpectMatrix(Call(pdf::ROW, {B, 2}), 1, 3, {4, 5, 6});
+  ExpectMatrix(Call(pdf::COLUMN, {B, 3}), 2, 1, {3, 6});
   struct Bad {
     int code;
     std::vector<TValueVariant> args;
     std::string message;
   };
   const Bad bad[] = {
-      {pfRow, {B, 0}, "row: Неверный индекс строки "},
-      {pfRow, {B, 3}, "row: Неверный индекс строки "},
-      {pfColumn, {B, 4}, "column: Неверный индекс столбца "},
-      {pfColumn, {1.0, 1}, "column: Операнд не является матрицей "},
-      {pfSubmatrix, {B, 3, 1, 1, 1}, "submatrix: Неверный индекс строки "},
-      {pfSubmatrix, {B, 1, 0, 1, 1}, "submatrix: Неверный индекс столбца "},
-      {pfPutRow, {B, 1, Mat(1, 2, {7, 8})}, "putrow: Операнды имеют различную размерность "},
-      {pfPutRow, {B, 1, Col({7, 8, 9})}, "putrow: Операнды имеют различную размерность "},
-      {pfPutRow, {B, 3, Mat(1, 3, {7, 8, 9})}, "putrow: Неверный индекс строки "},
-      {pfPutRow, {B, 1, 2.0}, "putrow: Операнд не является матрицей "},
-      {pfPutColumn, {B, 1, Mat(1, 2, {7, 8})}, "PUTCOLUMN: Операнд не является вектором "},
-      {pfPutColumn, {B, 1, Col({7, 8, 9})}, "PUTCOLUMN: Операнды имеют различную размерность "},
-      {pfPutColumn, {B, 4, Col({7, 8})}, "PUTCOLUMN: Неверный индекс столбца "},
-      {pfPutColumn, {std::string("m"), 1, Col({7, 8})}, "PUTCOLUMN: Операнд не является матрицей "},
-      {pfScalar, {Mat(1, 2, {1, 2}), Col({1, 2})}, "scalar: Операнд не является вектором ->X1"},
-      {pfScalar, {Col({1, 2}), B}, "scalar: Операнд не является вектором ->X2"},
-      {pfScalar, {Col({1, 2}), Col({1, 2, 3})}, "scalar: Операнды имеют различную размерность "},
+      {pdf::ROW, {B, 0}, "row: Неверный индекс строки "},
+      {pdf::ROW, {B, 3}, "row: Неверный индекс строки "},
+      {pdf::COLUMN, {B, 4}, "column: Неверный индекс столбца "},
+      {pdf::COLUMN, {1.0, 1}, "column: Операнд не является матрицей "},
+      {pdf::SUBMATRIX, {B, 3, 1, 1, 1}, "submatrix: Неверный индекс строки "},
+      {pdf::SUBMATRIX, {B, 1, 0, 1, 1}, "submatrix: Неверный индекс столбца "},
+      {pdf::PUTROW, {B, 1, Mat(1, 2, {7, 8})}, "putrow: Операнды имеют различную размерность "},
+      {pdf::PUTROW, {B, 1, Col({7, 8, 9})}, "putrow: Операнды имеют различную размерность "},
+      {pdf::PUTROW, {B, 3, Mat(1, 3, {7, 8, 9})}, "putrow: Неверный индекс строки "},
+      {pdf::PUTROW, {B, 1, 2.0}, "putrow: Операнд не является матрицей "},
+      {pdf::PUTCOLUMN, {B, 1, Mat(1, 2, {7, 8})}, "PUTCOLUMN: Операнд не является вектором "},
+      {pdf::PUTCOLUMN, {B, 1, Col({7, 8, 9})}, "PUTCOLUMN: Операнды имеют различную размерность "},
+      {pdf::PUTCOLUMN, {B, 4, Col({7, 8})}, "PUTCOLUMN: Неверный индекс столбца "},
+      {pdf::PUTCOLUMN, {std::string("m"), 1, Col({7, 8})}, "PUTCOLUMN: Операнд не является матрицей "},
+      {pdf::SCALAR, {Mat(1, 2, {1, 2}), Col({1, 2})}, "scalar: Операнд не является вектором ->X1"},
+      {pdf::SCALAR, {Col({1, 2}), B}, "scalar: Операнд не является вектором ->X2"},
+      {pdf::SCALAR, {Col({1, 2}), Col({1, 2, 3})}, "scalar: Операнды имеют различную размерность "},
   };
   for (const Bad& b : bad) {
     std::vector<TtqValue> held(b.args.begin(), b.args.end());
@@ -99,39 +96,30 @@ TEST(PredefTest, RowsColumnsAndSubmatrices) {
   }
   // SUBMATRIX: zeros where the window leaves the source; r <= 0 an empty matrix.
   MatrixPtr m = Mat(2, 2, {1, 2, 3, 4});
-  ExpectMatrix(Call(pfSubmatrix, {m, 2, 2, 2, 2}), 2, 2, {4, 0, 0, 0});
-  ExpectMatrix(Call(pfSubmatrix, {B, 1, 2, 2, 2}), 2, 2, {2, 3, 5, 6});
-  ExpectMatrix(Call(pfSubmatrix, {B, 1, 1, 0, 2}), 0, 2, {});
+  ExpectMatrix(Call(pdf::SUBMATRIX, {m, 2, 2, 2, 2}), 2, 2, {4, 0, 0, 0});
+  ExpectMatrix(Call(pdf::SUBMATRIX, {B, 1, 2, 2, 2}), 2, 2, {2, 3, 5, 6});
+  ExpectMatrix(Call(pdf::SUBMATRIX, {B, 1, 1, 0, 2}), 0, 2, {});
   // PUTROW / PUTCOLUMN give a copy; the source stays.
-  ExpectMatrix(Call(pfPutRow, {B, 2, Mat(1, 3, {7, 8, 9})}), 2, 3, {1, 2, 3, 7, 8, 9});
-  ExpectMatrix(Call(pfPutColumn, {B, 2, Col({7, 8})}), 2, 3, {1, 7, 3, 4, 8, 6});
+  ExpectMatrix(Call(pdf::PUTROW, {B, 2, Mat(1, 3, {7, 8, 9})}), 2, 3, {1, 2, 3, 7, 8, 9});
+  ExpectMatrix(Call(pdf::PUTCOLUMN, {B, 2, Col({7, 8})}), 2, 3, {1, 7, 3, 4, 8, 6});
   ExpectMatrix(B, 2, 3, {1, 2, 3, 4, 5, 6});
-  EXPECT_DOUBLE_EQ(std::get<double>(Call(pfScalar, {Col({1, 2, 3}), Col({4, 5, 6})})), 32);
+  EXPECT_DOUBLE_EQ(std::get<double>(Call(pdf::SCALAR, {Col({1, 2, 3}), Col({4, 5, 6})})), 32);
 }
 
-TEST(PredefTest, StatisticsAndExtremes) {
-  EXPECT_DOUBLE_EQ(std::get<double>(Call(pfSum, {B})), 21);
-  EXPECT_DOUBLE_EQ(std::get<double>(Call(pfMean, {B})), 3.5);
-  EXPECT_DOUBLE_EQ(std::get<double>(Call(pfVariance, {B})), 3.5);
-  EXPECT_TRUE(std::isnan(std::get<double>(Call(pfVariance, {Mat(1, 1, {5})}))));
-  EXPECT_TRUE(std::isnan(std::get<double>(Call(pfMean, {Mat(0, 1, {})}))));
-  EXPECT_EQ(ErrorOf([] { Call(pfMean, {1}); }), "mean: Операнд не является матрицей ");
-  EXPECT_EQ(ErrorOf([] { Call(pfVariance, {1}); }), "variance: Операнд не является матрицей ");
-  EXPECT_EQ(ErrorOf([] { Call(pfSum, {1}); }), "sum: Операнд не является матрицей ");
-  EXPECT_DOUBLE_EQ(std::get<double>(Call(pfMin, {B})), 1);
-  EXPECT_DOUBLE_EQ(std::get<double>(Call(pfMax, {B})), 6);
-  // Beyond the old start values the matrix's own extremes are the answer.
-  EXPECT_DOUBLE_EQ(std::get<double>(Call(pfMax, {Mat(1, 2, {-3E9, -4E9})})), -3E9);
-  EXPECT_DOUBLE_EQ(std::get<double>(Call(pfMin, {Mat(1, 2, {3E9, 4E9})})), 3E9);
-  EXPECT_DOUBLE_EQ(std::get<double>(Call(pfMin, {Mat(0, 1, {})})), 2147483647.0);
-  EXPECT_EQ(ErrorOf([] { Call(pfMin, {1}); }), "m_Min: Операнд не является матрицей ");
-  EXPECT_EQ(ErrorOf([] { Call(pfMax, {1}); }), "m_Max: Операнд не является матрицей ");
+TEST(PredefTest, Statistics) {
+  EXPECT_DOUBLE_EQ(std::get<double>(Call(pdf::SUM, {B})), 21);
+  EXPECT_DOUBLE_EQ(std::get<double>(Call(pdf::MEAN, {B})), 3.5);
+  EXPECT_DOUBLE_EQ(std::get<double>(Call(pdf::VARIANCE, {B})), 3.5);
+  EXPECT_TRUE(std::isnan(std::get<double>(Call(pdf::VARIANCE, {Mat(1, 1, {5})}))));
+  EXPECT_TRUE(std::isnan(std::get<double>(Call(pdf::MEAN, {Mat(0, 1, {})}))));
+  EXPECT_EQ(ErrorOf([] { Call(pdf::MEAN, {1}); }), "mean: Операнд не является матрицей ");
+  EXPECT_EQ(ErrorOf([] { Call(pdf::VARIANCE, {1}); }), "variance: Операнд не является матрицей ");
+  EXPECT_EQ(ErrorOf([] { Call(pdf::SUM, {1}); }), "sum: Операнд не является матрицей ");
 }
 
 TEST(PredefTest, StringsAndValueText) {
-  EXPECT_EQ(std::get<std::int32_t>(Call(pfLength, {std::string("abc")})), 3);
-  EXPECT_EQ(std::get<std::int32_t>(Call(pfLength, {std::string("абв")})), 3);
-  EXPECT_EQ(std::get<std::int32_t>(Call(pfLength, {std::string()})), 0);
+  EXPECT_EQ(Utf8Length("абв"), 3);
+  EXPECT_EQ(Utf8Length(""), 0);
   struct Case {
     TValueVariant v;
     std::string text;
@@ -149,7 +137,7 @@ TEST(PredefTest, StringsAndValueText) {
       {std::string("  ab "), "ab"},
   };
   for (const Case& c : cases) EXPECT_EQ(VariantToText(c.v), c.text);
-  EXPECT_EQ(std::get<std::string>(Call(pfToString, {Mat(2, 2, {1, 0, 0, 1})})), "\"[1,0;0,1]\"");
+  EXPECT_EQ(std::get<std::string>(Call(pdf::TOSTRING, {Mat(2, 2, {1, 0, 0, 1})})), "\"[1,0;0,1]\"");
 }
 
 TEST(PredefTest, LikeMatch) {
@@ -183,9 +171,9 @@ TEST(PredefTest, PowerAndMaxInt) {
 }
 
 TEST(PredefTest, BodiesOnlyForTheirCodes) {
-  for (int code : std::initializer_list<int>{pfNone, pfAbs, pfSqrt, pfIntegral, pfRoot, pfMinFun, pfMaxFun, pfDeriv, pfPi, pfNan, 69, -1})
+  for (int code : std::initializer_list<int>{0, pdf::ABS, pdf::SQRT, pdf::INTEGRAL, pdf::ROOT, pdf::MINFUN, pdf::MAXFUN, pdf::DERIV, pdf::SIZE, pdf::LENGTH, pdf::MIN, pdf::MAX, pdf::PI, pdf::NAN_, 69, -1})
     EXPECT_EQ(FindValueBody(code), nullptr) << code;
-  for (int code : std::initializer_list<int>{pfInv, pfNorm1, pfVNorm2, pfLength, pfToString, pfInterpol, pfMatrixFromFile, pfSum})
+  for (int code : std::initializer_list<int>{pdf::INV, pdf::NORM1, pdf::VNORM2, pdf::TOSTRING, pdf::INTERPOL, pdf::MATRIXFROMFILE, pdf::SUM})
     EXPECT_NE(FindValueBody(code), nullptr) << code;
 }
 

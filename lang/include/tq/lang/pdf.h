@@ -12,6 +12,7 @@
 
 #include <tq/base/exceptions.h>
 #include <tq/lang/mathlib.h>
+#include <tq/lang/predef.h>
 #include <tq/lang/value.h>
 
 namespace tq {
@@ -27,18 +28,6 @@ inline constexpr int PdfMessageCount = 18;
 
 // Raises pdfException: name, ": ", text n, " ", extra; with n = 0 name, ": ", extra.
 [[noreturn]] void RaisePdfError(std::string_view function, int n, std::string_view extra = {});
-
-// Function codes of the predefined functions; they are stored in call nodes and never change.
-enum TPredefCode : int {
-  pfNone = 0, pfAbs, pfSign, pfSqrt, pfSin, pfCos, pfTg, pfCtg, pfExp, pfLn, pfLg, pfDeg, pfRad,
-  pfArcsin, pfArccos, pfArctg, pfRound, pfTrunc, pfUniform, pfNormal, pfExpon, pfPi, pfSize, pfZeros,
-  pfOnes, pfEye, pfScalar, pfSh, pfCh, pfTh, pfArsh, pfArch, pfArth, pfInv, pfNorm1, pfNormE, pfNormInf,
-  pfRow, pfColumn, pfSubmatrix, pfNormSpectr, pfNormM, pfVNorm1, pfVNorm2, pfVNormInf, pfLength,
-  pfToString, pfMin, pfMax, pfMainWinHandle, pfPutRow, pfPutColumn, pfIntegral, pfRoot, pfMinFun,
-  pfInterpol, pfVectorFromFile, pfMatrixFromFile, pfDeriv, pfDet, pfMaxFun, pfTransp, pfNan, pfInfinity,
-  pfIsNan, pfIsInfinite, pfMean, pfVariance, pfSum,
-};
-inline constexpr int PredefFunctionCount = 69;
 
 // Argument tests of the matrix functions: a matrix value that is not 0 x 0; and of one column.
 bool IsMatrixValue(const TValueVariant& v);
@@ -68,9 +57,9 @@ std::int32_t Utf8Length(std::string_view text);
 using ValueArgs = std::span<const TtqValue* const>;
 // A body gives the result's contents (a scalar or a MatrixPtr).
 using ValueBody = TValueVariant (*)(ValueArgs args);
-// The body of a function that computes on values alone (matrix, string, table-file functions and the
-// element minimum and maximum of a matrix), or nullptr for the others: the scalar functions, the
-// numerical methods (PdfIntegral and friends), DERIV.
+// The body of a function that computes on values alone (the matrix functions, TOSTRING, INTERPOL and
+// the table files), or nullptr for the others: the scalar functions with SIZE, LENGTH, MIN and MAX,
+// the numerical methods (PdfIntegral and friends), DERIV.
 ValueBody FindValueBody(int code);
 
 // --- Math layer ---------------------------------------------------------------------------------
