@@ -17,6 +17,10 @@ TQ_DEFINE_STORED_CLASS(d_List, d_Collection, 0)
 
 namespace {
 
+// Room for a chain of count nodes, but never trusting a count read from the file beyond what a
+// walk can confirm: a damaged header must not allocate gigabytes before the walk finds it out.
+std::size_t ReserveFor(std::int32_t count) { return static_cast<std::size_t>(std::clamp(count, 0, 1 << 16)); }
+
 listrec::Node ToRec(const TListNode& n) { return {n.prev, n.element, n.next, n.mark}; }
 
 }  // namespace
@@ -216,7 +220,7 @@ void d_List::BuildCache() {
   std::scoped_lock lock(cacheLock_);
   if (cache_) return;
   std::vector<Node> nodes;
-  nodes.reserve(static_cast<std::size_t>(count_));
+  nodes.reserve(ReserveFor(count_));
   TOID id = first_;
   TOID before = NullOid;
   for (std::int32_t i = 0; i < count_; ++i) {
@@ -238,6 +242,16 @@ void d_List::BuildCache() {
   cache_ = std::move(nodes);
 }
 
+d_List::Rec d_List::ReadLinked(TOID id, TOID from, bool forward) const {
+  const Rec r = ReadNode(id);
+  // The first node read from an end or from a node whose record was not at hand has no one to
+  // point back at.
+  if (OidIsAssigned(from) && (forward ? r.prev : r.next) != from) RaiseChain();
+  if (OidIsNull(from) && id == first_ && forward && OidIsAssigned(r.prev)) RaiseChain();
+  if (OidIsNull(from) && id == last_ && !forward && OidIsAssigned(r.next)) RaiseChain();
+  return r;
+}
+
 d_List::Rec& d_List::CurrentRec() {
   if (!currentRec_) currentRec_ = ReadNode(current_);
   return *currentRec_;
@@ -251,7 +265,7 @@ void d_List::SetCursor(std::int32_t position, TOID node) {
 
 std::vector<d_List::ChainEntry> d_List::ReadChain(TOID first, std::int32_t count) const {
   std::vector<ChainEntry> chain;
-  chain.reserve(static_cast<std::size_t>(std::max(count, 0)));
+  chain.reserve(ReserveFor(count));
   if (cache_) {
     for (const Node& n : *cache_) chain.push_back({n->Oid(), n->element, n->mark});
     return chain;
@@ -340,20 +354,34 @@ void d_List::Seek(std::int32_t p) {
   }
   if (p == position_) return;
   const std::int32_t d = std::abs(position_ - p);
+  // Every node read on the way must point back at the one it was reached from, so a damaged or
+  // looping chain is found out at once instead of walked.
   TOID id;
   if (p - 1 < d) {
     id = first_;
-    for (std::int32_t i = 1; i < p; ++i) id = ReadNode(id).next;
+    TOID from = NullOid;
+    for (std::int32_t i = 1; i < p; ++i) {
+      const Rec r = ReadLinked(id, from, true);
+      from = id;
+      id = r.next;
+    }
   } else if (count_ - p < d) {
     id = last_;
-    for (std::int32_t i = count_; i > p; --i) id = ReadNode(id).prev;
+    TOID from = NullOid;
+    for (std::int32_t i = count_; i > p; --i) {
+      const Rec r = ReadLinked(id, from, false);
+      from = id;
+      id = r.prev;
+    }
   } else {
-    id = current_;
-    std::optional<Rec> known = currentRec_;
     const bool forward = p > position_;
+    id = current_;
+    TOID from = NullOid;
+    std::optional<Rec> known = currentRec_;
     for (std::int32_t i = 0; i < d; ++i) {
-      const Rec r = known ? *known : ReadNode(id);
+      const Rec r = known ? *known : ReadLinked(id, from, forward);
       known.reset();
+      from = id;
       id = forward ? r.next : r.prev;
     }
   }
@@ -368,8 +396,9 @@ TOID d_List::NextOID() {
     SetCursor(position_ + 1, n->Oid());
     return n->element;
   }
+  const TOID from = position_ == 0 ? NullOid : current_;
   const TOID next = position_ == 0 ? first_ : CurrentRec().next;
-  const Rec r = ReadNode(next);
+  const Rec r = ReadLinked(next, from, true);
   SetCursor(position_ + 1, next);
   currentRec_ = r;
   return r.element;
@@ -459,10 +488,11 @@ std::int32_t d_List::IndexOfOID(TOID id) {
       if ((*cache_)[i]->element == id) return static_cast<std::int32_t>(i + 1);
     return 0;
   }
-  TOID node = first_;
+  TOID node = first_, from = NullOid;
   for (std::int32_t p = 1; p <= count_; ++p) {
-    const Rec r = ReadNode(node);
+    const Rec r = ReadLinked(node, from, true);
     if (r.element == id) return p;
+    from = node;
     node = r.next;
   }
   return 0;
@@ -665,15 +695,16 @@ bool d_List::RemoveOID(TOID id) {
     RemoveCurrent();
     return true;
   }
-  TOID node = first_;
+  TOID node = first_, from = NullOid;
   for (std::int32_t p = 1; p <= count_; ++p) {
-    const Rec r = ReadNode(node);
+    const Rec r = ReadLinked(node, from, true);
     if (r.element == id) {
       SetCursor(p, node);
       currentRec_ = r;
       RemoveCurrent();
       return true;
     }
+    from = node;
     node = r.next;
   }
   return false;
@@ -780,16 +811,13 @@ void d_List::MarkAll() {
     for (Node& n : *cache_) n->mark = 1;
     return;
   }
-  TOID id = first_;
-  for (std::int32_t p = 1; p <= count_; ++p) {
-    Rec r = ReadNode(id);
-    if (r.mark == 0) {
-      r.mark = 1;
-      WriteNode(id, r);
-    }
-    if (id == current_) currentRec_ = r;
-    id = r.next;
+  // The whole chain is checked before the first mark is written.
+  for (const ChainEntry& e : ReadChain(first_, count_)) {
+    if (e.mark != 0) continue;
+    const Rec r = ReadNode(e.node);
+    WriteNode(e.node, Rec{r.prev, r.element, r.next, 1});
   }
+  if (currentRec_) currentRec_->mark = 1;
 }
 
 // ---------------------------------------------------------------------------------------------

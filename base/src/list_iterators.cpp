@@ -22,7 +22,6 @@ d_List& d_ListIteratorBase::List() const {
 // ---------------------------------------------------------------------------------------------
 
 d_ListStableIterator::d_ListStableIterator(d_List& list) : d_ListIteratorBase(list) {
-  snapshot_.reserve(static_cast<std::size_t>(list.Count()));
   list.First();
   while (!list.AtEnd()) snapshot_.push_back(list.NextOID());
   changed_.assign(snapshot_.size(), false);

@@ -164,6 +164,9 @@ class d_List : public d_Collection {
   void WriteHeader();
   void ReadHeader();
   Rec ReadNode(TOID id) const;
+  // Reads the node reached from node from (null: from an end, or from a node not at hand) and checks
+  // that it points back at it.
+  Rec ReadLinked(TOID id, TOID from, bool forward) const;
   void WriteNode(TOID id, const Rec& rec);
   TOID CreateNode(const Rec& rec);
   void DeleteNode(TOID id);
