@@ -1,5 +1,10 @@
 #include <tq/base/schema_access.h>
 
+#include <cstdio>
+#include <string>
+
+#include <tq/base/switches.h>
+
 namespace tq {
 
 namespace {
@@ -7,6 +12,11 @@ SchemaAccess*& Installed() {
   static SchemaAccess* access = nullptr;
   return access;
 }
+const bool g_registered = RegisterSwitch("SchemaAccess", [] {
+  char text[32];
+  std::snprintf(text, sizeof text, "%p", static_cast<void*>(Installed()));
+  return std::string(text);
+});
 }  // namespace
 
 SchemaAccess* CurrentSchemaAccess() { return Installed(); }
