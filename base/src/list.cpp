@@ -8,6 +8,7 @@
 #include <tq/base/list_iterators.h>
 #include <tq/base/switches.h>
 
+#include "list_cache.h"
 #include "list_records.h"
 
 namespace tq {
@@ -219,7 +220,7 @@ bool d_List::CacheActive() {
 void d_List::BuildCache() {
   std::scoped_lock lock(cacheLock_);
   if (cache_) return;
-  std::vector<Node> nodes;
+  NodeCache nodes;
   nodes.reserve(ReserveFor(count_));
   TOID id = first_;
   TOID before = NullOid;
@@ -234,12 +235,12 @@ void d_List::BuildCache() {
     auto* node = dynamic_cast<TListNode*>(o.get());
     if (node == nullptr || node->prev != before) RaiseChain();
     o.release();
-    nodes.emplace_back(node);
+    nodes.push_back(Owned<TListNode>(node));
     before = id;
     id = node->next;
   }
   if (OidIsAssigned(id) || before != last_) RaiseChain();  // the chain goes on after the count
-  cache_ = std::move(nodes);
+  cache_ = std::make_unique<NodeCache>(std::move(nodes));
 }
 
 d_List::Rec d_List::ReadLinked(TOID id, TOID from, bool forward) const {
@@ -267,7 +268,10 @@ std::vector<d_List::ChainEntry> d_List::ReadChain(TOID first, std::int32_t count
   std::vector<ChainEntry> chain;
   chain.reserve(ReserveFor(count));
   if (cache_) {
-    for (const Node& n : *cache_) chain.push_back({n->Oid(), n->element, n->mark});
+    for (std::size_t i = 0; i < cache_->size(); ++i) {
+      const TListNode* n = (*cache_)[i];
+      chain.push_back({n->Oid(), n->element, n->mark});
+    }
     return chain;
   }
   // Bounded by the count: a chain that loops or runs on is found out, never followed for ever.
@@ -392,7 +396,7 @@ void d_List::Seek(std::int32_t p) {
 TOID d_List::NextOID() {
   if (AtEnd()) return NullOid;
   if (CacheActive()) {
-    TListNode* n = (*cache_)[position_].get();
+    TListNode* n = (*cache_)[position_];
     SetCursor(position_ + 1, n->Oid());
     return n->element;
   }
@@ -446,7 +450,7 @@ TOID d_List::CurrentOID() {
 void d_List::SetCurrentOID(TOID id) {
   if (OidIsNull(current_) || position_ < 1) return;
   if (CacheActive()) {
-    TListNode* n = (*cache_)[position_ - 1].get();
+    TListNode* n = (*cache_)[position_ - 1];
     n->element = id;
     n->Update();
     return;
@@ -513,11 +517,11 @@ void d_List::InsertFirst(d_Object* object) {
     node->Insert();
     id = node->Oid();
     if (count_ > 0) {
-      TListNode* old = cache_->front().get();
+      TListNode* old = cache_->front();
       old->prev = id;
       old->Update();
     }
-    cache_->insert(cache_->begin(), std::move(node));
+    cache_->insert(0, std::move(node));
   } else {
     const Rec rec{NullOid, element, first_, 0};
     id = CreateNode(rec);
@@ -549,7 +553,7 @@ void d_List::Append(d_Object* object) {
     node->Insert();
     id = node->Oid();
     if (count_ > 0) {
-      TListNode* old = cache_->back().get();
+      TListNode* old = cache_->back();
       old->next = id;
       old->Update();
     }
@@ -584,8 +588,8 @@ void d_List::InsertBeforeCurrent(d_Object* object) {
   const TOID element = object->Oid();
   TOID id;
   if (CacheActive()) {
-    TListNode* cur = (*cache_)[position_ - 1].get();
-    TListNode* before = (*cache_)[position_ - 2].get();
+    TListNode* cur = (*cache_)[position_ - 1];
+    TListNode* before = (*cache_)[position_ - 2];
     Node node = MakeOwned<TListNode>(Database());
     node->prev = before->Oid();
     node->element = element;
@@ -596,7 +600,7 @@ void d_List::InsertBeforeCurrent(d_Object* object) {
     before->Update();
     cur->prev = id;
     cur->Update();
-    cache_->insert(cache_->begin() + (position_ - 1), std::move(node));
+    cache_->insert(static_cast<std::size_t>(position_ - 1), std::move(node));
   } else {
     Rec cur = CurrentRec();
     const TOID beforeId = cur.prev;
@@ -634,9 +638,9 @@ void d_List::RemoveCurrent() {
   TOID element;
   if (CacheActive()) {
     const std::size_t i = static_cast<std::size_t>(position_ - 1);
-    TListNode* node = (*cache_)[i].get();
-    TListNode* before = i > 0 ? (*cache_)[i - 1].get() : nullptr;
-    TListNode* after = i + 1 < cache_->size() ? (*cache_)[i + 1].get() : nullptr;
+    TListNode* node = (*cache_)[i];
+    TListNode* before = i > 0 ? (*cache_)[i - 1] : nullptr;
+    TListNode* after = i + 1 < cache_->size() ? (*cache_)[i + 1] : nullptr;
     element = node->element;
     if (before != nullptr) {
       before->next = after != nullptr ? after->Oid() : NullOid;
@@ -647,7 +651,7 @@ void d_List::RemoveCurrent() {
       after->Update();
     }
     node->Delete();
-    cache_->erase(cache_->begin() + static_cast<std::ptrdiff_t>(i));
+    cache_->erase(i);
     first_ = cache_->empty() ? NullOid : cache_->front()->Oid();
     last_ = cache_->empty() ? NullOid : cache_->back()->Oid();
     --count_;
@@ -808,7 +812,7 @@ void d_List::MarkCurrent() {
 
 void d_List::MarkAll() {
   if (CacheActive()) {
-    for (Node& n : *cache_) n->mark = 1;
+    for (std::size_t i = 0; i < cache_->size(); ++i) (*cache_)[i]->mark = 1;
     return;
   }
   // The whole chain is checked before the first mark is written.

@@ -7,6 +7,7 @@
 // node chain in memory (cached mode) and rewrites only the node records that change.
 #include <bitset>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -42,6 +43,7 @@ class TListNode : public d_Object {
 };
 
 class d_ListIteratorBase;
+class NodeCache;
 
 class d_List : public d_Collection {
   TQ_STORED_CLASS(d_List)
@@ -187,7 +189,7 @@ class d_List : public d_Collection {
   // The record of the current node as last read or written, when known.
   std::optional<Rec> currentRec_;
   bool cached_ = false;
-  std::optional<std::vector<Node>> cache_;
+  std::unique_ptr<NodeCache> cache_;
   mutable std::recursive_mutex cacheLock_;
   std::vector<d_ListIteratorBase*> iterators_;
 };
