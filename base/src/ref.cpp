@@ -8,7 +8,6 @@
 
 namespace tq {
 
-TQ_DEFINE_STORED_CLASS(pdf_d_Object, d_Object, 0)
 TQ_DEFINE_STORED_CLASS(d_Relationship, pdf_d_Object, 0)
 TQ_DEFINE_STORED_CLASS(d_Ref, d_Relationship, 0)
 

@@ -1,26 +1,14 @@
 #pragma once
-// Objects with a fixed record of their own kind, relationship attributes that keep an inverse on the
-// target's side, and the stored reference d_Ref.
+// Relationship attributes that keep an inverse on the target's side, and the stored reference d_Ref.
 #include <cstdint>
 #include <string>
 
 #include <tq/base/object.h>
+#include <tq/base/values.h>
 
 namespace tq {
 
 class d_Class;
-
-// An object with a fixed record of its own kind.
-class pdf_d_Object : public d_Object {
-  TQ_STORED_CLASS(pdf_d_Object)
-
- public:
-  explicit pdf_d_Object(d_Database* db) : d_Object(db) {}
-  std::uint8_t ObjClassIndex() override { return 0; }
-
- protected:
-  ~pdf_d_Object() override = default;
-};
 
 // An attribute of a user object that keeps an inverse: the attribute at position InverseAttr of class
 // InverseClass (in the schema model) on the target's side holds the owner.
@@ -29,6 +17,7 @@ class d_Relationship : public pdf_d_Object {
 
  public:
   explicit d_Relationship(d_Database* db) : pdf_d_Object(db) {}
+  std::uint8_t ObjClassIndex() override { return 0; }
 
   void SetOwner(d_Object* owner) { owner_ = owner; }
   d_Object* Owner() const { return owner_; }

@@ -1,0 +1,159 @@
+// Named-root entries (kind 14) and the records of external references (kind 19).
+#include <cstdio>
+#include <cstring>
+
+#include <tq/base/kinds.h>
+#include <tq/base/memos.h>
+
+#include "value_records.h"
+
+namespace tq {
+
+using namespace values_detail;
+
+TQ_DEFINE_STORED_CLASS(TGO, pdf_d_Object, 0)
+TQ_DEFINE_STORED_CLASS(TtqbExtObj, pdf_d_Object, 0)
+
+
+// --- TGO -------------------------------------------------------------------------------------------
+
+TGO::TGO(d_Database* db) : pdf_d_Object(db), name_(CreateLocal<d_ChStr>(db, this)) {}
+
+TGO::~TGO() {
+  try {
+    name_->ReleaseLocal(this);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "TGO: releasing the name failed: %s\n", e.what());
+  }
+}
+
+void TGO::Clear() {
+  pdf_d_Object::Clear();
+  name_->Clear();
+  Named = NullOid;
+}
+
+void TGO::CopyTo(d_Object* target) {
+  if (auto* t = dynamic_cast<TGO*>(target)) {
+    t->name_->SetValue(name_->Value());
+    t->Named = Named;
+  }
+}
+
+void TGO::Load() {
+  if (NullLoad(this)) return;
+  std::uint8_t b[8] = {};
+  DbOf(this).ReadRecord(this, Oid(), kinds::RootEntry, 0, b, sizeof b);
+  TOID nameId = GetU32(b);
+  Named = GetU32(b + 4);
+  name_->Clear();
+  // A damaged entry without a name id must not make a name record (auto-create would), and one
+  // whose name id names an in-memory object must not bind the name to it.
+  if (OidIsAssigned(nameId) && !OidIsVirtual(nameId)) {
+    name_->SetOid(nameId);
+    name_->Load();
+  }
+}
+
+void TGO::Update() {
+  if (OidIsNull(Oid())) return;
+  if (OidIsNull(name_->Oid()))
+    name_->InsertLocal(this);
+  else
+    name_->Update();
+  std::vector<std::uint8_t> b(8);
+  PutU32(b.data(), name_->Oid());
+  PutU32(b.data() + 4, Named);
+  Rewrite(this, kinds::RootEntry, b);
+}
+
+void TGO::Insert() {
+  if (OidIsAssigned(Oid()) && DbOf(this).AutoCreate()) {
+    Update();
+    return;
+  }
+  name_->InsertLocal(this);
+  std::vector<std::uint8_t> b(8);
+  PutU32(b.data(), name_->Oid());
+  PutU32(b.data() + 4, Named);
+  CreateAndTake(this, kinds::RootEntry, b);
+}
+
+void TGO::Delete() {
+  if (OidIsAssigned(name_->Oid())) name_->DeleteLocal(this);
+  DbOf(this).DeleteRecord(this, Oid(), kinds::RootEntry, 0);
+}
+
+// --- TtqbExtObj ------------------------------------------------------------------------------------
+
+void TtqbExtObj::Clear() {
+  pdf_d_Object::Clear();
+  BaseName.clear();
+  Query.clear();
+  Context = NullOid;
+  UseCount = 0;
+  Target = NullOid;
+  TargetBase = nullptr;
+}
+
+void TtqbExtObj::CopyTo(d_Object* target) {
+  if (auto* t = dynamic_cast<TtqbExtObj*>(target)) {
+    t->BaseName = BaseName;
+    t->Query = Query;
+    t->Context = Context;
+    t->UseCount = UseCount;
+  }
+}
+
+void TtqbExtObj::Load() {
+  if (NullLoad(this)) return;
+  auto buf = ReadWhole(this, kinds::ExternalRef);
+  std::vector<std::uint8_t> b = buf ? std::move(*buf) : std::vector<std::uint8_t>();
+  // A short record: the fields it does not reach are zero, the text empty.
+  std::uint8_t head[8] = {};
+  if (!b.empty()) std::memcpy(head, b.data(), std::min<std::size_t>(b.size(), 8));
+  UseCount = static_cast<std::int32_t>(GetU32(head));
+  Context = GetU32(head + 4);
+  std::string text;
+  for (std::size_t i = 8; i < b.size() && b[i] != 0; ++i) text += static_cast<char>(b[i]);
+  std::size_t colon = text.find(':');
+  if (colon == std::string::npos) {
+    BaseName.clear();
+    Query = text;
+  } else {
+    BaseName = text.substr(0, colon);
+    Query = text.substr(colon + 1);
+  }
+}
+
+std::vector<std::uint8_t> TtqbExtObj::Packed() const {
+  std::vector<std::uint8_t> b(8);
+  PutU32(b.data(), static_cast<std::uint32_t>(UseCount));
+  PutU32(b.data() + 4, Context);
+  std::string text = BaseName + ":" + Query;
+  b.insert(b.end(), text.begin(), text.end());
+  b.push_back(0);
+  return b;
+}
+
+void TtqbExtObj::Update() {
+  if (OidIsNull(Oid())) return;
+  if (OidIsAssigned(Context) && DbOf(this).GetKind(Context) != kinds::ExternalRef)
+    DbOf(this).RaiseErrorAt(tqberr::ExtContextKind, Oid());
+  Rewrite(this, kinds::ExternalRef, Packed());
+}
+
+void TtqbExtObj::Insert() {
+  std::vector<std::uint8_t> b = Packed();
+  std::uint8_t dummy = 0;
+  TOID id = DbOf(this).CreateRecord(this, NullOid, b.empty() ? &dummy : b.data(), kinds::ExternalRef, 0,
+                                    static_cast<std::uint32_t>(b.size()));
+  if (OidIsAssigned(id)) SetOid(id);
+}
+
+void TtqbExtObj::Delete() {
+  if (UseCount > 0) return;
+  DbOf(this).DeleteRecord(this, Oid(), kinds::ExternalRef, 0);
+}
+
+}  // namespace tq

@@ -1,0 +1,90 @@
+#pragma once
+// Record helpers shared by the stored value classes.
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <tq/base/coded_string.h>
+#include <tq/base/database.h>
+#include <tq/base/object.h>
+
+namespace tq::values_detail {
+
+// The object's database; raises tqb_Error 69 when the object has none (an object whose base went
+// away must not be dereferenced).
+inline d_Database& DbOf(const d_Object* o) {
+  d_Database* db = o->Database();
+  if (db == nullptr) throw tqb_Error(tqberr::NotOpen, o->Oid(), 0);
+  return *db;
+}
+
+// The first step of every Load: true when there is nothing to read (a null identifier: inserted in
+// auto-create mode, left alone otherwise).
+inline bool NullLoad(d_Object* o) {
+  if (OidIsAssigned(o->Oid())) return false;
+  if (DbOf(o).AutoCreate()) o->Insert();
+  return true;
+}
+
+// The whole record (length from GetRecordLength, at most maxLength bytes) in a buffer that holds
+// only bytes the kernel gave; nullopt when the record does not read (missing, of another kind).
+inline std::optional<std::vector<std::uint8_t>> ReadWhole(
+    d_Object* o, std::uint8_t kind, std::uint32_t maxLength = std::numeric_limits<std::uint32_t>::max()) {
+  d_Database& db = DbOf(o);
+  std::uint32_t n = db.GetRecordLength(o->Oid());
+  if (n > maxLength) n = maxLength;
+  std::vector<std::uint8_t> buf(n, 0);
+  std::uint8_t dummy = 0;
+  if (!db.ReadRecord(o, o->Oid(), kind, 0, n ? buf.data() : &dummy, n)) return std::nullopt;
+  return buf;
+}
+
+// Creates the record and takes its identifier.
+inline void CreateAndTake(d_Object* o, std::uint8_t kind, const std::vector<std::uint8_t>& bytes) {
+  std::uint8_t dummy = 0;
+  TOID id = DbOf(o).CreateRecord(o, o->Oid(), bytes.empty() ? &dummy : bytes.data(), kind, 0,
+                                 static_cast<std::uint32_t>(bytes.size()));
+  if (OidIsAssigned(id)) o->SetOid(id);
+}
+
+inline void Rewrite(d_Object* o, std::uint8_t kind, const std::vector<std::uint8_t>& bytes) {
+  std::uint8_t dummy = 0;
+  DbOf(o).WriteRecord(o, o->Oid(), kind, 0, static_cast<std::uint32_t>(bytes.size()),
+                      bytes.empty() ? &dummy : bytes.data());
+}
+
+// Texts of coded bases.
+inline std::string Code(d_Database& db, const std::string& s) {
+  return db.HasCodedStrings() ? CodePrintableString(s, db.GetKeyWord()) : s;
+}
+inline std::string Decode(d_Database& db, const std::string& s) {
+  return db.HasCodedStrings() ? DecodePrintableString(s, db.GetKeyWord()) : s;
+}
+inline void CodeBytes(d_Database& db, std::vector<std::uint8_t>& b, bool decode) {
+  if (!db.HasCodedStrings() || b.empty()) return;
+  std::string s(b.begin(), b.end());
+  s = decode ? DecodePrintableString(s, db.GetKeyWord()) : CodePrintableString(s, db.GetKeyWord());
+  std::memcpy(b.data(), s.data(), b.size());
+}
+
+inline void PutU32(std::uint8_t* p, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+inline std::uint32_t GetU32(const std::uint8_t* p) {
+  std::uint32_t v = 0;
+  for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(p[i]) << (8 * i);
+  return v;
+}
+inline void PutU64(std::uint8_t* p, std::uint64_t v) {
+  for (int i = 0; i < 8; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+inline std::uint64_t GetU64(const std::uint8_t* p) {
+  std::uint64_t v = 0;
+  for (int i = 0; i < 8; ++i) v |= static_cast<std::uint64_t>(p[i]) << (8 * i);
+  return v;
+}
+
+}  // namespace tq::values_detail

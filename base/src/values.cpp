@@ -1,0 +1,328 @@
+#include <tq/base/values.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include <tq/base/dates.h>
+#include <tq/base/kinds.h>
+#include <tq/base/memos.h>
+#include <tq/base/text.h>
+
+#include "value_records.h"
+
+namespace tq {
+
+using namespace values_detail;
+
+TQ_DEFINE_ABSTRACT_CLASS(pdf_d_Object, d_Object, 0)
+TQ_DEFINE_ABSTRACT_CLASS(d_Value, d_Object, 0)
+TQ_DEFINE_STORED_CLASS(d_ChStr, d_Value, 0)
+TQ_DEFINE_STORED_CLASS(d_Date, d_Value, 0)
+TQ_DEFINE_STORED_CLASS(d_String, d_Value, 0)
+TQ_DEFINE_ABSTRACT_CLASS(d_NumValue, d_Value, 0)
+TQ_DEFINE_STORED_CLASS(d_Integer, d_NumValue, 0)
+TQ_DEFINE_STORED_CLASS(d_Double, d_NumValue, 0)
+TQ_DEFINE_STORED_CLASS(d_DateTime, d_Double, 0)
+TQ_DEFINE_STORED_CLASS(d_Boolean, d_Value, 0)
+TQ_DEFINE_STORED_CLASS(d_Int64, d_NumValue, 0)
+TQ_DEFINE_STORED_CLASS(d_Array, d_Value, 0)
+
+
+namespace {
+
+// Short strings (kinds 3 and 5): a count byte, then the characters.
+std::string LoadShort(d_Object* o, std::uint8_t kind, std::size_t maxLength) {
+  auto buf = ReadWhole(o, kind, 256);
+  if (!buf || buf->empty()) return {};
+  // The count byte never reaches past the bytes that were read.
+  std::size_t n = std::min<std::size_t>((*buf)[0], buf->size() - 1);
+  std::string text(reinterpret_cast<const char*>(buf->data()) + 1, n);
+  return std::string(CutUtf8(Decode(DbOf(o), text), maxLength));
+}
+
+std::vector<std::uint8_t> PackShort(d_Object* o, const std::string& value, std::size_t maxLength) {
+  std::string text = Code(DbOf(o), std::string(CutUtf8(value, maxLength)));
+  std::vector<std::uint8_t> b(text.size() + 1);
+  b[0] = static_cast<std::uint8_t>(text.size());
+  std::memcpy(b.data() + 1, text.data(), text.size());
+  return b;
+}
+
+void UpdateShort(d_Object* o, std::uint8_t kind, const std::string& value, std::size_t maxLength) {
+  if (OidIsNull(o->Oid())) return;
+  Rewrite(o, kind, PackShort(o, value, maxLength));
+}
+
+void InsertShort(d_Object* o, std::uint8_t kind, const std::string& value, std::size_t maxLength) {
+  if (OidIsAssigned(o->Oid()) && DbOf(o).AutoCreate()) {
+    o->Update();
+    return;
+  }
+  CreateAndTake(o, kind, PackShort(o, value, maxLength));
+}
+
+}  // namespace
+
+// --- d_ChStr ---------------------------------------------------------------------------------------
+
+void d_ChStr::SetValue(std::string_view text) { value_ = CutUtf8(text, MaxLength); }
+void d_ChStr::Clear() {
+  d_Value::Clear();
+  value_.clear();
+}
+void d_ChStr::CopyTo(d_Object* target) {
+  if (auto* t = dynamic_cast<d_ChStr*>(target)) t->value_ = value_;
+}
+void d_ChStr::Load() {
+  if (NullLoad(this)) return;
+  value_ = LoadShort(this, kinds::ShortString, MaxLength);
+}
+void d_ChStr::Update() { UpdateShort(this, kinds::ShortString, value_, MaxLength); }
+void d_ChStr::Insert() { InsertShort(this, kinds::ShortString, value_, MaxLength); }
+void d_ChStr::Delete() {
+  value_.clear();
+  DbOf(this).DeleteRecord(this, Oid(), kinds::ShortString, 0);
+}
+
+// --- d_Date ----------------------------------------------------------------------------------------
+
+void d_Date::SetValue(std::string_view text) { value_ = CutUtf8(text, MaxLength); }
+bool d_Date::IsValid() const { return ParseDate(value_) != -1; }
+double d_Date::AsDateTime() const { return ShortStrToDate(value_); }
+void d_Date::Clear() {
+  d_Value::Clear();
+  value_.clear();
+}
+void d_Date::CopyTo(d_Object* target) {
+  if (auto* t = dynamic_cast<d_Date*>(target)) t->value_ = value_;
+}
+void d_Date::Load() {
+  if (NullLoad(this)) return;
+  value_ = LoadShort(this, kinds::Date, MaxLength);
+}
+void d_Date::Update() { UpdateShort(this, kinds::Date, value_, MaxLength); }
+void d_Date::Insert() { InsertShort(this, kinds::Date, value_, MaxLength); }
+void d_Date::Delete() {
+  value_.clear();
+  DbOf(this).DeleteRecord(this, Oid(), kinds::Date, 0);
+}
+
+// --- d_String --------------------------------------------------------------------------------------
+
+std::string d_String::ReadText(d_Database* db, TOID id) {
+  if (db == nullptr || OidIsNull(id)) return {};
+  Owned<d_String> s = MakeOwned<d_String>(db);
+  s->SetOid(id);
+  s->Load();
+  return s->value_;
+}
+void d_String::Clear() {
+  d_Value::Clear();
+  value_.clear();
+}
+void d_String::CopyTo(d_Object* target) {
+  if (auto* t = dynamic_cast<d_String*>(target)) t->value_ = value_;
+}
+void d_String::Load() {
+  if (NullLoad(this)) return;
+  auto buf = ReadWhole(this, kinds::LongString);
+  if (!buf) {
+    value_.clear();
+    return;
+  }
+  // Up to the first zero byte; a record without one ends where the record ends.
+  std::size_t n = 0;
+  while (n < buf->size() && (*buf)[n] != 0) ++n;
+  value_ = Decode(DbOf(this), std::string(reinterpret_cast<const char*>(buf->data()), n));
+}
+void d_String::Update() {
+  if (OidIsNull(Oid())) return;
+  std::string t = Code(DbOf(this), value_);
+  std::vector<std::uint8_t> b(t.begin(), t.end());
+  b.push_back(0);
+  Rewrite(this, kinds::LongString, b);
+}
+void d_String::Insert() {
+  if (OidIsAssigned(Oid()) && DbOf(this).AutoCreate()) {
+    Update();
+    return;
+  }
+  std::string t = Code(DbOf(this), value_);
+  std::vector<std::uint8_t> b(t.begin(), t.end());
+  b.push_back(0);
+  CreateAndTake(this, kinds::LongString, b);
+}
+void d_String::Delete() {
+  value_.clear();
+  DbOf(this).DeleteRecord(this, Oid(), kinds::LongString, 0);
+}
+
+// --- Numbers ---------------------------------------------------------------------------------------
+
+void d_NumValue::Load() {
+  if (NullLoad(this)) return;
+  std::uint8_t b[8] = {};
+  // A short record leaves the rest of the zero-filled buffer as it is.
+  DbOf(this).ReadRecord(this, Oid(), ObjKind(), 0, b, RecordSize());
+  Unpack(b);
+}
+void d_NumValue::Update() {
+  if (OidIsNull(Oid())) return;
+  std::vector<std::uint8_t> b(RecordSize());
+  Pack(b.data());
+  Rewrite(this, ObjKind(), b);
+}
+void d_NumValue::Insert() {
+  if (OidIsAssigned(Oid()) && DbOf(this).AutoCreate()) {
+    Update();
+    return;
+  }
+  std::vector<std::uint8_t> b(RecordSize());
+  Pack(b.data());
+  CreateAndTake(this, ObjKind(), b);
+}
+void d_NumValue::Delete() { DbOf(this).DeleteRecord(this, Oid(), ObjKind(), 0); }
+
+void d_Integer::CopyTo(d_Object* target) {
+  if (auto* t = dynamic_cast<d_Integer*>(target)) t->Value = Value;
+}
+void d_Integer::Unpack(const std::uint8_t* b) { Value = static_cast<std::int32_t>(GetU32(b)); }
+void d_Integer::Pack(std::uint8_t* b) const { PutU32(b, static_cast<std::uint32_t>(Value)); }
+
+void d_Double::CopyTo(d_Object* target) {
+  if (auto* t = dynamic_cast<d_Double*>(target)) t->Value = Value;
+}
+std::string d_Double::AsText() {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.15g", Value);
+  return buf;
+}
+void d_Double::Unpack(const std::uint8_t* b) {
+  std::uint64_t bits = GetU64(b);
+  std::memcpy(&Value, &bits, 8);
+}
+void d_Double::Pack(std::uint8_t* b) const {
+  std::uint64_t bits;
+  std::memcpy(&bits, &Value, 8);
+  PutU64(b, bits);
+}
+
+std::string d_DateTime::AsText() { return DateTimeToText(Value); }
+
+void d_Int64::CopyTo(d_Object* target) {
+  if (auto* t = dynamic_cast<d_Int64*>(target)) t->Value = Value;
+}
+void d_Int64::Unpack(const std::uint8_t* b) { Value = static_cast<std::int64_t>(GetU64(b)); }
+void d_Int64::Pack(std::uint8_t* b) const { PutU64(b, static_cast<std::uint64_t>(Value)); }
+
+void d_Boolean::CopyTo(d_Object* target) {
+  if (auto* t = dynamic_cast<d_Boolean*>(target)) t->Value = Value;
+}
+void d_Boolean::Load() {
+  if (NullLoad(this)) return;
+  std::uint8_t b = 0;
+  DbOf(this).ReadRecord(this, Oid(), kinds::Boolean, 0, &b, 1);
+  Value = b != 0;
+}
+void d_Boolean::Update() {
+  if (OidIsNull(Oid())) return;
+  Rewrite(this, kinds::Boolean, {static_cast<std::uint8_t>(Value ? 1 : 0)});
+}
+void d_Boolean::Insert() {
+  if (OidIsAssigned(Oid()) && DbOf(this).AutoCreate()) {
+    Update();
+    return;
+  }
+  CreateAndTake(this, kinds::Boolean, {static_cast<std::uint8_t>(Value ? 1 : 0)});
+}
+void d_Boolean::Delete() { DbOf(this).DeleteRecord(this, Oid(), kinds::Boolean, 0); }
+
+// --- d_Array ---------------------------------------------------------------------------------------
+
+namespace {
+
+int ElementWidth(int code) {
+  switch (code) {
+    case 1: case 3: return 2;
+    case 4: case 24: case 28: return 4;
+    case 7: case 33: return 8;
+    default: return 1;
+  }
+}
+
+Variant ReadElement(const std::uint8_t* p, int code) {
+  switch (code) {
+    case 1: return Variant(static_cast<std::int32_t>(static_cast<std::int16_t>(p[0] | (p[1] << 8))));
+    case 2:
+    case 10: return Variant(static_cast<std::int32_t>(p[0]));
+    case 3: return Variant(static_cast<std::int32_t>(p[0] | (p[1] << 8)));
+    case 4: return Variant(static_cast<std::int32_t>(GetU32(p)));
+    case 5: return Variant(p[0] != 0);
+    case 7: {
+      std::uint64_t bits = GetU64(p);
+      double d;
+      std::memcpy(&d, &bits, 8);
+      return Variant(d);
+    }
+    case 24: {
+      std::uint32_t bits = GetU32(p);
+      float f;
+      std::memcpy(&f, &bits, 4);
+      return Variant(static_cast<double>(f));
+    }
+    case 28: return Variant(static_cast<std::int64_t>(GetU32(p)));
+    case 33: return Variant(static_cast<std::int64_t>(GetU64(p)));
+    default: return Variant();
+  }
+}
+
+std::string ElementText(const Variant& v) {
+  if (!v.IsArray()) return v.AsString();
+  std::string r = "[";
+  const auto& items = v.AsArray().Items();
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i) r += ',';
+    r += ElementText(items[i]);
+  }
+  return r + "]";
+}
+
+}  // namespace
+
+Variant d_Array::ReadFromMemo(d_Database* db, TOID memoId, int typeCode) {
+  if (db == nullptr || OidIsNull(memoId)) return {};
+  std::uint8_t kind = db->GetKind(memoId);
+  if (kind != kinds::BinaryMemo && kind != kinds::BinaryMemoOld) return {};
+  Owned<d_AMemo> memo = MakeOwned<d_AMemo>(db);
+  memo->SetOid(memoId);
+  memo->Load();
+  const int width = ElementWidth(typeCode);
+  const std::size_t count = memo->GetSize() / static_cast<std::size_t>(width);
+  std::vector<Variant> items;
+  items.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) items.push_back(ReadElement(memo->GetData() + i * width, typeCode));
+  return Variant(VariantArray::OfValues(std::move(items)));
+}
+
+Owned<d_Array> d_Array::CreateFromMemo(d_Database* db, TOID memoId, int typeCode) {
+  Owned<d_Array> a = MakeOwned<d_Array>(db);
+  a->value_ = ReadFromMemo(db, memoId, typeCode);
+  return a;
+}
+
+void d_Array::CopyTo(d_Object* target) {
+  if (auto* t = dynamic_cast<d_Array*>(target)) t->value_ = value_;
+}
+
+std::string d_Array::AsText() {
+  if (!value_.IsArray()) return "[]";
+  return ElementText(value_);
+}
+
+void d_Array::SetVariant(const Variant& value) {
+  if (!value.IsArray() || value.AsArray().Dimensions() != 1 || value.AsArray().Low(1) != 0)
+    throw Exception("Invalid value for d_Array");
+  value_ = value;
+}
+
+}  // namespace tq

@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+#include <tq/base/containers.h>
+
+namespace tq {
+namespace {
+
+TEST(StringList, IndexOfAndSetText) {
+  TtqStringList l{"ABC", "abc"};
+  EXPECT_EQ(l.IndexOf("abc"), 1);
+  EXPECT_EQ(l.IndexOf("Abc"), -1);
+  EXPECT_EQ((TtqStringList{"x", "y"}).ToSetText(), "('x','y')");
+  EXPECT_EQ(TtqStringList().ToSetText(), "()");
+  EXPECT_EQ((TtqStringList{"it's"}).ToSetText(), "('it's')");
+}
+
+TEST(Record, Fields) {
+  TtqRecord r{1, "two", 3.0};
+  EXPECT_EQ(r.FieldCount(), 3);
+  EXPECT_EQ(r.GetField(1).AsString(), "two");
+  EXPECT_TRUE(r.GetField(5).IsEmpty());
+  EXPECT_TRUE(r.GetField(-1).IsEmpty());
+  EXPECT_TRUE(TtqRecord{}.GetField(0).IsEmpty());
+}
+
+TEST(CharArrayParser, Tokens) {
+  TCharArrayParser p(" ");
+  EXPECT_TRUE(p.AtEnd());
+  EXPECT_EQ(p.NextToken(), "");
+  p.SetText("1.5 2.5 ");
+  EXPECT_EQ(p.NextToken(), "1.5");
+  EXPECT_EQ(p.NextToken(), "2.5");
+  EXPECT_FALSE(p.AtEnd());
+  EXPECT_EQ(p.NextToken(), "");
+  EXPECT_TRUE(p.AtEnd());
+  EXPECT_EQ(p.NextToken(), "");
+
+  TCharArrayParser c(",");
+  c.SetText("a,b");
+  EXPECT_EQ(c.NextToken(), "a");
+  EXPECT_FALSE(c.AtEnd());
+  EXPECT_EQ(c.NextToken(), "b");
+  EXPECT_TRUE(c.AtEnd());
+  c.SetText("\t x\r\n,y");  // tab, CR and LF delimit too
+  EXPECT_EQ(c.NextToken(), "x");
+  EXPECT_EQ(c.NextToken(), "");
+  EXPECT_EQ(c.NextToken(), "y");
+  c.SetText("");
+  EXPECT_TRUE(c.AtEnd());
+}
+
+}  // namespace
+}  // namespace tq
+
+#include <tq/base/values.h>
+
+#include "value_fixture.h"
+
+namespace tq {
+namespace {
+
+// A plain object that counts its destructions.
+struct Counted : TObject {
+  explicit Counted(int* d) : deaths(d) {}
+  ~Counted() override { ++*deaths; }
+  int* deaths;
+};
+
+TEST(Stack, OrderAndRemoval) {
+  int deaths = 0;
+  TStack s;
+  EXPECT_EQ(s.Pop(), nullptr);
+  EXPECT_EQ(s.Top(), nullptr);
+  auto *a = new Counted(&deaths), *b = new Counted(&deaths), *c = new Counted(&deaths);
+  s.Push(a);
+  s.Push(b);
+  s.Push(c);
+  EXPECT_EQ(s.Top(), c);
+  s.Reverse();
+  EXPECT_EQ(s.Pop(), a);
+  EXPECT_EQ(s.Pop(), b);
+  EXPECT_EQ(s.Pop(), c);
+  EXPECT_EQ(s.Count(), 0);
+  s.Push(a);
+  s.Push(b);
+  EXPECT_TRUE(s.Remove(a));
+  EXPECT_FALSE(s.Remove(a));
+  delete a;
+  s.Clear();  // forgets b without disposing of it
+  EXPECT_EQ(deaths, 1);
+  s.Push(b);
+  s.Push(c);
+  s.FreeAll();
+  EXPECT_EQ(deaths, 3);
+  {
+    TStack t;
+    t.Push(new Counted(&deaths));
+  }
+  EXPECT_EQ(deaths, 4);  // the destructor disposes of what is left
+}
+
+using ObjectLists = testing::ValueBase;
+
+TEST_F(ObjectLists, PersistentItemsAreReleasedOthersDeleted) {
+  int deaths = 0;
+  TtqList l{new Counted(&deaths), nullptr, MakeOwned<d_ChStr>(&db_).release(), new TtqInteger(3)};
+  FreeItems(l);
+  EXPECT_TRUE(l.empty());
+  EXPECT_EQ(deaths, 1);  // and LeakSanitizer checks the rest
+  FreeListObjects(nullptr);
+  {
+    TStack s;
+    s.Push(MakeOwned<d_Integer>(&db_).release());
+    s.Push(new TtqPoint(1, 2));
+  }
+}
+
+TEST_F(ObjectLists, IdentityAndStoredIdentifiers) {
+  auto x = MakeOwned<d_ChStr>(&db_);
+  x->Insert();
+  auto sameId = MakeOwned<d_ChStr>(&db_);
+  sameId->SetOid(x->Oid());
+  auto y = MakeOwned<d_ChStr>(&db_);
+  y->Insert();
+  auto fresh1 = MakeOwned<d_ChStr>(&db_);
+  auto fresh2 = MakeOwned<d_ChStr>(&db_);
+  TtqInteger plain(1), other(1);
+
+  TtqList l{x.get(), &plain, fresh1.get()};
+  EXPECT_TRUE(ListHasObject(sameId.get(), l));  // same base, same identifier
+  EXPECT_FALSE(ListHasObject(y.get(), l));
+  EXPECT_TRUE(ListHasObject(&plain, l));
+  EXPECT_FALSE(ListHasObject(&other, l));        // a plain object matches only itself
+  EXPECT_TRUE(ListHasObject(fresh1.get(), l));
+  EXPECT_FALSE(ListHasObject(fresh2.get(), l));  // two unstored objects are not the same
+  EXPECT_EQ(IndexOfOID(l, x->Oid()), 0);
+  EXPECT_EQ(IndexOfOID(l, y->Oid()), -1);
+
+  TtqList target{x.get()}, source{sameId.get(), y.get()};
+  MergeObjectLists(target, source);
+  EXPECT_EQ(target, (TtqList{x.get(), y.get()}));
+  EXPECT_EQ(source, (TtqList{sameId.get(), nullptr}));
+
+  TtqList t2{&plain}, s2{&plain, &other, nullptr};
+  MoveUniqueItems(t2, s2);
+  EXPECT_EQ(t2, (TtqList{&plain, &other}));
+  EXPECT_EQ(s2, (TtqList{&plain, nullptr, nullptr}));
+  EXPECT_FALSE(AddUnique(t2, &other));
+  EXPECT_TRUE(AddUnique(t2, y.get()));
+  TtqList t3;
+  AppendList(t3, &s2);
+  EXPECT_EQ(t3.size(), 3u);
+  AppendList(t3, nullptr);
+  MoveListItems(t3, s2);
+  EXPECT_EQ(t3.size(), 4u);
+  EXPECT_TRUE(s2.empty());
+  auto* heap = new TtqList{nullptr, &plain};
+  AppendListAndFree(&t3, heap);  // the list goes, not its items
+  EXPECT_EQ(t3.size(), 5u);
+  AppendListAndFree(nullptr, nullptr);
+}
+
+}  // namespace
+}  // namespace tq
