@@ -47,8 +47,9 @@ void TGO::Load() {
   TOID nameId = GetU32(b);
   Named = GetU32(b + 4);
   name_->Clear();
-  // A damaged entry without a name id must not make a name record (auto-create would).
-  if (OidIsAssigned(nameId)) {
+  // A damaged entry without a name id must not make a name record (auto-create would), and one
+  // whose name id names an in-memory object must not bind the name to it.
+  if (OidIsAssigned(nameId) && !OidIsVirtual(nameId)) {
     name_->SetOid(nameId);
     name_->Load();
   }
@@ -110,7 +111,7 @@ void TtqbExtObj::Load() {
   std::vector<std::uint8_t> b = buf ? std::move(*buf) : std::vector<std::uint8_t>();
   // A short record: the fields it does not reach are zero, the text empty.
   std::uint8_t head[8] = {};
-  std::memcpy(head, b.data(), std::min<std::size_t>(b.size(), 8));
+  if (!b.empty()) std::memcpy(head, b.data(), std::min<std::size_t>(b.size(), 8));
   UseCount = static_cast<std::int32_t>(GetU32(head));
   Context = GetU32(head + 4);
   std::string text;
