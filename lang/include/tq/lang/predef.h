@@ -35,7 +35,8 @@ std::string_view PredefFunctionName(int index);
 // What a body receives. The first two arguments are already evaluated (x and y; nullptr when the
 // call has fewer arguments or, for SIZE only, when the first yields nothing); the first is never
 // the unassigned value (EvalPredef answers that itself). Further arguments are evaluated by the
-// body from args.
+// body from args. The numerical methods (INTEGRAL, ROOT, MINFUN, MAXFUN) get nothing evaluated: their
+// first two arguments are the independent variable and the expression of it.
 struct PredefCall {
   TVarProcessor& context;
   int index;
@@ -70,5 +71,10 @@ std::int32_t ArgInt(const TtqValue& v);
 std::string ArgText(const TtqValue& v);
 // Evaluates argument n (0-based) of the call: nullptr when it is missing or yields no value.
 ValuePtr EvalArg(const PredefCall& call, std::size_t n);
+
+// The generator of UNIFORM, NORMAL and EXPON: seeded from the clock at start; tests fix the seed.
+void SeedPredefRandom(std::uint32_t seed);
+// A draw of 0..999999 divided by 1000000.
+double PredefRandom();
 
 }  // namespace tq

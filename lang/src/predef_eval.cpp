@@ -1,0 +1,51 @@
+// Evaluating a predefined function: the arguments every body shares are evaluated here, then the
+// body of the code is called.
+#include <tq/base/kinds.h>
+#include <tq/lang/expression.h>
+#include <tq/lang/predef.h>
+#include <tq/lang/varprocessor.h>
+
+namespace tq {
+
+namespace {
+bool IsNumericalMethod(int index) {
+  return index == pdf::INTEGRAL || index == pdf::ROOT || index == pdf::MINFUN || index == pdf::MAXFUN;
+}
+}  // namespace
+
+double ArgReal(const TtqValue& v) {
+  if (auto* m = dynamic_cast<const TtqMatrixValue*>(&v)) {
+    if (m->Rows() == 1 && m->Cols() == 1) return m->Matrix().At(1, 1);
+    throw EConvertError("A matrix is not a number");
+  }
+  return VariantToDouble(v.Value());
+}
+
+std::int32_t ArgInt(const TtqValue& v) {
+  if (auto* m = dynamic_cast<const TtqMatrixValue*>(&v)) return VariantToInt32(TValueVariant(ArgReal(*m)));
+  return VariantToInt32(v.Value());
+}
+
+std::string ArgText(const TtqValue& v) { return VariantToString(v.Value()); }
+
+ValuePtr EvalArg(const PredefCall& call, std::size_t n) {
+  if (n >= call.args.size() || call.args[n] == nullptr) return nullptr;
+  return call.args[n]->Evaluate();
+}
+
+ValuePtr TVarProcessor::EvalPredef(int index, const TArgList& args) {
+  ValuePtr x, y;
+  if (!args.empty() && !IsNumericalMethod(index)) {
+    if (args[0] == nullptr) return nullptr;
+    x = args[0]->Evaluate();
+    if (!x && index != pdf::SIZE) return nullptr;
+    if (x && x->IsEmpty() && dynamic_cast<TtqMatrixValue*>(x.get()) == nullptr) return std::make_unique<TtqValue>();
+    if (args.size() >= 2 && args[1] != nullptr) y = args[1]->Evaluate();
+  }
+  if (index == 0) return std::make_unique<TtqValue>();
+  PredefBody body = PredefBodyOf(index);
+  if (body == nullptr) throw NotAvailable("The predefined function " + GetPredefCodeName(index, 0));
+  return body(PredefCall{*this, index, args, x.get(), y.get()});
+}
+
+}  // namespace tq

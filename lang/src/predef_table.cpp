@@ -1,0 +1,68 @@
+// The bodies of the predefined functions by code. Each group of bodies lives in a file of its own
+// and is installed here, one line per group.
+#include <random>
+
+#include <tq/lang/predef.h>
+
+#include "predef_bodies.h"
+
+namespace tq {
+
+namespace {
+
+constexpr std::string_view kNames[pdf::Count] = {
+    "?",        "ABS",       "SIGN",    "SQRT",     "SIN",           "COS",          "TG",          "CTG",
+    "EXP",      "LN",        "LG",      "DEG",      "RAD",           "ARCSIN",       "ARCCOS",      "ARCTG",
+    "ROUND",    "TRUNC",     "UNIFORM", "NORMAL",   "EXPON",         "PI",           "SIZE",        "ZEROS",
+    "ONES",     "EYE",       "SCALAR",  "SH",       "CH",            "TH",           "ARSH",        "ARCH",
+    "ARTH",     "INV",       "NORM1",   "NORME",    "NORMINF",       "ROW",          "COLUMN",      "SUBMATRIX",
+    "NORMSPECTR", "NORM_M",  "VNORM1",  "VNORM2",   "VNORMINF",      "LENGTH",       "TOSTRING",    "MIN",
+    "MAX",      "MAINWINHANDLE", "PUTROW", "PUTCOLUMN", "INTEGRAL",  "ROOT",         "MINFUN",      "INTERPOL",
+    "VECTORFROMFILE", "MATRIXFROMFILE", "DERIV", "DET", "MAXFUN",    "TRANSP",       "NAN",         "INFINITY",
+    "ISNAN",    "ISINFINITE", "MEAN",   "VARIANCE", "SUM",
+};
+
+PredefBodyTable MakeTable() {
+  PredefBodyTable t{};
+  InstallScalarBodies(t);
+  // The matrix, numerical, file and string bodies install here as they are built.
+  return t;
+}
+
+PredefBodyTable& Table() {
+  static PredefBodyTable t = MakeTable();
+  return t;
+}
+
+std::mt19937& Generator() {
+  static std::mt19937 g(std::random_device{}());
+  return g;
+}
+
+}  // namespace
+
+std::string_view PredefFunctionName(int index) {
+  if (index < 0 || index >= pdf::Count) return {};
+  return kNames[index];
+}
+
+PredefBody PredefBodyOf(int index) {
+  if (index < 0 || index >= pdf::Count) return nullptr;
+  return Table()[index];
+}
+
+PredefBody SetPredefBody(int index, PredefBody body) {
+  if (index < 0 || index >= pdf::Count) return nullptr;
+  PredefBody old = Table()[index];
+  Table()[index] = body;
+  return old;
+}
+
+void SeedPredefRandom(std::uint32_t seed) { Generator().seed(seed); }
+
+double PredefRandom() {
+  std::uniform_int_distribution<int> d(0, 999999);
+  return d(Generator()) / 1000000.0;
+}
+
+}  // namespace tq
