@@ -5,9 +5,18 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
+#include <stdlib.h>
 
+#include <filesystem>
+
+#include <tq/base/database.h>
+#include <tq/base/kernel.h>
+#include <tq/lang/funcall.h>
+#include <tq/lang/literal.h>
 #include <tq/lang/pdf.h>
 #include <tq/lang/value.h>
+#include <tq/lang/varprocessor.h>
+#include <tq/lang/varref.h>
 
 namespace {
 
@@ -73,6 +82,81 @@ void BM_IntegralOfTenNodeTree(benchmark::State& state) {
   state.counters["evals_per_call"] = double(evals) / double(state.iterations());
 }
 BENCHMARK(BM_IntegralOfTenNodeTree);
+
+// INTEGRAL through the name context over a stored-node tree of ten nodes:
+// sh(sin(cos(exp(abs(sin(cos(th(sqrt(abs(x)))))))))), nine calls and the reference to x.
+void BM_IntegralOfCallNodeTree(benchmark::State& state) {
+  std::string dir = (std::filesystem::temp_directory_path() / "tqbench.XXXXXX").string();
+  if (mkdtemp(dir.data()) == nullptr) {
+    state.SkipWithError("no temporary folder");
+    return;
+  }
+  const std::string file = (std::filesystem::path(dir) / "b.tqb").string();
+  kernel::CreateTQBase(file);
+  {
+    d_Database db;
+    db.Open(file);
+    TVarProcessor context;
+    VarProcessorScope current(&context);
+    Owned<TIndependentVar> x = MakeOwned<TIndependentVar>(&db);
+    // GCC 12 reports a false -Wrestrict in the inlined string assignment here (its bug 105329).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+    x->SetValue("x");
+#pragma GCC diagnostic pop
+    x->SetShared(true);
+    auto ref = [&](d_Object* target) {
+      Owned<TVarRef> r = MakeOwned<TVarRef>(&db);
+      r->SetVar(target);
+      return static_cast<TExpression*>(r.release());
+    };
+    auto call = [&](int code, TArgList args) {
+      Owned<TFunCall> c = MakeOwned<TFunCall>(&db);
+      c->SetCall(code, nullptr, std::move(args));
+      return c;
+    };
+    TExpression* node = ref(x.get());
+    for (int code : {pdf::ABS, pdf::SQRT, pdf::TH, pdf::COS, pdf::SIN, pdf::ABS, pdf::EXP, pdf::COS, pdf::SIN})
+      node = call(code, {node}).release();
+    Owned<TFunCall> integrand = call(pdf::SH, {node});
+    std::int64_t evals = 0;
+    MathFunction f = [&](double at) {
+      x->value = at;
+      ++evals;
+      ValuePtr v = integrand->Evaluate();
+      return ArgReal(*v);
+    };
+    if (state.range(0) == 0) {
+      double upper = 1;
+      for (auto _ : state) {
+        benchmark::DoNotOptimize(PdfIntegral(f, 0, upper, 1E-10));
+        upper = upper == 1 ? 2 : 1;
+      }
+      state.counters["evals_per_s"] = benchmark::Counter(double(evals), benchmark::Counter::kIsRate);
+      state.counters["evals_per_call"] = double(evals) / double(state.iterations());
+    } else {
+      // The whole call node integral(x, <tree>, 0, 1, 1E-10) evaluated through the context: the
+      // method sees the same integrand, so it makes the same number of evaluations.
+      auto lit = [&](const char* text) {
+        Owned<TLiteral> l = MakeOwned<TLiteral>(&db);
+        l->SetLiteral(realET, text);
+        return static_cast<TExpression*>(l.release());
+      };
+      benchmark::DoNotOptimize(PdfIntegral(f, 0, 1, 1E-10));
+      double perCall = double(evals);
+      Owned<TFunCall> integral =
+          call(pdf::INTEGRAL, {ref(x.get()), integrand.release(), lit("0"), lit("1"), lit("1E-10")});
+      for (auto _ : state) benchmark::DoNotOptimize(integral->Evaluate());
+      state.counters["evals_per_s"] =
+          benchmark::Counter(perCall * double(state.iterations()), benchmark::Counter::kIsRate);
+      state.counters["evals_per_call"] = perCall;
+    }
+    integrand.reset();
+    db.CloseFile(false);
+  }
+  std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_IntegralOfCallNodeTree)->Arg(0)->Arg(1);
 
 // The same integrand as plain doubles: what the method itself costs around the evaluations.
 void BM_IntegralOfPlainClosure(benchmark::State& state) {
