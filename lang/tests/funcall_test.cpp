@@ -244,6 +244,22 @@ TEST_F(FunCallTest, StorageKeepsOrRefillsTheArgumentList) {
   for (TOID a : now) EXPECT_FALSE(Exists(db, a));
 }
 
+TEST_F(FunCallTest, DroppingEveryArgumentDropsTheStoredList) {
+  VarProcessorScope current(scope.get());
+  Owned<TFunCall> call = Call(pdf::ABS, {Lit(byteET, "5")});
+  call->Insert();
+  TOID list = call->ArgListOid();
+  TOID arg = call->Args()[0]->Oid();
+  ASSERT_TRUE(Exists(db, list));
+  call->SetCall(pdf::PI, nullptr, {});
+  call->Update();
+  EXPECT_TRUE(OidIsNull(call->ArgListOid()));
+  EXPECT_FALSE(Exists(db, list));
+  EXPECT_TRUE(Exists(db, arg));  // the former argument is no longer the call's to delete
+  Owned<TExpression> loaded = TExpression::LoadOwned(&db, call->Oid());
+  EXPECT_EQ(loaded->AsText(), "pi");
+}
+
 TEST_F(FunCallTest, UserFunctionStorageAndCopies) {
   VarProcessorScope current(scope.get());
   Scope::Fun f;
