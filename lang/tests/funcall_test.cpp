@@ -174,6 +174,10 @@ TEST_F(FunCallTest, NumericalMethodsOverTrees) {
   auto method = [&](int code, TIndependentVar* var, TExpression* f, double a, double b, double eps) {
     return Call(code, {Ref(var), f, Num(a), Num(b), Num(eps)});
   };
+  // The call passes its argument check: the independent variable, the expression, three numbers.
+  EXPECT_TRUE(method(pdf::INTEGRAL, ix, Sub(0, {Ref(ix), Ref(ix)}, mul), 0, 1, 1E-6)->Check());
+  EXPECT_EQ(MessageOf([&] { Call(pdf::INTEGRAL, {Ref(ix), Sub(0, {Ref(ix), Ref(ix)}, mul), Num(0), Num(1)})->Check(); }),
+            ExpMessage(6));
   // The scope's own x (2.0) is another object than the independent variable x.
   EXPECT_NEAR(RealOf(method(pdf::INTEGRAL, ix, Sub(0, {Ref(ix), Ref(ix)}, mul), 0, 1, 1E-6)->Evaluate()), 1.0 / 3,
               1e-9);
