@@ -200,6 +200,8 @@ void TMatrix::Load() {
   if (!ReadNodeRecord(rec.data(), length)) Database()->RaiseErrorAt(tqberr::MatrixRecord, Oid());
   TOID defId = NullOid;
   std::memcpy(&defId, rec.data(), 4);
+  // A record names stored objects only; an in-memory id in it is damage.
+  if (OidIsNull(defId) || OidIsVirtual(defId)) Database()->RaiseErrorAt(tqberr::MatrixRecord, Oid());
   typeDef_->SetOid(defId);
   typeDef_->Load();
   std::int64_t rows = typeDef_->Rows(), cols = typeDef_->Cols();
