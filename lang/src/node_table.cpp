@@ -4,6 +4,7 @@
 #include <array>
 
 #include <tq/lang/expression.h>
+#include <tq/lang/funcall.h>
 #include <tq/lang/literal.h>
 #include <tq/lang/varref.h>
 
@@ -19,6 +20,7 @@ Table BuiltIn() {
   Table t{};
   t[nkLiteral] = &TLiteral::StaticClass();
   t[nkVarRef] = &TVarRef::StaticClass();
+  t[nkFunCall] = &TFunCall::StaticClass();
   t[nkMatrix] = &TMatrix::StaticClass();
   t[nkVarIndexed] = &TVarIndexed::StaticClass();
   t[nkQuaVar] = &TQuaVar::StaticClass();

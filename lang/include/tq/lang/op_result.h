@@ -1,0 +1,117 @@
+#pragma once
+// The operator node: one arithmetic, comparison or logical operator over one or two operand nodes,
+// with the result-type rules the parser, the call node and the conditional share, the evaluation
+// rules and the text with the fewest parentheses that keep the parser's reading.
+#include <cstdint>
+#include <string>
+
+#include <tq/lang/experror.h>
+#include <tq/lang/expression.h>
+
+namespace tq {
+
+// Operator codes (stored in the node's record: never change them).
+namespace op {
+inline constexpr std::uint8_t Mul = 4, Add = 5, Sub = 6, Div = 7, Pow = 8, Less = 9, Equal = 10,
+                              Greater = 11, NotEqual = 12, GreaterEq = 13, LessEq = 14, And = 15, Or = 16,
+                              Not = 17, Transp = 21, IntDiv = 22, Mod = 23;
+// A comparison (codes 9 to 14).
+constexpr bool IsComparison(int code) { return code >= Less && code <= LessEq; }
+}  // namespace op
+
+// The priority of an operator code or parser element kind (a higher number binds tighter): "/",
+// div and mod (9) bind tighter than "*" (8), as the parser reads them.
+int OperatorPriority(int code);
+
+// The rank of an integer type in results: nullET 0, byteET 1, shortET 2, integerET and intET 3,
+// every other type -1 (the word types and int64ET have none).
+int IntegerRank(TExpType t);
+// nullET when either rank is negative; integerET when a's rank is 0; else the type of higher rank
+// (b on equal ranks).
+TExpType IntegerResultType(TExpType a, TExpType b);
+// nullET unless a is numeric or nullET and b numeric; floatET when both are floatET; else doubleET.
+TExpType RealResultType(TExpType a, TExpType b);
+
+// A division by zero in evaluation (integer and real alike): evaluation never gives inf for it.
+class EDivByZero : public Exception {
+ public:
+  EDivByZero() : Exception("Division by zero") {}
+};
+
+// One operand as the parser knows it while it builds a tree: its node (nullptr for the missing left
+// operand of a unary operator), its type and its type definition (not owned; nullptr for scalars).
+struct TOperand {
+  TExpression* node = nullptr;
+  TExpType type = nullET;
+  TTypeDef* def = nullptr;
+};
+
+// Node types are computed once per scope: while one is open, the operator nodes keep the type they
+// inferred for the current context and answer it again without re-inferring their subtrees. Check
+// opens one, so checking a chain of n operators costs O(n). Open one around several checks of trees
+// that do not change meanwhile.
+class TypeMemoScope {
+ public:
+  TypeMemoScope();
+  ~TypeMemoScope();
+  TypeMemoScope(const TypeMemoScope&) = delete;
+  TypeMemoScope& operator=(const TypeMemoScope&) = delete;
+};
+
+class TOpResult : public TExpression {
+  TQ_STORED_CLASS(TOpResult)
+ public:
+  explicit TOpResult(d_Database* db);
+
+  // Takes the operands (left nullptr for a unary operator); releases the old ones.
+  void SetParts(std::uint8_t code, TExpression* left, TExpression* right);
+  std::uint8_t Op() const { return op_; }
+  TExpression* Left() const { return left_; }
+  TExpression* Right() const { return right_; }
+
+  // The result type of this node's operator over the two operands, as a new definition in this
+  // node's base (the type alone for scalars). Raises messages 15 and 16 for matrix sizes that do not
+  // fit; the start type (errorET, undefET, nullET) when no rule matches.
+  TypeDefPtr InferType(const TOperand& left, const TOperand& right);
+  // The same without making a definition: only the type.
+  TExpType InferExpType(const TOperand& left, const TOperand& right);
+
+  ValuePtr Evaluate() override;
+  bool RefersTo(d_Object* object) override;
+  TExpression* CloneStored() override;
+  TExpType GetExpType() override;
+  TypeDefPtr GetTypeDef() override;
+  bool Check() override;
+  bool IsConstant() override;
+  void CollectDerivatives(TtqExpList& list) override;
+  TExpression* Replace(TExpression* a, TExpression* b) override;
+  void CollectVars(TtqExpList& list) override;
+  std::uint8_t NodeKind() const override { return nkOpResult; }
+  std::string AsText() override;
+  void Clear() override;
+  void CopyTo(d_Object* target) override;
+  void Load() override;
+  void Update() override;
+  void Insert() override;
+  void Delete() override;
+
+  // The internal result of inference (see op_result_infer.cpp).
+  struct TypeInfo;
+
+ protected:
+  ~TOpResult() override;
+
+ private:
+  // The inferred type of this node, from the memo while a TypeMemoScope is open.
+  const TypeInfo& Inferred();
+
+  std::uint8_t op_ = 0;
+  TExpression* left_ = nullptr;
+  TExpression* right_ = nullptr;
+  // The memo of Inferred (owned).
+  TypeInfo* memo_ = nullptr;
+  std::uint64_t memoEpoch_ = 0;
+  const void* memoContext_ = nullptr;
+};
+
+}  // namespace tq
