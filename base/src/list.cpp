@@ -882,12 +882,8 @@ void d_List::ReplaceElementAt(d_Object* object, std::uint32_t index) {
   if (index >= static_cast<std::uint32_t>(count_)) RaiseIndex(index);
   // The replacement obeys the element rules of an insertion: no missing, unstored or foreign element.
   AcceptElement(object);
-  const TOID old = GetOIDAt(static_cast<std::int32_t>(index) + 1);
+  Seek(static_cast<std::int32_t>(index) + 1);
   SetCurrentOID(object->Oid());
-  if (old != object->Oid()) {
-    RemoveInverse(old);
-    AddInverse(object->Oid());
-  }
 }
 
 void d_List::InsertElementAfter(d_Object* object, std::uint32_t index) {
