@@ -254,11 +254,13 @@ d_List::Rec d_List::ReadLinked(TOID id, TOID from, bool forward) const {
 }
 
 d_List::Rec& d_List::CurrentRec() {
-  if (!currentRec_) currentRec_ = ReadNode(current_);
+  if (!currentRec_) currentRec_ = ReadLinked(current_, reachedFrom_, reachedForward_);
   return *currentRec_;
 }
 
 void d_List::SetCursor(std::int32_t position, TOID node) {
+  reachedFrom_ = NullOid;
+  reachedForward_ = true;
   if (position != position_ || node != current_) currentRec_.reset();
   position_ = position;
   current_ = node;
@@ -359,11 +361,13 @@ void d_List::Seek(std::int32_t p) {
   if (p == position_) return;
   const std::int32_t d = std::abs(position_ - p);
   // Every node read on the way must point back at the one it was reached from, so a damaged or
-  // looping chain is found out at once instead of walked.
+  // looping chain is found out at once instead of walked; the node reached last is checked when
+  // its record is read.
   TOID id;
+  TOID from = NullOid;
+  bool forward = true;
   if (p - 1 < d) {
     id = first_;
-    TOID from = NullOid;
     for (std::int32_t i = 1; i < p; ++i) {
       const Rec r = ReadLinked(id, from, true);
       from = id;
@@ -371,16 +375,15 @@ void d_List::Seek(std::int32_t p) {
     }
   } else if (count_ - p < d) {
     id = last_;
-    TOID from = NullOid;
+    forward = false;
     for (std::int32_t i = count_; i > p; --i) {
       const Rec r = ReadLinked(id, from, false);
       from = id;
       id = r.prev;
     }
   } else {
-    const bool forward = p > position_;
+    forward = p > position_;
     id = current_;
-    TOID from = NullOid;
     std::optional<Rec> known = currentRec_;
     for (std::int32_t i = 0; i < d; ++i) {
       const Rec r = known ? *known : ReadLinked(id, from, forward);
@@ -391,6 +394,8 @@ void d_List::Seek(std::int32_t p) {
   }
   if (OidIsNull(id)) RaiseChain();
   SetCursor(p, id);
+  reachedFrom_ = from;
+  reachedForward_ = forward;
 }
 
 TOID d_List::NextOID() {
@@ -527,6 +532,7 @@ void d_List::InsertFirst(d_Object* object) {
     id = CreateNode(rec);
     if (count_ > 0) {
       Rec old = (current_ == first_ && currentRec_) ? *currentRec_ : ReadNode(first_);
+      if (OidIsAssigned(old.prev)) RaiseChain();
       old.prev = id;
       WriteNode(first_, old);
     }
@@ -563,6 +569,7 @@ void d_List::Append(d_Object* object) {
     id = CreateNode(rec);
     if (count_ > 0) {
       Rec old = (current_ == last_ && currentRec_) ? *currentRec_ : ReadNode(last_);
+      if (OidIsAssigned(old.next)) RaiseChain();
       old.next = id;
       WriteNode(last_, old);
     }
@@ -605,6 +612,7 @@ void d_List::InsertBeforeCurrent(d_Object* object) {
     Rec cur = CurrentRec();
     const TOID beforeId = cur.prev;
     Rec before = ReadNode(beforeId);
+    if (before.next != current_) RaiseChain();
     const Rec rec{beforeId, element, current_, 0};
     id = CreateNode(rec);
     before.next = id;
@@ -663,16 +671,18 @@ void d_List::RemoveCurrent() {
     // Neighbours that the position promises must be there.
     if (OidIsNull(cur.prev) != (position_ == 1) || OidIsNull(cur.next) != (position_ == count_)) RaiseChain();
     element = cur.element;
-    std::optional<Rec> before;
-    if (OidIsAssigned(cur.prev)) {
-      before = ReadNode(cur.prev);
+    // Both neighbours are read and checked before either is rewritten.
+    std::optional<Rec> before, after;
+    if (OidIsAssigned(cur.prev)) before = ReadNode(cur.prev);
+    if (OidIsAssigned(cur.next)) after = ReadNode(cur.next);
+    if ((before && before->next != removed) || (after && after->prev != removed)) RaiseChain();
+    if (before) {
       before->next = cur.next;
       WriteNode(cur.prev, *before);
     }
-    if (OidIsAssigned(cur.next)) {
-      Rec after = ReadNode(cur.next);
-      after.prev = cur.prev;
-      WriteNode(cur.next, after);
+    if (after) {
+      after->prev = cur.prev;
+      WriteNode(cur.next, *after);
     }
     DeleteNode(removed);
     if (removed == last_) last_ = cur.prev;

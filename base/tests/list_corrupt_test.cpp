@@ -98,6 +98,22 @@ TEST_F(ListCorrupt, BackLinksThatDisagree) {
   EXPECT_TQB_ERROR(plain->RemoveAllNodes(), 73);
 }
 
+TEST_F(ListCorrupt, ForwardLinkThatSkipsANode) {
+  Patch(s_.nodes[0], 8, 8, s_.nodes[2]);  // a -> c, while c still says b is before it
+  Owned<d_List> plain = LoadPlain(id_);
+  plain->Seek(2);
+  EXPECT_TQB_ERROR(plain->CurrentOID(), 73);
+  plain->First();
+  plain->NextOID();
+  EXPECT_TQB_ERROR(plain->NextOID(), 73);
+  plain->Seek(3);
+  plain->Seek(2);  // b, reached from c: fine on its own, but a does not lead to it
+  EXPECT_TQB_ERROR(plain->InsertBeforeCurrent(Item("x").get()), 73);
+  EXPECT_TQB_ERROR(plain->RemoveCurrent(), 73);
+  ExpectUntouched();
+  EXPECT_EQ(Stored(id_).count, 3);
+}
+
 TEST_F(ListCorrupt, MissingNodeRecord) {
   ASSERT_TRUE(kernel::DelTQBObj(h1(), h2(), s_.nodes[1], 8, 0));
   EXPECT_TQB_ERROR(LoadByName("L"), 73);
