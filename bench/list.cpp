@@ -38,8 +38,12 @@ class Bench {
     lists_[n] = list->Oid();
     return list->Oid();
   }
+  // The list of n elements, loaded plain or by its root name. The base is saved first: the kernel
+  // keeps a journal of the records touched since the last save, and the churn of one benchmark
+  // must not slow down the next.
   Owned<d_List> Open(std::int64_t n, bool cached) {
     const TOID id = ListOf(n);
+    db_.Save();
     Owned<d_List> list = MakeOwned<d_List>(&db_);
     if (cached) {
       list->LoadByName("L" + std::to_string(n));
