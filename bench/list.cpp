@@ -33,8 +33,7 @@ class Bench {
     Owned<d_List> list = MakeOwned<d_List>(&db_);
     list->Insert();
     for (std::int64_t i = 0; i < n; ++i) list->InsertOID(ElementId(i));
-    const std::string name = "L" + std::to_string(n);
-    db_.AddName(name, list->Oid());
+    db_.AddName(NameOf(n), list->Oid());
     lists_[n] = list->Oid();
     return list->Oid();
   }
@@ -46,12 +45,17 @@ class Bench {
     db_.Save();
     Owned<d_List> list = MakeOwned<d_List>(&db_);
     if (cached) {
-      list->LoadByName("L" + std::to_string(n));
+      list->LoadByName(NameOf(n));
     } else {
       list->SetOid(id);
       list->Load();
     }
     return list;
+  }
+  static std::string NameOf(std::int64_t n) {
+    std::string name = std::to_string(n);
+    name.insert(name.begin(), 'L');
+    return name;
   }
   static TOID ElementId(std::int64_t i) { return static_cast<TOID>(0x00010001u + i * 2); }
   std::uint64_t Reads() { return kernel::testing::GetCounters(db_.Handle1(), db_.Handle2()).reads; }
