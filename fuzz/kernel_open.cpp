@@ -13,21 +13,28 @@
 
 namespace {
 
-const std::string& FuzzPath() {
-  static const std::string path = [] {
+// A scratch folder for one input, removed when the input is done (libFuzzer may end the process
+// without running destructors).
+struct Scratch {
+  std::string dir, path;
+  Scratch() {
     std::string tmpl = (std::filesystem::temp_directory_path() / "tqfuzz.XXXXXX").string();
     if (!mkdtemp(tmpl.data())) abort();
-    return tmpl + "/input.tqb";
-  }();
-  return path;
-}
+    dir = tmpl;
+    path = dir + "/input.tqb";
+  }
+  ~Scratch() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+};
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace tq::kernel;
-  const std::string& path = FuzzPath();
-  ::unlink((path + "-journal").c_str());
+  const Scratch scratch;
+  const std::string& path = scratch.path;
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) abort();
   if (size && std::fwrite(data, 1, size, f) != size) abort();

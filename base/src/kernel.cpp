@@ -1,4 +1,4 @@
-// Open, close, save and copy a base, and the record operations.
+// Open, close, save and copy a base; modes, dates and roots; the test seams.
 #include <tq/base/kernel.h>
 
 #include <fcntl.h>
@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cassert>
 #include <cerrno>
-#include <cstring>
 #include <ctime>
 #include <memory>
 #include <utility>
@@ -66,12 +65,6 @@ std::int32_t TakeLock(const std::string& path, int& fd, int& err) {
 
 bool OwnerCanWrite(const struct stat& st) { return (st.st_mode & S_IWUSR) != 0; }
 
-bool SameKind(std::uint8_t stored, std::uint8_t asked) {
-  // Binary memos are read under either of their two kind codes.
-  auto norm = [](std::uint8_t k) { return k == 22 ? std::uint8_t(15) : k; };
-  return norm(stored) == norm(asked);
-}
-
 std::uint32_t PendingDeletions(const Base& b) {
   std::uint32_t n = 0;
   for (const auto& [id, before] : b.sinceSave)
@@ -86,6 +79,17 @@ std::uint32_t AddCount(std::uint32_t a, std::uint32_t b) {
 }  // namespace
 
 std::mutex& KernelMutex() { return Reg().mu; }
+
+bool TakeInjectedFailure(testing::Fail what) {
+  Registry& r = Reg();
+  switch (what) {
+    case testing::Fail::Save: return std::exchange(r.failSave, false);
+    case testing::Fail::Keep: return std::exchange(r.failKeep, false);
+    case testing::Fail::Create: return std::exchange(r.failCreate, false);
+    case testing::Fail::CreateBase: return std::exchange(r.failCreateBase, false);
+  }
+  return false;
+}
 
 Base* FindBase(std::int32_t h1, std::int32_t h2) {
   Registry& r = Reg();
@@ -143,6 +147,8 @@ void OpenTQBase(const std::string& path, std::int32_t& h1, std::int32_t& h2) {
     return fail(code);
   }
   b->live = b->saved;
+  // Open has checked that every stored id lies below next_id.
+  b->highestId = TOID(std::min<std::uint64_t>(b->live.nextId - 1, 0xFFFFFFFFu));
 
   std::size_t index = 0;
   while (index < r.slots.size() && r.slots[index].base) ++index;
@@ -195,7 +201,7 @@ bool SaveTQBase(std::int32_t h1, std::int32_t h2) {
     b->Fail(ErrReadOnly);
     return false;
   }
-  if (std::exchange(Reg().failSave, false)) {
+  if (detail::TakeInjectedFailure(testing::Fail::Save)) {
     b->Fail(ErrInjected);
     return false;
   }
@@ -240,7 +246,7 @@ bool KeepTQBase(std::int32_t h1, std::int32_t h2, const std::string& path) {
   Guard g(detail::KernelMutex());
   Base* b = FindBase(h1, h2);
   if (!b) return false;
-  if (std::exchange(Reg().failKeep, false)) {
+  if (detail::TakeInjectedFailure(testing::Fail::Keep)) {
     b->Fail(ErrInjected);
     return false;
   }
@@ -277,174 +283,6 @@ void GetLastTQBError(std::int32_t h1, std::int32_t h2, std::int32_t& code, TOID&
     code = Reg().lastCode;
     id = Reg().lastId;
   }
-}
-
-void GetTQBObjDescr(std::int32_t h1, std::int32_t h2, TOID id, std::uint8_t& kind, std::uint8_t& cls) {
-  Guard g(detail::KernelMutex());
-  kind = cls = 0;
-  Base* b = FindBase(h1, h2);
-  if (!b) return;
-  auto it = b->records.find(id);
-  if (it == b->records.end()) {
-    b->Fail(ErrNoObject, id);
-    return;
-  }
-  kind = it->second.kind;
-  cls = it->second.cls;
-}
-
-bool ChangeUserDescr(std::int32_t h1, std::int32_t h2, TOID id, std::uint8_t cls) {
-  Guard g(detail::KernelMutex());
-  Base* b = FindBase(h1, h2);
-  if (!b) return false;
-  if (b->readOnly) {
-    b->Fail(ErrReadOnly, id);
-    return false;
-  }
-  auto it = b->records.find(id);
-  if (it == b->records.end()) {
-    b->Fail(ErrNoObject, id);
-    return false;
-  }
-  if (it->second.kind != 9) {
-    b->Fail(ErrKindMismatch, id);
-    return false;
-  }
-  ++b->counters.writes;
-  if (it->second.cls == cls) return true;
-  b->Touch(id);
-  it->second.cls = cls;
-  return true;
-}
-
-std::uint32_t GetTQBObjLength(std::int32_t h1, std::int32_t h2, TOID id) {
-  Guard g(detail::KernelMutex());
-  Base* b = FindBase(h1, h2);
-  if (!b) return 0;
-  auto it = b->records.find(id);
-  if (it == b->records.end()) {
-    b->Fail(ErrNoObject, id);
-    return 0;
-  }
-  return std::uint32_t(it->second.data.size());
-}
-
-bool ReadTQBObj(std::int32_t h1, std::int32_t h2, TOID id, std::uint8_t kind, std::uint8_t /*cls*/, void* buffer,
-                std::uint32_t length) {
-  Guard g(detail::KernelMutex());
-  Base* b = FindBase(h1, h2);
-  if (!b) return false;
-  ++b->counters.reads;
-  auto it = b->records.find(id);
-  if (it == b->records.end()) {
-    b->Fail(ErrNoObject, id);
-    return false;
-  }
-  // The class index is not compared: typed lists read subclass elements with the list's class index.
-  if (!detail::SameKind(it->second.kind, kind)) {
-    b->Fail(ErrKindMismatch, id);
-    return false;
-  }
-  std::size_t n = std::min<std::size_t>(length, it->second.data.size());
-  if (n > 0) {
-    if (!buffer) {
-      b->Fail(ErrIO, id);
-      return false;
-    }
-    std::memcpy(buffer, it->second.data.data(), n);
-  }
-  return true;
-}
-
-bool WriteTQBObj(std::int32_t h1, std::int32_t h2, TOID id, std::uint8_t kind, std::uint8_t /*cls*/,
-                 std::uint32_t length, const void* buffer) {
-  Guard g(detail::KernelMutex());
-  Base* b = FindBase(h1, h2);
-  if (!b) return false;
-  ++b->counters.writes;
-  if (b->readOnly) {
-    b->Fail(ErrReadOnly, id);
-    return false;
-  }
-  auto it = b->records.find(id);
-  if (it == b->records.end()) {
-    b->Fail(ErrNoObject, id);
-    return false;
-  }
-  if (!detail::SameKind(it->second.kind, kind)) {
-    b->Fail(ErrKindMismatch, id);
-    return false;
-  }
-  if (length > 0 && !buffer) {
-    b->Fail(ErrIO, id);
-    return false;
-  }
-  b->Touch(id);
-  // The stored class index stays, so that ChangeUserDescr holds before and after a rewrite.
-  const auto* p = static_cast<const std::uint8_t*>(buffer);
-  it->second.data.assign(p, p + length);
-  return true;
-}
-
-TOID CreateTQBObj(std::int32_t h1, std::int32_t h2, const void* buffer, std::uint8_t kind, std::uint8_t cls,
-                  std::uint32_t length) {
-  Guard g(detail::KernelMutex());
-  Base* b = FindBase(h1, h2);
-  if (!b) return NullOid;
-  ++b->counters.creates;
-  if (b->readOnly) {
-    b->Fail(ErrReadOnly);
-    return NullOid;
-  }
-  if (std::exchange(Reg().failCreate, false)) {
-    b->Fail(ErrInjected);
-    return NullOid;
-  }
-  if (length > 0 && !buffer) {
-    b->Fail(ErrIO);
-    return NullOid;
-  }
-  // Identifiers never repeat and never have a zero low half (those name in-memory objects).
-  std::uint64_t next = b->live.nextId;
-  while (next <= 0xFFFFFFFFu && ((next & 0xFFFF) == 0 || b->records.count(std::uint32_t(next)))) ++next;
-  if (next > 0xFFFFFFFFu) {
-    b->live.nextId = next;
-    b->Fail(ErrIO);
-    return NullOid;
-  }
-  TOID id = std::uint32_t(next);
-  b->live.nextId = next + 1;
-  b->metaDirty = true;
-  b->Touch(id);
-  Rec& rec = b->records[id];
-  rec.kind = kind;
-  rec.cls = cls;
-  const auto* p = static_cast<const std::uint8_t*>(buffer);
-  rec.data.assign(p, p + length);
-  return id;
-}
-
-bool DelTQBObj(std::int32_t h1, std::int32_t h2, TOID id, std::uint8_t kind, std::uint8_t /*cls*/) {
-  Guard g(detail::KernelMutex());
-  Base* b = FindBase(h1, h2);
-  if (!b) return false;
-  ++b->counters.deletes;
-  if (b->readOnly) {
-    b->Fail(ErrReadOnly, id);
-    return false;
-  }
-  auto it = b->records.find(id);
-  if (it == b->records.end()) {
-    b->Fail(ErrNoObject, id);
-    return false;
-  }
-  if (!detail::SameKind(it->second.kind, kind)) {
-    b->Fail(ErrKindMismatch, id);
-    return false;
-  }
-  b->Touch(id);
-  b->records.erase(id);
-  return true;
 }
 
 void SetTQBKeyWord(std::int32_t h1, std::int32_t h2, const std::string& keyword) {
@@ -558,7 +396,7 @@ bool CreateTQBase(const std::string& path, bool codedStrings) {
   Guard g(detail::KernelMutex());
   auto& r = Reg();
   ++r.totalCalls;
-  if (std::exchange(r.failCreateBase, false)) {
+  if (detail::TakeInjectedFailure(testing::Fail::CreateBase)) {
     r.lastCode = ErrInjected;
     r.lastId = NullOid;
     return false;

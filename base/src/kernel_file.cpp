@@ -426,6 +426,11 @@ std::int32_t WriteNewFile(const std::string& path, const RecordMap& records, con
     ::unlink((path + "-journal").c_str());
     int r = replace ? ::rename(temp.c_str(), path.c_str())
                     : ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE);
+    if (r != 0 && !replace && errno == EINVAL) {
+      // A file system without RENAME_NOREPLACE: a hard link refuses an existing name as well.
+      r = ::link(temp.c_str(), path.c_str());
+      if (r == 0) ::unlink(temp.c_str());
+    }
     if (r != 0) code = ErrIO;
   }
   if (code != ErrNone) {

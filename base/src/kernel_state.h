@@ -42,6 +42,7 @@ struct Base {
   RecordMap records{&pool};
   Meta live;   // next_id and the root indexes as they are now
   Meta saved;  // as the file holds them
+  TOID highestId = 0;  // the highest id held since the open
   Touches sinceSave;
   bool metaDirty = false;
 
@@ -79,18 +80,21 @@ struct Base {
   // since the last save; then the caller applies the change.
   void Touch(std::uint32_t id) {
     auto it = records.find(id);
-    auto image = [&]() -> std::optional<Rec> {
-      if (it == records.end()) return std::nullopt;
-      return it->second;
-    };
+    const Rec* cur = it == records.end() ? nullptr : &it->second;
+    // One lookup per map: a fresh entry is filled in, an existing one (an earlier touch) stays.
     if (!levels.empty()) {
-      Touches& m = levels.back().before;
-      if (m.find(id) == m.end()) m.emplace(id, image());
+      auto [e, fresh] = levels.back().before.try_emplace(id);
+      if (fresh && cur) e->second.emplace(*cur);
     }
     if (Step* s = CurrentStep()) {
-      if (s->before.find(id) == s->before.end()) s->before.emplace(id, StepEntry{++seq, image()});
+      auto [e, fresh] = s->before.try_emplace(id);
+      if (fresh) {
+        e->second.seq = ++seq;
+        if (cur) e->second.before.emplace(*cur);
+      }
     }
-    if (sinceSave.find(id) == sinceSave.end()) sinceSave.emplace(id, image());
+    auto [e, fresh] = sinceSave.try_emplace(id);
+    if (fresh && cur) e->second.emplace(*cur);
     changed = true;
   }
 
@@ -111,5 +115,7 @@ struct Base {
 // FindBase counts the call and gives null for handles that name no open base.
 std::mutex& KernelMutex();
 Base* FindBase(std::int32_t h1, std::int32_t h2);
+// True, once, after FailNext(what).
+bool TakeInjectedFailure(testing::Fail what);
 
 }  // namespace tq::kernel::detail

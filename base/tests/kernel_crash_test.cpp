@@ -1,8 +1,10 @@
 // A process killed in the middle of saving leaves the old state or the new one, never a mix.
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <random>
 
 #include "kernel_fixture.h"
@@ -22,8 +24,8 @@ std::string Payload(long gen, int i) {
 long GenOf(const std::string& s) { return std::stol(s.substr(0, s.find(':'))); }
 
 // Rewrites every record with the next generation, replaces one record by a new one, and saves,
-// over and over until it is killed.
-[[noreturn]] void SaveForever(const std::string& path) {
+// over and over until it is killed. Writes a byte to done after every save.
+[[noreturn]] void SaveForever(const std::string& path, int done) {
   std::int32_t h1 = -1, h2 = -1;
   for (int tries = 0; tries < 1000 && h1 < 0; ++tries) {
     OpenTQBase(path, h1, h2);
@@ -45,6 +47,7 @@ long GenOf(const std::string& s) { return std::stol(s.substr(0, s.find(':'))); }
     std::string p = Payload(gen, int(data.size()) - 1);
     data.back() = CreateTQBObj(h1, h2, p.data(), 3, 0, std::uint32_t(p.size()));
     if (!SaveTQBase(h1, h2)) _exit(4);
+    if (write(done, "s", 1) != 1) _exit(5);
   }
 }
 
@@ -57,18 +60,41 @@ TEST(KernelCrash, KilledDuringSaveLeavesOldOrNewState) {
     for (int i = 0; i < kRecords; ++i) ASSERT_NE(b.Create(Payload(0, i)), NullOid);
     ASSERT_TRUE(b.Save());
   }
+  // How long one round of rewriting and saving takes here, so that the kills spread over whole
+  // saves however fast or loaded the machine is.
+  long cycleUs = 0;
+  {
+    Handle b(path);
+    auto start = std::chrono::steady_clock::now();
+    std::vector<TOID> ids = testing::RecordIds(b.h1, b.h2);
+    for (std::size_t i = 1; i < ids.size(); ++i) b.Write(ids[i], Payload(0, int(i) - 1));
+    ASSERT_TRUE(b.Save());
+    cycleUs = long(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start)
+                       .count());
+  }
   std::mt19937 rng(4242);
   long lastGen = 0;
-  int advanced = 0, midCommit = 0;
+  int midCommit = 0;
   for (int round = 0; round < 40; ++round) {
     SCOPED_TRACE(round);
+    int done[2];
+    ASSERT_EQ(pipe(done), 0);
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
-    if (pid == 0) SaveForever(path);
-    usleep(1000 + rng() % 25000);
+    if (pid == 0) {
+      close(done[0]);
+      SaveForever(path, done[1]);
+    }
+    close(done[1]);
+    // After the child's first save, kill it somewhere in the next few.
+    pollfd p{done[0], POLLIN, 0};
+    bool saved = poll(&p, 1, 20000) == 1;
+    usleep(useconds_t(rng() % std::uint32_t(3 * cycleUs + 1)));
     kill(pid, SIGKILL);
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    close(done[0]);
+    ASSERT_TRUE(saved) << "the child never saved";
     ASSERT_TRUE(WIFSIGNALED(status)) << "the child stopped by itself, status " << status;
 
     // A journal left behind means the kill came in the middle of a commit.
@@ -79,15 +105,13 @@ TEST(KernelCrash, KilledDuringSaveLeavesOldOrNewState) {
     ASSERT_EQ(ids.size(), std::size_t(kRecords + 1));
     long gen = GenOf(b.Read(ids[1]));
     for (int i = 0; i < kRecords; ++i) EXPECT_EQ(b.Read(ids[std::size_t(i) + 1]), Payload(gen, i));
-    EXPECT_GE(gen, lastGen);
-    if (gen > lastGen) ++advanced;
+    EXPECT_GT(gen, lastGen) << "the child's saves were lost";
     lastGen = gen;
     b.Close();
     EXPECT_EQ(RawText(path, "PRAGMA integrity_check"), "ok");
   }
-  EXPECT_GT(advanced, 5) << "the children must have got through some saves";
   EXPECT_GT(midCommit, 0) << "no kill came during a commit";
-  std::cout << "kills: " << advanced << " after a save, " << midCommit << " during a commit\n";
+  std::cout << "kills during a commit: " << midCommit << " of 40\n";
 }
 
 }  // namespace

@@ -245,6 +245,7 @@ TEST_F(KernelStore, ReadOnlyModes) {
   {
     Handle b(path);
     expectReadOnly(b);
+    EXPECT_TRUE(KeepTQBase(b.h1, b.h2, dir / "export.tqb")) << "a read-only base can still be copied";
     Handle second(path);
     EXPECT_TRUE(second.ok()) << "a read-only open takes no lock";
     EXPECT_TRUE(second.Write(id, "w"));
