@@ -2,6 +2,7 @@
 #include <tq/base/list.h>
 
 #include <algorithm>
+#include <optional>
 
 #include <tq/base/database.h>
 
@@ -12,12 +13,21 @@ namespace tq {
 // ---------------------------------------------------------------------------------------------
 // Insertion
 
+// Each insertion checks the element and reads (and checks) the nodes it will rewrite before it stores
+// anything, so that a refused insertion leaves no element or node behind.
+
 void d_List::InsertFirst(d_Object* object) {
   CheckElement(object);
+  const bool cached = CacheActive();
+  std::optional<Rec> old;
+  if (!cached && count_ > 0) {
+    old = (current_ == first_ && currentRec_) ? *currentRec_ : ReadNode(first_);
+    if (OidIsAssigned(old->prev)) RaiseChain();
+  }
   StoreElement(object);
   const TOID element = object->Oid();
   TOID id;
-  if (CacheActive()) {
+  if (cached) {
     Node node = MakeOwned<TListNode>(Database());
     node->element = element;
     node->next = first_;
@@ -32,11 +42,9 @@ void d_List::InsertFirst(d_Object* object) {
   } else {
     const Rec rec{NullOid, element, first_, 0};
     id = CreateNode(rec);
-    if (count_ > 0) {
-      Rec old = (current_ == first_ && currentRec_) ? *currentRec_ : ReadNode(first_);
-      if (OidIsAssigned(old.prev)) RaiseChain();
-      old.prev = id;
-      WriteNode(first_, old);
+    if (old) {
+      old->prev = id;
+      WriteNode(first_, *old);
     }
     currentRec_ = rec;
   }
@@ -51,10 +59,16 @@ void d_List::InsertFirst(d_Object* object) {
 
 void d_List::Append(d_Object* object) {
   CheckElement(object);
+  const bool cached = CacheActive();
+  std::optional<Rec> old;
+  if (!cached && count_ > 0) {
+    old = (current_ == last_ && currentRec_) ? *currentRec_ : ReadNode(last_);
+    if (OidIsAssigned(old->next)) RaiseChain();
+  }
   StoreElement(object);
   const TOID element = object->Oid();
   TOID id;
-  if (CacheActive()) {
+  if (cached) {
     Node node = MakeOwned<TListNode>(Database());
     node->element = element;
     node->prev = last_;
@@ -69,11 +83,9 @@ void d_List::Append(d_Object* object) {
   } else {
     const Rec rec{last_, element, NullOid, 0};
     id = CreateNode(rec);
-    if (count_ > 0) {
-      Rec old = (current_ == last_ && currentRec_) ? *currentRec_ : ReadNode(last_);
-      if (OidIsAssigned(old.next)) RaiseChain();
-      old.next = id;
-      WriteNode(last_, old);
+    if (old) {
+      old->next = id;
+      WriteNode(last_, *old);
     }
     currentRec_ = rec;
   }
@@ -93,28 +105,32 @@ void d_List::InsertBeforeCurrent(d_Object* object) {
     InsertFirst(object);
     return;
   }
+  const bool cached = CacheActive();
+  Rec cur, before;
+  if (!cached) {
+    cur = CurrentRec();
+    before = ReadNode(cur.prev);
+    if (before.next != current_) RaiseChain();
+  }
   StoreElement(object);
   const TOID element = object->Oid();
   TOID id;
-  if (CacheActive()) {
-    TListNode* cur = (*cache_)[position_ - 1];
-    TListNode* before = (*cache_)[position_ - 2];
+  if (cached) {
+    TListNode* curNode = (*cache_)[position_ - 1];
+    TListNode* beforeNode = (*cache_)[position_ - 2];
     Node node = MakeOwned<TListNode>(Database());
-    node->prev = before->Oid();
+    node->prev = beforeNode->Oid();
     node->element = element;
-    node->next = cur->Oid();
+    node->next = curNode->Oid();
     node->Insert();
     id = node->Oid();
-    before->next = id;
-    before->Update();
-    cur->prev = id;
-    cur->Update();
+    beforeNode->next = id;
+    beforeNode->Update();
+    curNode->prev = id;
+    curNode->Update();
     cache_->insert(static_cast<std::size_t>(position_ - 1), std::move(node));
   } else {
-    Rec cur = CurrentRec();
     const TOID beforeId = cur.prev;
-    Rec before = ReadNode(beforeId);
-    if (before.next != current_) RaiseChain();
     const Rec rec{beforeId, element, current_, 0};
     id = CreateNode(rec);
     before.next = id;

@@ -88,6 +88,22 @@ TEST_F(ListCorrupt, LoopingChainsEnd) {
   ExpectUntouched();
 }
 
+TEST_F(ListCorrupt, AppendToAChainThatRunsOnStoresNothing) {
+  Owned<TestItem> extra = Item("extra");
+  Patch(s_.nodes[2], 8, 8, extra->Oid());  // the last node has a next
+  Owned<d_List> plain = LoadPlain(id_);
+  Owned<TestItem> x = MakeOwned<TestItem>(&db);
+  ResetCounters();
+  EXPECT_TQB_ERROR(plain->Append(x.get()), 73);
+  Patch(s_.nodes[2], 8, 8, 0);
+  Patch(s_.nodes[0], 8, 0, extra->Oid());  // the first node has a previous
+  plain = LoadPlain(id_);
+  EXPECT_TQB_ERROR(plain->InsertFirst(x.get()), 73);
+  const kernel::testing::Counters c = Counters();
+  EXPECT_EQ(c.creates, 0u);
+  EXPECT_EQ(x->Oid(), NullOid);
+}
+
 TEST_F(ListCorrupt, BackLinksThatDisagree) {
   Patch(s_.nodes[1], 8, 0, 0);  // b says it is first
   EXPECT_TQB_ERROR(LoadByName("L"), 73);
@@ -108,8 +124,13 @@ TEST_F(ListCorrupt, ForwardLinkThatSkipsANode) {
   EXPECT_TQB_ERROR(plain->NextOID(), 73);
   plain->Seek(3);
   plain->Seek(2);  // b, reached from c: fine on its own, but a does not lead to it
-  EXPECT_TQB_ERROR(plain->InsertBeforeCurrent(Item("x").get()), 73);
+  Owned<TestItem> x = MakeOwned<TestItem>(&db);
+  ResetCounters();
+  EXPECT_TQB_ERROR(plain->InsertBeforeCurrent(x.get()), 73);
   EXPECT_TQB_ERROR(plain->RemoveCurrent(), 73);
+  const kernel::testing::Counters c = Counters();
+  EXPECT_EQ(c.writes + c.creates + c.deletes, 0u);  // refused before anything was stored
+  EXPECT_EQ(x->Oid(), NullOid);
   ExpectUntouched();
   EXPECT_EQ(Stored(id_).count, 3);
 }
