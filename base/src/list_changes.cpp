@@ -254,23 +254,30 @@ void d_List::RemoveChainEntries(bool deleteElements, bool markedOnly) {
   std::scoped_lock lock(cacheLock_);
   if (!cache_ && OidIsAssigned(Oid()) && !markedOnly && deleteElements) ReadHeader();
   const std::vector<ChainEntry> chain = ReadChain(first_, count_);
-  if (!markedOnly) {
-    for (std::size_t i = 0; i < chain.size(); ++i) {
-      const ChainEntry& e = chain[i];
-      if (cache_)
-        (*cache_)[i]->Delete();
-      else
-        DeleteNode(e.node);
+  // The chain is put right (nodes deleted or relinked, the header rewritten) before the elements are
+  // deleted or their inverses changed: an element that fails to go then leaves a sound list behind.
+  auto finish = [&](auto&& removed) {
+    for (const ChainEntry& e : chain) {
+      if (!removed(e)) continue;
       if (deleteElements)
         Database()->DeleteObjectById(e.element);
       else
         RemoveInverse(e.element);
+    }
+  };
+  if (!markedOnly) {
+    for (std::size_t i = 0; i < chain.size(); ++i) {
+      if (cache_)
+        (*cache_)[i]->Delete();
+      else
+        DeleteNode(chain[i].node);
     }
     first_ = last_ = current_ = NullOid;
     count_ = position_ = 0;
     currentRec_.reset();
     WriteHeader();
     cache_.reset();
+    finish([](const ChainEntry&) { return true; });
     return;
   }
   if (cache_) {
@@ -303,14 +310,8 @@ void d_List::RemoveChainEntries(bool deleteElements, bool markedOnly) {
     const TOID oldNext = i + 1 < chain.size() ? chain[i + 1].node : NullOid;
     if (prev != oldPrev || next != oldNext) WriteNode(chain[i].node, Rec{prev, chain[i].element, next, 0});
   }
-  for (const ChainEntry& e : chain) {
-    if (e.mark == 0) continue;
-    DeleteNode(e.node);
-    if (deleteElements)
-      Database()->DeleteObjectById(e.element);
-    else
-      RemoveInverse(e.element);
-  }
+  for (const ChainEntry& e : chain)
+    if (e.mark != 0) DeleteNode(e.node);
   first_ = kept.empty() ? NullOid : chain[kept.front()].node;
   last_ = kept.empty() ? NullOid : chain[kept.back()].node;
   count_ = static_cast<std::int32_t>(kept.size());
@@ -319,6 +320,7 @@ void d_List::RemoveChainEntries(bool deleteElements, bool markedOnly) {
   current_ = position_ > 0 ? chain[firstRemoved - 1].node : NullOid;
   currentRec_.reset();
   WriteHeader();
+  finish([](const ChainEntry& e) { return e.mark != 0; });
 }
 
 void d_List::RemoveAllNodes() { RemoveChainEntries(false, false); }

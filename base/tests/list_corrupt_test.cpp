@@ -104,6 +104,24 @@ TEST_F(ListCorrupt, AppendToAChainThatRunsOnStoresNothing) {
   EXPECT_EQ(x->Oid(), NullOid);
 }
 
+TEST_F(ListCorrupt, AnElementThatFailsToGoLeavesASoundList) {
+  // The damaged list "L" (count 3 over 2 nodes) is an element of an owning list.
+  Patch(s_.nodes[1], 8, 8, 0);
+  Patch(id_, 7, 4, s_.nodes[1]);
+  Owned<d_List> outer = NewList();
+  Fill(*outer, {"x"});
+  outer->InsertOID(id_);
+  Fill(*outer, {"y"});
+  const StoredList before = Stored(outer->Oid());
+  EXPECT_TQB_ERROR(outer->DeleteAll(), 73);
+  const StoredList after = Stored(outer->Oid());
+  EXPECT_TRUE(after.consistent);
+  EXPECT_EQ(after.count, 0);
+  EXPECT_EQ(outer->Count(), 0);
+  for (TOID n : before.nodes) EXPECT_FALSE(Exists(n));
+  EXPECT_FALSE(Exists(before.elements[0]));  // deleted before the failing one
+}
+
 TEST_F(ListCorrupt, BackLinksThatDisagree) {
   Patch(s_.nodes[1], 8, 0, 0);  // b says it is first
   EXPECT_TQB_ERROR(LoadByName("L"), 73);
