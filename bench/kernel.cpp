@@ -113,6 +113,37 @@ void BM_SqliteSelectAll(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// The same SELECT, keeping every row in memory as any reader that serves records later must
+// (shown beside the bare SELECT, for what holding the records costs).
+void BM_SqliteSelectAllKeep(benchmark::State& state) {
+  std::string path = BaseOf(state.range(0));
+  struct Row {
+    std::int64_t id;
+    int kind, cls;
+    std::vector<std::uint8_t> data;
+  };
+  for (auto _ : state) {
+    std::vector<Row> rows;
+    sqlite3* db = nullptr;
+    Check(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr), "open");
+    sqlite3_stmt* st = nullptr;
+    Check(sqlite3_prepare_v2(db, "SELECT id, kind, cls, flags, data FROM records", -1, &st, nullptr), "prepare");
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      const auto* p = static_cast<const std::uint8_t*>(sqlite3_column_blob(st, 4));
+      std::size_t n = std::size_t(sqlite3_column_bytes(st, 4));
+      rows.push_back({sqlite3_column_int64(st, 0), sqlite3_column_int(st, 1), sqlite3_column_int(st, 2),
+                      std::vector<std::uint8_t>(p, p + n)});
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    benchmark::DoNotOptimize(rows.data());
+    state.PauseTiming();
+    rows = {};
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 // --- reading records in memory ---------------------------------------------------------------------
 
 void BM_KernelRead(benchmark::State& state) {
@@ -238,6 +269,7 @@ double Least(const std::vector<double>& v) { return v.empty() ? 0 : *std::min_el
   RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", Least)
 BENCHMARK(BM_KernelOpen)->SIZES;
 BENCHMARK(BM_SqliteSelectAll)->SIZES;
+BENCHMARK(BM_SqliteSelectAllKeep)->SIZES;
 BENCHMARK(BM_KernelRead)->SIZES;
 BENCHMARK(BM_KernelWriteAllSave)->SIZES;
 BENCHMARK(BM_SqliteReplaceAllTxn)->SIZES;
