@@ -139,6 +139,7 @@ void d_List::ClearFields() {
 void d_List::Clear() {
   d_Collection::Clear();
   ClearFields();
+  SetNamed(false);  // unbound: a later Load is not a load by name
 }
 
 // An override of RaiseErrorAt that returned would break every caller's assumption: raise anyway.

@@ -344,6 +344,10 @@ TEST_F(ListTest, ListLoadedByNameKeepsItsChainInMemory) {
   EXPECT_FALSE(list->IsCached());
   EXPECT_EQ(list->Oid(), NullOid);
   EXPECT_EQ(list->Count(), 0);
+  list->SetOid(stored->Oid());
+  list->Load();
+  EXPECT_FALSE(list->IsCached());  // bound again, but not by name
+  EXPECT_EQ(list->Count(), 8);
 }
 
 TEST_F(ListTest, MarksOfACachedListAreNotWritten) {
