@@ -33,21 +33,29 @@ class Bench {
     Owned<d_List> list = MakeOwned<d_List>(&db_);
     list->Insert();
     for (std::int64_t i = 0; i < n; ++i) list->InsertOID(ElementId(i));
-    const std::string name = "L" + std::to_string(n);
-    db_.AddName(name, list->Oid());
+    db_.AddName(NameOf(n), list->Oid());
     lists_[n] = list->Oid();
     return list->Oid();
   }
+  // The list of n elements, loaded plain or by its root name. The base is saved first: the kernel
+  // keeps a journal of the records touched since the last save, and the churn of one benchmark
+  // must not slow down the next.
   Owned<d_List> Open(std::int64_t n, bool cached) {
     const TOID id = ListOf(n);
+    db_.Save();
     Owned<d_List> list = MakeOwned<d_List>(&db_);
     if (cached) {
-      list->LoadByName("L" + std::to_string(n));
+      list->LoadByName(NameOf(n));
     } else {
       list->SetOid(id);
       list->Load();
     }
     return list;
+  }
+  static std::string NameOf(std::int64_t n) {
+    std::string name = std::to_string(n);
+    name.insert(name.begin(), 'L');
+    return name;
   }
   static TOID ElementId(std::int64_t i) { return static_cast<TOID>(0x00010001u + i * 2); }
   std::uint64_t Reads() { return kernel::testing::GetCounters(db_.Handle1(), db_.Handle2()).reads; }

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -37,7 +39,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static Base base;
   if (size < 17) return 0;
   d_Database db;
-  db.Open(base.path);
+  try {
+    db.Open(base.path);
+  } catch (const tq::Exception& e) {
+    std::fprintf(stderr, "open failed: %s\n", e.what());
+    std::abort();
+  }
   const int h1 = db.Handle1(), h2 = db.Handle2();
   const std::size_t nodeCount = std::min<std::size_t>((size - 17) / 16, 8);
   std::uint8_t blank[16] = {};

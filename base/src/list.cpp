@@ -1,3 +1,4 @@
+// The persistent list: records, the node cache, the persistent-object protocol and the cursor.
 #include <tq/base/list.h>
 
 #include <algorithm>
@@ -138,6 +139,7 @@ void d_List::ClearFields() {
 void d_List::Clear() {
   d_Collection::Clear();
   ClearFields();
+  SetNamed(false);  // unbound: a later Load is not a load by name
 }
 
 // An override of RaiseErrorAt that returned would break every caller's assumption: raise anyway.
@@ -254,11 +256,13 @@ d_List::Rec d_List::ReadLinked(TOID id, TOID from, bool forward) const {
 }
 
 d_List::Rec& d_List::CurrentRec() {
-  if (!currentRec_) currentRec_ = ReadNode(current_);
+  if (!currentRec_) currentRec_ = ReadLinked(current_, reachedFrom_, reachedForward_);
   return *currentRec_;
 }
 
 void d_List::SetCursor(std::int32_t position, TOID node) {
+  reachedFrom_ = NullOid;
+  reachedForward_ = true;
   if (position != position_ || node != current_) currentRec_.reset();
   position_ = position;
   current_ = node;
@@ -359,11 +363,13 @@ void d_List::Seek(std::int32_t p) {
   if (p == position_) return;
   const std::int32_t d = std::abs(position_ - p);
   // Every node read on the way must point back at the one it was reached from, so a damaged or
-  // looping chain is found out at once instead of walked.
+  // looping chain is found out at once instead of walked; the node reached last is checked when
+  // its record is read.
   TOID id;
+  TOID from = NullOid;
+  bool forward = true;
   if (p - 1 < d) {
     id = first_;
-    TOID from = NullOid;
     for (std::int32_t i = 1; i < p; ++i) {
       const Rec r = ReadLinked(id, from, true);
       from = id;
@@ -371,16 +377,15 @@ void d_List::Seek(std::int32_t p) {
     }
   } else if (count_ - p < d) {
     id = last_;
-    TOID from = NullOid;
+    forward = false;
     for (std::int32_t i = count_; i > p; --i) {
       const Rec r = ReadLinked(id, from, false);
       from = id;
       id = r.prev;
     }
   } else {
-    const bool forward = p > position_;
+    forward = p > position_;
     id = current_;
-    TOID from = NullOid;
     std::optional<Rec> known = currentRec_;
     for (std::int32_t i = 0; i < d; ++i) {
       const Rec r = known ? *known : ReadLinked(id, from, forward);
@@ -391,6 +396,8 @@ void d_List::Seek(std::int32_t p) {
   }
   if (OidIsNull(id)) RaiseChain();
   SetCursor(p, id);
+  reachedFrom_ = from;
+  reachedForward_ = forward;
 }
 
 TOID d_List::NextOID() {
@@ -500,458 +507,6 @@ std::int32_t d_List::IndexOfOID(TOID id) {
     node = r.next;
   }
   return 0;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Insertion
-
-void d_List::InsertFirst(d_Object* object) {
-  CheckElement(object);
-  StoreElement(object);
-  const TOID element = object->Oid();
-  TOID id;
-  if (CacheActive()) {
-    Node node = MakeOwned<TListNode>(Database());
-    node->element = element;
-    node->next = first_;
-    node->Insert();
-    id = node->Oid();
-    if (count_ > 0) {
-      TListNode* old = cache_->front();
-      old->prev = id;
-      old->Update();
-    }
-    cache_->insert(0, std::move(node));
-  } else {
-    const Rec rec{NullOid, element, first_, 0};
-    id = CreateNode(rec);
-    if (count_ > 0) {
-      Rec old = (current_ == first_ && currentRec_) ? *currentRec_ : ReadNode(first_);
-      old.prev = id;
-      WriteNode(first_, old);
-    }
-    currentRec_ = rec;
-  }
-  first_ = id;
-  if (count_ == 0) last_ = id;
-  ++count_;
-  position_ = 1;
-  current_ = id;
-  WriteHeader();
-  AddInverse(element);
-}
-
-void d_List::Append(d_Object* object) {
-  CheckElement(object);
-  StoreElement(object);
-  const TOID element = object->Oid();
-  TOID id;
-  if (CacheActive()) {
-    Node node = MakeOwned<TListNode>(Database());
-    node->element = element;
-    node->prev = last_;
-    node->Insert();
-    id = node->Oid();
-    if (count_ > 0) {
-      TListNode* old = cache_->back();
-      old->next = id;
-      old->Update();
-    }
-    cache_->push_back(std::move(node));
-  } else {
-    const Rec rec{last_, element, NullOid, 0};
-    id = CreateNode(rec);
-    if (count_ > 0) {
-      Rec old = (current_ == last_ && currentRec_) ? *currentRec_ : ReadNode(last_);
-      old.next = id;
-      WriteNode(last_, old);
-    }
-    currentRec_ = rec;
-  }
-  last_ = id;
-  if (count_ == 0) first_ = id;
-  ++count_;
-  position_ = count_;
-  current_ = id;
-  WriteHeader();
-  AddInverse(element);
-}
-
-void d_List::InsertBeforeCurrent(d_Object* object) {
-  CheckElement(object);
-  if (position_ < 1 || position_ > count_) RaisePosition();
-  if (position_ == 1) {
-    InsertFirst(object);
-    return;
-  }
-  StoreElement(object);
-  const TOID element = object->Oid();
-  TOID id;
-  if (CacheActive()) {
-    TListNode* cur = (*cache_)[position_ - 1];
-    TListNode* before = (*cache_)[position_ - 2];
-    Node node = MakeOwned<TListNode>(Database());
-    node->prev = before->Oid();
-    node->element = element;
-    node->next = cur->Oid();
-    node->Insert();
-    id = node->Oid();
-    before->next = id;
-    before->Update();
-    cur->prev = id;
-    cur->Update();
-    cache_->insert(static_cast<std::size_t>(position_ - 1), std::move(node));
-  } else {
-    Rec cur = CurrentRec();
-    const TOID beforeId = cur.prev;
-    Rec before = ReadNode(beforeId);
-    const Rec rec{beforeId, element, current_, 0};
-    id = CreateNode(rec);
-    before.next = id;
-    WriteNode(beforeId, before);
-    cur.prev = id;
-    WriteNode(current_, cur);
-    currentRec_ = rec;
-  }
-  ++count_;
-  current_ = id;
-  WriteHeader();
-  AddInverse(element);
-}
-
-void d_List::InsertAtPos(d_Object* object, std::int32_t p) {
-  if (p <= 1) {
-    InsertFirst(object);
-  } else if (p > count_) {
-    Append(object);
-  } else {
-    Seek(p);
-    InsertBeforeCurrent(object);
-  }
-}
-
-// ---------------------------------------------------------------------------------------------
-// Removal
-
-void d_List::RemoveCurrent() {
-  if (position_ < 1 || position_ > count_) RaisePosition();
-  TOID element;
-  if (CacheActive()) {
-    const std::size_t i = static_cast<std::size_t>(position_ - 1);
-    TListNode* node = (*cache_)[i];
-    TListNode* before = i > 0 ? (*cache_)[i - 1] : nullptr;
-    TListNode* after = i + 1 < cache_->size() ? (*cache_)[i + 1] : nullptr;
-    element = node->element;
-    if (before != nullptr) {
-      before->next = after != nullptr ? after->Oid() : NullOid;
-      before->Update();
-    }
-    if (after != nullptr) {
-      after->prev = before != nullptr ? before->Oid() : NullOid;
-      after->Update();
-    }
-    node->Delete();
-    cache_->erase(i);
-    first_ = cache_->empty() ? NullOid : cache_->front()->Oid();
-    last_ = cache_->empty() ? NullOid : cache_->back()->Oid();
-    --count_;
-    --position_;
-    current_ = position_ > 0 ? (*cache_)[position_ - 1]->Oid() : NullOid;
-  } else {
-    const Rec cur = CurrentRec();
-    const TOID removed = current_;
-    // Neighbours that the position promises must be there.
-    if (OidIsNull(cur.prev) != (position_ == 1) || OidIsNull(cur.next) != (position_ == count_)) RaiseChain();
-    element = cur.element;
-    std::optional<Rec> before;
-    if (OidIsAssigned(cur.prev)) {
-      before = ReadNode(cur.prev);
-      before->next = cur.next;
-      WriteNode(cur.prev, *before);
-    }
-    if (OidIsAssigned(cur.next)) {
-      Rec after = ReadNode(cur.next);
-      after.prev = cur.prev;
-      WriteNode(cur.next, after);
-    }
-    DeleteNode(removed);
-    if (removed == last_) last_ = cur.prev;
-    if (removed == first_) first_ = cur.next;
-    --count_;
-    --position_;
-    current_ = position_ > 0 ? cur.prev : NullOid;
-    currentRec_ = before;
-  }
-  WriteHeader();
-  RemoveInverse(element);
-}
-
-void d_List::RemoveAt(std::int32_t p) {
-  Seek(p);
-  RemoveCurrent();
-}
-
-bool d_List::RemoveOID(TOID id) {
-  if (CacheActive()) {
-    const std::int32_t p = IndexOfOID(id);
-    if (p == 0) return false;
-    Seek(p);
-    RemoveCurrent();
-    return true;
-  }
-  TOID node = first_, from = NullOid;
-  for (std::int32_t p = 1; p <= count_; ++p) {
-    const Rec r = ReadLinked(node, from, true);
-    if (r.element == id) {
-      SetCursor(p, node);
-      currentRec_ = r;
-      RemoveCurrent();
-      return true;
-    }
-    from = node;
-    node = r.next;
-  }
-  return false;
-}
-
-bool d_List::RemoveObject(d_Object* object) { return object != nullptr && RemoveOID(object->Oid()); }
-
-bool d_List::ContainsElement(d_Object* object) { return object != nullptr && IndexOfOID(object->Oid()) > 0; }
-
-void d_List::RemoveElement(d_Object* object) {
-  if (!RemoveObject(object)) throw ElementNotFound("");
-}
-
-void d_List::RemoveChainEntries(bool deleteElements, bool markedOnly) {
-  std::scoped_lock lock(cacheLock_);
-  if (!cache_ && OidIsAssigned(Oid()) && !markedOnly && deleteElements) ReadHeader();
-  const std::vector<ChainEntry> chain = ReadChain(first_, count_);
-  if (!markedOnly) {
-    for (std::size_t i = 0; i < chain.size(); ++i) {
-      const ChainEntry& e = chain[i];
-      if (cache_)
-        (*cache_)[i]->Delete();
-      else
-        DeleteNode(e.node);
-      if (deleteElements)
-        Database()->DeleteObjectById(e.element);
-      else
-        RemoveInverse(e.element);
-    }
-    first_ = last_ = current_ = NullOid;
-    count_ = position_ = 0;
-    currentRec_.reset();
-    WriteHeader();
-    cache_.reset();
-    return;
-  }
-  if (cache_) {
-    // From the last node to the first, so that the positions still to visit stay valid.
-    for (std::size_t i = cache_->size(); i-- > 0;) {
-      if ((*cache_)[i]->mark == 0) continue;
-      const TOID element = (*cache_)[i]->element;
-      Seek(static_cast<std::int32_t>(i + 1));
-      RemoveCurrent();
-      if (deleteElements) Database()->DeleteObjectById(element);
-    }
-    return;
-  }
-  // One pass over the records: every survivor whose neighbours changed is rewritten once.
-  std::vector<std::size_t> kept;
-  kept.reserve(chain.size());
-  std::size_t firstRemoved = chain.size();
-  for (std::size_t i = 0; i < chain.size(); ++i) {
-    if (chain[i].mark == 0)
-      kept.push_back(i);
-    else if (firstRemoved == chain.size())
-      firstRemoved = i;
-  }
-  if (firstRemoved == chain.size()) return;
-  for (std::size_t k = 0; k < kept.size(); ++k) {
-    const std::size_t i = kept[k];
-    const TOID prev = k > 0 ? chain[kept[k - 1]].node : NullOid;
-    const TOID next = k + 1 < kept.size() ? chain[kept[k + 1]].node : NullOid;
-    const TOID oldPrev = i > 0 ? chain[i - 1].node : NullOid;
-    const TOID oldNext = i + 1 < chain.size() ? chain[i + 1].node : NullOid;
-    if (prev != oldPrev || next != oldNext) WriteNode(chain[i].node, Rec{prev, chain[i].element, next, 0});
-  }
-  for (const ChainEntry& e : chain) {
-    if (e.mark == 0) continue;
-    DeleteNode(e.node);
-    if (deleteElements)
-      Database()->DeleteObjectById(e.element);
-    else
-      RemoveInverse(e.element);
-  }
-  first_ = kept.empty() ? NullOid : chain[kept.front()].node;
-  last_ = kept.empty() ? NullOid : chain[kept.back()].node;
-  count_ = static_cast<std::int32_t>(kept.size());
-  // The cursor ends where the walk from the last node would leave it: before the first removed node.
-  position_ = static_cast<std::int32_t>(firstRemoved);
-  current_ = position_ > 0 ? chain[firstRemoved - 1].node : NullOid;
-  currentRec_.reset();
-  WriteHeader();
-}
-
-void d_List::RemoveAllNodes() { RemoveChainEntries(false, false); }
-void d_List::DeleteAll() { RemoveChainEntries(true, false); }
-void d_List::RemoveMarked() { RemoveChainEntries(false, true); }
-void d_List::DeleteMarked() { RemoveChainEntries(true, true); }
-
-void d_List::MarkCurrent() {
-  if (OidIsNull(current_) || position_ < 1) return;
-  if (CacheActive()) {
-    (*cache_)[position_ - 1]->mark = 1;
-    return;
-  }
-  Rec r = CurrentRec();
-  r.mark = 1;
-  WriteNode(current_, r);
-  currentRec_ = r;
-}
-
-void d_List::MarkAll() {
-  if (CacheActive()) {
-    for (std::size_t i = 0; i < cache_->size(); ++i) (*cache_)[i]->mark = 1;
-    return;
-  }
-  // The whole chain is checked before the first mark is written.
-  for (const ChainEntry& e : ReadChain(first_, count_)) {
-    if (e.mark != 0) continue;
-    const Rec r = ReadNode(e.node);
-    WriteNode(e.node, Rec{r.prev, r.element, r.next, 1});
-  }
-  if (currentRec_) currentRec_->mark = 1;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Copies
-
-void d_List::CopyElementsTo(d_List& target) {
-  target.RemoveAllNodes();
-  First();
-  while (!AtEnd()) {
-    Owned<d_Object> o = Own(Database()->LoadObject(NextOID()));
-    target.Append(o.get());
-  }
-  target.Seek(std::min(position_, target.Count()));
-}
-
-void d_List::CopyDeepTo(d_List& target) {
-  target.RemoveAllNodes();
-  First();
-  while (!AtEnd()) {
-    const TOID id = NextOID();
-    Owned<d_Object> copy = Own(target.Database() == Database() ? Database()->DuplicateObject(id) : nullptr);
-    if (!copy && target.Database() != Database()) {
-      // Another base: copy the loaded object into a new one bound to the target's base.
-      if (Owned<d_Object> o = Own(Database()->LoadObject(id))) {
-        copy = Own(o->Clone());
-        copy->SetDatabase(target.Database());
-        copy->Insert();
-      }
-    }
-    target.Append(copy.get());
-  }
-}
-
-// ---------------------------------------------------------------------------------------------
-// ODMG operations: indexes from 0; an index is checked before index + 1 is formed, so 0xFFFFFFFF is
-// reported, not wrapped.
-
-namespace {
-[[noreturn]] void RaiseIndex(std::uint32_t index) { throw InvalidIndex(std::to_string(index)); }
-}  // namespace
-
-void d_List::RemoveElementAt(std::uint32_t index) {
-  if (index >= static_cast<std::uint32_t>(count_)) RaiseIndex(index);
-  RemoveAt(static_cast<std::int32_t>(index) + 1);
-}
-
-Owned<d_Object> d_List::RetrieveElementAt(std::uint32_t index) {
-  if (index >= static_cast<std::uint32_t>(count_)) RaiseIndex(index);
-  return GetObjectAt(static_cast<std::int32_t>(index) + 1);
-}
-
-void d_List::AcceptElement(d_Object* object) {
-  CheckElement(object);
-  StoreElement(object);
-}
-
-void d_List::ReplaceElementAt(d_Object* object, std::uint32_t index) {
-  if (index >= static_cast<std::uint32_t>(count_)) RaiseIndex(index);
-  // The replacement obeys the element rules of an insertion: no missing, unstored or foreign element.
-  AcceptElement(object);
-  const TOID old = GetOIDAt(static_cast<std::int32_t>(index) + 1);
-  SetCurrentOID(object->Oid());
-  if (old != object->Oid()) {
-    RemoveInverse(old);
-    AddInverse(object->Oid());
-  }
-}
-
-void d_List::InsertElementAfter(d_Object* object, std::uint32_t index) {
-  if (index >= static_cast<std::uint32_t>(count_)) RaiseIndex(index);
-  if (index == static_cast<std::uint32_t>(count_) - 1)
-    InsertElement(object);
-  else
-    InsertAt(static_cast<std::int32_t>(index) + 2, object);
-}
-
-void d_List::InsertElementBefore(d_Object* object, std::uint32_t index) {
-  if (index >= static_cast<std::uint32_t>(count_)) RaiseIndex(index);
-  InsertAt(static_cast<std::int32_t>(index) + 1, object);
-}
-
-void d_List::RemoveFirstElement() {
-  if (count_ == 0) throw ElementNotFound("");
-  RemoveAt(1);
-}
-
-void d_List::RemoveLastElement() {
-  if (count_ == 0) throw ElementNotFound("");
-  RemoveAt(count_);
-}
-
-Owned<d_Object> d_List::RetrieveFirstElement() {
-  if (count_ == 0) throw ElementNotFound("");
-  return GetObjectAt(1);
-}
-
-Owned<d_Object> d_List::RetrieveLastElement() {
-  if (count_ == 0) throw ElementNotFound("");
-  return GetObjectAt(count_);
-}
-
-Owned<d_List> d_List::Concat(d_Collection& other) {
-  Owned<d_List> result = MakeOwned<d_List>(Database());
-  result->Insert();
-  result->AppendAll(*this);
-  result->AppendAll(other);
-  return result;
-}
-
-void d_List::AppendAll(d_Collection& other) {
-  IteratorPtr it = other.NewIterator(true);
-  it->reset();
-  while (!it->at_end()) {
-    Owned<d_Object> o = it->get_element();
-    InsertElementLast(o.get());
-    it->next_position();
-  }
-  it->Close();
-}
-
-void d_List::DeleteById(d_Database* db, TOID id) {
-  Owned<d_List> list = MakeOwned<d_List>(db);
-  list->SetOid(id);
-  list->DeleteAll();
-  list->Delete();
-}
-
-IteratorPtr d_List::NewIterator(bool stable) {
-  if (stable) return std::make_unique<d_ListStableIterator>(*this);
-  return std::make_unique<d_ListUnstableIterator>(*this);
 }
 
 }  // namespace tq

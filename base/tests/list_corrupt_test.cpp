@@ -88,6 +88,40 @@ TEST_F(ListCorrupt, LoopingChainsEnd) {
   ExpectUntouched();
 }
 
+TEST_F(ListCorrupt, AppendToAChainThatRunsOnStoresNothing) {
+  Owned<TestItem> extra = Item("extra");
+  Patch(s_.nodes[2], 8, 8, extra->Oid());  // the last node has a next
+  Owned<d_List> plain = LoadPlain(id_);
+  Owned<TestItem> x = MakeOwned<TestItem>(&db);
+  ResetCounters();
+  EXPECT_TQB_ERROR(plain->Append(x.get()), 73);
+  Patch(s_.nodes[2], 8, 8, 0);
+  Patch(s_.nodes[0], 8, 0, extra->Oid());  // the first node has a previous
+  plain = LoadPlain(id_);
+  EXPECT_TQB_ERROR(plain->InsertFirst(x.get()), 73);
+  const kernel::testing::Counters c = Counters();
+  EXPECT_EQ(c.creates, 0u);
+  EXPECT_EQ(x->Oid(), NullOid);
+}
+
+TEST_F(ListCorrupt, AnElementThatFailsToGoLeavesASoundList) {
+  // The damaged list "L" (count 3 over 2 nodes) is an element of an owning list.
+  Patch(s_.nodes[1], 8, 8, 0);
+  Patch(id_, 7, 4, s_.nodes[1]);
+  Owned<d_List> outer = NewList();
+  Fill(*outer, {"x"});
+  outer->InsertOID(id_);
+  Fill(*outer, {"y"});
+  const StoredList before = Stored(outer->Oid());
+  EXPECT_TQB_ERROR(outer->DeleteAll(), 73);
+  const StoredList after = Stored(outer->Oid());
+  EXPECT_TRUE(after.consistent);
+  EXPECT_EQ(after.count, 0);
+  EXPECT_EQ(outer->Count(), 0);
+  for (TOID n : before.nodes) EXPECT_FALSE(Exists(n));
+  EXPECT_FALSE(Exists(before.elements[0]));  // deleted before the failing one
+}
+
 TEST_F(ListCorrupt, BackLinksThatDisagree) {
   Patch(s_.nodes[1], 8, 0, 0);  // b says it is first
   EXPECT_TQB_ERROR(LoadByName("L"), 73);
@@ -96,6 +130,27 @@ TEST_F(ListCorrupt, BackLinksThatDisagree) {
   EXPECT_TQB_ERROR(plain->RemoveCurrent(), 73);
   ExpectUntouched();
   EXPECT_TQB_ERROR(plain->RemoveAllNodes(), 73);
+}
+
+TEST_F(ListCorrupt, ForwardLinkThatSkipsANode) {
+  Patch(s_.nodes[0], 8, 8, s_.nodes[2]);  // a -> c, while c still says b is before it
+  Owned<d_List> plain = LoadPlain(id_);
+  plain->Seek(2);
+  EXPECT_TQB_ERROR(plain->CurrentOID(), 73);
+  plain->First();
+  plain->NextOID();
+  EXPECT_TQB_ERROR(plain->NextOID(), 73);
+  plain->Seek(3);
+  plain->Seek(2);  // b, reached from c: fine on its own, but a does not lead to it
+  Owned<TestItem> x = MakeOwned<TestItem>(&db);
+  ResetCounters();
+  EXPECT_TQB_ERROR(plain->InsertBeforeCurrent(x.get()), 73);
+  EXPECT_TQB_ERROR(plain->RemoveCurrent(), 73);
+  const kernel::testing::Counters c = Counters();
+  EXPECT_EQ(c.writes + c.creates + c.deletes, 0u);  // refused before anything was stored
+  EXPECT_EQ(x->Oid(), NullOid);
+  ExpectUntouched();
+  EXPECT_EQ(Stored(id_).count, 3);
 }
 
 TEST_F(ListCorrupt, MissingNodeRecord) {

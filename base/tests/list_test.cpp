@@ -2,6 +2,8 @@
 // one by one, and the node cache of a list loaded by root name), checked against the stored chain.
 #include <gtest/gtest.h>
 
+#include <tq/base/values.h>
+
 #include "list_fixture.h"
 
 namespace tq::listtest {
@@ -342,6 +344,10 @@ TEST_F(ListTest, ListLoadedByNameKeepsItsChainInMemory) {
   EXPECT_FALSE(list->IsCached());
   EXPECT_EQ(list->Oid(), NullOid);
   EXPECT_EQ(list->Count(), 0);
+  list->SetOid(stored->Oid());
+  list->Load();
+  EXPECT_FALSE(list->IsCached());  // bound again, but not by name
+  EXPECT_EQ(list->Count(), 8);
 }
 
 TEST_F(ListTest, MarksOfACachedListAreNotWritten) {
@@ -406,6 +412,32 @@ TEST_F(ListTest, DeleteWithOwnElementsDeletesTheElements) {
   for (TOID id : s.nodes) EXPECT_FALSE(Exists(id));
   for (TOID id : s.elements) EXPECT_TRUE(Exists(id));
   EXPECT_FALSE(Exists(other->Oid()));
+}
+
+TEST_F(ListTest, OwnElementsWithStoredShortStrings) {
+  KindClassScope strings(kinds::ShortString, &d_ChStr::StaticClass());
+  auto fill = [&](d_List& list) {
+    for (const char* t : {"one", "two"}) {
+      Owned<d_ChStr> s = MakeOwned<d_ChStr>(&db);
+      s->SetValue(t);
+      list.Append(s.get());  // stored by the list
+    }
+    return Stored(list.Oid());
+  };
+  Owned<d_List> owning = NewList();
+  StoredList s = fill(*owning);
+  {
+    OwnElementsScope own(true);
+    ResetCounters();
+    owning->Delete();
+    EXPECT_EQ(Counters().deletes, 5u);
+  }
+  for (TOID id : s.elements) EXPECT_FALSE(Exists(id));
+  Owned<d_List> plain = NewList();
+  s = fill(*plain);
+  plain->Delete();
+  for (TOID id : s.elements) EXPECT_TRUE(Exists(id));
+  for (TOID id : s.nodes) EXPECT_FALSE(Exists(id));
 }
 
 TEST_F(ListTest, OwnElementsStack) {

@@ -2,13 +2,17 @@
 // Everything of the object base.
 #include <tq/base/cmdline.h>
 #include <tq/base/coded_string.h>
+#include <tq/base/collection.h>
 #include <tq/base/containers.h>
 #include <tq/base/database.h>
 #include <tq/base/dates.h>
 #include <tq/base/exceptions.h>
 #include <tq/base/files.h>
+#include <tq/base/iterator.h>
 #include <tq/base/kernel.h>
 #include <tq/base/kinds.h>
+#include <tq/base/list.h>
+#include <tq/base/list_iterators.h>
 #include <tq/base/memos.h>
 #include <tq/base/notice.h>
 #include <tq/base/object_space.h>
@@ -16,12 +20,15 @@
 #include <tq/base/odmg.h>
 #include <tq/base/oid.h>
 #include <tq/base/process.h>
+#include <tq/base/ref.h>
+#include <tq/base/schema_access.h>
 #include <tq/base/strings_buffer.h>
 #include <tq/base/switches.h>
 #include <tq/base/text.h>
 #include <tq/base/text_writer.h>
 #include <tq/base/textops.h>
 #include <tq/base/transaction.h>
+#include <tq/base/user_object.h>
 #include <tq/base/values.h>
 #include <tq/base/variant.h>
 #include <tq/base/viewer.h>

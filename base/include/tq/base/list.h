@@ -188,6 +188,9 @@ class d_List : public d_Collection {
   std::int32_t position_ = 0;
   // The record of the current node as last read or written, when known.
   std::optional<Rec> currentRec_;
+  // The node the cursor came from when it reached the current node, for checking its record.
+  TOID reachedFrom_ = NullOid;
+  bool reachedForward_ = true;
   bool cached_ = false;
   std::unique_ptr<NodeCache> cache_;
   mutable std::recursive_mutex cacheLock_;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <tq/base/object.h>
+#include <tq/base/variant.h>
 
 namespace tq {
 
@@ -16,6 +17,7 @@ class struct_d_Object : public d_Object {
  public:
   explicit struct_d_Object(d_Database* db) : d_Object(db) {}
   virtual d_Object* GetAttrObject(std::int32_t /*position*/) { return nullptr; }
+  virtual Variant GetAttrValue(std::int32_t /*position*/) { return {}; }
 
  protected:
   ~struct_d_Object() override = default;
