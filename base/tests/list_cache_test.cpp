@@ -29,8 +29,11 @@ TEST_F(ListTest, NodeCacheKeepsOrderThroughEdits) {
       cache.erase(at);
     }
     ASSERT_EQ(cache.size(), model.size());
-    if (step % 97 == 0 || step > 2990)
-      for (std::size_t i = 0; i < model.size(); ++i) ASSERT_EQ(cache[i]->element, model[i]) << step << " " << i;
+    if (step % 97 == 0 || step > 2990) {
+      for (std::size_t i = 0; i < model.size(); ++i) {
+        ASSERT_EQ(cache[i]->element, model[i]) << step << " " << i;
+      }
+    }
   }
   if (!model.empty()) {
     EXPECT_EQ(cache.front()->element, model.front());
