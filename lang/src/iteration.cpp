@@ -47,11 +47,6 @@ class ParamScope {
   TIterParam* savedJ_ = nullptr;
 };
 
-// The references of the body count the parameters: shared, the last release destroys them.
-void Share(TIterParam* p) {
-  if (p != nullptr) p->SetShared(true);
-}
-
 bool IntegerOrNull(TExpression* e) {
   TExpType t = e->GetExpType();
   return t == nullET || IntegerTypes.Contains(t);
@@ -92,8 +87,6 @@ void TIteration::SetParts(TIterParam* param1, TExpression* low1, TExpression* hi
   FreeParts();
   param1_ = param1;
   param2_ = param2;
-  Share(param1_);
-  Share(param2_);
   low1_ = low1;
   high1_ = high1;
   low2_ = low2;
@@ -113,7 +106,7 @@ TExpType TIteration::GetExpType() {
 TypeDefPtr TIteration::GetTypeDef() {
   std::int32_t rows = ConstantInt(high1_);
   std::int32_t cols = param2_ != nullptr ? ConstantInt(high2_) : 1;
-  return TTypeDef::Make(Database(), GetExpType(), rows > 0 ? rows : 0, cols > 0 ? cols : 0);
+  return MakeTypeDef(Database(), GetExpType(), rows > 0 ? rows : 0, cols > 0 ? cols : 0);
 }
 
 ValuePtr TIteration::Evaluate() {
@@ -257,7 +250,6 @@ void TIteration::Load() {
       if (GetLoadCheck()) Raise(expmsg::Invalid);
       MarkBroken();
     }
-    Share(p);
     return p;
   };
   param1_ = param(ids[0]);

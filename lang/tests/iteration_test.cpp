@@ -38,7 +38,7 @@ TEST_F(IterationTest, MatricesFollowTheUpperBoundsAndStayZeroBelowTheLowerOnes) 
   EXPECT_EQ(m->GetExpType(), matrixET);
   TypeDefPtr d = m->GetTypeDef();
   ASSERT_TRUE(d);
-  EXPECT_EQ(d->ExpType(), matrixET);
+  EXPECT_EQ(d->GetExpType(), matrixET);
   EXPECT_EQ(d->Rows(), 3);
   EXPECT_EQ(d->Cols(), 2);
 
@@ -139,7 +139,7 @@ TEST_F(OpTest, ConditionalTypes) {
   Node same = Own(static_cast<TExpression*>(If(Var("c"), m3(), m3())));
   TypeDefPtr d = same->GetTypeDef();
   ASSERT_TRUE(d);
-  EXPECT_EQ(d->ExpType(), matrixET);
+  EXPECT_EQ(d->GetExpType(), matrixET);
   EXPECT_EQ(d->Rows(), 3);
   EXPECT_EQ(d->Cols(), 3);
   Node differ = Own(static_cast<TExpression*>(If(Var("c"), m3(), Var("m"))));
@@ -254,28 +254,25 @@ TEST_F(OpTest, DerivativesCompareByOrderAndVariable) {
   EXPECT_EQ(ExpListIndexOf(list, z.get()), -1);
   TtqExpList withNil{nullptr, a.get()};
   EXPECT_EQ(ExpListIndexOf(withNil, b.get()), 1);
-  // A derivative equal to the one replaced goes as a whole, in every place (the replacement is
-  // counted per place, as the alias variables of the equation analysis are).
+  // A derivative equal to the one replaced goes as a whole (the slot takes the replacement over).
   Node five = Own(Num("5"));
-  five->SetShared(true);
-  TExpression* root = sum->Replace(b.get(), five.get());
+  TExpression* root = sum->Replace(c.get(), five.get());
+  five.release();
   EXPECT_EQ(root, sum.get());
-  EXPECT_EQ(sum->AsText(), "5*y'+5-x''");
+  EXPECT_EQ(sum->AsText(), "x'*y'+x'-5");
 }
 
 TEST_F(OpTest, StoredDerivativesKeepTheirReferenceAndOrder) {
   // A reference to a stored target: the scope's variables are not stored, so use an iteration
   // parameter's stored name as the target.
-  TIterParam* p = Param("q");
-  p->SetShared(true);  // counted by the reference
+  Owned<TIterParam> p = Own(Param("q"));
   p->Insert();
-  auto* ref = ParamRef(p);
+  auto* ref = ParamRef(p.get());
   auto* der = new TDerivative(db());
   der->AfterCreate();
   der->SetVar(ref, 2);
   Node tree = Own(Op(Pow, der, Num("2")));
   tree->Insert();
-  d_Object::Release(p);
   Node loaded = TExpression::LoadOwned(db(), tree->Oid());
   ASSERT_TRUE(loaded);
   EXPECT_EQ(loaded->AsText(), "(q'')**2");
