@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include <tq/base/database.h>
-#include <tq/lang/derivative.h>
 #include <tq/lang/typedef.h>
 
 #include "node_util.h"
@@ -17,6 +16,12 @@ TQ_DEFINE_STORED_CLASS(TOpResult, TExpression, 0)
 namespace {
 
 constexpr std::uint32_t kRecordLength = 9;
+
+// The operator node below a node, or nullptr (by node kind: cheaper than dynamic_cast on long
+// chains).
+TOpResult* AsOp(TExpression* e) {
+  return e != nullptr && e->NodeKind() == nkOpResult ? static_cast<TOpResult*>(e) : nullptr;
+}
 
 const char* OperatorText(std::uint8_t code) {
   switch (code) {
@@ -103,14 +108,14 @@ std::string TOpResult::AsText() {
   std::string l = left_ != nullptr ? left_->AsText() : std::string();
   if (left_ != nullptr) {
     bool parens = false;
-    if (op_ == op::Pow && dynamic_cast<TDerivative*>(left_) != nullptr) parens = true;
-    if (auto* lo = dynamic_cast<TOpResult*>(left_)) {
+    if (op_ == op::Pow && left_->NodeKind() == nkDerivative) parens = true;
+    if (auto* lo = AsOp(left_)) {
       parens = OperatorPriority(lo->op_) < priority || (IsLogical(op_) && op::IsComparison(lo->op_));
     }
     if (parens) l = "(" + l + ")";
   }
   std::string r = right_ != nullptr ? right_->AsText() : std::string();
-  if (auto* ro = dynamic_cast<TOpResult*>(right_)) {
+  if (auto* ro = AsOp(right_)) {
     const int rp = OperatorPriority(ro->op_);
     bool parens = rp < priority || (IsLogical(op_) && op::IsComparison(ro->op_));
     if (rp == priority) {

@@ -216,7 +216,9 @@ TOpTypeInfo TOpResult::Inferred() {
     TOperand s;
     s.node = child;
     if (child == nullptr) return s;
-    if (auto* o = dynamic_cast<TOpResult*>(child)) {
+    // By node kind, not dynamic_cast: this runs once per node of every check.
+    if (child->NodeKind() == nkOpResult) {
+      auto* o = static_cast<TOpResult*>(child);
       TOpTypeInfo info = o->Inferred();
       s.type = info.type;
       if (MatrixTypes.Contains(info.type)) hold = o->MakeDef(info);
