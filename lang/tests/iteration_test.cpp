@@ -118,6 +118,32 @@ TEST_F(IterationTest, StoredLiteralsRoundTrip) {
   EXPECT_FALSE(TExpression::LoadOwned(db(), m->Oid()));
 }
 
+TEST_F(IterationTest, ACopyHasParametersOfItsOwn) {
+  auto* source = Iter2("1", "2", "1", "3", [&](TIterParam* i, TIterParam* j) {
+    return Op(Add, Op(Mul, Num("10"), ParamRef(i)), ParamRef(j));
+  });
+  Node m = Own(static_cast<TExpression*>(source));
+  m->Insert();
+  Node copy = Own(m->CopyInto(db()));
+  Node clone = Own(m->CloneStored());
+  for (TExpression* e : {copy.get(), clone.get()}) {
+    auto* c = static_cast<TIteration*>(e);
+    EXPECT_NE(c->Param1(), source->Param1());
+    EXPECT_NE(c->Param1()->Oid(), source->Param1()->Oid());
+    EXPECT_NE(c->Param2()->Oid(), source->Param2()->Oid());
+    EXPECT_EQ(ValueText(e), "[11,12,13; 21,22,23]");
+  }
+  // The source's parameters were never touched by the copies' evaluation.
+  EXPECT_EQ(ValueText(m.get()), "[11,12,13; 21,22,23]");
+  // Deleting the source leaves the stored copies whole.
+  m->Delete();
+  for (TExpression* e : {copy.get(), clone.get()}) {
+    Node loaded = TExpression::LoadOwned(db(), e->Oid());
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->AsText(), "[ for i in 1..2, j in 1..3 | 10*i+j ]");
+  }
+}
+
 TEST_F(OpTest, ConditionalTypes) {
   struct Case {
     std::function<TExpression*()> tree;
