@@ -61,8 +61,9 @@ ValuePtr TMatrix::Evaluate() {
       for (std::int32_t j = 1; j <= cols_; ++j) {
         TExpression* e = GetElement(i, j);
         if (e == nullptr) return nullptr;
-        ValuePtr v = e->Evaluate();
-        if (!v) return nullptr;
+        ValuePtr holder;
+        const TtqValue* v = PeekValue(e, holder);
+        if (v == nullptr) return nullptr;
         TExpType t = v->ValType();
         if (t == undefET) return std::make_unique<TtqValue>();
         if (!NumericTypes.Contains(t)) return nullptr;
@@ -199,6 +200,8 @@ void TMatrix::Load() {
   if (!ReadNodeRecord(rec.data(), length)) Database()->RaiseErrorAt(tqberr::MatrixRecord, Oid());
   TOID defId = NullOid;
   std::memcpy(&defId, rec.data(), 4);
+  // A record names stored objects only; an in-memory id in it is damage.
+  if (OidIsNull(defId) || OidIsVirtual(defId)) Database()->RaiseErrorAt(tqberr::MatrixRecord, Oid());
   typeDef_->SetOid(defId);
   typeDef_->Load();
   std::int64_t rows = typeDef_->Rows(), cols = typeDef_->Cols();
