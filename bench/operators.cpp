@@ -1,6 +1,7 @@
 // Checking a chain of n operators under a client context: each node's type is inferred once per
 // check, so the cost grows with n (the times of the 1,000- and 10,000-operator chains differ by about
-// 10). Also the evaluation of the same chains, for reference.
+// 10; the time per operator rises somewhat once the tree outgrows the caches). Also the type and the
+// evaluation of the same chains, for reference.
 #include <benchmark/benchmark.h>
 
 #include <tq/base/database.h>
@@ -41,7 +42,7 @@ void BM_CheckChain(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(state.range(0)),
                          benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_CheckChain)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CheckChain)->Arg(100)->Arg(1000)->Arg(3000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMicrosecond);
 
 void BM_TypeOfChain(benchmark::State& state) {
   d_Database db;
