@@ -3,6 +3,7 @@
 #include <tq/lang/op_result.h>
 
 #include <cstring>
+#include <vector>
 
 #include <tq/base/database.h>
 #include <tq/lang/typedef.h>
@@ -92,12 +93,23 @@ TExpression* TOpResult::Replace(TExpression* a, TExpression* b) {
   return TExpression::Replace(a, b);
 }
 
+// Checks the left spine of operator nodes (a+b+c+... as the parser builds it) without recursion:
+// first each node's own check from the top down, then, from the bottom up, its right operand and its
+// type, as the recursive order would; every type is inferred once, from the operands' memo.
 bool TOpResult::Check() {
   TypeMemoScope memo;
-  if (!TExpression::Check()) return false;
-  if (left_ != nullptr && !left_->Check()) return false;
-  if (right_ == nullptr || !right_->Check()) return false;
-  if (ClientContext() && Inferred().type == nullET) return false;
+  std::vector<TOpResult*> spine{this};
+  while (TOpResult* l = AsOp(spine.back()->left_)) spine.push_back(l);
+  for (TOpResult* node : spine)
+    if (!node->TExpression::Check()) return false;
+  TExpression* bottomLeft = spine.back()->left_;
+  if (bottomLeft != nullptr && !bottomLeft->Check()) return false;
+  const bool client = ClientContext();
+  for (auto it = spine.rbegin(); it != spine.rend(); ++it) {
+    TOpResult* node = *it;
+    if (node->right_ == nullptr || !node->right_->Check()) return false;
+    if (client && node->Inferred().type == nullET) return false;
+  }
   return true;
 }
 
