@@ -98,7 +98,9 @@ bool TMatrix::Check() {
       } catch (const std::exception& ex) {
         RaiseElement(i, j, ErrorText(ex));
       }
-      if ((ClientContext() || t != nullET) && !NumericTypes.Contains(t) && t != undefET)
+      // Under the plain context references have no type: only a known type is tested there.
+      bool typed = CurrentVarProcessor() != DefaultVarProcessor() || t != nullET;
+      if (typed && !NumericTypes.Contains(t) && t != undefET)
         RaiseElement(i, j, std::string(ExpMessage(expmsg::MatrixElementsNumeric)));
     }
   return result;
