@@ -104,7 +104,8 @@ bool TOpResult::Check() {
     if (!node->TExpression::Check()) return false;
   TExpression* bottomLeft = spine.back()->left_;
   if (bottomLeft != nullptr && !bottomLeft->Check()) return false;
-  const bool client = ClientContext();
+  // Untyped operators fail under every context but the plain one (also without a context).
+  const bool client = CurrentVarProcessor() != DefaultVarProcessor();
   for (auto it = spine.rbegin(); it != spine.rend(); ++it) {
     TOpResult* node = *it;
     if (node->right_ == nullptr || !node->right_->Check()) return false;

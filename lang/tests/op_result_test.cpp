@@ -282,11 +282,15 @@ TEST_F(OpTest, ACheckInfersEachNodesTypeOnce) {
   EXPECT_EQ(CountingLeaf::asked, n + 1);
 }
 
-TEST_F(OpTest, CheckRefusesUntypedOperatorsOnlyUnderAClientContext) {
+TEST_F(OpTest, CheckRefusesUntypedOperatorsUnderEveryContextButThePlainOne) {
   Node tree = Own(Op(Add, Var("w"), Var("u")));
   EXPECT_FALSE(tree->Check());
-  VarProcessorScope plain(TExpression::DefaultVarProcessor());
-  EXPECT_TRUE(tree->Check());
+  {
+    VarProcessorScope plain(TExpression::DefaultVarProcessor());
+    EXPECT_TRUE(tree->Check());
+  }
+  VarProcessorScope none(nullptr);
+  EXPECT_FALSE(tree->Check());
 }
 
 TEST_F(OpTest, StoredTreesRoundTrip) {
