@@ -30,7 +30,7 @@ TEST_F(ExpressionTest, LoadStoredGivesNothingForWhatIsNoNode) {
   EXPECT_EQ(TExpression::LoadStored(&db, RawNode(nkLiteral, 1)), nullptr);
   EXPECT_EQ(TExpression::LoadStored(&db, RawNode(nkVarRef, 3)), nullptr);
   // A node kind whose class is not part of this build says so.
-  EXPECT_THROW(TExpression::LoadStored(&db, RawNode(nkOpResult, 9)), NotAvailable);
+  EXPECT_THROW(TExpression::LoadStored(&db, RawNode(nkFunCall, 12)), NotAvailable);
   EXPECT_EQ(TExpression::ClassOfKind(0), nullptr);
   EXPECT_EQ(TExpression::ClassOfKind(11), nullptr);
   EXPECT_EQ(TExpression::ClassOfKind(nkLiteral), &TLiteral::StaticClass());
