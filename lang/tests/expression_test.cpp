@@ -29,8 +29,8 @@ TEST_F(ExpressionTest, LoadStoredGivesNothingForWhatIsNoNode) {
   // A literal record too short to hold its header.
   EXPECT_EQ(TExpression::LoadStored(&db, RawNode(nkLiteral, 1)), nullptr);
   EXPECT_EQ(TExpression::LoadStored(&db, RawNode(nkVarRef, 3)), nullptr);
-  // A node kind whose class is not part of this build says so.
-  EXPECT_THROW(TExpression::LoadStored(&db, RawNode(nkFunCall, 12)), NotAvailable);
+  // Every node kind has its class in this build.
+  for (int kind = 1; kind <= 10; ++kind) EXPECT_NE(TExpression::ClassOfKind(std::uint8_t(kind)), nullptr) << kind;
   EXPECT_EQ(TExpression::ClassOfKind(0), nullptr);
   EXPECT_EQ(TExpression::ClassOfKind(11), nullptr);
   EXPECT_EQ(TExpression::ClassOfKind(nkLiteral), &TLiteral::StaticClass());
