@@ -69,7 +69,10 @@ void d_Object::Release(d_Object* object) {
     Destroy(object);
     return;
   }
-  if (OidIsVirtual(object->Oid()) && object->db_ != nullptr) {
+  // Only the database's own in-memory object lives on in its list; an object that was merely given
+  // an identifier of that shape (read from a damaged record, say) is an ordinary one.
+  if (OidIsVirtual(object->Oid()) && object->db_ != nullptr &&
+      object->db_->GetVirtualObject(object->Oid()) == object) {
     if (object->db_->CanDelVirtObj()) {
       // Destroying an in-memory object that another holder still counts would leave that holder
       // with a dangling pointer.

@@ -81,6 +81,27 @@ TEST_F(DatabaseTest, InMemoryObjectsAreFreedByReleaseOnlyWithCanDelVirtObj) {
   db.SetCanDelVirtObj(false);
 }
 
+TEST_F(DatabaseTest, AnObjectGivenAnInMemoryIdentifierItDoesNotOwnDiesOnRelease) {
+  // Identifiers read from a damaged record can have the in-memory shape; such an object is not
+  // in the database's list, so nothing else would ever free it.
+  d_Object* stray = MakeOwned<TestRec>(&db).release();
+  stray->SetOid(3u << 16);
+  d_Object::Release(stray);
+  EXPECT_EQ(Census::destroyed, 1);
+  // The same with a position that the list holds for another object.
+  d_Object* owner = MakeOwned<TestRec>(&db).release();
+  db.AddVirtualObject(owner);
+  d_Object* alias = MakeOwned<TestRec>(&db).release();
+  alias->SetOid(owner->Oid());
+  d_Object::Release(alias);
+  EXPECT_EQ(Census::destroyed, 2);
+  EXPECT_EQ(db.GetVirtualObject(owner->Oid()), owner);
+  db.SetCanDelVirtObj(true);
+  d_Object::Release(owner);
+  db.SetCanDelVirtObj(false);
+  EXPECT_EQ(Census::destroyed, 3);
+}
+
 TEST_F(DatabaseTest, The65536thInMemoryObjectRaises) {
   db.SetCanDelVirtObj(true);
   std::vector<Owned<d_Object>> objects;
