@@ -186,12 +186,8 @@ const ClassInfo* TExpression::ClassOfKind(std::uint8_t kind) { return NodeClassO
 
 TExpression* TExpression::LoadStored(d_Database* db, TOID id) {
   if (db == nullptr || OidIsNull(id)) return nullptr;
-  if (OidIsVirtual(id)) {
-    // An in-memory node that was never stored: the object itself, counted once more.
-    auto* node = dynamic_cast<TExpression*>(db->GetVirtualObject(id));
-    if (node != nullptr) node->AddRef();
-    return node;
-  }
+  // An in-memory node was never stored: there is nothing to load.
+  if (OidIsVirtual(id)) return nullptr;
   if (db->GetKind(id) != kinds::Expression) return nullptr;
   std::uint8_t kind = db->GetClassIndex(id);
   if (kind < 1 || kind > 10) return nullptr;

@@ -21,13 +21,12 @@ inline std::string ErrorText(const std::exception& e) {
   return e.what();
 }
 
-// Replaces the child in its slot: a replacement that is another node is counted once more for the
-// slot (it may be placed in several) and the old child released.
+// Replaces the child in its slot: the replacement is taken over by the slot and the old child
+// released. The caller hands b over with the call and must place it once only.
 inline void ReplaceChild(TExpression*& slot, TExpression* a, TExpression* b) {
   if (slot == nullptr) return;
   TExpression* r = slot->Replace(a, b);
   if (r == slot) return;
-  if (r != nullptr) r->AddRef();
   TExpression* old = slot;
   slot = r;
   ReleaseQuietly(old);

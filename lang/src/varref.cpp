@@ -52,31 +52,41 @@ void TQuaVar::SetStrictCheck(bool on) { g_strictCheck = on; }
 
 // --- TAnyVarRef -------------------------------------------------------------------------------------
 
-TAnyVarRef::~TAnyVarRef() {
-  if (target_ != nullptr) ReleaseQuietly(target_);
+TAnyVarRef::~TAnyVarRef() { DropTarget(); }
+
+void TAnyVarRef::DropTarget() {
+  d_Object* old = target_;
+  target_ = nullptr;
+  if (old != nullptr && ownsTarget_) ReleaseQuietly(old);
+  ownsTarget_ = false;
 }
 
 void TAnyVarRef::SetTarget(d_Object* object) {
-  if (object != nullptr) object->AddRef();
-  d_Object* old = target_;
+  if (object == target_ && !ownsTarget_) return;
+  DropTarget();
   target_ = object;
   targetOid_ = StoredId(object);
-  if (old != nullptr) ReleaseQuietly(old);
+}
+
+void TAnyVarRef::TakeTarget(d_Object* object) {
+  DropTarget();
+  target_ = object;
+  ownsTarget_ = object != nullptr;
 }
 
 void TAnyVarRef::FetchTarget(TOID id) {
-  d_Object* old = target_;
-  target_ = nullptr;
-  if (old != nullptr) ReleaseQuietly(old);
+  DropTarget();
   targetOid_ = id;
   if (OidIsNull(id) || Database() == nullptr) return;
+  d_Object* fetched = nullptr;
   try {
-    target_ = Database()->FetchObject(id);
+    fetched = Database()->FetchObject(id);
   } catch (const NotAvailable&) {
     throw;
   } catch (const Exception&) {
-    target_ = nullptr;
+    fetched = nullptr;
   }
+  TakeTarget(fetched);
 }
 
 TOID TAnyVarRef::TargetIdToWrite() { return target_ != nullptr ? StoredId(target_) : targetOid_; }
@@ -177,8 +187,9 @@ void TVarRef::CopyTo(d_Object* target) {
 TExpression* TVarRef::CloneStored() {
   Owned<TVarRef> copy = MakeOwned<TVarRef>(Database());
   if (TQuaVar* q = QuaTarget()) {
-    Owned<TExpression> qc = Own(q->CloneStored());
-    copy->SetTarget(qc.get());
+    TExpression* qc = q->CloneStored();
+    copy->TakeTarget(qc);
+    copy->targetOid_ = StoredId(qc);
   } else {
     copy->FetchTarget(targetOid_);
   }
@@ -198,9 +209,7 @@ void TVarRef::Load() {
   if (target_ != nullptr && target_->Class() == &d_String::StaticClass()) {
     bool independent = static_cast<d_String*>(target_)->Value().find("$IV") != std::string::npos;
     const ClassInfo* cls = independent ? &TIndependentVar::StaticClass() : &TIterParam::StaticClass();
-    d_Object* reloaded = Database()->FetchObjectAs(id, cls);
-    ReleaseQuietly(target_);
-    target_ = reloaded;
+    TakeTarget(Database()->FetchObjectAs(id, cls));
   }
 }
 
@@ -236,16 +245,19 @@ void TVarRef::Delete() {
 
 // --- TQuaVar ------------------------------------------------------------------------------------------
 
-TQuaVar::~TQuaVar() {
-  if (owner_ != nullptr) ReleaseQuietly(owner_);
+TQuaVar::~TQuaVar() { SetOwner(nullptr, false); }
+
+void TQuaVar::SetOwner(d_Object* owner, bool owned) {
+  d_Object* old = owner_;
+  bool oldOwned = ownsOwner_;
+  owner_ = owner;
+  ownsOwner_ = owned && owner != nullptr;
+  if (old != nullptr && oldOwned && old != owner) ReleaseQuietly(old);
 }
 
 void TQuaVar::SetVars(d_Object* owner, d_Object* member) {
-  if (owner != nullptr) owner->AddRef();
-  d_Object* old = owner_;
-  owner_ = owner;
+  SetOwner(owner, false);
   ownerOid_ = StoredId(owner);
-  if (old != nullptr) ReleaseQuietly(old);
   SetTarget(member);
 }
 
@@ -304,7 +316,7 @@ TExpression* TQuaVar::CloneStored() {
   Owned<TQuaVar> copy = MakeOwned<TQuaVar>(Database());
   copy->FetchTarget(targetOid_);
   copy->ownerOid_ = ownerOid_;
-  if (OidIsAssigned(ownerOid_)) copy->owner_ = Database()->FetchObject(ownerOid_);
+  if (OidIsAssigned(ownerOid_)) copy->SetOwner(Database()->FetchObject(ownerOid_), true);
   copy->Insert();
   return copy.release();
 }
@@ -321,14 +333,14 @@ void TQuaVar::Load() {
   if (Database() == nullptr || OidIsNull(Oid())) return;
   TOID ids[2] = {NullOid, NullOid};
   if (Database()->GetRecordLength(Oid()) != 8 || !ReadNodeRecord(ids, 8)) Raise(expmsg::Invalid);
-  if (owner_ != nullptr) ReleaseQuietly(owner_);
-  owner_ = nullptr;
+  SetOwner(nullptr, false);
   ownerOid_ = ids[0];
   if (OidIsAssigned(ids[0])) {
     try {
-      owner_ = Database()->FetchObject(ids[0]);
+      SetOwner(Database()->FetchObject(ids[0]), true);
+    } catch (const NotAvailable&) {
+      throw;
     } catch (const Exception&) {
-      owner_ = nullptr;
     }
     if (owner_ == nullptr && GetLoadCheck()) Raise(expmsg::Invalid);
   }
@@ -503,16 +515,14 @@ void TVarIndexed::Load() {
   ReleaseChild(index1_);
   ReleaseChild(index2_);
   ClearBroken();
-  if (target_ != nullptr) ReleaseQuietly(target_);
-  target_ = nullptr;
+  DropTarget();
   targetOid_ = ids[0];
   if (OidIsAssigned(ids[0])) {
     try {
-      target_ = Database()->LoadObject(ids[0]);
+      TakeTarget(Database()->LoadObject(ids[0]));
     } catch (const NotAvailable&) {
       throw;
     } catch (const Exception&) {
-      target_ = nullptr;
     }
   }
   // An indexed reference without its variable cannot stand in a tree, whatever LoadCheck says.

@@ -2,7 +2,7 @@
 // Reference nodes: a plain name (TVarRef), a qualified name a.b (TQuaVar) and an element of a vector
 // or matrix variable v[i], v[i, j] (TVarIndexed). A reference never owns what it names; it asks the
 // current name context for its type, value, code name and role. The referenced object is fetched
-// when the node loads and held (counted) until the node dies.
+// when the node loads and released with the node; an object set by the caller is only borrowed.
 #include <cstdint>
 #include <string>
 
@@ -29,8 +29,11 @@ class TAnyVarRef : public TExpression {
 
  protected:
   ~TAnyVarRef() override;
-  // Holds object as the target (counted) and takes its id in this node's base when it is stored.
+  // Borrows object as the target and takes its id when it is stored.
   void SetTarget(d_Object* object);
+  // Takes over a fetched object (released with the node); the kept id stays.
+  void TakeTarget(d_Object* object);
+  void DropTarget();
   // Fetches the target stored at id (nullptr when nothing loads) and holds it.
   void FetchTarget(TOID id);
   // The id to write for the target: the object's id when one is held, else the kept id.
@@ -41,6 +44,7 @@ class TAnyVarRef : public TExpression {
   d_Object* target_ = nullptr;
   TOID targetOid_ = NullOid;
   std::uint8_t roleMark_ = 0;
+  bool ownsTarget_ = false;
 };
 
 class TQuaVar;
@@ -105,8 +109,10 @@ class TQuaVar : public TAnyVarRef {
   friend class StrictCheckScope;
   static void SetStrictCheck(bool on);
   std::uint8_t Record(std::uint8_t* buffer);
+  void SetOwner(d_Object* owner, bool owned);
 
   d_Object* owner_ = nullptr;
+  bool ownsOwner_ = false;
   TOID ownerOid_ = NullOid;
 };
 
