@@ -58,7 +58,9 @@ TExpression* TExpProcessor::Parse(TScaner& scanner, std::uint32_t flags) {
 }
 
 TExpProcessor::Result TExpProcessor::ParseNested(std::uint32_t flags) {
+  if (depth_ >= MaxNesting) Error(0);
   TExpProcessor inner(db_);
+  inner.depth_ = depth_ + 1;
   inner.kwAnd_ = kwAnd_;
   inner.kwOr_ = kwOr_;
   inner.kwNot_ = kwNot_;

@@ -36,6 +36,10 @@ inline constexpr std::uint32_t AllowFor = 0x20;    // an iterative literal may s
 
 class TExpProcessor {
  public:
+  // Constructs nested deeper than this (arguments in arguments, brackets in brackets) are refused
+  // with message 0.
+  static constexpr int MaxNesting = 256;
+
   explicit TExpProcessor(d_Database* db);
   ~TExpProcessor();
   TExpProcessor(const TExpProcessor&) = delete;
@@ -91,6 +95,8 @@ class TExpProcessor {
 
   d_Database* db_;
   TScaner* scanner_ = nullptr;
+  // How deep this parser sits in nested constructs (a limit keeps the stack bounded).
+  int depth_ = 0;
   std::uint32_t flags_ = 0;
   std::string message_;
   TExpType resultType_ = nullET;
