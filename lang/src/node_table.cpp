@@ -3,8 +3,12 @@
 // conditionals 9, derivatives 10) add their line to BuiltIn, or call RegisterNodeClass at start-up.
 #include <array>
 
+#include <tq/lang/derivative.h>
 #include <tq/lang/expression.h>
+#include <tq/lang/if_expression.h>
+#include <tq/lang/iteration.h>
 #include <tq/lang/literal.h>
+#include <tq/lang/op_result.h>
 #include <tq/lang/varref.h>
 
 #include "node_table.h"
@@ -22,6 +26,10 @@ Table BuiltIn() {
   t[nkMatrix] = &TMatrix::StaticClass();
   t[nkVarIndexed] = &TVarIndexed::StaticClass();
   t[nkQuaVar] = &TQuaVar::StaticClass();
+  t[nkOpResult] = &TOpResult::StaticClass();
+  t[nkIteration] = &TIteration::StaticClass();
+  t[nkIfExpression] = &TIfExpression::StaticClass();
+  t[nkDerivative] = &TDerivative::StaticClass();
   return t;
 }
 

@@ -58,6 +58,13 @@ class TypeMemoScope {
   TypeMemoScope& operator=(const TypeMemoScope&) = delete;
 };
 
+// An inferred result type: the type and, for vectors and matrices, the stored counts of the result's
+// definition (> 0 a constant, < 0 minus the id of a stored size expression, 0 open).
+struct TOpTypeInfo {
+  TExpType type = nullET;
+  std::int32_t rows = 0, cols = 0;
+};
+
 class TOpResult : public TExpression {
   TQ_STORED_CLASS(TOpResult)
  public:
@@ -95,21 +102,20 @@ class TOpResult : public TExpression {
   void Insert() override;
   void Delete() override;
 
-  // The internal result of inference (see op_result_infer.cpp).
-  struct TypeInfo;
-
  protected:
   ~TOpResult() override;
 
  private:
   // The inferred type of this node, from the memo while a TypeMemoScope is open.
-  const TypeInfo& Inferred();
+  TOpTypeInfo Inferred();
+  TOpTypeInfo Infer(const TOperand& left, const TOperand& right);
+  TypeDefPtr MakeDef(const TOpTypeInfo& info);
 
   std::uint8_t op_ = 0;
   TExpression* left_ = nullptr;
   TExpression* right_ = nullptr;
-  // The memo of Inferred (owned).
-  TypeInfo* memo_ = nullptr;
+  // The memo of Inferred.
+  TOpTypeInfo memo_;
   std::uint64_t memoEpoch_ = 0;
   const void* memoContext_ = nullptr;
 };

@@ -1,0 +1,214 @@
+// The operator node: protocol, storage and text. Inference is in op_result_infer.cpp, evaluation in
+// op_result_eval.cpp.
+#include <tq/lang/op_result.h>
+
+#include <cstring>
+
+#include <tq/base/database.h>
+#include <tq/lang/derivative.h>
+#include <tq/lang/typedef.h>
+
+#include "node_util.h"
+
+namespace tq {
+
+TQ_DEFINE_STORED_CLASS(TOpResult, TExpression, 0)
+
+namespace {
+
+constexpr std::uint32_t kRecordLength = 9;
+
+const char* OperatorText(std::uint8_t code) {
+  switch (code) {
+    case op::Mul: return "*";
+    case op::Add: return "+";
+    case op::Sub: return "-";
+    case op::Div: return "/";
+    case op::Pow: return "**";
+    case op::Less: return "<";
+    case op::Equal: return "=";
+    case op::Greater: return ">";
+    case op::NotEqual: return "/=";
+    case op::GreaterEq: return ">=";
+    case op::LessEq: return "<=";
+    case op::And: return " and ";
+    case op::Or: return " or ";
+    case op::Not: return "not ";
+    case op::IntDiv: return " div ";
+    case op::Mod: return " mod ";
+    default: return "?";
+  }
+}
+
+bool IsLogical(std::uint8_t code) { return code == op::And || code == op::Or || code == op::Not; }
+
+}  // namespace
+
+TOpResult::TOpResult(d_Database* db) : TExpression(db) {}
+
+TOpResult::~TOpResult() {
+  ReleaseQuietly(left_);
+  ReleaseQuietly(right_);
+}
+
+void TOpResult::SetParts(std::uint8_t code, TExpression* left, TExpression* right) {
+  if (left_ != left) ReleaseQuietly(left_);
+  if (right_ != right) ReleaseQuietly(right_);
+  op_ = code;
+  left_ = left;
+  right_ = right;
+  memoEpoch_ = 0;
+  SetHasDerivCall((left_ != nullptr && left_->HasDerivCall()) || (right_ != nullptr && right_->HasDerivCall()));
+}
+
+bool TOpResult::RefersTo(d_Object* object) {
+  return (left_ != nullptr && left_->RefersTo(object)) || (right_ != nullptr && right_->RefersTo(object));
+}
+
+bool TOpResult::IsConstant() {
+  if (right_ == nullptr) return false;
+  return (left_ == nullptr || left_->IsConstant()) && right_->IsConstant();
+}
+
+void TOpResult::CollectDerivatives(TtqExpList& list) {
+  if (left_ != nullptr) left_->CollectDerivatives(list);
+  if (right_ != nullptr) right_->CollectDerivatives(list);
+}
+
+void TOpResult::CollectVars(TtqExpList& list) {
+  if (left_ != nullptr) left_->CollectVars(list);
+  if (right_ != nullptr) right_->CollectVars(list);
+}
+
+TExpression* TOpResult::Replace(TExpression* a, TExpression* b) {
+  ReplaceChild(left_, a, b);
+  ReplaceChild(right_, a, b);
+  memoEpoch_ = 0;
+  return TExpression::Replace(a, b);
+}
+
+bool TOpResult::Check() {
+  TypeMemoScope memo;
+  if (!TExpression::Check()) return false;
+  if (left_ != nullptr && !left_->Check()) return false;
+  if (right_ == nullptr || !right_->Check()) return false;
+  if (ClientContext() && Inferred().type == nullET) return false;
+  return true;
+}
+
+// --- Text -----------------------------------------------------------------------------------------
+
+std::string TOpResult::AsText() {
+  const int priority = OperatorPriority(op_);
+  std::string l = left_ != nullptr ? left_->AsText() : std::string();
+  if (left_ != nullptr) {
+    bool parens = false;
+    if (op_ == op::Pow && dynamic_cast<TDerivative*>(left_) != nullptr) parens = true;
+    if (auto* lo = dynamic_cast<TOpResult*>(left_)) {
+      parens = OperatorPriority(lo->op_) < priority || (IsLogical(op_) && op::IsComparison(lo->op_));
+    }
+    if (parens) l = "(" + l + ")";
+  }
+  std::string r = right_ != nullptr ? right_->AsText() : std::string();
+  if (auto* ro = dynamic_cast<TOpResult*>(right_)) {
+    const int rp = OperatorPriority(ro->op_);
+    bool parens = rp < priority || (IsLogical(op_) && op::IsComparison(ro->op_));
+    if (rp == priority) {
+      const bool associative = op_ == op::Add || op_ == op::Mul || op_ == op::And || op_ == op::Or;
+      if (!associative || ro->left_ == nullptr) parens = true;
+    }
+    if (parens) r = "(" + r + ")";
+  }
+  if (op_ == op::Transp) return "transp(" + r + ")";
+  if (op_ == op::IntDiv || op_ == op::Mod) return "(" + l + OperatorText(op_) + r + ")";
+  return l + OperatorText(op_) + r;
+}
+
+// --- Copies and storage -----------------------------------------------------------------------------
+
+void TOpResult::Clear() {
+  TExpression::Clear();
+  ReleaseChild(left_);
+  ReleaseChild(right_);
+  op_ = 0;
+  memoEpoch_ = 0;
+  ClearBroken();
+}
+
+void TOpResult::CopyTo(d_Object* target) {
+  auto* t = dynamic_cast<TOpResult*>(target);
+  if (t == nullptr || t == this) return;
+  d_Database* db = t->Database();
+  Owned<TExpression> l = Own(left_ != nullptr ? left_->CopyInto(db) : nullptr);
+  Owned<TExpression> r = Own(right_ != nullptr ? right_->CopyInto(db) : nullptr);
+  t->SetParts(op_, l.release(), r.release());
+}
+
+TExpression* TOpResult::CloneStored() {
+  Owned<TOpResult> copy = MakeOwned<TOpResult>(Database());
+  Owned<TExpression> l = Own(left_ != nullptr ? left_->CloneStored() : nullptr);
+  Owned<TExpression> r = Own(right_ != nullptr ? right_->CloneStored() : nullptr);
+  copy->SetParts(op_, l.release(), r.release());
+  copy->Insert();
+  return copy.release();
+}
+
+void TOpResult::Load() {
+  if (Database() == nullptr || OidIsNull(Oid())) return;
+  std::uint8_t rec[kRecordLength] = {};
+  if (!ReadNodeRecord(rec, kRecordLength)) return;
+  ReleaseChild(left_);
+  ReleaseChild(right_);
+  ClearBroken();
+  SetHasDerivCall(false);
+  memoEpoch_ = 0;
+  TOID l = NullOid, r = NullOid;
+  std::memcpy(&l, rec + 1, 4);
+  std::memcpy(&r, rec + 5, 4);
+  op_ = rec[0];
+  left_ = LoadChild(l);
+  right_ = LoadChild(r);
+}
+
+void TOpResult::Update() {
+  if (Database() == nullptr) return;
+  if (OidIsNull(Oid())) {
+    Insert();
+    return;
+  }
+  if (left_ != nullptr) left_->Update();
+  if (right_ != nullptr) right_->Update();
+  std::uint8_t rec[kRecordLength];
+  rec[0] = op_;
+  TOID l = left_ != nullptr ? left_->Oid() : NullOid;
+  TOID r = right_ != nullptr ? right_->Oid() : NullOid;
+  std::memcpy(rec + 1, &l, 4);
+  std::memcpy(rec + 5, &r, 4);
+  WriteNodeRecord(rec, kRecordLength);
+}
+
+void TOpResult::Insert() {
+  if (Database() == nullptr) return;
+  if (OidIsAssigned(Oid()) && Database()->AutoCreate()) {
+    Update();
+    return;
+  }
+  TExpression::Insert();
+  if (left_ != nullptr && OidIsNull(left_->Oid())) left_->Insert();
+  if (right_ != nullptr && OidIsNull(right_->Oid())) right_->Insert();
+  std::uint8_t rec[kRecordLength];
+  rec[0] = op_;
+  TOID l = left_ != nullptr ? left_->Oid() : NullOid;
+  TOID r = right_ != nullptr ? right_->Oid() : NullOid;
+  std::memcpy(rec + 1, &l, 4);
+  std::memcpy(rec + 5, &r, 4);
+  CreateNodeRecord(rec, kRecordLength);
+}
+
+void TOpResult::Delete() {
+  if (left_ != nullptr && OidIsAssigned(left_->Oid())) left_->Delete();
+  if (right_ != nullptr && OidIsAssigned(right_->Oid())) right_->Delete();
+  DeleteNodeRecord();
+}
+
+}  // namespace tq
