@@ -4,6 +4,7 @@
 // database does not depend on the list classes built on top of it.
 #include <algorithm>
 #include <cstring>
+#include <unordered_set>
 
 #include <tq/base/coded_string.h>
 #include <tq/base/database.h>
@@ -91,8 +92,9 @@ std::string ReadName(d_Database& db, TOID nameId) {
 bool FindEntry(d_Database& db, TOID gol, const std::string& name, Header& header, Match& match) {
   if (!db.ReadRecord(nullptr, gol, kinds::List, 0, header.raw, sizeof header.raw)) return false;
   TOID at = header.First();
-  // At most count steps: a damaged, cyclic chain must not loop forever.
-  for (std::uint32_t i = 0; i < header.Count() && OidIsAssigned(at); ++i) {
+  // At most count steps and no node twice: a damaged, cyclic chain must not loop forever.
+  std::unordered_set<TOID> seen;
+  for (std::uint32_t i = 0; i < header.Count() && OidIsAssigned(at) && seen.insert(at).second; ++i) {
     Node node;
     if (!ReadNode(db, at, node)) return false;
     std::uint8_t entry[8] = {};

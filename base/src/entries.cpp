@@ -110,7 +110,7 @@ void TtqbExtObj::Load() {
   std::vector<std::uint8_t> b = buf ? std::move(*buf) : std::vector<std::uint8_t>();
   // A short record: the fields it does not reach are zero, the text empty.
   std::uint8_t head[8] = {};
-  std::memcpy(head, b.data(), std::min<std::size_t>(b.size(), 8));
+  if (!b.empty()) std::memcpy(head, b.data(), std::min<std::size_t>(b.size(), 8));
   UseCount = static_cast<std::int32_t>(GetU32(head));
   Context = GetU32(head + 4);
   std::string text;

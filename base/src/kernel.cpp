@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cassert>
 #include <cerrno>
 #include <cstring>
@@ -642,6 +643,19 @@ void SetNextId(std::int32_t h1, std::int32_t h2, TOID next) {
   for (const auto& [id, rec] : s.base->records) floor = std::max<std::uint64_t>(floor, std::uint64_t(id) + 1);
   s.base->live.nextId = std::max<std::uint64_t>(next, floor);
   s.base->metaDirty = true;
+}
+
+std::vector<TOID> RecordIds(std::int32_t h1, std::int32_t h2) {
+  Guard g(detail::KernelMutex());
+  auto& r = Reg();
+  std::vector<TOID> ids;
+  if (h1 < 0 || std::size_t(h1) >= r.slots.size()) return ids;
+  auto& s = r.slots[std::size_t(h1)];
+  if (!s.base || s.cookie != h2) return ids;
+  ids.reserve(s.base->records.size());
+  for (const auto& [id, rec] : s.base->records) ids.push_back(id);
+  std::sort(ids.begin(), ids.end());
+  return ids;
 }
 
 }  // namespace testing

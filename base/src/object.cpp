@@ -183,6 +183,11 @@ TOID d_Object::CopyObjectRef(TOID id) {
   return copy ? copy->Oid() : NullOid;
 }
 
+d_Object* d_Object::ExecOQL(const std::string& query) {
+  if (db_ == nullptr) throw Exception("Object without database");
+  return db_->ExecObjectOQL(this, query);
+}
+
 // --- External references ---------------------------------------------------------------------------
 
 void d_Object::FollowExternal() {

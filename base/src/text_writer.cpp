@@ -33,19 +33,23 @@ void TTextWriter::WriteIndent() {
 
 void TTextWriter::Write(std::string_view text) {
   if (!enabled_) return;
-  WriteText(std::string(text));
+  WriteText(text);
 }
 
 // Written as a loop over the pieces rather than by recursion, so that a very long text cannot
-// exhaust the stack.
-void TTextWriter::WriteText(std::string text) {
+// exhaust the stack. The rest of the text is a short prefix (the "+'" that reopens a cut literal)
+// followed by a view into the caller's text, so a long text is not copied at every cut.
+void TTextWriter::WriteText(std::string_view whole) {
+  std::string pre;
+  std::string_view body = whole;
   bool first = true;
   while (true) {
     const int c = column_;
     WriteIndent();
-    const auto len = static_cast<long long>(text.size());
-    if (column_ + len <= margin_) {
-      PutText(text);
+    const auto len = static_cast<long long>(pre.size() + body.size());
+    // It fits on this line, or (after a fresh line) on the fresh line.
+    if (column_ + len <= margin_ || (!first && len + column_ < margin_)) {
+      PutText(pre.append(body));
       column_ += static_cast<int>(len);
       return;
     }
@@ -53,27 +57,45 @@ void TTextWriter::WriteText(std::string text) {
       PutLine("");
       column_ = 0;
       WriteIndent();
+      if (len + column_ < margin_) {
+        PutText(pre.append(body));
+        column_ += static_cast<int>(len);
+        return;
+      }
     }
     first = false;
-    if (len + column_ < margin_) {
-      // It fits on the fresh line.
-      PutText(text);
-      column_ += static_cast<int>(len);
-      return;
-    }
-    const std::size_t window = static_cast<std::size_t>(margin_ - indentation_);
-    std::string_view w = std::string_view(text).substr(0, window);
-    std::size_t b = w.find_last_of(kBreakChars);
-    std::size_t f = b == std::string_view::npos ? static_cast<std::size_t>(margin_) : b + 1;
+    const std::size_t windowSize = static_cast<std::size_t>(margin_ - indentation_);
+    std::string window = pre;
+    window.append(body.substr(0, windowSize > pre.size() ? windowSize - pre.size() : 0));
+    window.resize(std::min(window.size(), windowSize));
+    std::size_t b = window.find_last_of(kBreakChars);
+    std::size_t f = b == std::string::npos ? static_cast<std::size_t>(margin_) : b + 1;
     std::size_t quotes = 0;
-    for (char ch : w)
+    for (char ch : window)
       if (ch == '\'') ++quotes;
     // A cut inside a quoted literal closes it and reopens it after a "+" on the next line. Only when
-    // the cut leaves less behind than it takes: at the first three characters the inserted "'+'"
-    // would be cut off again and again.
-    if (quotes % 2 == 1 && f > 3) text.insert(std::min(f - 1, text.size()), "'+'");
-    PutLine(std::string_view(text).substr(0, f));
-    text.erase(0, std::min(f, text.size()));
+    // the cut takes more than it adds: at the first three characters the inserted "'+'" would be
+    // cut off again and again.
+    if (quotes % 2 == 1 && f > 3 && f - 1 <= static_cast<std::size_t>(len)) {
+      // f - 1 > 2 >= pre.size(): the cut falls in the body.
+      std::size_t inBody = f - 1 - pre.size();
+      std::string line = pre;
+      line.append(body.substr(0, inBody)).append("'");
+      PutLine(line);
+      pre = "+'";
+      body.remove_prefix(inBody);
+    } else {
+      std::string line = pre;
+      line.append(body.substr(0, f > pre.size() ? f - pre.size() : 0));
+      line.resize(std::min(line.size(), f));
+      PutLine(line);
+      if (f >= pre.size()) {
+        body.remove_prefix(std::min(body.size(), f - pre.size()));
+        pre.clear();
+      } else {
+        pre.erase(0, f);
+      }
+    }
     column_ = 0;
   }
 }

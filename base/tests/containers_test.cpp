@@ -50,3 +50,114 @@ TEST(CharArrayParser, Tokens) {
 
 }  // namespace
 }  // namespace tq
+
+#include <tq/base/values.h>
+
+#include "value_fixture.h"
+
+namespace tq {
+namespace {
+
+// A plain object that counts its destructions.
+struct Counted : TObject {
+  explicit Counted(int* d) : deaths(d) {}
+  ~Counted() override { ++*deaths; }
+  int* deaths;
+};
+
+TEST(Stack, OrderAndRemoval) {
+  int deaths = 0;
+  TStack s;
+  EXPECT_EQ(s.Pop(), nullptr);
+  EXPECT_EQ(s.Top(), nullptr);
+  auto *a = new Counted(&deaths), *b = new Counted(&deaths), *c = new Counted(&deaths);
+  s.Push(a);
+  s.Push(b);
+  s.Push(c);
+  EXPECT_EQ(s.Top(), c);
+  s.Reverse();
+  EXPECT_EQ(s.Pop(), a);
+  EXPECT_EQ(s.Pop(), b);
+  EXPECT_EQ(s.Pop(), c);
+  EXPECT_EQ(s.Count(), 0);
+  s.Push(a);
+  s.Push(b);
+  EXPECT_TRUE(s.Remove(a));
+  EXPECT_FALSE(s.Remove(a));
+  delete a;
+  s.Clear();  // forgets b without disposing of it
+  EXPECT_EQ(deaths, 1);
+  s.Push(b);
+  s.Push(c);
+  s.FreeAll();
+  EXPECT_EQ(deaths, 3);
+  {
+    TStack t;
+    t.Push(new Counted(&deaths));
+  }
+  EXPECT_EQ(deaths, 4);  // the destructor disposes of what is left
+}
+
+using ObjectLists = testing::ValueBase;
+
+TEST_F(ObjectLists, PersistentItemsAreReleasedOthersDeleted) {
+  int deaths = 0;
+  TtqList l{new Counted(&deaths), nullptr, MakeOwned<d_ChStr>(&db_).release(), new TtqInteger(3)};
+  FreeItems(l);
+  EXPECT_TRUE(l.empty());
+  EXPECT_EQ(deaths, 1);  // and LeakSanitizer checks the rest
+  FreeListObjects(nullptr);
+  {
+    TStack s;
+    s.Push(MakeOwned<d_Integer>(&db_).release());
+    s.Push(new TtqPoint(1, 2));
+  }
+}
+
+TEST_F(ObjectLists, IdentityAndStoredIdentifiers) {
+  auto x = MakeOwned<d_ChStr>(&db_);
+  x->Insert();
+  auto sameId = MakeOwned<d_ChStr>(&db_);
+  sameId->SetOid(x->Oid());
+  auto y = MakeOwned<d_ChStr>(&db_);
+  y->Insert();
+  auto fresh1 = MakeOwned<d_ChStr>(&db_);
+  auto fresh2 = MakeOwned<d_ChStr>(&db_);
+  TtqInteger plain(1), other(1);
+
+  TtqList l{x.get(), &plain, fresh1.get()};
+  EXPECT_TRUE(ListHasObject(sameId.get(), l));  // same base, same identifier
+  EXPECT_FALSE(ListHasObject(y.get(), l));
+  EXPECT_TRUE(ListHasObject(&plain, l));
+  EXPECT_FALSE(ListHasObject(&other, l));        // a plain object matches only itself
+  EXPECT_TRUE(ListHasObject(fresh1.get(), l));
+  EXPECT_FALSE(ListHasObject(fresh2.get(), l));  // two unstored objects are not the same
+  EXPECT_EQ(IndexOfOID(l, x->Oid()), 0);
+  EXPECT_EQ(IndexOfOID(l, y->Oid()), -1);
+
+  TtqList target{x.get()}, source{sameId.get(), y.get()};
+  MergeObjectLists(target, source);
+  EXPECT_EQ(target, (TtqList{x.get(), y.get()}));
+  EXPECT_EQ(source, (TtqList{sameId.get(), nullptr}));
+
+  TtqList t2{&plain}, s2{&plain, &other, nullptr};
+  MoveUniqueItems(t2, s2);
+  EXPECT_EQ(t2, (TtqList{&plain, &other}));
+  EXPECT_EQ(s2, (TtqList{&plain, nullptr, nullptr}));
+  EXPECT_FALSE(AddUnique(t2, &other));
+  EXPECT_TRUE(AddUnique(t2, y.get()));
+  TtqList t3;
+  AppendList(t3, &s2);
+  EXPECT_EQ(t3.size(), 3u);
+  AppendList(t3, nullptr);
+  MoveListItems(t3, s2);
+  EXPECT_EQ(t3.size(), 4u);
+  EXPECT_TRUE(s2.empty());
+  auto* heap = new TtqList{nullptr, &plain};
+  AppendListAndFree(&t3, heap);  // the list goes, not its items
+  EXPECT_EQ(t3.size(), 5u);
+  AppendListAndFree(nullptr, nullptr);
+}
+
+}  // namespace
+}  // namespace tq

@@ -273,3 +273,57 @@ TEST_F(DatabaseTest, KeywordIsKeptAndPassedOn) {
 
 }  // namespace
 }  // namespace tq::test
+
+namespace tq::test {
+namespace {
+
+void PutU32(std::uint8_t* p, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+// A damaged root list (a cyclic chain, a count beyond the chain, a node that is not a node) never
+// makes the walk loop or read out of bounds: the name is simply not found.
+TEST_F(DatabaseTest, DamagedRootListsEndTheWalk) {
+  ASSERT_TRUE(db.AddName("A", 1));
+  ASSERT_TRUE(db.AddName("B", 2));
+  TOID gol = kernel::GetGOLindex(db.Handle1(), db.Handle2());
+  std::uint8_t header[16];
+  ASSERT_TRUE(db.ReadRecord(nullptr, gol, kinds::List, 0, header, 16));
+  TOID first = header[0] | header[1] << 8 | header[2] << 16 | std::uint32_t(header[3]) << 24;
+  std::uint8_t node[16];
+  ASSERT_TRUE(db.ReadRecord(nullptr, first, kinds::ListNode, 0, node, 16));
+
+  // The first node points back at itself, and the header claims a million entries.
+  PutU32(node + 8, first);
+  ASSERT_TRUE(db.WriteRecord(nullptr, first, kinds::ListNode, 0, 16, node));
+  PutU32(header + 12, 1000000);
+  ASSERT_TRUE(db.WriteRecord(nullptr, gol, kinds::List, 0, 16, header));
+  EXPECT_EQ(db.FindName("A"), 1u);
+  EXPECT_EQ(db.FindName("B"), NullOid);
+  EXPECT_FALSE(db.RemoveName("B"));
+
+  // The chain leads to a record of another kind.
+  TOID str = db.CreateRecord(nullptr, 0, "\x01x", kinds::ShortString, 0, 2);
+  PutU32(node + 8, str);
+  ASSERT_TRUE(db.WriteRecord(nullptr, first, kinds::ListNode, 0, 16, node));
+  EXPECT_EQ(db.FindName("B"), NullOid);
+  // An entry whose name record has a count byte beyond its length.
+  PutU32(node + 8, 0);
+  TOID name = db.CreateRecord(nullptr, 0, "\xFF" "B", kinds::ShortString, 0, 2);
+  std::uint8_t entry[8];
+  PutU32(entry, name);
+  PutU32(entry + 4, 9);
+  TOID e = db.CreateRecord(nullptr, 0, entry, kinds::RootEntry, 0, 8);
+  PutU32(node + 4, e);
+  ASSERT_TRUE(db.WriteRecord(nullptr, first, kinds::ListNode, 0, 16, node));
+  EXPECT_EQ(db.FindName("B"), 9u);
+}
+
+TEST_F(DatabaseTest, AddNameReportsAFailedCreation) {
+  kernel::testing::FailNext(kernel::testing::Fail::Create);
+  EXPECT_FALSE(db.AddName("X", 1));
+  EXPECT_EQ(db.FindName("X"), NullOid);
+}
+
+}  // namespace
+}  // namespace tq::test

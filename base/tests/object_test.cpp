@@ -309,3 +309,30 @@ TEST_F(DatabaseTest, ExpressionHooksAreUsedForKind18) {
 
 }  // namespace
 }  // namespace tq::test
+
+namespace tq::test {
+namespace {
+
+TEST_F(DatabaseTest, FetchWithoutDependenceLoadsAndAFailedLoadGivesNone) {
+  TOID id = Stored(61)->Oid();
+  Owned<d_Object> f = db.FetchOwned(id);
+  ASSERT_TRUE(f);
+  EXPECT_EQ(static_cast<TestRec*>(f.get())->a, 61);
+  EXPECT_EQ(Census::destroyed, 1);
+  EXPECT_FALSE(db.FetchOwnedAs<TestRec>(999));  // Load raised: released, none
+  EXPECT_EQ(Census::made, Census::destroyed + 1);
+  EXPECT_FALSE(db.FetchOwnedAs<TestRec>(NullOid));
+  EXPECT_EQ(db.FetchObjectAs(id, nullptr), nullptr);
+  EXPECT_EQ(db.GetClassIndex(id), 1);
+  TOID s = db.CreateRecord(nullptr, 0, "\x00", kinds::ShortString, 0, 1);
+  EXPECT_EQ(db.GetClassIndex(s), 0);
+  EXPECT_EQ(db.RefOid(nullptr, f.get()), id);
+  d_Database other;
+  Owned<TestRec> foreign = MakeOwned<TestRec>(&other);
+  foreign->SetOid(id);
+  EXPECT_EQ(db.OidInBase(foreign.get()), NullOid);
+  EXPECT_EQ(db.OidInBase(nullptr), NullOid);
+}
+
+}  // namespace
+}  // namespace tq::test

@@ -31,10 +31,28 @@ d_Object* LoadStoredHook(d_Database* db, TOID id) { return TExpression::LoadStor
 void DeleteStoredHook(d_Database* db, TOID id) { TExpression::DeleteStored(db, id); }
 const ClassInfo* ClassOfNodeHook(std::uint8_t kind) { return TExpression::ClassOfKind(kind); }
 
-d_Object* BuildTypeDefHook(d_Database* /*db*/, d_Object* memo) {
-  auto* m = dynamic_cast<d_AMemo*>(memo);
-  if (m == nullptr || m->Subtype != 6) return nullptr;
-  return TTypeDef::CreateFromMemo(m);
+// What type definitions ask of expression nodes: the value and text of a size expression, copies of
+// it, and enumeration literals.
+std::unique_ptr<TtqValue> EvaluateSizeHook(d_Object* e) {
+  auto* node = dynamic_cast<TExpression*>(e);
+  if (node == nullptr) return nullptr;
+  try {
+    return node->Evaluate();
+  } catch (const Exception&) {
+    return nullptr;
+  }
+}
+std::string SizeTextHook(d_Object* e) { return e->AsText(); }
+d_Object* CopySizeHook(d_Object* e, d_Database* target) {
+  auto* node = dynamic_cast<TExpression*>(e);
+  if (node == nullptr || node->NodeKind() == 0 || target == nullptr) return nullptr;
+  Owned<d_Object> copy = Own(node->Class()->New(target));
+  node->CopyTo(copy.get());
+  return copy.release();
+}
+d_Object* NewLiteralHook(d_Database* db) { return MakeOwned<TLiteral>(db).release(); }
+void SetOrdinalHook(d_Object* literal, std::int32_t ordinal) {
+  if (auto* l = dynamic_cast<TLiteral*>(literal)) l->SetOrdinal(ordinal);
 }
 
 std::string BoolText(bool b) { return b ? "on" : "off"; }
@@ -48,10 +66,13 @@ const bool g_started = [] {
   hooks.loadStored = &LoadStoredHook;
   hooks.deleteStored = &DeleteStoredHook;
   SetExpressionHooks(hooks);
-  TypeDefHooks td;
-  td.build = &BuildTypeDefHook;
-  td.typeDefClass = &TTypeDef::StaticClass();
-  SetTypeDefHooks(td);
+  TypeDefNodeHooks td;
+  td.evaluate = &EvaluateSizeHook;
+  td.text = &SizeTextHook;
+  td.copyInto = &CopySizeHook;
+  td.newLiteral = &NewLiteralHook;
+  td.setOrdinal = &SetOrdinalHook;
+  SetTypeDefNodeHooks(td);
   RegisterSwitch("TExpression.ShareOnCopy", [] { return BoolText(g_switches.shareOnCopy); });
   RegisterSwitch("TExpression.LoadCheck", [] { return BoolText(g_switches.loadCheck); });
   RegisterSwitch("TExpression.DerivAsPrime", [] { return BoolText(g_switches.derivAsPrime); });
@@ -59,6 +80,21 @@ const bool g_started = [] {
 }();
 
 }  // namespace
+
+void TypeDefRelease::operator()(TTypeDef* def) const noexcept {
+  try {
+    TTypeDef::Release(def);
+  } catch (...) {
+  }
+}
+
+TypeDefPtr MakeTypeDef(d_Database* db, TExpType type, std::int32_t rows, std::int32_t cols) {
+  Owned<TTypeDef> def = MakeOwned<TTypeDef>(db);
+  def->SetExpType(type);
+  def->SetRows(rows);
+  def->SetCols(cols);
+  return TypeDefPtr(def.release());
+}
 
 TExpression::TExpression(d_Database* db) : d_Object(db) {}
 
@@ -89,7 +125,7 @@ bool TExpression::Check() {
 
 bool TExpression::CheckType(TExpType expected, TTypeDef* expectedDef) {
   TypeDefPtr d = GetTypeDef();
-  TExpType t = d ? d->ExpType() : GetExpType();
+  TExpType t = d ? d->GetExpType() : GetExpType();
   if (t == nullET || t == errorET) Raise(expmsg::Invalid);
   static constexpr TExpTypes kArrays{arrayET, vectorET, matrixET};
   bool ok = t == expected || (RealTypes.Contains(expected) && IntegerTypes.Contains(t)) ||
@@ -337,7 +373,7 @@ TypeDefPtr TExpression::MakeResultTypeDef(TExpression* node) {
   TypeDefPtr d = node->GetTypeDef();
   if (d) return d;
   TExpType t = node->GetExpType();
-  if (NumericTypes.Contains(t)) return TTypeDef::Make(node->Database(), t, 1, 1);
+  if (NumericTypes.Contains(t)) return MakeTypeDef(node->Database(), t, 1, 1);
   return nullptr;
 }
 

@@ -1,11 +1,13 @@
 #include <tq/lang/scanner.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <functional>
-#include <unordered_map>
 
 #include <tq/base/exceptions.h>
+#include <tq/base/switches.h>
 #include <tq/base/text.h>
 
 #include "keyword_data.h"
@@ -16,11 +18,73 @@ namespace {
 
 constexpr std::size_t MaxText = 255;    // bytes kept of a token's text
 constexpr std::size_t MaxKeyword = 63;  // bytes of a word compared as a keyword
-constexpr unsigned char EndOfText = 26;
 
-struct TextHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+inline char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// The upper-cased words of the current set in an open-addressing table built when the set loads.
+class KeywordTable {
+ public:
+  void Clear() {
+    slots_.clear();
+    mask_ = 0;
+    minLen_ = MaxKeyword + 1;
+    maxLen_ = 0;
+  }
+  // The words in set order; a word that stands twice keeps its first index.
+  void Build(const std::vector<std::string>& words) {
+    Clear();
+    std::size_t size = 8;
+    while (size < words.size() * 4) size *= 2;
+    slots_.assign(size, Slot{});
+    mask_ = size - 1;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+      std::string key = AsciiUpper(CutUtf8(words[i], MaxKeyword));
+      if (Find(key) >= 0) continue;
+      std::size_t h = Hash(key) & mask_;
+      while (slots_[h].index >= 0) h = (h + 1) & mask_;
+      slots_[h] = Slot{key, static_cast<std::int32_t>(i)};
+      minLen_ = std::min(minLen_, key.size());
+      maxLen_ = std::max(maxLen_, key.size());
+    }
+  }
+  // The index of an upper-cased word, -1 when absent.
+  std::int32_t Find(std::string_view key) const {
+    if (key.size() < minLen_ || key.size() > maxLen_) return -1;
+    return Probe(key, Hash(key));
+  }
+  // The index of a word in any case (at most MaxKeyword bytes), -1 when absent.
+  std::int32_t FindAnyCase(std::string_view word) const {
+    if (word.size() < minLen_ || word.size() > maxLen_) return -1;
+    char buffer[MaxKeyword];
+    std::uint32_t h = 2166136261u;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+      char c = Upper(word[i]);
+      buffer[i] = c;
+      h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    }
+    return Probe(std::string_view(buffer, word.size()), h);
+  }
+
+ private:
+  struct Slot {
+    std::string word;
+    std::int32_t index = -1;
+  };
+  std::int32_t Probe(std::string_view key, std::size_t hash) const {
+    for (std::size_t h = hash & mask_;; h = (h + 1) & mask_) {
+      const Slot& s = slots_[h];
+      if (s.index < 0) return -1;
+      if (s.word.size() == key.size() && std::memcmp(s.word.data(), key.data(), key.size()) == 0) return s.index;
+    }
+  }
+  static std::size_t Hash(std::string_view s) {
+    std::uint32_t h = 2166136261u;  // FNV-1a
+    for (unsigned char c : s) h = (h ^ c) * 16777619u;
+    return h;
+  }
+  std::vector<Slot> slots_;
+  std::size_t mask_ = 0;
+  std::size_t minLen_ = MaxKeyword + 1, maxLen_ = 0;
 };
 
 [[noreturn]] void DefaultRaiser(const std::string& message) { throw Exception(message); }
@@ -33,7 +97,7 @@ void DefaultFatal(const std::string& caption, const std::string& message) {
 // The class-wide state of the scanner: one per process, used from the GUI thread only.
 struct ScannerState {
   std::vector<std::string> words;
-  std::unordered_map<std::string, std::int32_t, TextHash, std::equal_to<>> index;  // upper-cased words
+  KeywordTable table;
   std::string current;
   std::vector<std::string> names;  // the names current before each load
   char quote = '\'';
@@ -43,19 +107,17 @@ struct ScannerState {
 
 void ReadKeywordData(ScannerState& s, std::string_view data) {
   s.words.clear();
-  s.index.clear();
   std::string word;
   for (char c : data) {
     if (c == '#') break;
     if (c == '\0') {
       s.words.push_back(word);
-      // A word may stand twice in a set: the first one gives the index.
-      s.index.emplace(AsciiUpper(CutUtf8(word, MaxKeyword)), static_cast<std::int32_t>(s.words.size() - 1));
       word.clear();
     } else {
       word.push_back(c);
     }
   }
+  s.table.Build(s.words);
 }
 
 const lang_detail::KeywordResource* FindResource(std::string_view name) {
@@ -64,15 +126,17 @@ const lang_detail::KeywordResource* FindResource(std::string_view name) {
   return nullptr;
 }
 
-ScannerState& State() {
-  static ScannerState state = [] {
-    ScannerState s;
-    // Start-up loads the empty default set over the empty initial name.
-    s.names.push_back("");
-    s.current = "DEFAULT";
-    if (const auto* r = FindResource("DEFAULT")) ReadKeywordData(s, r->data);
-    return s;
-  }();
+[[gnu::noinline]] ScannerState MakeState() {
+  ScannerState s;
+  // Start-up loads the empty default set over the empty initial name.
+  s.names.push_back("");
+  s.current = "DEFAULT";
+  if (const auto* r = FindResource("DEFAULT")) ReadKeywordData(s, r->data);
+  return s;
+}
+
+inline ScannerState& State() {
+  static ScannerState state = MakeState();
   return state;
 }
 
@@ -103,6 +167,20 @@ inline void Put(std::string& t, unsigned char c) {
 inline void CutText(std::string& t) {
   if (t.size() > MaxText) t.resize(CutUtf8(t, MaxText).size());
 }
+
+
+// The keyword set (with the depth of its name stack: a load not undone shows even when the same set
+// is loaded again) and the quote character are class-wide switches.
+const bool g_keywordsRegistered = RegisterSwitch(
+    "TScaner.Keywords",
+    [] { return State().current + " depth " + std::to_string(State().names.size()); },
+    [](const std::string& value) {
+      auto depth = static_cast<std::size_t>(std::stoul(value.substr(value.rfind(' ') + 1)));
+      while (State().names.size() > depth && State().names.size() > 1) TScaner::RestoreKeywords();
+    });
+const bool g_quoteRegistered = RegisterSwitch(
+    "TScaner.QuoteChar", [] { return std::string(1, State().quote); },
+    [](const std::string& value) { State().quote = value.empty() ? '\'' : value[0]; });
 
 }  // namespace
 
@@ -135,13 +213,8 @@ std::size_t TScaner::KeywordCount() { return State().words.size(); }
 const std::string& TScaner::KeywordAt(std::size_t index) { return State().words.at(index); }
 
 std::int32_t TScaner::KeywordIndex(std::string_view word) {
-  const ScannerState& s = State();
-  if (s.index.empty()) return -1;
-  word = CutUtf8(word, MaxKeyword);
-  char buffer[MaxKeyword];
-  for (std::size_t i = 0; i < word.size(); ++i) buffer[i] = AsciiUpperChar(word[i]);
-  auto it = s.index.find(std::string_view(buffer, word.size()));
-  return it == s.index.end() ? -1 : it->second;
+  if (word.size() > MaxKeyword) word = CutUtf8(word, MaxKeyword);
+  return State().table.FindAnyCase(word);
 }
 
 void TScaner::SetQuoteChar(char c) { State().quote = c; }
@@ -172,7 +245,47 @@ TScaner::FatalHandler TScaner::SetFatalHandler(FatalHandler handler) {
 // ---------------------------------------------------------------------------------------------
 // Instance
 
-TScaner::TScaner(std::uint16_t options) : options_(options) {}
+namespace {
+
+struct ClassTables {
+  TSymbolClass plain[256];
+  TSymbolClass cyrillic[256];
+  ClassTables() {
+    for (int c = 0; c < 256; ++c) {
+      TSymbolClass k;
+      if (c == 0 || c == '\r' || c == '\n')
+        k = scEndOfLine;
+      else if (c == ' ' || c == '\t')
+        k = scBlank;
+      else if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))
+        k = scLetter;
+      else if (c >= '0' && c <= '9')
+        k = scDigit;
+      else if (c == '_')
+        k = scUnderscore;
+      else
+        k = scOther;
+      plain[c] = k;
+      cyrillic[c] = c >= 0x80 ? scLetter : k;
+    }
+  }
+};
+
+const ClassTables& Classes() {
+  static const ClassTables tables;
+  return tables;
+}
+
+}  // namespace
+
+TScaner::TScaner(std::uint16_t options)
+    : options_(options), classes_((options & soCyrillic) ? Classes().cyrillic : Classes().plain) {}
+
+std::string TScaner::LineText() const {
+  std::size_t end = std::min(bufPos_, bufLen_);
+  return lineStart_ < end ? std::string(reinterpret_cast<const char*>(buf_) + lineStart_, end - lineStart_)
+                          : std::string();
+}
 
 void TScaner::ResetSource() {
   lineCounter_ = 1;
@@ -180,7 +293,7 @@ void TScaner::ResetSource() {
   charCount_ = 0;
   tokenPos_ = 0;
   column_ = 0;
-  lineText_.clear();
+  lineStart_ = bufPos_;
   lexem_.kind = lkNone;
   pushBack_.clear();
   Consume();
@@ -193,37 +306,49 @@ void TScaner::ClearForNewText() {
   lastWasCR_ = false;
 }
 
-void TScaner::ReadSymbol() {
+inline void TScaner::ReadSymbol() {
   unsigned char c = GetChar();
   // CR LF is one end of line; a line feed alone ends a line too.
-  if (c == '\n' && lastWasCR_) c = GetChar();
+  if (c == '\n' && lastWasCR_) {
+    lineStart_ = bufPos_;
+    c = GetChar();
+  }
   lastWasCR_ = (c == '\r');
   symbol_.ch = c;
-  if (c == EndOfText) {
-    symbol_.cls = scEndOfText;
-  } else if (c == 0 || c == '\r' || c == '\n') {
-    symbol_.cls = scEndOfLine;
-  } else if (c == ' ' || c == '\t') {
-    symbol_.cls = scBlank;
-  } else if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
-    symbol_.cls = scLetter;
-  } else if (c >= 0x80 && (options_ & soCyrillic)) {
-    symbol_.cls = scLetter;
-  } else if (c >= '0' && c <= '9') {
-    symbol_.cls = scDigit;
-  } else if (c == '_') {
-    symbol_.cls = scUnderscore;
-  } else {
-    symbol_.cls = scOther;
-  }
+  // Only the exhausted source ends the text: a byte 26 inside it is a character like any other, so
+  // nothing after it is dropped unseen.
+  symbol_.cls = bufPos_ > bufLen_ ? scEndOfText : classes_[c];
   if (symbol_.cls == scEndOfLine) {
     ++lineCounter_;
-    lineText_.clear();
     column_ = 0;
-  } else if (symbol_.cls != scEndOfText) {
-    lineText_.push_back(static_cast<char>(c));
+    lineStart_ = bufPos_;
   }
   ++column_;
+}
+
+void TScaner::Fetch(TLexem& out) {
+  if (!pushBack_.empty()) {
+    out = std::move(pushBack_.back());
+    pushBack_.pop_back();
+  } else {
+    Scan(out);
+  }
+}
+
+[[gnu::noinline]] void TScaner::LookPastDot() {
+  // a..b is a range of two names, not a qualified name.
+  TLexem next;
+  Fetch(next);
+  if (next.kind == lkRange) lexem_.kind = lkIdent;
+  pushBack_.push_back(std::move(next));
+}
+
+inline void TScaner::MakeCurrent() {
+  if (lexem_.kind == lkIdentDot)
+    LookPastDot();
+  else if (lexem_.kind == lkComment)
+    lexem_.text = TrimBlanks(lexem_.text);
+  tokenPos_ = lexem_.position;
 }
 
 const TLexem& TScaner::GetLexem() {
@@ -243,28 +368,6 @@ const TLexem& TScaner::NextLexem() {
   return GetLexem();
 }
 
-void TScaner::Fetch(TLexem& out) {
-  if (!pushBack_.empty()) {
-    out = std::move(pushBack_.back());
-    pushBack_.pop_back();
-  } else {
-    Scan(out);
-  }
-}
-
-void TScaner::MakeCurrent() {
-  if (lexem_.kind == lkIdentDot) {
-    // a..b is a range of two names, not a qualified name.
-    TLexem next;
-    Fetch(next);
-    if (next.kind == lkRange) lexem_.kind = lkIdent;
-    pushBack_.push_back(std::move(next));
-  } else if (lexem_.kind == lkComment) {
-    lexem_.text = TrimBlanks(lexem_.text);
-  }
-  tokenPos_ = lexem_.position;
-}
-
 void TScaner::PutBack() {
   pushBack_.push_back(lexem_);
   lexem_.Clear();
@@ -280,7 +383,19 @@ std::string TScaner::GetUpperText() const { return AsciiUpper(lexem_.text); }
 void TScaner::Scan(TLexem& out) {
   for (;;) {
     out.Clear();
-    while (symbol_.cls == scBlank || symbol_.cls == scEndOfLine) ReadSymbol();
+    while (symbol_.cls == scBlank || symbol_.cls == scEndOfLine) {
+      // Runs of blanks straight from the attached text.
+      if (symbol_.cls == scBlank) {
+        std::size_t end = bufPos_;
+        while (end < bufLen_ && classes_[buf_[end]] == scBlank) ++end;
+        auto n = static_cast<std::int32_t>(end - bufPos_);
+        bufPos_ = end;
+        charCount_ += n;
+        column_ += n;
+        lastWasCR_ = false;
+      }
+      ReadSymbol();
+    }
     out.position = charCount_;
     tokenLine_ = lineCounter_;
     switch (symbol_.cls) {
@@ -303,12 +418,27 @@ void TScaner::Scan(TLexem& out) {
   }
 }
 
+// Takes the run of bytes of the given classes that follows the current symbol straight from the
+// attached text (none of them is a line end, so the line state only moves on), then reads the next
+// symbol. The current symbol must be of one of the classes.
+template <typename Pred>
+void TScaner::TakeRun(std::string& t, Pred inRun) {
+  std::size_t start = bufPos_, end = bufPos_;
+  while (end < bufLen_ && inRun(classes_[buf_[end]])) ++end;
+  Put(t, symbol_.ch);
+  std::size_t room = t.size() <= MaxText ? MaxText + 1 - t.size() : 0;
+  t.append(reinterpret_cast<const char*>(buf_) + start, std::min(room, end - start));
+  auto n = static_cast<std::int32_t>(end - start);
+  bufPos_ = end;
+  charCount_ += n;
+  column_ += n;
+  lastWasCR_ = false;
+  ReadSymbol();
+}
+
 void TScaner::ScanIdentifier(TLexem& out) {
   std::string& t = out.text;
-  while (symbol_.cls == scLetter || symbol_.cls == scDigit || symbol_.cls == scUnderscore) {
-    Put(t, symbol_.ch);
-    ReadSymbol();
-  }
+  TakeRun(t, [](TSymbolClass c) { return c == scLetter || c == scDigit || c == scUnderscore; });
   CutText(t);
   std::int32_t k = KeywordIndex(t);
   if (k >= 0) {
@@ -344,10 +474,7 @@ void TScaner::ScanNumber(TLexem& out) {
   out.kind = lkInteger;
   out.keyIndex = 0;
   auto digits = [&] {
-    while (symbol_.cls == scDigit) {
-      Put(t, symbol_.ch);
-      ReadSymbol();
-    }
+    if (symbol_.cls == scDigit) TakeRun(t, [](TSymbolClass c) { return c == scDigit; });
   };
   auto isE = [&] { return symbol_.cls == scLetter && (symbol_.ch == 'E' || symbol_.ch == 'e'); };
   auto exponent = [&] {
@@ -410,16 +537,22 @@ void TScaner::ScanOther(TLexem& out) {
   if (c != static_cast<unsigned char>(quote)) t.push_back(static_cast<char>(c));
 
   // A two-character token when the next character completes it, else the single one.
-  auto pair = [&](std::initializer_list<std::pair<char, std::uint8_t>> seconds, std::uint8_t single) {
+  auto pair = [&](char second, std::uint8_t kind, char second2, std::uint8_t kind2, std::uint8_t single) {
     ReadSymbol();
-    if (symbol_.cls == scOther)
-      for (auto [second, kind] : seconds)
-        if (symbol_.ch == static_cast<unsigned char>(second)) {
-          t.push_back(second);
-          out.kind = kind;
-          Consume();
-          return;
-        }
+    if (symbol_.cls == scOther) {
+      if (symbol_.ch == static_cast<unsigned char>(second)) {
+        t.push_back(second);
+        out.kind = kind;
+        Consume();
+        return;
+      }
+      if (second2 && symbol_.ch == static_cast<unsigned char>(second2)) {
+        t.push_back(second2);
+        out.kind = kind2;
+        Consume();
+        return;
+      }
+    }
     out.kind = single;
   };
   auto one = [&](std::uint8_t kind) {
@@ -428,13 +561,13 @@ void TScaner::ScanOther(TLexem& out) {
   };
 
   switch (c) {
-    case '*': return pair({{'*', lkPower}}, lkStar);
-    case '<': return pair({{'=', lkLessEqual}, {'>', lkNotEqual}}, lkLess);
-    case '>': return pair({{'=', lkGreaterEqual}}, lkGreater);
-    case '=': return pair({{'=', lkEqualEqual}, {'>', lkArrow}}, lkEqual);
-    case '!': return pair({{'=', lkBangEqual}}, lkExclamation);
-    case '/': return pair({{'=', lkNotEqual}}, lkSlash);
-    case '.': return pair({{'.', lkRange}}, lkDot);
+    case '*': return pair('*', lkPower, 0, 0, lkStar);
+    case '<': return pair('=', lkLessEqual, '>', lkNotEqual, lkLess);
+    case '>': return pair('=', lkGreaterEqual, 0, 0, lkGreater);
+    case '=': return pair('=', lkEqualEqual, '>', lkArrow, lkEqual);
+    case '!': return pair('=', lkBangEqual, 0, 0, lkExclamation);
+    case '/': return pair('=', lkNotEqual, 0, 0, lkSlash);
+    case '.': return pair('.', lkRange, 0, 0, lkDot);
     case ':':
       ReadSymbol();
       if (symbol_.cls == scOther && symbol_.ch == '=') {
@@ -602,20 +735,9 @@ void TStringScaner::SetSource(std::string_view text) { SetText(CutUtf8(text, Max
 void TStringScaner::SetText(std::string_view text) {
   ClearForNewText();
   text_.assign(text);
-  index_ = 0;
+  AttachText(text_);
 }
 
-unsigned char TStringScaner::GetChar() {
-  if (index_ < text_.size()) {
-    ++charCount_;
-    return static_cast<unsigned char>(text_[index_++]);
-  }
-  if (index_ == text_.size()) {  // the end counts as one position past the text
-    ++index_;
-    ++charCount_;
-  }
-  return EndOfText;
-}
 
 const TLexem& TStringScaner::ReadSingleLexem() {
   TLexem first = GetLexem();
@@ -647,16 +769,8 @@ void TStringArrayScaner::SetSource(const TStrings& lines) {
     if (i > 0) text_ += "\r\n";
     text_ += lines[i];
   }
+  AttachText(text_);
 }
 
-unsigned char TStringArrayScaner::GetChar() {
-  auto n = static_cast<std::size_t>(charCount_);
-  if (n < text_.size()) {
-    ++charCount_;
-    return static_cast<unsigned char>(text_[n]);
-  }
-  if (n == text_.size()) ++charCount_;
-  return EndOfText;
-}
 
 }  // namespace tq

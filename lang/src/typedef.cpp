@@ -1,13 +1,12 @@
-// Stored type definitions over binary memos of subtype 6.
 #include <tq/lang/typedef.h>
 
-#include <cstring>
+#include <cstdio>
+#include <limits>
 
 #include <tq/base/database.h>
+#include <tq/base/kinds.h>
 #include <tq/base/memos.h>
 #include <tq/base/values.h>
-#include <tq/lang/expression.h>
-#include <tq/lang/literal.h>
 
 namespace tq {
 
@@ -15,77 +14,163 @@ TQ_DEFINE_STORED_CLASS(TTypeDef, d_Object, 0)
 
 namespace {
 
-constexpr std::uint8_t kTypeDefSubtype = 6;
+TypeDefNodeHooks& NodeHooks() {
+  static TypeDefNodeHooks hooks;
+  return hooks;
+}
 
-void ReleaseQuietly(d_Object* o) noexcept {
+// The database's loader gives a type definition in place of every binary memo of subtype 6.
+d_Object* BuildFromMemo(d_Database*, d_Object* memo) {
+  auto* m = dynamic_cast<d_AMemo*>(memo);
+  if (m == nullptr || m->Subtype != memo_subtype::TypeDef) return nullptr;
+  return TTypeDef::CreateFromMemo(m);
+}
+
+const bool g_loaderInstalled = [] {
+  SetTypeDefHooks(TypeDefHooks{&BuildFromMemo, &TTypeDef::StaticClass()});
+  return true;
+}();
+
+std::string InvalidAt(TOID id) { return "Invalid TTypeDef at " + OidToStr(id); }
+
+std::int32_t ReadInt(const std::uint8_t* p) {
+  std::uint32_t v = static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+                    (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+  return static_cast<std::int32_t>(v);
+}
+
+void WriteInt(std::vector<std::uint8_t>& out, std::int32_t value) {
+  auto v = static_cast<std::uint32_t>(value);
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+// The id a negative count names (a damaged count of -2^31 names none).
+TOID ExpressionId(std::int32_t count) {
+  if (count >= 0 || count == std::numeric_limits<std::int32_t>::min()) return NullOid;
+  return static_cast<TOID>(-count);
+}
+
+bool HasMembers(TExpType t) { return t == enumET || t == signalET; }
+bool HasSizes(TExpType t) { return t == vectorET || t == matrixET; }
+
+void ReleaseQuietly(d_Object* object) noexcept {
   try {
-    d_Object::Release(o);
-  } catch (...) {
+    d_Object::Release(object);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "TTypeDef: a part could not be released: %s\n", e.what());
   }
 }
 
-std::int32_t IntAt(const d_AMemo& memo, std::size_t index) {
-  std::int32_t v = 0;
-  std::memcpy(&v, memo.GetData() + 4 * index, 4);
-  return v;
+// Stores a part: inserted when it has no id yet, else updated.
+void Store(d_Object* part) {
+  if (OidIsNull(part->Oid()))
+    part->Insert();
+  else
+    part->Update();
 }
-
-void PutInt(d_AMemo& memo, std::size_t index, std::int32_t v) { std::memcpy(memo.GetData() + 4 * index, &v, 4); }
-
-bool HasMembers(TExpType t) { return t == enumET || t == signalET; }
 
 }  // namespace
 
-void TypeDefRelease::operator()(TTypeDef* def) const noexcept {
-  try {
-    TTypeDef::Release(def);
-  } catch (...) {
+void SetTypeDefNodeHooks(const TypeDefNodeHooks& hooks) { NodeHooks() = hooks; }
+const TypeDefNodeHooks& GetTypeDefNodeHooks() { return NodeHooks(); }
+
+// ---------------------------------------------------------------------------------------------
+// The record
+
+std::vector<std::uint8_t> TTypeDefRecord::Encode() const {
+  std::vector<std::uint8_t> out;
+  WriteInt(out, type);
+  WriteInt(out, static_cast<std::int32_t>(nameId));
+  if (HasMembers(type)) {
+    for (TOID id : members) WriteInt(out, static_cast<std::int32_t>(id));
+  } else if (HasSizes(type)) {
+    WriteInt(out, rows);
+    WriteInt(out, cols);
   }
+  return out;
 }
 
-TTypeDef::TTypeDef(d_Database* db) : d_Object(db) {}
+TTypeDefRecord TTypeDefRecord::Decode(const std::uint8_t* data, std::size_t size, TOID id) {
+  // Fewer than the two leading integers: no record of a type definition.
+  if (data == nullptr || size < 8) throw TDefException(InvalidAt(id));
+  TTypeDefRecord r;
+  std::int32_t type = ReadInt(data);
+  r.nameId = static_cast<TOID>(ReadInt(data + 4));
+  if (type == enumET || type == signalET) {
+    r.type = static_cast<TExpType>(type);
+    if (size > 11)
+      for (std::size_t i = 2; i < size / 4; ++i) r.members.push_back(static_cast<TOID>(ReadInt(data + 4 * i)));
+  } else if (type == vectorET || type == matrixET) {
+    r.type = static_cast<TExpType>(type);
+    if (size < 16) throw TDefException("Invalid matrix type definition");
+    r.rows = ReadInt(data + 8);
+    r.cols = ReadInt(data + 12);
+  } else {
+    throw TDefException("Unknown compound type");
+  }
+  // A stored record never names an in-memory object: such an id is damage.
+  bool inMemory = OidIsVirtual(r.nameId) || OidIsVirtual(ExpressionId(r.rows)) || OidIsVirtual(ExpressionId(r.cols));
+  for (TOID m : r.members) inMemory = inMemory || OidIsVirtual(m);
+  if (inMemory) throw TDefException(InvalidAt(id));
+  return r;
+}
 
-TTypeDef::~TTypeDef() {
-  if (rowsExpr_ != nullptr) ReleaseQuietly(rowsExpr_);
-  if (colsExpr_ != nullptr) ReleaseQuietly(colsExpr_);
+// ---------------------------------------------------------------------------------------------
+// TTypeDef
+
+TTypeDef::~TTypeDef() { FreeParts(); }
+
+void TTypeDef::FreeParts() noexcept {
   for (d_Object* m : members_) ReleaseQuietly(m);
+  members_.clear();
+  ReleaseQuietly(rowsExpr_);
+  ReleaseQuietly(colsExpr_);
+  rowsExpr_ = colsExpr_ = nullptr;
 }
 
-void TTypeDef::Release(TTypeDef* def) {
-  if (def == nullptr || def->owner_ != nullptr) return;
-  d_Object::Release(def);
+void TTypeDef::Release(TTypeDef* typeDef) {
+  if (typeDef == nullptr || typeDef->owner_ != nullptr) return;
+  d_Object::Release(typeDef);
 }
 
-TypeDefPtr TTypeDef::Make(d_Database* db, TExpType type, std::int32_t rows, std::int32_t cols) {
-  Owned<TTypeDef> def = MakeOwned<TTypeDef>(db);
-  def->type_ = type;
-  def->rows_ = rows;
-  def->cols_ = cols;
-  return TypeDefPtr(def.release());
+TTypeDef* TTypeDef::CreateFromMemo(d_AMemo* memo) {
+  if (memo == nullptr || memo->Subtype != memo_subtype::TypeDef || memo->GetSize() == 0) return nullptr;
+  Owned<TTypeDef> t = MakeOwned<TTypeDef>(memo->Database());
+  try {
+    t->ReadFrom(*memo);
+  } catch (...) {
+    return nullptr;  // the half-read definition is released with its handle
+  }
+  return t.release();
 }
 
-void TTypeDef::SetRowsExpr(TExpression* e) {
-  if (rowsExpr_ != nullptr && rowsExpr_ != e) ReleaseQuietly(rowsExpr_);
-  rowsExpr_ = e;
+void TTypeDef::SetRowsExpr(d_Object* expression) {
+  if (expression != rowsExpr_) ReleaseQuietly(rowsExpr_);
+  rowsExpr_ = expression;
 }
 
-void TTypeDef::SetColsExpr(TExpression* e) {
-  if (colsExpr_ != nullptr && colsExpr_ != e) ReleaseQuietly(colsExpr_);
-  colsExpr_ = e;
+void TTypeDef::SetColsExpr(d_Object* expression) {
+  if (expression != colsExpr_) ReleaseQuietly(colsExpr_);
+  colsExpr_ = expression;
 }
 
-void TTypeDef::FreeMembers() {
-  std::vector<d_Object*> old;
-  old.swap(members_);
-  for (d_Object* m : old) ReleaseQuietly(m);
+void TTypeDef::ClearMembers() {
+  for (d_Object* m : members_) ReleaseQuietly(m);
+  members_.clear();
 }
 
-std::int32_t TTypeDef::SizeOf(std::int32_t count, TExpression*& expr) {
-  if (count < 0 && expr == nullptr && Database() != nullptr)
-    expr = TExpression::LoadStored(Database(), static_cast<TOID>(-static_cast<std::int64_t>(count)));
-  if (expr != nullptr) return TExpression::ConstantInt(expr);
-  // A stored size expression that is gone gives no size rather than a negative one.
-  return count < 0 ? 0 : count;
+std::int32_t TTypeDef::SizeOf(std::int32_t count, d_Object*& expression) {
+  if (count < 0 && expression == nullptr && db_ != nullptr) {
+    TOID id = ExpressionId(count);
+    if (OidIsAssigned(id)) expression = db_->LoadObject(id);
+  }
+  if (expression != nullptr) {
+    auto evaluate = NodeHooks().evaluate;
+    if (evaluate == nullptr) return 0;
+    std::unique_ptr<TtqValue> v = evaluate(expression);
+    return v ? VariantToInt32(v->Value()) : 0;
+  }
+  return count;
 }
 
 std::int32_t TTypeDef::GetRows() { return SizeOf(rows_, rowsExpr_); }
@@ -93,15 +178,20 @@ std::int32_t TTypeDef::GetCols() { return SizeOf(cols_, colsExpr_); }
 
 std::int32_t TTypeDef::GetKnownRows() {
   if (rows_ < 0) return 0;
-  if (rowsExpr_ != nullptr) return TExpression::ConstantInt(rowsExpr_);
+  if (rowsExpr_ != nullptr) return SizeOf(0, rowsExpr_);
   return rows_;
 }
 
-std::string TTypeDef::SizeText(std::int32_t count, TExpression*& expr) {
+std::string TTypeDef::SizeText(std::int32_t count, d_Object*& expression) {
   if (count > 0) return std::to_string(count);
   if (count == 0) return {};
-  SizeOf(count, expr);
-  return expr != nullptr ? expr->AsText() : std::string();
+  if (expression == nullptr && db_ != nullptr) {
+    TOID id = ExpressionId(count);
+    if (OidIsAssigned(id)) expression = db_->LoadObject(id);
+  }
+  if (expression == nullptr) return {};
+  auto text = NodeHooks().text;
+  return text ? text(expression) : expression->AsText();
 }
 
 std::string TTypeDef::GetRowsText() { return SizeText(rows_, rowsExpr_); }
@@ -124,185 +214,164 @@ void TTypeDef::SetMatrixSize(std::int32_t rows, std::int32_t cols) {
   cols_ = cols;
 }
 
-TTypeDef* TTypeDef::CreateFromMemo(d_AMemo* memo) {
-  if (memo == nullptr || memo->Subtype != kTypeDefSubtype || memo->GetSize() == 0) return nullptr;
-  TTypeDef* def = nullptr;
-  try {
-    def = new TTypeDef(memo->Database());
-    def->AfterCreate();
-    def->ReadFrom(*memo);
-  } catch (...) {
-    if (def != nullptr) ReleaseQuietly(def);
-    return nullptr;
-  }
-  return def;
-}
-
 void TTypeDef::Clear() {
-  d_Object::Clear();
+  FreeParts();
   type_ = nullET;
   rows_ = cols_ = 0;
-  SetRowsExpr(nullptr);
-  SetColsExpr(nullptr);
-  FreeMembers();
   name_.clear();
+  d_Object::Clear();
+}
+
+void TTypeDef::CopyTo(d_Object* target) {
+  auto* t = dynamic_cast<TTypeDef*>(target);
+  if (t == nullptr || t == this) return;
+  t->name_ = name_;
+  t->type_ = type_;
+  auto copySize = [&](std::int32_t count, d_Object*& expression, std::int32_t& targetCount,
+                      d_Object*& targetExpression) {
+    if (count < 0 && expression == nullptr && db_ != nullptr) {
+      TOID id = ExpressionId(count);
+      if (OidIsAssigned(id)) expression = db_->LoadObject(id);
+    }
+    d_Object* copy = nullptr;
+    // The size expression travels with the count; one a declaration set in memory (count 0) too.
+    if (expression != nullptr) {
+      if (auto copyInto = NodeHooks().copyInto) {
+        copy = copyInto(expression, t->db_);
+      } else {
+        Owned<d_Object> c = Own(expression->Class()->New(t->db_));
+        expression->CopyTo(c.get());
+        c->SetOid(NullOid);
+        copy = c.release();
+      }
+    }
+    if (targetExpression != copy) ReleaseQuietly(targetExpression);
+    targetExpression = copy;
+    targetCount = count;
+  };
+  copySize(rows_, rowsExpr_, t->rows_, t->rowsExpr_);
+  copySize(cols_, colsExpr_, t->cols_, t->colsExpr_);
+  t->ClearMembers();
+  for (d_Object* m : members_) {
+    Owned<d_Object> copy = Own(m->Class()->New(t->db_));
+    m->CopyTo(copy.get());
+    copy->SetOid(NullOid);
+    copy->Insert();
+    t->members_.push_back(copy.release());
+  }
 }
 
 void TTypeDef::ReadFrom(d_AMemo& memo) {
-  if (memo.Subtype != kTypeDefSubtype || memo.GetSize() < 8)
-    throw TDefException("Invalid TTypeDef at " + OidToStr(memo.Oid()));
-  FreeMembers();
-  SetRowsExpr(nullptr);
-  SetColsExpr(nullptr);
+  if (memo.Subtype != memo_subtype::TypeDef) throw TDefException(InvalidAt(memo.Oid()));
+  TTypeDefRecord r = TTypeDefRecord::Decode(memo.GetData(), memo.GetSize(), memo.Oid());
+  FreeParts();
+  rows_ = cols_ = 0;
   SetOid(memo.Oid());
-  std::int32_t t = IntAt(memo, 0);
-  type_ = t >= 0 && t < ExpTypeCount ? static_cast<TExpType>(t) : nullET;
-  TOID nameId = static_cast<TOID>(IntAt(memo, 1));
-  name_ = OidIsAssigned(nameId) ? d_String::ReadText(Database(), nameId) : std::string();
-  std::uint32_t size = memo.GetSize();
-  switch (type_) {
-    case enumET:
-    case signalET: {
-      if (size <= 11) break;
-      std::size_t n = size / 4 - 2;
-      for (std::size_t i = 0; i < n; ++i) {
-        TOID id = static_cast<TOID>(IntAt(memo, 2 + i));
-        if (type_ == enumET) {
-          Owned<TLiteral> literal = MakeOwned<TLiteral>(Database());
-          literal->SetOid(id);
-          literal->Load();
-          members_.push_back(literal.release());
-        } else {
-          d_Object* member = Database()->LoadObject(id);
-          if (member != nullptr) members_.push_back(member);
+  type_ = r.type;
+  name_ = OidIsAssigned(r.nameId) ? d_String::ReadText(db_, r.nameId) : std::string();
+  if (HasMembers(type_)) {
+    for (TOID id : r.members) {
+      d_Object* member = nullptr;
+      if (type_ == enumET && NodeHooks().newLiteral != nullptr) {
+        Owned<d_Object> literal = Own(NodeHooks().newLiteral(db_));
+        literal->SetOid(id);
+        literal->Load();
+        member = literal.release();
+      } else {
+        member = db_ != nullptr ? db_->LoadObject(id) : nullptr;
+        if (type_ == signalET && member != nullptr && dynamic_cast<TTypeDef*>(member) == nullptr) {
+          ReleaseQuietly(member);
+          member = nullptr;
         }
       }
-      break;
+      // A member that does not load would change the type silently: the record is unreadable.
+      if (member == nullptr) throw TDefException(InvalidAt(memo.Oid()));
+      members_.push_back(member);
     }
-    case vectorET:
-    case matrixET: {
-      if (size < 16) throw TDefException("Invalid matrix type definition");
-      rows_ = IntAt(memo, 2);
-      cols_ = IntAt(memo, 3);
-      // Size expressions are loaded now so that evaluation never reads the base.
-      if (rows_ < 0) SizeOf(rows_, rowsExpr_);
-      if (cols_ < 0) SizeOf(cols_, colsExpr_);
-      break;
+  } else {
+    rows_ = r.rows;
+    cols_ = r.cols;
+    if (db_ != nullptr) {
+      if (TOID id = ExpressionId(rows_); OidIsAssigned(id)) rowsExpr_ = db_->LoadObject(id);
+      if (TOID id = ExpressionId(cols_); OidIsAssigned(id)) colsExpr_ = db_->LoadObject(id);
     }
-    default:
-      throw TDefException("Unknown compound type");
   }
 }
 
-void TTypeDef::WriteInto(d_AMemo& memo) {
-  std::size_t n = HasMembers(type_) ? 2 + members_.size() : (MatrixTypes.Contains(type_) ? 4 : 2);
-  memo.Subtype = kTypeDefSubtype;
-  memo.SetSize(static_cast<std::uint32_t>(4 * n));
-  PutInt(memo, 0, type_);
-  TOID nameId = NullOid;
+void TTypeDef::WriteTo(d_AMemo& memo) {
+  TTypeDefRecord r;
+  r.type = type_;
   if (!name_.empty()) {
-    Owned<d_String> s = MakeOwned<d_String>(Database());
+    Owned<d_String> s = MakeOwned<d_String>(db_);
     s->SetValue(name_);
     s->Insert();
-    nameId = s->Oid();
+    r.nameId = s->Oid();
   }
-  PutInt(memo, 1, static_cast<std::int32_t>(nameId));
   if (HasMembers(type_)) {
-    for (std::size_t i = 0; i < members_.size(); ++i) {
-      d_Object* m = members_[i];
-      if (OidIsNull(m->Oid()))
-        m->Insert();
-      else
-        m->Update();
-      PutInt(memo, 2 + i, static_cast<std::int32_t>(m->Oid()));
+    for (d_Object* m : members_) {
+      Store(m);
+      r.members.push_back(m->Oid());
     }
-  } else if (MatrixTypes.Contains(type_)) {
-    if (rowsExpr_ != nullptr) rows_ = -static_cast<std::int32_t>(rowsExpr_->Oid());
-    if (colsExpr_ != nullptr) cols_ = -static_cast<std::int32_t>(colsExpr_->Oid());
-    PutInt(memo, 2, rows_);
-    PutInt(memo, 3, cols_);
+  } else if (HasSizes(type_)) {
+    auto size = [](std::int32_t& count, d_Object* expression) {
+      if (expression == nullptr) return;
+      if (OidIsNull(expression->Oid())) expression->Insert();
+      if (OidIsAssigned(expression->Oid())) count = -static_cast<std::int32_t>(expression->Oid());
+    };
+    size(rows_, rowsExpr_);
+    size(cols_, colsExpr_);
+    r.rows = rows_;
+    r.cols = cols_;
   }
+  std::vector<std::uint8_t> bytes = r.Encode();
+  memo.Subtype = memo_subtype::TypeDef;
+  memo.SetData(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
 }
 
 void TTypeDef::Load() {
-  if (OidIsNull(Oid()) || Database() == nullptr) return;
-  Owned<d_AMemo> memo = MakeOwned<d_AMemo>(Database());
+  if (OidIsNull(Oid()) || db_ == nullptr) return;
+  Owned<d_AMemo> memo = MakeOwned<d_AMemo>(db_);
   memo->SetOid(Oid());
   memo->Load();
   ReadFrom(*memo);
 }
 
 void TTypeDef::Update() {
-  if (OidIsNull(Oid()) || Database() == nullptr) return;
-  if (rowsExpr_ != nullptr) rowsExpr_->Update();
-  if (colsExpr_ != nullptr) colsExpr_->Update();
-  Owned<d_AMemo> memo = MakeOwned<d_AMemo>(Database());
+  if (OidIsNull(Oid())) return;
+  if (rowsExpr_ != nullptr) Store(rowsExpr_);
+  if (colsExpr_ != nullptr) Store(colsExpr_);
+  Owned<d_AMemo> memo = MakeOwned<d_AMemo>(db_);
   memo->SetOid(Oid());
-  WriteInto(*memo);
+  WriteTo(*memo);
   memo->Update();
 }
 
 void TTypeDef::Insert() {
-  if (Database() == nullptr) return;
-  Owned<d_AMemo> memo = MakeOwned<d_AMemo>(Database());
-  memo->Subtype = kTypeDefSubtype;
+  Owned<d_AMemo> memo = MakeOwned<d_AMemo>(db_);
+  memo->Subtype = memo_subtype::TypeDef;
   memo->Insert();
   SetOid(memo->Oid());
   for (std::size_t i = 0; i < members_.size(); ++i) {
-    d_Object* m = members_[i];
-    if (auto* literal = dynamic_cast<TLiteral*>(m)) literal->SetOrdinal(static_cast<std::int32_t>(i));
-    if (OidIsNull(m->Oid()))
-      m->Insert();
-    else
-      m->Update();
+    if (type_ == enumET && NodeHooks().setOrdinal != nullptr)
+      NodeHooks().setOrdinal(members_[i], static_cast<std::int32_t>(i));
+    Store(members_[i]);
   }
-  if (rowsExpr_ != nullptr && OidIsNull(rowsExpr_->Oid())) rowsExpr_->Insert();
-  if (colsExpr_ != nullptr && OidIsNull(colsExpr_->Oid())) colsExpr_->Insert();
-  WriteInto(*memo);
+  if (rowsExpr_ != nullptr) Store(rowsExpr_);
+  if (colsExpr_ != nullptr) Store(colsExpr_);
+  WriteTo(*memo);
   memo->Update();
 }
 
 void TTypeDef::Delete() {
-  if (Database() == nullptr) return;
   for (d_Object* m : members_)
     if (OidIsAssigned(m->Oid())) m->Delete();
-  auto deleteSize = [this](std::int32_t count, TExpression* expr) {
-    if (expr != nullptr)
-      expr->Delete();
-    else if (count < 0)
-      TExpression::DeleteStored(Database(), static_cast<TOID>(-static_cast<std::int64_t>(count)));
-  };
-  deleteSize(rows_, rowsExpr_);
-  deleteSize(cols_, colsExpr_);
+  if (rowsExpr_ != nullptr && OidIsAssigned(rowsExpr_->Oid())) rowsExpr_->Delete();
+  if (colsExpr_ != nullptr && OidIsAssigned(colsExpr_->Oid())) colsExpr_->Delete();
   if (OidIsAssigned(Oid())) {
-    Owned<d_AMemo> memo = MakeOwned<d_AMemo>(Database());
+    Owned<d_AMemo> memo = MakeOwned<d_AMemo>(db_);
     memo->SetOid(Oid());
     memo->Delete();
     SetOid(NullOid);
-  }
-}
-
-void TTypeDef::CopyTo(d_Object* target) {
-  auto* t = dynamic_cast<TTypeDef*>(target);
-  if (t == nullptr) return;
-  t->name_ = name_;
-  t->type_ = type_;
-  auto copySize = [this, t](std::int32_t count, TExpression*& expr, std::int32_t& targetCount,
-                            TExpression*& targetExpr) {
-    targetCount = count;
-    if (count < 0) SizeOf(count, expr);
-    TExpression* copy = expr != nullptr ? expr->CopyInto(t->Database()) : nullptr;
-    if (targetExpr != nullptr && targetExpr != copy) ReleaseQuietly(targetExpr);
-    targetExpr = copy;
-  };
-  copySize(rows_, rowsExpr_, t->rows_, t->rowsExpr_);
-  copySize(cols_, colsExpr_, t->cols_, t->colsExpr_);
-  t->FreeMembers();
-  for (d_Object* m : members_) {
-    Owned<d_Object> copy = Own(m->Class()->New(t->Database()));
-    m->CopyTo(copy.get());
-    copy->Insert();
-    t->members_.push_back(copy.release());
   }
 }
 

@@ -1,13 +1,15 @@
 #include <tq/lang/value.h>
 
 #include <charconv>
+#include <cstdio>
 #include <cmath>
 #include <limits>
 
+#include <tq/base/dates.h>
+#include <tq/base/switches.h>
 #include <tq/base/text.h>
 #include <tq/lang/floatformat.h>
 
-#include "datetext.h"
 
 namespace tq {
 
@@ -22,6 +24,17 @@ FloatFormatState& Format() {
   static FloatFormatState f;
   return f;
 }
+
+const bool g_formatRegistered = RegisterSwitch(
+    "TtqValue.FloatFormat",
+    [] {
+      const auto& f = Format();
+      return std::to_string(f.format) + "," + std::to_string(f.precision) + "," + std::to_string(f.digits);
+    },
+    [](const std::string& value) {
+      FloatFormatState f;
+      if (std::sscanf(value.c_str(), "%d,%d,%d", &f.format, &f.precision, &f.digits) == 3) Format() = f;
+    });
 
 std::string_view TrimBlanks(std::string_view t) {
   while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
@@ -176,7 +189,7 @@ std::string VariantToString(const TValueVariant& v) {
         using T = std::decay_t<decltype(x)>;
         if constexpr (std::is_same_v<T, std::monostate>) return "";
         else if constexpr (std::is_same_v<T, bool>) return x ? "True" : "False";
-        else if constexpr (std::is_same_v<T, Date>) return lang_detail::DateText(x.days).value_or("");
+        else if constexpr (std::is_same_v<T, Date>) return DateToShortStr(x.days);
         else if constexpr (std::is_same_v<T, std::string>) return x;
         else if constexpr (std::is_same_v<T, float> || std::is_same_v<T, double>) return TtqValue::FloatText(x);
         else if constexpr (std::is_same_v<T, MatrixPtr>) throw EConvertError("Invalid variant type conversion");
@@ -212,7 +225,7 @@ std::string TtqValue::ToString() const {
         if constexpr (std::is_same_v<T, float> || std::is_same_v<T, double>) return FloatText(x);
         else if constexpr (std::is_same_v<T, bool>) return x ? "true" : "false";
         else if constexpr (std::is_same_v<T, std::string>) return x;
-        else if constexpr (std::is_same_v<T, Date>) return lang_detail::DateText(x.days).value_or("?");
+        else if constexpr (std::is_same_v<T, Date>) return DateToShortStr(x.days);
         else if constexpr (std::is_same_v<T, std::monostate> || std::is_same_v<T, MatrixPtr>) return "?";
         else return std::to_string(x);
       },
@@ -283,8 +296,8 @@ std::unique_ptr<TtqValue> TtqValue::FromText(std::string_view text, TExpType typ
     case charET:
       return Create(FirstCharacter(text));
     case dateET:
-      if (auto d = lang_detail::ParseDateText(text)) return Create(Date{*d});
-      throw EConvertError("'" + std::string(text) + "' is not a valid date");
+      // "dd.mm.yyyy" or "yyyy-mm-dd"; the empty text is day 0.
+      return Create(Date{TrimBlanks(text).empty() ? 0.0 : TextToDate(text)});
     default:
       return nullptr;
   }

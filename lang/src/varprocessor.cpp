@@ -204,7 +204,7 @@ TypeDefPtr TVarProcessor::GetPredefTypeDef(int index, const TArgList& args) {
   auto arg = [&](std::size_t n) -> TExpression* { return n < args.size() ? args[n] : nullptr; };
   auto constant = [&](std::size_t n) { return TExpression::ConstantInt(arg(n)); };
   auto firstDef = [&]() -> TypeDefPtr { return arg(0) ? arg(0)->GetTypeDef() : nullptr; };
-  auto matrix = [&](std::int32_t rows, std::int32_t cols) { return TTypeDef::Make(database_, matrixET, rows, cols); };
+  auto matrix = [&](std::int32_t rows, std::int32_t cols) { return MakeTypeDef(database_, matrixET, rows, cols); };
   switch (index) {
     case ZEROS:
     case ONES: {
@@ -241,7 +241,7 @@ TypeDefPtr TVarProcessor::GetPredefTypeDef(int index, const TArgList& args) {
       if (!arg(0) || arg(0)->GetExpType() != vectorET) return nullptr;
       TypeDefPtr d = firstDef();
       std::int32_t rows = d && d->Rows() > 0 ? d->Rows() : 0;
-      return TTypeDef::Make(database_, vectorET, rows, 1);
+      return MakeTypeDef(database_, vectorET, rows, 1);
     }
     case TRANSP: {
       TypeDefPtr d = firstDef();

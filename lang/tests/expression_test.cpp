@@ -132,9 +132,9 @@ TEST_F(ExpressionTest, CheckTypeTable) {
   Owned<TExpression> one = Own<TExpression>(Mat({{Int(1)}}));
   Owned<TExpression> col = Own<TExpression>(Mat({{Int(1)}, {Int(2)}}));
   Owned<TExpression> vec3 = Own<TExpression>(Mat({{Int(1)}, {Int(2)}, {Int(3)}}));
-  TypeDefPtr d3 = TTypeDef::Make(&db, matrixET, 3, 1);
-  TypeDefPtr d2 = TTypeDef::Make(&db, matrixET, 2, 1);
-  TypeDefPtr open = TTypeDef::Make(&db, matrixET, 0, 1);
+  TypeDefPtr d3 = MakeTypeDef(&db, matrixET, 3, 1);
+  TypeDefPtr d2 = MakeTypeDef(&db, matrixET, 2, 1);
+  TypeDefPtr open = MakeTypeDef(&db, matrixET, 0, 1);
   struct Case {
     TExpression* node;
     TExpType expected;
@@ -157,7 +157,7 @@ TEST_F(ExpressionTest, CheckTypeTable) {
 }
 
 TEST_F(ExpressionTest, CheckTypeOfEnumerationLiterals) {
-  TypeDefPtr colors = TTypeDef::Make(&db, enumET);
+  TypeDefPtr colors = MakeTypeDef(&db, enumET);
   for (const char* name : {"Red", "Green"}) {
     Owned<TLiteral> member = Own(Lit(enumET, name));
     colors->AddMember(member.release());
@@ -191,10 +191,10 @@ TEST_F(ExpressionTest, SkipOutsideBrackets) {
 }
 
 TEST_F(ExpressionTest, TypesCompatible) {
-  TypeDefPtr one = TTypeDef::Make(&db, matrixET, 1, 1);
-  TypeDefPtr a = TTypeDef::Make(&db, matrixET, 2, 3);
-  TypeDefPtr b = TTypeDef::Make(&db, matrixET, 2, 3);
-  TypeDefPtr c = TTypeDef::Make(&db, matrixET, 3, 2);
+  TypeDefPtr one = MakeTypeDef(&db, matrixET, 1, 1);
+  TypeDefPtr a = MakeTypeDef(&db, matrixET, 2, 3);
+  TypeDefPtr b = MakeTypeDef(&db, matrixET, 2, 3);
+  TypeDefPtr c = MakeTypeDef(&db, matrixET, 3, 2);
   for (TTypeDef* d : {one.get(), a.get(), b.get(), c.get()}) d->Insert();
   EXPECT_TRUE(TExpression::TypesCompatible(&db, &db, integerET, NullOid, realET, NullOid));
   EXPECT_FALSE(TExpression::TypesCompatible(&db, &db, realET, NullOid, integerET, NullOid));
@@ -252,7 +252,7 @@ TEST_F(ExpressionTest, HelpersOnNodes) {
   EXPECT_FALSE(TExpression::IsZeroLiteral(zeroReal.get()));
   TypeDefPtr d = TExpression::MakeResultTypeDef(zero.get());
   ASSERT_NE(d, nullptr);
-  EXPECT_EQ(d->ExpType(), byteET);
+  EXPECT_EQ(d->GetExpType(), byteET);
   EXPECT_EQ(d->Rows(), 1);
   Owned<TExpression> str = Own<TExpression>(Lit(stringET, "a"));
   EXPECT_EQ(TExpression::MakeResultTypeDef(str.get()), nullptr);

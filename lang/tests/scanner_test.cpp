@@ -76,6 +76,9 @@ TEST_F(ModelingText, TokenKinds) {
         {39, "}"}, {40, "|"}, {41, "?"}}},
       {"-1 - -", 0xE000, {{16, "-"}, {6, "1"}, {16, "-"}, {16, "-"}}},
       {"#@", 0xE000, {{0, "#"}, {0, "@"}}},
+      // A byte 26 inside the text is no end of text: nothing after it is dropped.
+      {std::string("a\x1A" "b", 3), 0xE000, {{2, "a"}, {0, "\x1A"}, {2, "b"}}},
+      {std::string("a\0b", 3), 0xE000, {{2, "a"}, {2, "b"}}},
       {"begin Begin x", 0xE000, {{1, "begin"}, {1, "Begin"}, {2, "x"}}},
       {"begin Begin x", 0xC000, {{1, "BEGIN"}, {1, "BEGIN"}, {2, "x"}}},
       {"a -- note \r\nb", 0xA000, {{2, "a"}, {2, "b"}}},
@@ -451,6 +454,26 @@ TEST(CharacterTests, IdentifiersAndDigits) {
   EXPECT_TRUE(TScaner::IsIdentStart(0xD0));
   EXPECT_FALSE(TScaner::IsIdentStart('1'));
   EXPECT_TRUE(TScaner::IsDigit('9'));
+}
+
+}  // namespace
+}  // namespace tq
+
+#include <tq/base/switches.h>
+
+namespace tq {
+namespace {
+
+TEST(Switches, TheLanguageSwitchesAreRegistered) {
+  auto snapshot = SnapshotSwitches();
+  auto value = [&](const std::string& name) -> std::string {
+    for (const auto& [n, v] : snapshot)
+      if (n == name) return v;
+    return "<missing>";
+  };
+  EXPECT_EQ(value("TScaner.Keywords"), "DEFAULT depth 1");
+  EXPECT_EQ(value("TScaner.QuoteChar"), "'");
+  EXPECT_EQ(value("TtqValue.FloatFormat"), "2,8,3");
 }
 
 }  // namespace

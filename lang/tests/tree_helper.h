@@ -104,7 +104,7 @@ class TestScope : public TVarProcessor {
   TypeDefPtr GetVarTypeDef(d_Object* o) override {
     Var* v = Find(o);
     if (v == nullptr || !MatrixTypes.Contains(v->type)) return nullptr;
-    return TTypeDef::Make(db_, v->type, v->rows, v->cols);
+    return MakeTypeDef(db_, v->type, v->rows, v->cols);
   }
   ValuePtr GetValue(d_Object* o) override {
     // A qualified name stands for the member of its owner: here simply the member.

@@ -47,7 +47,7 @@ TEST(Value, ToStringWithTheDefaultFormat) {
       {Date{0.0}, "30.12.1899"},
       {Date{37653.75}, "01.02.2003"},
       {Date{-1.5}, "29.12.1899"},
-      {Date{1e300}, "?"},
+      {Date{1e300}, "00.00.0000"},
       {std::nan(""), "NAN"},
   };
   for (const auto& c : cases) EXPECT_EQ(TtqValue(c.value).ToString(), c.text) << c.text;
@@ -186,7 +186,7 @@ TEST(Value, FromText) {
   } catch (const EConvertError& e) {
     EXPECT_STREQ(e.what(), "'x1' is not a valid integer value");
   }
-  const char* badDates[] = {"31.04.2001", "1.2.03", "29.02.1900", "x", "01.02.2003 25:00"};
+  const char* badDates[] = {"31.04.2001", "1.2", "29.02.1900", "x", "01.02.2003 25:00"};
   for (const char* t : badDates) EXPECT_THROW(TtqValue::FromText(t, dateET), EConvertError) << t;
   auto leap = TtqValue::FromText("29.02.2000", dateET);
   EXPECT_EQ(leap->ToString(), "29.02.2000");

@@ -215,7 +215,7 @@ TEST_F(VarProcessorTest, PredefTypeDefinitions) {
                      zero = Own<TExpression>(Int(0));
   TypeDefPtr z = ctx.GetPredefTypeDef(pdf::ZEROS, {three.get(), four.get()});
   ASSERT_NE(z, nullptr);
-  EXPECT_EQ(z->ExpType(), matrixET);
+  EXPECT_EQ(z->GetExpType(), matrixET);
   EXPECT_EQ(z->Rows(), 3);
   EXPECT_EQ(z->Cols(), 4);
   EXPECT_EQ(ctx.GetPredefTypeDef(pdf::ZEROS, {zero.get(), four.get()}), nullptr);

@@ -44,8 +44,8 @@ class d_Database : public dDatabase {
   // Raises DatabaseOpen "Database already opened" when open; DatabaseNotFound
   // "Error <code> while database opening" when the file does not open.
   void Open(const std::string& path) override;
-  // DatabaseClosed "Database already closed" when closed; a transaction in progress on this thread
-  // is committed; then CloseBase(true).
+  // DatabaseClosed "Database already closed" when closed; the current transaction of this thread
+  // is committed when in progress and destroyed; then CloseBase(true).
   void Close() override;
   // Each runs CheckTransaction first.
   void SetObjectName(d_Object* object, const std::string& name) override;
@@ -128,9 +128,12 @@ class d_Database : public dDatabase {
   d_Object* FetchObjectAs(TOID id, const ClassInfo* cls);
   Owned<d_Object> LoadOwned(TOID id) { return Own(LoadObject(id)); }
   Owned<d_Object> FetchOwned(TOID id) { return Own(FetchObject(id)); }
+  // FetchObjectAs with T's class; none when the object found is not a T (an in-memory object).
   template <class T>
   Owned<T> FetchOwnedAs(TOID id) {
-    return OwnedCast<T>(Own(FetchObjectAs(id, &T::StaticClass())));
+    Owned<d_Object> object = Own(FetchObjectAs(id, &T::StaticClass()));
+    if (!object || !object->Class()->InheritsFrom(&T::StaticClass())) return nullptr;
+    return Owned<T>(static_cast<T*>(object.release()));
   }
 
   virtual const ClassInfo* ClassOfOid(TOID id);

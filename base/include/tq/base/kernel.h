@@ -8,6 +8,7 @@
 // base a call does nothing and gives false, 0 or null.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <tq/base/oid.h>
 
@@ -92,6 +93,8 @@ enum class Fail { Save, Keep, Create, CreateBase };
 void FailNext(Fail what);
 // The next identifier CreateTQBObj will try to give (never below the highest one in use).
 void SetNextId(std::int32_t h1, std::int32_t h2, TOID next);
+// Every identifier of the base, in increasing order (an addition: lets checks read every record).
+std::vector<TOID> RecordIds(std::int32_t h1, std::int32_t h2);
 }  // namespace testing
 
 }  // namespace tq::kernel

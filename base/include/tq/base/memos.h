@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <tq/base/containers.h>
+#include <tq/base/text_writer.h>  // InOutError
 #include <tq/base/textops.h>
 #include <tq/base/values.h>
 

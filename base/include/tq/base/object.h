@@ -166,6 +166,11 @@ class d_Object : public odmg::d_Object {
   // database.
   void FollowExternal();
 
+  // --- Queries ----------------------------------------------------------------------------------
+  // The OQL query with this object as THIS (the database's ExecObjectOQL); the caller releases the
+  // result collection.
+  d_Object* ExecOQL(const std::string& query);
+
   // --- Viewers and controller (nothing unless the database has Dependence on) --------------------
   void RegisterController(Controller* window);
   void UnregisterController(Controller* window);

@@ -51,7 +51,7 @@ class TTextWriter {
   void SetEnabled(bool on) { enabled_ = on; }
 
  private:
-  void WriteText(std::string text);
+  void WriteText(std::string_view text);
   int margin_ = DefaultMargin;
   int indentation_ = 0;
   int column_ = 0;

@@ -159,7 +159,7 @@ class TScaner {
   std::int32_t TokenLine() const { return tokenLine_; }
   std::int32_t LineCounter() const { return lineCounter_; }
   std::int32_t Column() const { return column_; }
-  const std::string& LineText() const { return lineText_; }
+  std::string LineText() const;
   std::int32_t TokenPosition() const { return tokenPos_; }
   std::int32_t CharCount() const { return charCount_; }
   std::uint16_t Options() const { return options_; }
@@ -191,8 +191,26 @@ class TScaner {
   static FatalHandler SetFatalHandler(FatalHandler handler);
 
  protected:
-  // The next raw byte of the source, 26 once it is exhausted.
-  virtual unsigned char GetChar() = 0;
+  // Every source is one text in memory, which the concrete scanner attaches (it must outlive the
+  // scanning); characters are read from it from its start.
+  void AttachText(const std::string& text) {
+    buf_ = reinterpret_cast<const unsigned char*>(text.data());
+    bufLen_ = text.size();
+    bufPos_ = 0;
+    lineStart_ = 0;
+  }
+  // The next raw byte of the source, 26 once it is exhausted; the end counts as one position past it.
+  unsigned char GetChar() {
+    if (bufPos_ < bufLen_) {
+      ++charCount_;
+      return buf_[bufPos_++];
+    }
+    if (bufPos_ == bufLen_) {
+      ++bufPos_;
+      ++charCount_;
+    }
+    return 26;
+  }
   // The common part of starting a new source.
   void ResetSource();
   // Starting a new text in the one-string scanner: only the token, the symbol and the line-end state.
@@ -201,7 +219,7 @@ class TScaner {
   TLexem lexem_;
 
  private:
-  void ReadSymbol();
+  [[gnu::always_inline]] inline void ReadSymbol();
   void Consume() {
     symbol_.cls = scBlank;
     symbol_.ch = ' ';
@@ -211,23 +229,28 @@ class TScaner {
   void ScanNumber(TLexem& out);
   void ScanOther(TLexem& out);
   void MakeCurrent();
+  void LookPastDot();
   void Fetch(TLexem& out);
+  template <typename Pred>
+  void TakeRun(std::string& t, Pred inRun);
 
   std::int32_t tokenLine_ = 1;
   std::int32_t column_ = 0;
-  std::string lineText_;
   std::int32_t tokenPos_ = 0;
   TSymbol symbol_;
   std::vector<TLexem> pushBack_;
   std::uint16_t options_ = 0;
+  const TSymbolClass* classes_ = nullptr;  // class of each byte under the options
   std::int32_t lineCounter_ = 1;
   bool lastWasCR_ = false;
+  const unsigned char* buf_ = reinterpret_cast<const unsigned char*>("");
+  std::size_t bufLen_ = 0, bufPos_ = 0, lineStart_ = 0;
 };
 
 // Reads one string.
 class TStringScaner : public TScaner {
  public:
-  explicit TStringScaner(std::uint16_t options) : TScaner(options) {}
+  explicit TStringScaner(std::uint16_t options) : TScaner(options) { AttachText(text_); }
   // A text of at most 255 bytes (cut at a character boundary). Clears the current token only: line
   // counter, character count and push-back stack stay.
   void SetSource(std::string_view text);
@@ -237,22 +260,15 @@ class TStringScaner : public TScaner {
   // joins it).
   const TLexem& ReadSingleLexem();
 
- protected:
-  unsigned char GetChar() override;
-
  private:
   std::string text_;
-  std::size_t index_ = 0;
 };
 
 // Reads the whole text of a string list, lines joined by CR LF.
 class TStringArrayScaner : public TScaner {
  public:
-  explicit TStringArrayScaner(std::uint16_t options) : TScaner(options) {}
+  explicit TStringArrayScaner(std::uint16_t options) : TScaner(options) { AttachText(text_); }
   void SetSource(const TStrings& lines);
-
- protected:
-  unsigned char GetChar() override;
 
  private:
   const TStrings* lines_ = nullptr;

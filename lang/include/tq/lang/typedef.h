@@ -1,20 +1,26 @@
 #pragma once
-// Stored type definitions: the type of a variable, expression result or formal parameter when the
-// value type alone does not say enough (enumeration members, vector and matrix sizes given as
-// constants or size expressions, signal parameters). Stored as a binary memo of subtype 6 whose data
-// is an array of 32-bit integers: type, name id, then the members or rows and columns.
+// The stored type of a model variable, an expression result or a formal parameter when the value
+// type alone does not say enough: the literals of an enumeration, the sizes of a vector or matrix
+// (constants or size expressions), the parameter types of a signal. Stored as a binary memo of
+// subtype 6 whose data is an array of 32-bit little-endian integers:
+//   0        the value type
+//   1        the id of a stored long string holding the name, or the null id
+//   2..1+n   enumerations and signals: the ids of the n members in list order
+//   2, 3     vectors and matrices: rows and columns (> 0 a count, < 0 minus the id of a stored size
+//            expression, 0 open)
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include <tq/base/exceptions.h>
 #include <tq/base/object.h>
 #include <tq/lang/exptype.h>
-#include <tq/lang/typeptr.h>
+#include <tq/lang/value.h>
 
 namespace tq {
 
 class d_AMemo;
-class TExpression;
 
 // A stored type definition that cannot be read.
 class TDefException : public Exception {
@@ -22,57 +28,93 @@ class TDefException : public Exception {
   using Exception::Exception;
 };
 
+// What a type definition asks of expression nodes (size expressions, enumeration literals). The
+// expression-node unit installs it; without it a size expression has no value, its text is its
+// AsText, a copy is a plain copy of its class, members load as whatever the base holds at their id.
+struct TypeDefNodeHooks {
+  // The value of a size expression, or nothing.
+  std::unique_ptr<TtqValue> (*evaluate)(d_Object* expression) = nullptr;
+  // The modeling-language text of a size expression.
+  std::string (*text)(d_Object* expression) = nullptr;
+  // A deep copy of an expression in the target base, not stored yet (caller releases).
+  d_Object* (*copyInto)(d_Object* expression, d_Database* target) = nullptr;
+  // A new literal node of the base (the member class of enumerations; caller releases).
+  d_Object* (*newLiteral)(d_Database* db) = nullptr;
+  // Gives an enumeration literal its ordinal.
+  void (*setOrdinal)(d_Object* literal, std::int32_t ordinal) = nullptr;
+};
+void SetTypeDefNodeHooks(const TypeDefNodeHooks& hooks);
+const TypeDefNodeHooks& GetTypeDefNodeHooks();
+
+// The integers of a stored record, decoded; raises TDefException for a record that cannot be one.
+struct TTypeDefRecord {
+  TExpType type = nullET;
+  TOID nameId = NullOid;
+  std::vector<TOID> members;   // enumerations and signals
+  std::int32_t rows = 0, cols = 0;  // vectors and matrices
+
+  std::vector<std::uint8_t> Encode() const;
+  // id names the record in the messages.
+  static TTypeDefRecord Decode(const std::uint8_t* data, std::size_t size, TOID id);
+};
+
 class TTypeDef : public d_Object {
   TQ_STORED_CLASS(TTypeDef)
  public:
-  explicit TTypeDef(d_Database* db);
+  explicit TTypeDef(d_Database* db) : d_Object(db) {}
 
-  // Nothing for nullptr or while an owner is set; else the persistent release.
-  static void Release(TTypeDef* def);
-  // A new definition of type with the given counts (open sizes by default); the caller owns it.
-  static TypeDefPtr Make(d_Database* db, TExpType type, std::int32_t rows = 0, std::int32_t cols = 0);
+  // Nothing for nil or while an owner holds the definition; otherwise the persistent release.
+  static void Release(TTypeDef* typeDef);
+  // A new definition read from a binary memo of subtype 6 in the memo's base; nothing when the memo
+  // is nil, of another subtype, empty or unreadable. The caller releases it.
+  static TTypeDef* CreateFromMemo(d_AMemo* memo);
 
-  TExpType ExpType() const { return type_; }
+  TExpType GetExpType() const { return type_; }
   void SetExpType(TExpType type) { type_ = type; }
+  const std::string& Name() const { return name_; }
+  void SetName(std::string name) { name_ = std::move(name); }
+  d_Object* Owner() const { return owner_; }
+  void SetOwner(d_Object* owner) { owner_ = owner; }
+
   // The stored counts: > 0 a constant, < 0 minus the id of a stored size expression, 0 open.
   std::int32_t Rows() const { return rows_; }
   std::int32_t Cols() const { return cols_; }
   void SetRows(std::int32_t rows) { rows_ = rows; }
   void SetCols(std::int32_t cols) { cols_ = cols; }
-  // Size expressions (owned). Setting one releases the one held before.
-  TExpression* RowsExpr() const { return rowsExpr_; }
-  TExpression* ColsExpr() const { return colsExpr_; }
-  void SetRowsExpr(TExpression* e);
-  void SetColsExpr(TExpression* e);
-  // Members (owned): TLiteral nodes of an enumeration or TTypeDef parameters of a signal.
+  // Size expressions (the definition takes them over); a declaration sets them before the type is
+  // stored, with the count 0.
+  d_Object* RowsExpr() const { return rowsExpr_; }
+  d_Object* ColsExpr() const { return colsExpr_; }
+  void SetRowsExpr(d_Object* expression);
+  void SetColsExpr(d_Object* expression);
+
+  // The members: literals of an enumeration or parameter types of a signal; the definition takes
+  // them over.
   const std::vector<d_Object*>& Members() const { return members_; }
   void AddMember(d_Object* member) { members_.push_back(member); }
-  void FreeMembers();
-  const std::string& Name() const { return name_; }
-  void SetName(const std::string& name) { name_ = name; }
-  d_Object* Owner() const { return owner_; }
-  void SetOwner(d_Object* owner) { owner_ = owner; }
+  void ClearMembers();
 
-  // The value of a size expression (loaded when missing), else the count.
+  // The size: a stored expression not loaded yet is loaded; an expression present gives its value
+  // (0 when it has none); else the count.
   std::int32_t GetRows();
   std::int32_t GetCols();
-  // 0 for a stored size expression; the value of one set in memory; else the count. Nothing loaded.
+  // As GetRows, but 0 for a stored size expression, which is never loaded here.
   std::int32_t GetKnownRows();
-  // Loads and evaluates a stored columns expression like GetCols.
+  // The columns as GetCols gives them, a stored size expression included: callers test the
+  // columns against 1 (vector or matrix) and compare two ends' results with each other.
   std::int32_t GetKnownCols() { return GetCols(); }
   bool HasRows() const { return rows_ != 0; }
   bool HasCols() const { return cols_ != 0; }
   bool IsSizeOpen() const { return rows_ == 0 || cols_ == 0; }
   std::string GetRowsText();
   std::string GetColsText();
+  // "[rows,cols]" / "[rows]", or empty when a part is empty.
   std::string GetMatrixSizeText();
   std::string GetVectorSizeText();
-  // Only for matrixET.
+  // Both counts, for a matrix only.
   void SetMatrixSize(std::int32_t rows, std::int32_t cols);
 
-  // A new definition read from a memo of subtype 6 in the memo's base; nullptr when it is none.
-  static TTypeDef* CreateFromMemo(d_AMemo* memo);
-
+  // The persistent protocol.
   void Clear() override;
   void CopyTo(d_Object* target) override;
   void Load() override;
@@ -82,19 +124,22 @@ class TTypeDef : public d_Object {
   std::uint8_t ObjKind() override { return 15; }
   std::uint8_t ObjClassIndex() override { return 0; }
 
+  // Reading and writing the record of a memo.
+  void ReadFrom(d_AMemo& memo);
+  void WriteTo(d_AMemo& memo);
+
  protected:
   ~TTypeDef() override;
 
  private:
-  void ReadFrom(d_AMemo& memo);
-  void WriteInto(d_AMemo& memo);
-  std::int32_t SizeOf(std::int32_t count, TExpression*& expr);
-  std::string SizeText(std::int32_t count, TExpression*& expr);
+  std::int32_t SizeOf(std::int32_t count, d_Object*& expression);
+  std::string SizeText(std::int32_t count, d_Object*& expression);
+  void FreeParts() noexcept;
 
   TExpType type_ = nullET;
   std::int32_t rows_ = 0, cols_ = 0;
-  TExpression* rowsExpr_ = nullptr;
-  TExpression* colsExpr_ = nullptr;
+  d_Object* rowsExpr_ = nullptr;
+  d_Object* colsExpr_ = nullptr;
   std::vector<d_Object*> members_;
   std::string name_;
   d_Object* owner_ = nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 // Handles shared by the expression headers: values handed out by evaluation, type definitions handed
 // out by nodes and name contexts, and the plain lists of nodes.
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -8,6 +9,7 @@
 
 namespace tq {
 
+class d_Database;
 class TTypeDef;
 class TExpression;
 
@@ -20,6 +22,9 @@ struct TypeDefRelease {
   void operator()(TTypeDef* def) const noexcept;
 };
 using TypeDefPtr = std::unique_ptr<TTypeDef, TypeDefRelease>;
+
+// A new type definition of type with the given counts (0: open) in db, not stored.
+TypeDefPtr MakeTypeDef(d_Database* db, TExpType type, std::int32_t rows = 0, std::int32_t cols = 0);
 
 // Nodes collected from a tree (not owned), each once.
 using TtqExpList = std::vector<TExpression*>;

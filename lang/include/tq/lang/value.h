@@ -11,6 +11,7 @@
 
 #include <tq/base/exceptions.h>
 #include <tq/base/oid.h>
+#include <tq/base/variant.h>
 #include <tq/lang/exptype.h>
 
 namespace tq {
@@ -51,11 +52,8 @@ using TValueVariant = std::variant<std::monostate, std::int16_t, std::int32_t, s
                                    std::uint32_t, std::int64_t, float, double, Date, bool, std::uint8_t,
                                    std::string, MatrixPtr>;
 
-// A value that cannot be converted to the type asked for.
-class EConvertError : public Exception {
- public:
-  using Exception::Exception;
-};
+// The conversion error of the platform: a value that cannot be converted to the type asked for.
+using EConvertError = ConvertError;
 
 class TtqValue {
  public:

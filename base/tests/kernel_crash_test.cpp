@@ -1,0 +1,94 @@
+// A process killed in the middle of saving leaves the old state or the new one, never a mix.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <random>
+
+#include "kernel_fixture.h"
+
+namespace tq::kernel::test {
+namespace {
+
+constexpr int kRecords = 40;
+
+std::string Payload(long gen, int i) {
+  std::string s = std::to_string(gen) + ":" + std::to_string(i) + ":";
+  // Some records are large enough to be compressed.
+  s.resize(i % 5 == 0 ? 3000 : 120, char('a' + gen % 26));
+  return s;
+}
+
+long GenOf(const std::string& s) { return std::stol(s.substr(0, s.find(':'))); }
+
+// Rewrites every record with the next generation, replaces one record by a new one, and saves,
+// over and over until it is killed.
+[[noreturn]] void SaveForever(const std::string& path) {
+  std::int32_t h1 = -1, h2 = -1;
+  for (int tries = 0; tries < 1000 && h1 < 0; ++tries) {
+    OpenTQBase(path, h1, h2);
+    if (h1 < 0) usleep(1000);
+  }
+  if (h1 < 0) _exit(3);
+  SetTQBaseMode(h1, h2, ModeCompress, 1);
+  std::vector<TOID> ids = testing::RecordIds(h1, h2);
+  std::vector<TOID> data(ids.begin() + 1, ids.end());  // without the root list
+  for (;;) {
+    std::string first(GetTQBObjLength(h1, h2, data[0]), '\0');
+    ReadTQBObj(h1, h2, data[0], 3, 0, first.data(), std::uint32_t(first.size()));
+    long gen = GenOf(first) + 1;
+    for (int i = 0; i < int(data.size()) - 1; ++i) {
+      std::string p = Payload(gen, i);
+      WriteTQBObj(h1, h2, data[i], 3, 0, std::uint32_t(p.size()), p.data());
+    }
+    DelTQBObj(h1, h2, data.back(), 3, 0);
+    std::string p = Payload(gen, int(data.size()) - 1);
+    data.back() = CreateTQBObj(h1, h2, p.data(), 3, 0, std::uint32_t(p.size()));
+    if (!SaveTQBase(h1, h2)) _exit(4);
+  }
+}
+
+TEST(KernelCrash, KilledDuringSaveLeavesOldOrNewState) {
+  TempDir dir;
+  std::string path = dir / "crash.tqb";
+  ASSERT_TRUE(CreateTQBase(path));
+  {
+    Handle b(path);
+    for (int i = 0; i < kRecords; ++i) ASSERT_NE(b.Create(Payload(0, i)), NullOid);
+    ASSERT_TRUE(b.Save());
+  }
+  std::mt19937 rng(4242);
+  long lastGen = 0;
+  int advanced = 0, midCommit = 0;
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) SaveForever(path);
+    usleep(1000 + rng() % 25000);
+    kill(pid, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the child stopped by itself, status " << status;
+
+    // A journal left behind means the kill came in the middle of a commit.
+    if (std::filesystem::exists(path + "-journal")) ++midCommit;
+    Handle b(path);
+    ASSERT_TRUE(b.ok()) << "error " << OpenError();
+    std::vector<TOID> ids = testing::RecordIds(b.h1, b.h2);
+    ASSERT_EQ(ids.size(), std::size_t(kRecords + 1));
+    long gen = GenOf(b.Read(ids[1]));
+    for (int i = 0; i < kRecords; ++i) EXPECT_EQ(b.Read(ids[std::size_t(i) + 1]), Payload(gen, i));
+    EXPECT_GE(gen, lastGen);
+    if (gen > lastGen) ++advanced;
+    lastGen = gen;
+    b.Close();
+    EXPECT_EQ(RawText(path, "PRAGMA integrity_check"), "ok");
+  }
+  EXPECT_GT(advanced, 5) << "the children must have got through some saves";
+  EXPECT_GT(midCommit, 0) << "no kill came during a commit";
+  std::cout << "kills: " << advanced << " after a save, " << midCommit << " during a commit\n";
+}
+
+}  // namespace
+}  // namespace tq::kernel::test

@@ -1,0 +1,206 @@
+// Temporary levels and undo steps by owner.
+#include "kernel_fixture.h"
+
+namespace tq::kernel::test {
+namespace {
+
+class KernelLevels : public ::testing::Test {
+ protected:
+  TempDir dir;
+  std::string path = dir / "p.tqb";
+  Handle b;
+  TOID x = 0, y = 0;
+
+  void SetUp() override {
+    ASSERT_TRUE(CreateTQBase(path));
+    {
+      Handle w(path);
+      x = w.Create("x0");
+      y = w.Create("y0");
+      ASSERT_TRUE(w.Save());
+    }
+    OpenTQBase(path, b.h1, b.h2);
+    ASSERT_TRUE(b.ok());
+  }
+  std::int32_t Level() { return NextTQBTempLevel(b.h1, b.h2); }
+  std::int32_t Accept() { return SaveTQBTempLevel(b.h1, b.h2); }
+  std::int32_t Drop() { return DelTQBTempLevel(b.h1, b.h2); }
+  std::int32_t Step(Owner o) { return tqbNextUndo(b.h1, b.h2, o); }
+  void Undo(Owner o) { tqbExecUndo(b.h1, b.h2, o); }
+};
+
+TEST_F(KernelLevels, DropRestoresBytesRemovesCreatedAndRestoresChanged) {
+  for (bool changedBefore : {false, true}) {
+    SCOPED_TRACE(changedBefore);
+    if (changedBefore) {
+      ASSERT_TRUE(b.Write(y, "y1"));
+    }
+    std::string yBefore = b.Read(y);
+    EXPECT_EQ(Level(), 1);
+    ASSERT_TRUE(b.Write(x, "x-in-level"));
+    TOID made = b.Create("made");
+    ASSERT_TRUE(DelTQBObj(b.h1, b.h2, y, 3, 0));
+    EXPECT_TRUE(b.Changed());
+    EXPECT_EQ(Drop(), 1);
+    EXPECT_EQ(b.Read(x), "x0");
+    EXPECT_EQ(b.Read(y), yBefore);
+    EXPECT_EQ(b.Read(made), "<absent>");
+    EXPECT_EQ(b.Changed(), changedBefore);
+    EXPECT_GT(b.Create("later"), made) << "a dropped identifier is not given again";
+  }
+  EXPECT_EQ(Drop(), 0) << "no level open";
+  EXPECT_EQ(Accept(), 0);
+}
+
+TEST_F(KernelLevels, NestedLevels) {
+  EXPECT_EQ(Level(), 1);
+  ASSERT_TRUE(b.Write(x, "x1"));
+  EXPECT_EQ(Level(), 2);
+  ASSERT_TRUE(b.Write(x, "x2"));
+  ASSERT_TRUE(b.Write(y, "y2"));
+  EXPECT_EQ(Level(), 3);
+  ASSERT_TRUE(b.Write(y, "y3"));
+  EXPECT_EQ(Drop(), 3);
+  EXPECT_EQ(b.Read(y), "y2");
+  EXPECT_EQ(Accept(), 2);
+  EXPECT_EQ(b.Read(x), "x2");
+  // The accepted inner level belongs to the outer one now: dropping it restores the first state.
+  EXPECT_EQ(Drop(), 1);
+  EXPECT_EQ(b.Read(x), "x0");
+  EXPECT_EQ(b.Read(y), "y0");
+  EXPECT_FALSE(b.Changed());
+  // Accepted all the way: the changes stay and are saved.
+  Level();
+  ASSERT_TRUE(b.Write(x, "kept"));
+  EXPECT_EQ(Accept(), 1);
+  EXPECT_TRUE(b.Changed());
+  ASSERT_TRUE(b.Save());
+  b.Close();
+  Handle r(path);
+  EXPECT_EQ(r.Read(x), "kept");
+}
+
+TEST_F(KernelLevels, SaveInsideLevelThenDrop) {
+  Level();
+  ASSERT_TRUE(b.Write(x, "x1"));
+  TOID made = b.Create("made");
+  ASSERT_TRUE(b.Save());
+  EXPECT_FALSE(b.Changed());
+  Drop();
+  EXPECT_TRUE(b.Changed()) << "the file holds what the drop took back";
+  EXPECT_EQ(b.Read(x), "x0");
+  ASSERT_TRUE(b.Save());
+  b.Close();
+  Handle r(path);
+  EXPECT_EQ(r.Read(x), "x0");
+  EXPECT_EQ(r.Read(made), "<absent>");
+}
+
+TEST_F(KernelLevels, UndoStepsOfTwoOwnersInterleave) {
+  const Owner A = 1001, B = 2002;
+  EXPECT_EQ(Step(A), 1);
+  ASSERT_TRUE(b.Write(x, "x-A1"));
+  EXPECT_EQ(Step(B), 1);
+  ASSERT_TRUE(b.Write(y, "y-B1"));
+  TOID madeB = b.Create("made by B");
+  EXPECT_EQ(Step(A), 2);
+  ASSERT_TRUE(b.Write(x, "x-A2"));
+  ASSERT_TRUE(b.Write(x, "x-A2b"));
+
+  Undo(A);  // A's second step
+  EXPECT_EQ(b.Read(x), "x-A1");
+  EXPECT_EQ(b.Read(y), "y-B1");
+  EXPECT_EQ(b.Read(madeB), "made by B");
+  // No step is current now: this change belongs to no step.
+  ASSERT_TRUE(b.Write(y, "y-none"));
+  Undo(B);
+  EXPECT_EQ(b.Read(y), "y0");
+  EXPECT_EQ(b.Read(madeB), "<absent>");
+  EXPECT_EQ(b.Read(x), "x-A1");
+  Undo(B);  // B has no step left: nothing happens
+  EXPECT_EQ(b.Read(x), "x-A1");
+  Undo(A);
+  EXPECT_EQ(b.Read(x), "x0");
+
+  // CloseUndo removes only the owner's steps and counts them.
+  Step(A);
+  Step(B);
+  Step(B);
+  ASSERT_TRUE(b.Write(x, "x-B"));
+  EXPECT_EQ(tqbCloseUndo(b.h1, b.h2, B), 2);
+  EXPECT_EQ(tqbCloseUndo(b.h1, b.h2, B), 0);
+  ASSERT_TRUE(b.Write(y, "y-after-close"));  // the current step was B's: no step records this
+  Undo(A);
+  EXPECT_EQ(b.Read(x), "x-B");
+  EXPECT_EQ(b.Read(y), "y-after-close");
+}
+
+TEST_F(KernelLevels, StepsSurviveSaveAndUndoMarksChanged) {
+  Step(7);
+  ASSERT_TRUE(b.Write(x, "x1"));
+  ASSERT_TRUE(b.Save());
+  EXPECT_FALSE(b.Changed());
+  Undo(7);
+  EXPECT_EQ(b.Read(x), "x0");
+  EXPECT_TRUE(b.Changed());
+  ASSERT_TRUE(b.Save());
+  b.Close();
+  Handle r(path);
+  EXPECT_EQ(r.Read(x), "x0");
+}
+
+TEST_F(KernelLevels, StepOpenedInsideDroppedLevelUndoesNothing) {
+  Level();
+  ASSERT_TRUE(b.Write(x, "B"));
+  EXPECT_EQ(Step(5), 1);
+  ASSERT_TRUE(b.Write(x, "C"));
+  TOID made = b.Create("made");
+  Drop();
+  EXPECT_EQ(b.Read(x), "x0");
+  Undo(5);
+  EXPECT_EQ(b.Read(x), "x0") << "the dropped state B must not come back";
+  EXPECT_EQ(b.Read(made), "<absent>");
+  EXPECT_FALSE(b.Changed());
+}
+
+TEST_F(KernelLevels, StepSpanningDroppedLevelUndoesKeptChangesOnly) {
+  Step(5);
+  ASSERT_TRUE(b.Write(x, "x1"));
+  Level();
+  ASSERT_TRUE(b.Write(x, "x2"));
+  ASSERT_TRUE(b.Write(y, "y2"));
+  Drop();
+  EXPECT_EQ(b.Read(x), "x1");
+  EXPECT_EQ(b.Read(y), "y0");
+  ASSERT_TRUE(b.Write(y, "y3"));  // after the drop, still in the step
+  Undo(5);
+  EXPECT_EQ(b.Read(x), "x0");
+  EXPECT_EQ(b.Read(y), "y0");
+}
+
+TEST_F(KernelLevels, UndoInsideLevelIsDroppedWithIt) {
+  Step(5);
+  ASSERT_TRUE(b.Write(x, "x1"));
+  Level();
+  Undo(5);
+  EXPECT_EQ(b.Read(x), "x0");
+  Drop();
+  EXPECT_EQ(b.Read(x), "x1") << "the level takes the undo back too";
+}
+
+TEST_F(KernelLevels, UndoBaseClearsLevelsAndSteps) {
+  Step(5);
+  ASSERT_TRUE(b.Write(x, "x1"));
+  Level();
+  ASSERT_TRUE(b.Write(y, "y1"));
+  UndoTQBase(b.h1, b.h2);
+  EXPECT_EQ(b.Read(x), "x0");
+  EXPECT_EQ(b.Read(y), "y0");
+  EXPECT_FALSE(b.Changed());
+  EXPECT_EQ(Drop(), 0);
+  EXPECT_EQ(tqbCloseUndo(b.h1, b.h2, 5), 0);
+  EXPECT_EQ(Level(), 1) << "levels count from 1 again";
+}
+
+}  // namespace
+}  // namespace tq::kernel::test

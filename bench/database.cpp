@@ -1,0 +1,143 @@
+// Loading, updating and releasing small stored objects through the database object, beside the
+// raw kernel calls for the same records. The counters give the time per object; the protocol's
+// cost should stay within a small factor of the kernel's.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <tq/base/database.h>
+#include <tq/base/kernel.h>
+#include <tq/base/kinds.h>
+#include <tq/base/object.h>
+
+namespace tq {
+namespace {
+
+// A small stored user object with a fixed 16-byte record.
+class SmallRec : public d_Object {
+  TQ_STORED_CLASS(SmallRec)
+ public:
+  using d_Object::d_Object;
+  std::int32_t a = 0, b = 0;
+  double c = 0;
+  void Load() override {
+    std::uint8_t buf[16];
+    if (!db_->ReadRecord(this, Oid(), kinds::UserObject, 1, buf, sizeof buf)) throw Exception("no record");
+    std::memcpy(&a, buf, 4);
+    std::memcpy(&b, buf + 4, 4);
+    std::memcpy(&c, buf + 8, 8);
+  }
+  void Update() override {
+    std::uint8_t buf[16];
+    std::memcpy(buf, &a, 4);
+    std::memcpy(buf + 4, &b, 4);
+    std::memcpy(buf + 8, &c, 8);
+    db_->WriteRecord(this, Oid(), kinds::UserObject, 1, sizeof buf, buf);
+  }
+};
+TQ_DEFINE_STORED_CLASS(SmallRec, d_Object, 1)
+
+constexpr int kObjects = 100000;
+
+// One base of kObjects records, made once for the whole program.
+struct Fixture {
+  std::string dir, path;
+  d_Database db;
+  std::vector<TOID> ids;
+  Fixture() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "tqbench.XXXXXX").string();
+    dir = mkdtemp(tmpl.data()) ? tmpl : std::string("/tmp");
+    path = dir + "/bench.tqb";
+    kernel::CreateTQBase(path);
+    db.Open(path);
+    std::uint8_t buf[16] = {};
+    ids.reserve(kObjects);
+    for (int i = 0; i < kObjects; ++i) {
+      std::memcpy(buf, &i, 4);
+      ids.push_back(db.CreateRecord(nullptr, NullOid, buf, kinds::UserObject, 1, sizeof buf));
+    }
+    db.Save();
+  }
+  ~Fixture() {
+    db.CloseFile(false);
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+};
+
+Fixture& F() {
+  static Fixture f;
+  return f;
+}
+
+void PerObject(benchmark::State& state) {
+  state.SetItemsProcessed(state.iterations() * kObjects);
+  state.counters["ns/object"] = benchmark::Counter(double(state.iterations()) * kObjects,
+                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// Read, change and write each record with the kernel's own calls.
+void BM_RawKernel_LoadUpdate(benchmark::State& state) {
+  Fixture& f = F();
+  std::int32_t h1 = f.db.Handle1(), h2 = f.db.Handle2();
+  std::uint8_t buf[16];
+  for (auto _ : state) {
+    for (TOID id : f.ids) {
+      kernel::ReadTQBObj(h1, h2, id, kinds::UserObject, 1, buf, sizeof buf);
+      buf[4]++;
+      kernel::WriteTQBObj(h1, h2, id, kinds::UserObject, 1, sizeof buf, buf);
+    }
+    benchmark::DoNotOptimize(buf);
+  }
+  PerObject(state);
+}
+BENCHMARK(BM_RawKernel_LoadUpdate)->Unit(benchmark::kMillisecond);
+
+// The same through the protocol: fetch as the class, change, Update, Release.
+void BM_Protocol_LoadUpdateRelease(benchmark::State& state) {
+  Fixture& f = F();
+  for (auto _ : state) {
+    for (TOID id : f.ids) {
+      Owned<SmallRec> r = f.db.FetchOwnedAs<SmallRec>(id);
+      r->b++;
+      r->Update();
+    }
+  }
+  PerObject(state);
+}
+BENCHMARK(BM_Protocol_LoadUpdateRelease)->Unit(benchmark::kMillisecond);
+
+// Reading alone.
+void BM_RawKernel_Load(benchmark::State& state) {
+  Fixture& f = F();
+  std::int32_t h1 = f.db.Handle1(), h2 = f.db.Handle2();
+  std::uint8_t buf[16];
+  for (auto _ : state) {
+    for (TOID id : f.ids) kernel::ReadTQBObj(h1, h2, id, kinds::UserObject, 1, buf, sizeof buf);
+    benchmark::DoNotOptimize(buf);
+  }
+  PerObject(state);
+}
+BENCHMARK(BM_RawKernel_Load)->Unit(benchmark::kMillisecond);
+
+// Loading by kind through the class factory (ClassOfOid, the virtual constructor, Load, Release).
+void BM_Protocol_LoadRelease(benchmark::State& state) {
+  Fixture& f = F();
+  for (auto _ : state) {
+    for (TOID id : f.ids) {
+      Owned<SmallRec> r = f.db.FetchOwnedAs<SmallRec>(id);
+      benchmark::DoNotOptimize(r->a);
+    }
+  }
+  PerObject(state);
+}
+BENCHMARK(BM_Protocol_LoadRelease)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace tq
+
+BENCHMARK_MAIN();
