@@ -50,8 +50,8 @@ class Scope : public TVarProcessor {
   }
   TypeDefPtr GetVarTypeDef(d_Object* o) override {
     TExpType t = GetVarType(o);
-    if (t == vectorET) return TTypeDef::Make(db_, t, 3, 1);
-    if (t == matrixET) return TTypeDef::Make(db_, t, 2, 2);
+    if (t == vectorET) return MakeTypeDef(db_, t, 3, 1);
+    if (t == matrixET) return MakeTypeDef(db_, t, 2, 2);
     return nullptr;
   }
   std::string GetCodeName(d_Object* o) override {

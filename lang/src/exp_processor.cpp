@@ -3,6 +3,7 @@
 // in exp_processor_operands.cpp.
 #include "exp_processor_internal.h"
 
+#include <tq/lang/derivative.h>
 #include <tq/lang/literal.h>
 #include <tq/lang/op_result.h>
 #include <tq/lang/varprocessor.h>
@@ -299,7 +300,7 @@ TExpProcessor::Result TExpProcessor::Build() {
     TOperand r{right.node.get(), right.type, right.def.get()};
     node->SetParts(static_cast<std::uint8_t>(e.kind), left.node.release(), right.node.release());
     TypeDefPtr def = node->InferType(l, r);
-    TExpType type = def ? def->ExpType() : errorET;
+    TExpType type = def ? def->GetExpType() : errorET;
     if (type == errorET || type == nullET) Error(3);
     if (!CompoundTypes.Contains(type)) def.reset();
     work.push_back(Elem::Operand(std::move(node), type, std::move(def)));
@@ -324,6 +325,27 @@ void TExpProcessor::Error(int n) {
 }
 
 void TExpProcessor::ErrorText(const std::string& text) { throw TExpError(text); }
+
+// --- The d-form of derivatives for the derivative node -------------------------------------------------
+
+struct ParseAccess {
+  // The current token is a derivative operator name ("d", "dN"). A derivative with "dt" current, or
+  // nullptr with the name current again.
+  static TDerivative* DForm(TScaner& scanner, d_Database* db) {
+    TExpProcessor parser(db);
+    parser.LookUpKeywords();
+    parser.scanner_ = &scanner;
+    Owned<TExpression> d = Own(parser.ReadDForm());
+    return static_cast<TDerivative*>(d.release());
+  }
+};
+
+namespace {
+const bool g_dformReader = [] {
+  SetDFormReader(&ParseAccess::DForm);
+  return true;
+}();
+}  // namespace
 
 // --- One expression of a text -------------------------------------------------------------------------
 

@@ -3,7 +3,11 @@
 
 #include <tq/base/kinds.h>
 #include <tq/lang/expression.h>
+#include <tq/lang/derivative.h>
+#include <tq/lang/if_expression.h>
+#include <tq/lang/iteration.h>
 #include <tq/lang/varprocessor.h>
+#include <tq/lang/varref.h>
 
 namespace tq::parser_nodes {
 
@@ -11,27 +15,28 @@ namespace {
 [[noreturn]] void Missing(const char* what) { throw NotAvailable(std::string(what) + " nodes are not part of this build"); }
 }  // namespace
 
-int DerivOrderOfName(const std::string& name) {
-  if (name.empty() || name[0] != 'd') return 0;
-  if (name.size() == 1) return 1;
-  if (name[1] == '0' || name.size() > 10) return 0;
-  int order = 0;
-  for (std::size_t i = 1; i < name.size(); ++i) {
-    if (name[i] < '0' || name[i] > '9') return 0;
-    order = order * 10 + (name[i] - '0');
-  }
-  return order;
+int DerivOrderOfName(const std::string& name) { return TDerivative::OrderOfName(name); }
+
+Owned<TExpression> MakeDerivative(d_Database* db, Owned<TExpression> reference, int order) {
+  Owned<TDerivative> d = MakeOwned<TDerivative>(db);
+  d->SetVar(static_cast<TAnyVarRef*>(reference.release()), order);
+  return d;
 }
 
-Owned<TExpression> MakeDerivative(d_Database*, Owned<TExpression>, int) { Missing("Derivative"); }
-
-Owned<TExpression> MakeConditional(d_Database*, Owned<TExpression>, Owned<TExpression>, Owned<TExpression>) {
-  Missing("Conditional");
+Owned<TExpression> MakeConditional(d_Database* db, Owned<TExpression> condition, Owned<TExpression> then,
+                                   Owned<TExpression> otherwise) {
+  Owned<TIfExpression> node = MakeOwned<TIfExpression>(db);
+  node->SetParts(condition.release(), then.release(), otherwise.release());
+  return node;
 }
 
-Owned<TExpression> MakeIteration(d_Database*, Owned<TIterParam>, Owned<TIterParam>, Owned<TExpression>,
-                                 Owned<TExpression>, Owned<TExpression>, Owned<TExpression>, Owned<TExpression>) {
-  Missing("Iteration");
+Owned<TExpression> MakeIteration(d_Database* db, Owned<TIterParam> p1, Owned<TIterParam> p2, Owned<TExpression> low1,
+                                 Owned<TExpression> high1, Owned<TExpression> low2, Owned<TExpression> high2,
+                                 Owned<TExpression> body) {
+  Owned<TIteration> node = MakeOwned<TIteration>(db);
+  node->SetParts(p1.release(), low1.release(), high1.release(), p2.release(), low2.release(), high2.release(),
+                 body.release());
+  return node;
 }
 
 Owned<TExpression> MakeCall(d_Database*, int, d_Object*, std::vector<Owned<TExpression>>, std::vector<d_Object*> ivs) {

@@ -76,11 +76,12 @@ TExpProcessor::Elem TExpProcessor::ReadIdentifier() {
 
 TExpProcessor::Elem TExpProcessor::ReadNamedObject(d_Object* object, const std::string& name) {
   if (auto* literal = dynamic_cast<TLiteral*>(object)) {
-    // A literal of the context (an enumeration member) is the operand itself, held by count.
-    literal->AddRef();
-    Owned<TExpression> node = Own<TExpression>(literal);
-    TExpType type = literal->GetExpType();
-    return Elem::Operand(std::move(node), type);
+    // A literal of the context (an enumeration member) stands for itself. The tree takes a copy:
+    // the context keeps its own, and releasing the tree must not release the context's member.
+    Owned<TLiteral> copy = MakeOwned<TLiteral>(db_);
+    literal->CopyTo(copy.get());
+    TExpType type = copy->GetExpType();
+    return Elem::Operand(std::move(copy), type);
   }
   // Apostrophes after the name: a derivative, or a name of its own with the switch off.
   int order = 0;
@@ -110,6 +111,7 @@ TExpression* TExpProcessor::ReadDForm() {
   // d(x)/dt, dN(x)/dt. Without "(" after the name, the name stays current as an identifier.
   TLexem name = scanner_->Lexem();
   const int order = parser_nodes::DerivOrderOfName(name.text);
+  if (order <= 0) return nullptr;
   if (scanner_->NextLexem().kind != lkLParen) {
     scanner_->PutBack();
     scanner_->PutBackLexem(name);

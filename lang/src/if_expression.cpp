@@ -75,7 +75,7 @@ TExpType TIfExpression::GetExpType() {
 TypeDefPtr TIfExpression::GetTypeDef() {
   if (!MatrixTypes.Contains(GetExpType())) return nullptr;
   // The type is set before the size: only a matrix definition takes sizes.
-  TypeDefPtr def = TTypeDef::Make(Database(), nullET);
+  TypeDefPtr def = MakeTypeDef(Database(), nullET);
   def->SetExpType(matrixET);
   TypeDefPtr a = then_ != nullptr ? then_->GetTypeDef() : nullptr;
   TypeDefPtr b = else_ != nullptr ? else_->GetTypeDef() : nullptr;

@@ -113,7 +113,7 @@ TExpType TIteration::GetExpType() {
 TypeDefPtr TIteration::GetTypeDef() {
   std::int32_t rows = ConstantInt(high1_);
   std::int32_t cols = param2_ != nullptr ? ConstantInt(high2_) : 1;
-  return TTypeDef::Make(Database(), GetExpType(), rows > 0 ? rows : 0, cols > 0 ? cols : 0);
+  return MakeTypeDef(Database(), GetExpType(), rows > 0 ? rows : 0, cols > 0 ? cols : 0);
 }
 
 ValuePtr TIteration::Evaluate() {

@@ -193,7 +193,7 @@ TOpTypeInfo TOpResult::Infer(const TOperand& l, const TOperand& r) {
 }
 
 TypeDefPtr TOpResult::MakeDef(const TOpTypeInfo& info) {
-  return TTypeDef::Make(Database(), info.type, info.rows, info.cols);
+  return MakeTypeDef(Database(), info.type, info.rows, info.cols);
 }
 
 TypeDefPtr TOpResult::InferType(const TOperand& left, const TOperand& right) {
@@ -222,7 +222,7 @@ TOpTypeInfo TOpResult::Inferred() {
       if (MatrixTypes.Contains(info.type)) hold = o->MakeDef(info);
     } else {
       hold = child->GetTypeDef();
-      s.type = hold ? hold->ExpType() : child->GetExpType();
+      s.type = hold ? hold->GetExpType() : child->GetExpType();
     }
     s.def = hold.get();
     return s;

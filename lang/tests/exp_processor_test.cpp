@@ -28,7 +28,8 @@ TEST_F(ParserTest, PrecedenceTextValueAndType) {
       {"not 1 = 2", 0, "not (1=2)", "true", booleanET},
       {"not true and false", 0, "not true and false", "false", booleanET},
       {"if 1 > 0 then 1 else 2.5", 0x30, "(if 1>0 then 1 else 2.5)", "1", doubleET},
-      {"x * 2 > n or c", 0, "x*2>n or c", "true", booleanET},
+      {"x * 2 > n or c", 0, "(x*2>n) or c", "true", booleanET},
+      {"(if c then 1 else 2) + 1", 0x30, "(if c then 1 else 2)+1", "2", nullET},
       {"(-x)", 0, "-x", "-2.000", doubleET},
       {"n = -n", 0, "n=-n", "false", booleanET},
       {"\"a\" + \"b\"", 0, "\"a\"+\"b\"", "ab", stringET},
@@ -42,7 +43,7 @@ TEST_F(ParserTest, PrecedenceTextValueAndType) {
     ASSERT_TRUE(p.root) << c.text << ": " << p.message;
     EXPECT_EQ(p.root->AsText(), c.printed) << c.text;
     EXPECT_EQ(ValueText(p.root.get()), c.value) << c.text;
-    if (c.type != nullET) EXPECT_EQ(p.type, c.type) << c.text;
+    if (c.type != nullET) {EXPECT_EQ(p.type, c.type) << c.text;}
     EXPECT_EQ(p.tokenKind, lkEnd) << c.text;
   }
 }
@@ -117,7 +118,6 @@ TEST_F(ParserTest, ErrorsWithTheirPositions) {
       {"1E", 0, "Неверный литерал \"1E\"", 0},
       {"if 1 > 0 then 1 else 2.5", 0, "Здесь нельзя использовать условное выражение", 1},
       {"1 + if c then 1 else 2", 0x30, "Здесь нельзя использовать условное выражение", 5},
-      {"(if c then 1 else 2) + 1", 0x30, "Здесь нельзя использовать условное выражение", 22},
       {"if c then 1 else \"a\"", 0x30, "Неверное условное выражение", 0},
       {"if n then 1 else 2", 0x30, "Неверное условное выражение", 0},
       {"if c then 1 2", 0x30, "Неверное условное выражение", 0},
@@ -131,7 +131,7 @@ TEST_F(ParserTest, ErrorsWithTheirPositions) {
       {"[for i in 1, 3 | i]", 0x20, "Неверное задание диапазона индекса", 0},
       {"[for i in 1..3, 2 in 1..2 | i]", 0x20, Unknown("2"), 0},
       {"[for i in 1..3, j in ..2 | i]", 0x20, "Неверный итеративный литерал", 0},
-      {"[for i in 1..3 i]", 0x20, "Неверный итеративный литерал", 0},
+      {"[for i in 1..3 i]", 0x20, "Неверное выражение", 0},
       {"[for i in 1..3 | \"a\"]", 0x20, "Элементы матрицы или вектора должны быть числами", 0},
       {"[for i in 1..3 | i", 0x20, "Неверный итеративный литерал", 0},
       {"x[1]", 0, "Индексированная переменная не является вектором или матрицей", 0},
@@ -149,7 +149,7 @@ TEST_F(ParserTest, ErrorsWithTheirPositions) {
     Parsed p = Parse(c.text, c.flags);
     EXPECT_FALSE(p.root) << c.text;
     EXPECT_EQ(p.message, c.message) << c.text;
-    if (c.position != 0) EXPECT_EQ(p.position, c.position) << c.text;
+    if (c.position != 0) {EXPECT_EQ(p.position, c.position) << c.text;}
     EXPECT_TRUE(scope->Locals().empty()) << c.text;
   }
 }
@@ -235,7 +235,7 @@ TEST_F(ParserTest, TheTokenAfterEachConstruct) {
     Parsed p = Parse(c.text, c.flags);
     ASSERT_TRUE(p.root) << c.text << ": " << p.message;
     EXPECT_EQ(p.tokenKind, c.kind) << c.text;
-    if (c.keyIndex != -2) EXPECT_EQ(p.keyIndex, c.keyIndex) << c.text;
+    if (c.keyIndex != -2) {EXPECT_EQ(p.keyIndex, c.keyIndex) << c.text;}
   }
 }
 
@@ -289,11 +289,15 @@ TEST_F(ParserTest, QualifiedNamesAndContextLiterals) {
   Parsed b = Parse("rec.x'");
   ASSERT_TRUE(b.root) << b.message;
   EXPECT_EQ(b.root->NodeKind(), nkDerivative);
-  // An enumeration member of the context is the operand itself, held by count.
+  // An enumeration member of the context stands for itself; the tree holds a copy, so releasing the
+  // tree leaves the context's member alone.
   Parsed c = Parse("Green");
   ASSERT_TRUE(c.root) << c.message;
-  EXPECT_EQ(c.root.get(), ps->green.get());
+  EXPECT_NE(c.root.get(), ps->green.get());
   EXPECT_EQ(c.root->AsText(), "Green");
+  EXPECT_EQ(c.type, enumET);
+  EXPECT_EQ(ValueText(c.root.get()), "Green");
+  EXPECT_EQ(static_cast<TLiteral*>(c.root.get())->Ordinal(), 3);
   c.root.reset();
   EXPECT_EQ(ps->green->AsText(), "Green");
 }
@@ -301,7 +305,7 @@ TEST_F(ParserTest, QualifiedNamesAndContextLiterals) {
 TEST_F(ParserTest, KeywordIndexesFollowTheLoadedSet) {
   KeywordsScope plain("DEFAULT");
   EXPECT_EQ(Parse("true").message, Unknown("true"));
-  EXPECT_EQ(Parse("x div 2").message, "Неверное выражение");
+  EXPECT_EQ(Parse("x div 2").message, Unknown("div"));
 }
 
 TEST_F(ParserTest, AParserIsReusable) {

@@ -80,7 +80,7 @@ class TestScope : public TVarProcessor {
   TypeDefPtr GetVarTypeDef(d_Object* object) override {
     auto* v = dynamic_cast<TestVar*>(object);
     if (v == nullptr || !MatrixTypes.Contains(v->type)) return nullptr;
-    return TTypeDef::Make(Database(), v->type, v->rows, v->cols);
+    return MakeTypeDef(Database(), v->type, v->rows, v->cols);
   }
   int GetVarKind(d_Object* object) override {
     if (auto* v = dynamic_cast<TestVar*>(object)) return v->kind;

@@ -221,7 +221,7 @@ TEST_F(OpTest, MatrixResultTypesAndSizes) {
     Node tree = Own(c.tree());
     TypeDefPtr d = tree->GetTypeDef();
     ASSERT_TRUE(d) << tree->AsText();
-    EXPECT_EQ(ExpTypeName(d->ExpType()), ExpTypeName(c.type)) << tree->AsText();
+    EXPECT_EQ(ExpTypeName(d->GetExpType()), ExpTypeName(c.type)) << tree->AsText();
     EXPECT_EQ(d->Rows(), c.rows) << tree->AsText();
     EXPECT_EQ(d->Cols(), c.cols) << tree->AsText();
   }
