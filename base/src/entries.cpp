@@ -47,8 +47,9 @@ void TGO::Load() {
   TOID nameId = GetU32(b);
   Named = GetU32(b + 4);
   name_->Clear();
-  // A damaged entry without a name id must not make a name record (auto-create would).
-  if (OidIsAssigned(nameId)) {
+  // A damaged entry without a name id must not make a name record (auto-create would), and one
+  // whose name id names an in-memory object must not bind the name to it.
+  if (OidIsAssigned(nameId) && !OidIsVirtual(nameId)) {
     name_->SetOid(nameId);
     name_->Load();
   }

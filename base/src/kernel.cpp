@@ -210,7 +210,7 @@ bool SaveTQBase(std::int32_t h1, std::int32_t h2) {
   for (const auto& [id, before] : b->sinceSave) {
     auto it = b->records.find(id);
     if (it != b->records.end()) {
-      changes.push_back({id, &it->second});
+      changes.push_back({id, &it->second, before.has_value()});
     } else if (before) {
       changes.push_back({id, nullptr});
       ++deletions;
@@ -565,7 +565,7 @@ bool CreateTQBase(const std::string& path, bool codedStrings) {
   }
   detail::RecordMap records;
   // The named-root list: an empty list header (first, last, count and a spare word, all 0).
-  records[1] = Rec{7, 0, std::vector<std::uint8_t>(16, 0)};
+  records.emplace(1, Rec(7, 0, 16));
   detail::Meta meta;
   meta.nextId = 2;
   meta.golIndex = 1;

@@ -8,6 +8,7 @@
 #include <zlib.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <random>
 
@@ -46,7 +47,9 @@ class Db {
   ~Db() { Close(); }
 
   int Open(const std::string& path, int flags) {
-    int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
+    // Each connection lives inside one kernel call, under the kernel's lock: SQLite's own mutex
+    // would only cost time.
+    int rc = sqlite3_open_v2(path.c_str(), &db_, flags | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc == SQLITE_OK) {
       sqlite3_busy_timeout(db_, kBusyMs);
       sqlite3_extended_result_codes(db_, 1);
@@ -95,7 +98,7 @@ int PragmaInt(Db& db, const char* sql, std::int64_t& value) {
 constexpr std::int64_t kFlagCompressed = 1;
 constexpr std::size_t kMaxRecord = std::size_t{1} << 30;
 
-bool Decompress(const std::uint8_t* p, std::size_t n, std::vector<std::uint8_t>& out) {
+bool Decompress(const std::uint8_t* p, std::size_t n, std::pmr::vector<std::uint8_t>& out) {
   if (n < 4) return false;
   std::uint32_t len = std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
                       std::uint32_t(p[3]) << 24;
@@ -131,15 +134,20 @@ int BindData(sqlite3_stmt* st, int col, const std::uint8_t* p, std::size_t n) {
   return sqlite3_bind_blob64(st, col, p, n, SQLITE_STATIC);
 }
 
-int WriteRows(Db& db, const std::vector<RowChange>& changes, bool compress) {
-  Stmt put, del;
+// Rows go in increasing id order: the B-tree then fills pages in sequence instead of splitting
+// them all over the file.
+int WriteRows(Db& db, std::vector<RowChange> changes, bool compress) {
+  std::sort(changes.begin(), changes.end(), [](const RowChange& a, const RowChange& b) { return a.id < b.id; });
+  Stmt put, add, del;
   int rc = put.Prepare(db, "INSERT OR REPLACE INTO records(id, kind, cls, flags, data) VALUES(?,?,?,?,?)");
+  if (rc != SQLITE_OK) return rc;
+  rc = add.Prepare(db, "INSERT INTO records(id, kind, cls, flags, data) VALUES(?,?,?,?,?)");
   if (rc != SQLITE_OK) return rc;
   rc = del.Prepare(db, "DELETE FROM records WHERE id = ?");
   if (rc != SQLITE_OK) return rc;
   std::vector<std::uint8_t> buf;
   for (const RowChange& c : changes) {
-    sqlite3_stmt* st = c.rec ? put.get() : del.get();
+    sqlite3_stmt* st = !c.rec ? del.get() : c.inFile ? put.get() : add.get();
     sqlite3_reset(st);
     sqlite3_bind_int64(st, 1, c.id);
     if (c.rec) {
@@ -242,20 +250,25 @@ int ReadRecords(Db& db, const Meta& m, RecordMap& records, bool& ok) {
   ok = true;
   sqlite3_stmt* s = st.get();
   while (ok && (rc = sqlite3_step(s)) == SQLITE_ROW) {
-    for (int c = 0; c < 4; ++c)
-      if (sqlite3_column_type(s, c) != SQLITE_INTEGER) ok = false;
-    if (sqlite3_column_type(s, 4) != SQLITE_BLOB) ok = false;
-    if (!ok) break;
-    std::int64_t id = sqlite3_column_int64(s, 0), kind = sqlite3_column_int64(s, 1),
-                 cls = sqlite3_column_int64(s, 2), flags = sqlite3_column_int64(s, 3);
+    // One column fetch each: the values are read on this thread only, while the row is current.
+    sqlite3_value* v[5];
+    for (int c = 0; c < 5; ++c) v[c] = sqlite3_column_value(s, c);
+    if (sqlite3_value_type(v[0]) != SQLITE_INTEGER || sqlite3_value_type(v[1]) != SQLITE_INTEGER ||
+        sqlite3_value_type(v[2]) != SQLITE_INTEGER || sqlite3_value_type(v[3]) != SQLITE_INTEGER ||
+        sqlite3_value_type(v[4]) != SQLITE_BLOB) {
+      ok = false;
+      break;
+    }
+    std::int64_t id = sqlite3_value_int64(v[0]), kind = sqlite3_value_int64(v[1]), cls = sqlite3_value_int64(v[2]),
+                 flags = sqlite3_value_int64(v[3]);
     // Identifiers are never 0, never have a zero low half and always lie below next_id.
     if (id < 1 || id > 0xFFFFFFFFll || (id & 0xFFFF) == 0 || std::uint64_t(id) >= m.nextId || kind < 0 ||
         kind > 255 || cls < 0 || cls > 255 || (flags != 0 && flags != kFlagCompressed)) {
       ok = false;
       break;
     }
-    const auto* p = static_cast<const std::uint8_t*>(sqlite3_column_blob(s, 4));
-    std::size_t n = std::size_t(sqlite3_column_bytes(s, 4));
+    const auto* p = static_cast<const std::uint8_t*>(sqlite3_value_blob(v[4]));
+    std::size_t n = std::size_t(sqlite3_value_bytes(v[4]));
     if (n > 0 && !p) return SQLITE_NOMEM;
     auto [it, fresh] = records.try_emplace(std::uint32_t(id));
     if (!fresh) {
@@ -310,18 +323,23 @@ std::int32_t LoadFile(const std::string& path, bool writable, RecordMap& records
   Db db;
   int rc = db.Open(path, writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY);
   if (rc != SQLITE_OK) return MapRc(rc);
-  if ((rc = CheckHeader(db)) != SQLITE_OK) return MapRc(rc);
-  // One read transaction, so that meta and rows come from the same commit.
+  // One read transaction, so that header, meta and rows come from the same commit (and the file is
+  // locked and checked for a journal once).
   if ((rc = db.Exec("BEGIN")) != SQLITE_OK) return MapRc(rc);
+  if ((rc = CheckHeader(db)) != SQLITE_OK) return MapRc(rc);
   bool ok = false;
   Meta m;
   if ((rc = ReadMeta(db, m, ok)) != SQLITE_OK) return MapRc(rc);
   if (!ok) return ErrBadFile;
-  RecordMap recs;
+  RecordMap& recs = records;
+  // Room for as many records as the file could hold at 80 bytes each, without a counting pass.
+  std::int64_t pages = 0, pageSize = 0;
+  if ((rc = PragmaInt(db, "PRAGMA page_count", pages)) != SQLITE_OK) return MapRc(rc);
+  if ((rc = PragmaInt(db, "PRAGMA page_size", pageSize)) != SQLITE_OK) return MapRc(rc);
+  if (pages > 0 && pageSize > 0) recs.reserve(std::size_t(std::min<std::int64_t>(pages * (pageSize / 80), 1 << 24)));
   if ((rc = ReadRecords(db, m, recs, ok)) != SQLITE_OK) return MapRc(rc);
   if (!ok) return ErrBadFile;
   db.Exec("COMMIT");
-  records = std::move(recs);
   meta = m;
   return ErrNone;
 }
@@ -393,8 +411,8 @@ std::int32_t WriteNewFile(const std::string& path, const RecordMap& records, con
     if (rc == SQLITE_OK) {
       std::vector<RowChange> rows;
       rows.reserve(records.size());
-      for (const auto& [id, rec] : records) rows.push_back({id, &rec});
-      rc = WriteRows(db, rows, compress);
+      for (const auto& [id, rec] : records) rows.push_back({id, &rec, false});
+      rc = WriteRows(db, std::move(rows), compress);
     }
     if (rc == SQLITE_OK) rc = WriteMeta(db, meta);
     if (rc == SQLITE_OK) rc = db.Exec("COMMIT");

@@ -4,18 +4,32 @@
 // changed rows in one transaction, and write a whole state into a new file.
 #include <cstdint>
 #include <string>
+#include <memory_resource>
 #include <unordered_map>
 #include <vector>
 
 namespace tq::kernel::detail {
 
+// A record. Inside an open base the records and their bytes come from the base's own memory pool
+// (cheap to build at open and to free at close); copies made elsewhere use the default heap.
 struct Rec {
+  using allocator_type = std::pmr::polymorphic_allocator<std::byte>;
   std::uint8_t kind = 0;
   std::uint8_t cls = 0;
-  std::vector<std::uint8_t> data;  // always uncompressed in memory
+  std::pmr::vector<std::uint8_t> data;  // always uncompressed in memory
+
+  Rec() = default;
+  explicit Rec(const allocator_type& a) : data(a) {}
+  Rec(std::uint8_t k, std::uint8_t c, std::size_t n) : kind(k), cls(c), data(n, 0) {}
+  Rec(const Rec&) = default;
+  Rec(Rec&&) = default;
+  Rec(const Rec& o, const allocator_type& a) : kind(o.kind), cls(o.cls), data(o.data, a) {}
+  Rec(Rec&& o, const allocator_type& a) : kind(o.kind), cls(o.cls), data(std::move(o.data), a) {}
+  Rec& operator=(const Rec&) = default;
+  Rec& operator=(Rec&&) = default;
 };
 
-using RecordMap = std::unordered_map<std::uint32_t, Rec>;
+using RecordMap = std::pmr::unordered_map<std::uint32_t, Rec>;
 
 struct Meta {
   std::uint64_t nextId = 1;  // up to 2^32, which means "exhausted"
@@ -27,16 +41,17 @@ struct Meta {
   std::int64_t generation = 0;
 };
 
-// One row to write: rec null means the row is deleted.
+// One row to write: rec null means the row is deleted; inFile tells whether the file holds the row.
 struct RowChange {
   std::uint32_t id;
   const Rec* rec;
+  bool inFile = true;
 };
 
 // Results are the kernel's error codes (ErrNone on success).
 
-// Reads every row of the file and checks each of them. writable: the connection may roll back a
-// journal left by a crash.
+// Reads every row of the file into records (which must be empty) and checks each of them.
+// writable: the connection may roll back a journal left by a crash.
 std::int32_t LoadFile(const std::string& path, bool writable, RecordMap& records, Meta& meta);
 
 // Reads the generation stored in the file.

@@ -1,6 +1,7 @@
 #pragma once
 // The in-memory state of one open base and the rule by which every change is recorded.
 #include <cstdint>
+#include <memory_resource>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -37,7 +38,8 @@ struct Base {
   std::string path;
   int lockFd = -1;  // holds flock(LOCK_EX) while the base is open for writing
 
-  RecordMap records;
+  std::pmr::unsynchronized_pool_resource pool;
+  RecordMap records{&pool};
   Meta live;   // next_id and the root indexes as they are now
   Meta saved;  // as the file holds them
   Touches sinceSave;

@@ -1,6 +1,7 @@
 // The stored classes of base/ by kind. Listing a class here also makes sure its object file is
 // linked into every program that uses the database, so its kind is always known.
 #include <tq/base/kinds.h>
+#include <tq/base/list.h>
 #include <tq/base/memos.h>
 #include <tq/base/object.h>
 #include <tq/base/values.h>
@@ -21,6 +22,9 @@ void RegisterBaseKinds() {
   AddBaseKind(kinds::Double, &d_Double::StaticClass());
   AddBaseKind(kinds::Boolean, &d_Boolean::StaticClass());
   AddBaseKind(kinds::Int64, &d_Int64::StaticClass());
+  AddBaseKind(kinds::List, &d_List::StaticClass());
+  AddBaseKind(kinds::ListNode, &TListNode::StaticClass());
+  RegisterKindDeleter(kinds::List, &d_List::DeleteById);
 }
 
 }  // namespace tq

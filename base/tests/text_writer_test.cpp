@@ -48,6 +48,16 @@ TEST(TextWriter, TextAfterOtherTextStartsAFreshLine) {
   EXPECT_EQ(w.Lines(), (TStrings{"  begin", "  " + std::string(995, 'x'), ""}));
 }
 
+TEST(TextWriter, TextExactlyAsLongAsAFreshLineIsWrittenWhole) {
+  // length + indentation = margin: cut at the margin with no break character, so written whole, and
+  // the new current line holds only the indentation.
+  TStringsTextWriter w;
+  w.Indent();
+  w.Write("ab");
+  w.WriteLn(std::string(998, 'x'));
+  EXPECT_EQ(w.Lines(), (TStrings{"  ab", "  " + std::string(998, 'x'), "  ", ""}));
+}
+
 TEST(TextWriter, QuotedLiteralIsClosedAndReopened) {
   TStringsTextWriter w;
   std::string t = "s := '" + std::string(500, 'a') + " " + std::string(800, 'b') + "'";

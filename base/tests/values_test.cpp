@@ -39,6 +39,39 @@ TEST_F(Values, KindsMapToTheValueClasses) {
   EXPECT_TRUE(d_ChStr::StaticClass().InheritsFrom(&d_Value::StaticClass()));
 }
 
+TEST_F(Values, LoadObjectGivesTheStoredValue) {
+  auto s = MakeOwned<d_ChStr>(&db_);
+  s->SetValue("name");
+  s->Insert();
+  auto m = MakeOwned<d_SMemo>(&db_);
+  m->Lines() = {"x", "y"};
+  m->Insert();
+  auto a = MakeOwned<d_AMemo>(&db_);
+  a->SetData("\1\2", 2);
+  a->Insert();
+  auto l = MakeOwned<d_String>(&db_);
+  l->SetValue("long");
+  l->Insert();
+  auto d = MakeOwned<d_Date>(&db_);
+  d->SetValue("29.02.2004");
+  d->Insert();
+  EXPECT_EQ(Own(db_.LoadObject(s->Oid()))->AsText(), "\"name\"");
+  EXPECT_EQ(Own(db_.LoadObject(m->Oid()))->AsText(), "('x','y')");
+  EXPECT_EQ(Own(db_.LoadObject(l->Oid()))->AsText(), "\"long\"");
+  EXPECT_EQ(Own(db_.LoadObject(d->Oid()))->AsText(), "29.02.2004");
+  auto memo = OwnedCast<d_AMemo>(Own(db_.LoadObject(a->Oid())));
+  ASSERT_TRUE(memo);
+  EXPECT_EQ(memo->Data(), a->Data());
+  // Numbers are made only when asked for by class.
+  auto i = MakeOwned<d_Integer>(&db_);
+  i->Value = 5;
+  i->Insert();
+  EXPECT_EQ(Own(db_.LoadObject(i->Oid())), nullptr);
+  auto fetched = db_.FetchOwnedAs<d_Integer>(i->Oid());
+  ASSERT_TRUE(fetched);
+  EXPECT_EQ(fetched->Value, 5);
+}
+
 TEST_F(Values, ShortStrings) {
   auto s = MakeOwned<d_ChStr>(&db_);
   s->SetValue(std::string(300, 'x'));
@@ -316,6 +349,9 @@ TEST_F(Values, RootEntries) {
   auto dam = Stored<TGO>(db_, PutRaw(std::string("\0\0\0\0\x05\0", 6), 14));
   EXPECT_EQ(dam->Name()->Value(), "");
   EXPECT_EQ(dam->Named, 5u);
+  auto virt = Stored<TGO>(db_, PutRaw(std::string("\0\0\x41\0", 4), 14));  // name id (0,65)
+  EXPECT_EQ(virt->Name()->Value(), "");
+  EXPECT_TRUE(OidIsNull(virt->Name()->Oid()));
 }
 
 TEST_F(Values, Numbers) {

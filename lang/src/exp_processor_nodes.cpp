@@ -1,9 +1,9 @@
 // The parser's builders of derivative, conditional, iteration and call nodes.
 #include "exp_processor_nodes.h"
 
-#include <tq/base/kinds.h>
 #include <tq/lang/expression.h>
 #include <tq/lang/derivative.h>
+#include <tq/lang/funcall.h>
 #include <tq/lang/if_expression.h>
 #include <tq/lang/iteration.h>
 #include <tq/lang/varprocessor.h>
@@ -11,9 +11,6 @@
 
 namespace tq::parser_nodes {
 
-namespace {
-[[noreturn]] void Missing(const char* what) { throw NotAvailable(std::string(what) + " nodes are not part of this build"); }
-}  // namespace
 
 int DerivOrderOfName(const std::string& name) { return TDerivative::OrderOfName(name); }
 
@@ -39,9 +36,15 @@ Owned<TExpression> MakeIteration(d_Database* db, Owned<TIterParam> p1, Owned<TIt
   return node;
 }
 
-Owned<TExpression> MakeCall(d_Database*, int, d_Object*, std::vector<Owned<TExpression>>, std::vector<d_Object*> ivs) {
-  for (d_Object* o : ivs) d_Object::Release(o);
-  Missing("Function call");
+Owned<TExpression> MakeCall(d_Database* db, int code, d_Object* function, std::vector<Owned<TExpression>> args,
+                            std::vector<d_Object*> independentVars) {
+  Owned<TFunCall> call = MakeOwned<TFunCall>(db);
+  for (d_Object* iv : independentVars) call->AddAuxObject(iv);
+  TArgList list;
+  list.reserve(args.size());
+  for (auto& a : args) list.push_back(a.release());
+  call->SetCall(code, function, std::move(list));
+  return call;
 }
 
 }  // namespace tq::parser_nodes

@@ -61,8 +61,9 @@ ValuePtr TMatrix::Evaluate() {
       for (std::int32_t j = 1; j <= cols_; ++j) {
         TExpression* e = GetElement(i, j);
         if (e == nullptr) return nullptr;
-        ValuePtr v = e->Evaluate();
-        if (!v) return nullptr;
+        ValuePtr holder;
+        const TtqValue* v = PeekValue(e, holder);
+        if (v == nullptr) return nullptr;
         TExpType t = v->ValType();
         if (t == undefET) return std::make_unique<TtqValue>();
         if (!NumericTypes.Contains(t)) return nullptr;

@@ -5,6 +5,7 @@
 
 #include <tq/lang/derivative.h>
 #include <tq/lang/expression.h>
+#include <tq/lang/funcall.h>
 #include <tq/lang/if_expression.h>
 #include <tq/lang/iteration.h>
 #include <tq/lang/literal.h>
@@ -23,6 +24,7 @@ Table BuiltIn() {
   Table t{};
   t[nkLiteral] = &TLiteral::StaticClass();
   t[nkVarRef] = &TVarRef::StaticClass();
+  t[nkFunCall] = &TFunCall::StaticClass();
   t[nkMatrix] = &TMatrix::StaticClass();
   t[nkVarIndexed] = &TVarIndexed::StaticClass();
   t[nkQuaVar] = &TQuaVar::StaticClass();

@@ -5,6 +5,7 @@
 
 #include <tq/lang/experror.h>
 #include <tq/lang/expression.h>
+#include <tq/lang/literal.h>
 
 namespace tq {
 
@@ -30,6 +31,14 @@ inline void ReplaceChild(TExpression*& slot, TExpression* a, TExpression* b) {
   TExpression* old = slot;
   slot = r;
   ReleaseQuietly(old);
+}
+
+// The value of a child: a literal's cached value without a copy, else the child evaluated into
+// holder. nullptr for no value.
+inline const TtqValue* PeekValue(TExpression* child, ValuePtr& holder) {
+  if (child->NodeKind() == nkLiteral) return static_cast<TLiteral*>(child)->CachedValue();
+  holder = child->Evaluate();
+  return holder.get();
 }
 
 }  // namespace tq

@@ -10,5 +10,8 @@ using PredefBodyTable = std::array<PredefBody, pdf::Count>;
 
 // ABS..PI, SIZE, SH..ARTH, LENGTH, MIN, MAX, MAINWINHANDLE, DERIV, NAN, INFINITY, ISNAN, ISINFINITE.
 void InstallScalarBodies(PredefBodyTable& table);
+// ZEROS..EYE, SCALAR, INV, the norms, ROW..SUBMATRIX, TOSTRING, PUTROW, PUTCOLUMN, INTEGRAL, ROOT,
+// MINFUN, MAXFUN, INTERPOL, the table files, DET, TRANSP, MEAN, VARIANCE, SUM.
+void InstallMatrixBodies(PredefBodyTable& table);
 
 }  // namespace tq

@@ -25,7 +25,7 @@ constexpr std::string_view kNames[pdf::Count] = {
 PredefBodyTable MakeTable() {
   PredefBodyTable t{};
   InstallScalarBodies(t);
-  // The matrix, numerical, file and string bodies install here as they are built.
+  InstallMatrixBodies(t);
   return t;
 }
 

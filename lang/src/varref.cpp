@@ -399,13 +399,14 @@ ValuePtr TVarIndexed::Evaluate() {
   ValuePtr v = ctx->GetValue(target_);
   if (!v) return nullptr;
   if (auto* m = dynamic_cast<TtqMatrixValue*>(v.get())) {
-    ValuePtr iv = index1_->Evaluate();
-    if (!iv || iv->IsEmpty()) return nullptr;
+    ValuePtr holder;
+    const TtqValue* iv = PeekValue(index1_, holder);
+    if (iv == nullptr || iv->IsEmpty()) return nullptr;
     std::int32_t i = VariantToInt32(iv->Value());
     std::int32_t j = 1;
     if (index2_ != nullptr) {
-      ValuePtr jv = index2_->Evaluate();
-      if (!jv || jv->IsEmpty()) return nullptr;
+      const TtqValue* jv = PeekValue(index2_, holder);
+      if (jv == nullptr || jv->IsEmpty()) return nullptr;
       j = VariantToInt32(jv->Value());
     }
     if (i < 1 || i > m->Rows() || j < 1 || j > m->Cols()) Raise(expmsg::IndexRange);
@@ -486,7 +487,10 @@ std::string TVarIndexed::AsText() {
   }
   s += "[";
   if (index1_ != nullptr) s += index1_->AsText();
-  if (index2_ != nullptr) s += "," + index2_->AsText();
+  if (index2_ != nullptr) {
+    s += ',';
+    s += index2_->AsText();
+  }
   return s + "]";
 }
 

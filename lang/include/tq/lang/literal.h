@@ -26,6 +26,9 @@ class TLiteral : public TExpression {
   const std::string& Text() const { return text_; }
   std::int32_t Ordinal() const { return ordinal_; }
   void SetOrdinal(std::int32_t ordinal) { ordinal_ = ordinal; }
+  // The cached value itself (nullptr when the text does not read): parents read a literal child
+  // through it without a copy.
+  const TtqValue* CachedValue() { return Cached(); }
 
   ValuePtr Evaluate() override;
   TExpType GetExpType() override { return type_; }

@@ -1,0 +1,47 @@
+#pragma once
+// What references and typed collections need of a base's schema model: the attribute on the target's
+// side of an inverse, and the set of a class with its subclasses. The schema model answers these once
+// it exists; until then a user of inverses installs an answer of its own (SchemaAccessScope).
+#include <bitset>
+#include <cstdint>
+#include <optional>
+
+namespace tq {
+
+class d_Database;
+
+// The attribute that holds the inverse: its type code (19 a list of references, 21 a single
+// reference) and its 1-based byte offset in the target's record.
+struct InverseAttribute {
+  std::int32_t typeCode = 0;
+  std::int32_t offset = 0;
+};
+
+using ClassSet = std::bitset<256>;
+
+class SchemaAccess {
+ public:
+  virtual ~SchemaAccess() = default;
+  // Attribute attr (a position) of class cls; none when the schema has no such attribute.
+  virtual std::optional<InverseAttribute> InverseAttributeOf(d_Database& db, std::int32_t cls,
+                                                             std::int32_t attr) = 0;
+  // The class and every class derived from it.
+  virtual ClassSet SubclassSet(d_Database& db, std::uint8_t cls) = 0;
+};
+
+// The installed answer, or nullptr.
+SchemaAccess* CurrentSchemaAccess();
+
+// Installs an answer for a scope and restores the previous one however the scope ends.
+class SchemaAccessScope {
+ public:
+  explicit SchemaAccessScope(SchemaAccess* access);
+  ~SchemaAccessScope();
+  SchemaAccessScope(const SchemaAccessScope&) = delete;
+  SchemaAccessScope& operator=(const SchemaAccessScope&) = delete;
+
+ private:
+  SchemaAccess* previous_;
+};
+
+}  // namespace tq

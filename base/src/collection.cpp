@@ -1,0 +1,57 @@
+#include <tq/base/collection.h>
+
+#include <tq/base/database.h>
+
+namespace tq {
+
+TQ_DEFINE_ABSTRACT_CLASS(d_Collection, d_Relationship, 0)
+
+void d_Collection::SetElementType(std::uint8_t kind, std::uint8_t cls) {
+  kind_ = kind;
+  cls_ = cls;
+  classes_.reset();
+  if (cls != 0) {
+    SchemaAccess* schema = CurrentSchemaAccess();
+    classes_ = schema != nullptr ? schema->SubclassSet(*Database(), cls) : ClassSet{};
+    classes_.set(cls);
+  }
+  descriptor_ = std::make_unique<d_Class>(kind, cls);
+}
+
+void d_Collection::InsertOID(TOID id) {
+  // A stand-in carrying only the identifier: the element itself need not be loaded to be listed.
+  Owned<d_Object> stand_in = MakeOwned<d_Object>(Database());
+  stand_in->SetOid(id);
+  InsertElement(stand_in.get());
+}
+
+void d_Collection::AppendFrom(d_Collection& other) {
+  other.First();
+  while (other.MoreElements()) {
+    ElementRef e = other.NextElement();
+    InsertElement(e.get());
+  }
+}
+
+std::string d_Collection::AsText() { return "set[" + std::to_string(Cardinality()) + "]"; }
+
+bool d_Collection::IsEqual(d_Object* other) {
+  d_Collection* self = this;
+  auto* that = dynamic_cast<d_Collection*>(other);
+  if (that == nullptr || that->Cardinality() != self->Cardinality()) return false;
+  // Two independent snapshots, so that a collection compared with itself walks in step.
+  IteratorPtr a = self->NewIterator(true);
+  IteratorPtr b = that->NewIterator(true);
+  bool equal = false;
+  while (!a->at_end() && !b->at_end()) {
+    Owned<d_Object> x = a->get_element();
+    Owned<d_Object> y = b->get_element();
+    equal = x != nullptr && y != nullptr ? x->IsEqual(y.get()) : x == y;
+    if (!equal) break;
+    a->next_position();
+    b->next_position();
+  }
+  return equal;
+}
+
+}  // namespace tq

@@ -1,0 +1,27 @@
+#include <tq/base/schema_access.h>
+
+#include <cstdio>
+#include <string>
+
+#include <tq/base/switches.h>
+
+namespace tq {
+
+namespace {
+SchemaAccess*& Installed() {
+  static SchemaAccess* access = nullptr;
+  return access;
+}
+const bool g_registered = RegisterSwitch("SchemaAccess", [] {
+  char text[32];
+  std::snprintf(text, sizeof text, "%p", static_cast<void*>(Installed()));
+  return std::string(text);
+});
+}  // namespace
+
+SchemaAccess* CurrentSchemaAccess() { return Installed(); }
+
+SchemaAccessScope::SchemaAccessScope(SchemaAccess* access) : previous_(Installed()) { Installed() = access; }
+SchemaAccessScope::~SchemaAccessScope() { Installed() = previous_; }
+
+}  // namespace tq

@@ -1,0 +1,242 @@
+// The kernel store against the same I/O done directly on SQLite, for bases of 10^3 to 10^5 records
+// of 64 bytes: open (against one SELECT of all rows), reading records in memory, writing every record
+// and saving (against one transaction that replaces every row), creating and saving (against one
+// transaction of inserts into an empty file). Both sides open their connections without SQLite's
+// mutex, as the kernel does.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <tq/base/kernel.h>
+
+namespace {
+
+using namespace tq::kernel;
+
+// A scratch folder, removed at exit.
+struct ScratchDir {
+  std::string path;
+  ScratchDir() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "tqbench.XXXXXX").string();
+    if (!mkdtemp(tmpl.data())) abort();
+    path = tmpl;
+  }
+  ~ScratchDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+};
+
+const std::string& Dir() {
+  static const ScratchDir dir;
+  return dir.path;
+}
+
+std::string Record(std::int64_t i) {
+  std::string s(64, '\0');
+  for (std::size_t k = 0; k < s.size(); ++k) s[k] = char('a' + (i + std::int64_t(k)) % 26);
+  return s;
+}
+
+// A saved base of n records of 64 bytes, made once per size.
+std::string BaseOf(std::int64_t n) {
+  std::string path = Dir() + "/base" + std::to_string(n) + ".tqb";
+  if (std::filesystem::exists(path)) return path;
+  if (!CreateTQBase(path)) abort();
+  std::int32_t h1, h2;
+  OpenTQBase(path, h1, h2);
+  for (std::int64_t i = 0; i < n; ++i) {
+    std::string r = Record(i);
+    CreateTQBObj(h1, h2, r.data(), 3, 0, 64);
+  }
+  if (!SaveTQBase(h1, h2)) abort();
+  CloseTQBase(h1, h2);
+  return path;
+}
+
+void Check(int rc, const char* what) {
+  if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
+    std::fprintf(stderr, "%s: %d\n", what, rc);
+    abort();
+  }
+}
+
+sqlite3* OpenDirect(const std::string& path, int flags) {
+  sqlite3* db = nullptr;
+  Check(sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr), "open");
+  Check(sqlite3_exec(db, "PRAGMA synchronous=FULL; PRAGMA journal_mode=DELETE;", nullptr, nullptr, nullptr),
+        "pragmas");
+  return db;
+}
+
+// --- open -----------------------------------------------------------------------------------------
+
+void BM_KernelOpen(benchmark::State& state) {
+  std::string path = BaseOf(state.range(0));
+  for (auto _ : state) {
+    std::int32_t h1, h2;
+    OpenTQBase(path, h1, h2);
+    if (h1 < 0) abort();
+    CloseTQBase(h1, h2);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_SqliteSelectAll(benchmark::State& state) {
+  std::string path = BaseOf(state.range(0));
+  for (auto _ : state) {
+    sqlite3* db = nullptr;
+    Check(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr), "open");
+    sqlite3_stmt* st = nullptr;
+    Check(sqlite3_prepare_v2(db, "SELECT id, kind, cls, flags, data FROM records", -1, &st, nullptr), "prepare");
+    std::size_t bytes = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      bytes += std::size_t(sqlite3_column_int64(st, 0) + sqlite3_column_int(st, 1) + sqlite3_column_int(st, 2) +
+                           sqlite3_column_int(st, 3));
+      const void* p = sqlite3_column_blob(st, 4);
+      bytes += std::size_t(sqlite3_column_bytes(st, 4));
+      benchmark::DoNotOptimize(p);
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// --- reading records in memory ---------------------------------------------------------------------
+
+void BM_KernelRead(benchmark::State& state) {
+  std::string path = BaseOf(state.range(0));
+  std::int32_t h1, h2;
+  OpenTQBase(path, h1, h2);
+  std::vector<tq::TOID> ids = testing::RecordIds(h1, h2);
+  char buf[64];
+  for (auto _ : state) {
+    for (tq::TOID id : ids) {
+      bool ok = ReadTQBObj(h1, h2, id, 3, 0, buf, sizeof buf);
+      benchmark::DoNotOptimize(ok);
+      benchmark::DoNotOptimize(buf);
+    }
+  }
+  CloseTQBase(h1, h2);
+  state.SetItemsProcessed(state.iterations() * std::int64_t(ids.size()));
+}
+
+// --- writing every record and saving ---------------------------------------------------------------
+
+void BM_KernelWriteAllSave(benchmark::State& state) {
+  std::string path = BaseOf(state.range(0));
+  std::int32_t h1, h2;
+  OpenTQBase(path, h1, h2);
+  std::vector<tq::TOID> ids = testing::RecordIds(h1, h2);
+  ids.erase(ids.begin());  // not the root list
+  std::string r = Record(7);
+  for (auto _ : state) {
+    r[0] ^= 1;
+    for (tq::TOID id : ids) WriteTQBObj(h1, h2, id, 3, 0, 64, r.data());
+    if (!SaveTQBase(h1, h2)) abort();
+  }
+  CloseTQBase(h1, h2);
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_SqliteReplaceAllTxn(benchmark::State& state) {
+  std::string path = Dir() + "/direct-replace" + std::to_string(state.range(0)) + ".tqb";
+  std::filesystem::copy_file(BaseOf(state.range(0)), path, std::filesystem::copy_options::overwrite_existing);
+  std::string r = Record(7);
+  for (auto _ : state) {
+    r[0] ^= 1;
+    sqlite3* db = OpenDirect(path, SQLITE_OPEN_READWRITE);
+    Check(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), "begin");
+    sqlite3_stmt* st = nullptr;
+    Check(sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO records(id, kind, cls, flags, data) VALUES(?,3,0,0,?)", -1,
+                             &st, nullptr),
+          "prepare");
+    for (std::int64_t i = 0; i < state.range(0); ++i) {
+      sqlite3_reset(st);
+      sqlite3_bind_int64(st, 1, i + 2);
+      sqlite3_bind_blob(st, 2, r.data(), 64, SQLITE_STATIC);
+      Check(sqlite3_step(st), "step");
+    }
+    sqlite3_finalize(st);
+    Check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), "commit");
+    sqlite3_close(db);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// --- creating records and saving ---------------------------------------------------------------------
+
+void BM_KernelCreateSave(benchmark::State& state) {
+  std::string path = Dir() + "/create.tqb";
+  std::string r = Record(3);
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::filesystem::remove(path);
+    if (!CreateTQBase(path)) abort();
+    std::int32_t h1, h2;
+    OpenTQBase(path, h1, h2);
+    state.ResumeTiming();
+    for (std::int64_t i = 0; i < state.range(0); ++i) CreateTQBObj(h1, h2, r.data(), 3, 0, 64);
+    if (!SaveTQBase(h1, h2)) abort();
+    state.PauseTiming();
+    CloseTQBase(h1, h2);
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_SqliteInsertTxn(benchmark::State& state) {
+  std::string path = Dir() + "/direct-insert.db";
+  std::string r = Record(3);
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::filesystem::remove(path);
+    {
+      sqlite3* db = OpenDirect(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+      Check(sqlite3_exec(db,
+                         "CREATE TABLE records(id INTEGER PRIMARY KEY, kind INTEGER NOT NULL, cls INTEGER NOT NULL,"
+                         " flags INTEGER NOT NULL, data BLOB NOT NULL)",
+                         nullptr, nullptr, nullptr),
+            "schema");
+      sqlite3_close(db);
+    }
+    state.ResumeTiming();
+    sqlite3* db = OpenDirect(path, SQLITE_OPEN_READWRITE);
+    Check(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), "begin");
+    sqlite3_stmt* st = nullptr;
+    Check(sqlite3_prepare_v2(db, "INSERT INTO records(id, kind, cls, flags, data) VALUES(?,3,0,0,?)", -1, &st,
+                             nullptr),
+          "prepare");
+    for (std::int64_t i = 0; i < state.range(0); ++i) {
+      sqlite3_reset(st);
+      sqlite3_bind_int64(st, 1, i + 2);
+      sqlite3_bind_blob(st, 2, r.data(), 64, SQLITE_STATIC);
+      Check(sqlite3_step(st), "step");
+    }
+    sqlite3_finalize(st);
+    Check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), "commit");
+    sqlite3_close(db);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+#define SIZES RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMicrosecond)
+BENCHMARK(BM_KernelOpen)->SIZES;
+BENCHMARK(BM_SqliteSelectAll)->SIZES;
+BENCHMARK(BM_KernelRead)->SIZES;
+BENCHMARK(BM_KernelWriteAllSave)->SIZES;
+BENCHMARK(BM_SqliteReplaceAllTxn)->SIZES;
+BENCHMARK(BM_KernelCreateSave)->SIZES;
+BENCHMARK(BM_SqliteInsertTxn)->SIZES;
+
+}  // namespace
+
+BENCHMARK_MAIN();

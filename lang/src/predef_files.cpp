@@ -1,0 +1,210 @@
+// VECTORFROMFILE and MATRIXFROMFILE: numbers from text tables, one row a line, values separated by
+// blanks, an optional header line of column names.
+#include <charconv>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "predef_args.h"
+
+namespace tq {
+
+using namespace predef;
+
+namespace {
+
+bool ValidUtf8(std::string_view t) {
+  std::size_t i = 0;
+  while (i < t.size()) {
+    auto c = static_cast<unsigned char>(t[i]);
+    std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    if (n == 0 || i + n > t.size() || (n == 2 && c < 0xC2)) return false;
+    for (std::size_t k = 1; k < n; ++k)
+      if ((static_cast<unsigned char>(t[i + k]) & 0xC0) != 0x80) return false;
+    i += n;
+  }
+  return true;
+}
+
+void AppendUtf8(std::string& out, char32_t u) {
+  if (u < 0x80) {
+    out += static_cast<char>(u);
+  } else if (u < 0x800) {
+    out += static_cast<char>(0xC0 | (u >> 6));
+    out += static_cast<char>(0x80 | (u & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (u >> 12));
+    out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (u & 0x3F));
+  }
+}
+
+// Tables written on the original platform are in the Windows Cyrillic code page.
+std::string FromWindows1251(std::string_view t) {
+  static constexpr char16_t high[64] = {
+      0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021, 0x20AC, 0x2030, 0x0409, 0x2039, 0x040A,
+      0x040C, 0x040B, 0x040F, 0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0xFFFD, 0x2122,
+      0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F, 0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6,
+      0x00A7, 0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407, 0x00B0, 0x00B1, 0x0406, 0x0456,
+      0x0491, 0x00B5, 0x00B6, 0x00B7, 0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457};
+  std::string out;
+  out.reserve(t.size() * 2);
+  for (char ch : t) {
+    auto c = static_cast<unsigned char>(ch);
+    if (c < 0x80) out += ch;
+    else if (c < 0xC0) AppendUtf8(out, high[c - 0x80]);
+    else AppendUtf8(out, 0x0410 + (c - 0xC0));
+  }
+  return out;
+}
+
+// The file's lines as UTF-8 without line ends; nothing when it cannot be opened.
+std::optional<std::vector<std::string>> ReadLines(const std::string& file) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(file, ec)) return std::nullopt;
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return std::nullopt;
+  if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
+  else if (!ValidUtf8(text)) text = FromWindows1251(text);
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(std::move(line));
+    start = end + 1;
+  }
+  return lines;
+}
+
+bool BlankLine(std::string_view line) {
+  for (char c : line)
+    if (static_cast<unsigned char>(c) > ' ') return false;
+  return true;
+}
+
+// The values of a line: runs of characters between blanks; tabs, blanks and line ends before a value
+// are skipped, a tab after its start belongs to it.
+std::vector<std::string_view> Values(std::string_view line) {
+  std::vector<std::string_view> out;
+  std::size_t i = 0;
+  while (true) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r' || line[i] == '\n')) ++i;
+    if (i >= line.size()) break;
+    std::size_t b = i;
+    while (i < line.size() && line[i] != ' ') ++i;
+    out.push_back(line.substr(b, i - b));
+  }
+  return out;
+}
+
+// A real with "." as decimal separator and an optional exponent; tabs around it are allowed.
+std::optional<double> ToReal(std::string_view t) {
+  while (!t.empty() && t.front() == '\t') t.remove_prefix(1);
+  while (!t.empty() && t.back() == '\t') t.remove_suffix(1);
+  bool negative = false;
+  if (!t.empty() && (t[0] == '+' || t[0] == '-')) {
+    negative = t[0] == '-';
+    t.remove_prefix(1);
+  }
+  if (t.empty() || !((t[0] >= '0' && t[0] <= '9') || t[0] == '.')) return std::nullopt;
+  double v = 0;
+  auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v, std::chars_format::general);
+  if (ec != std::errc() || end != t.data() + t.size()) return std::nullopt;
+  return negative ? -v : v;
+}
+
+std::string Position(const std::string& file, std::size_t row, std::size_t col) {
+  return file + " [" + std::to_string(row) + "," + std::to_string(col) + "]";
+}
+
+}  // namespace
+
+MatrixPtr MatrixFromFile(const std::string& file) {
+  auto lines = ReadLines(file);
+  if (!lines) RaisePdfError("MatrixFromFile", 14, file);
+  std::vector<std::vector<double>> rows;
+  std::size_t width = 0;
+  bool first = true;
+  for (const std::string& line : *lines) {
+    if (BlankLine(line)) continue;
+    std::vector<double> row;
+    bool header = false;
+    auto values = Values(line);
+    for (std::size_t k = 0; k < values.size(); ++k) {
+      auto v = ToReal(values[k]);
+      if (!v) {
+        if (first) {
+          header = true;
+          break;
+        }
+        RaisePdfError("MatrixFromFile", 16, Position(file, rows.size() + 1, k + 1));
+      }
+      row.push_back(*v);
+    }
+    first = false;
+    if (header) continue;
+    width = std::max(width, row.size());
+    rows.push_back(std::move(row));
+  }
+  TMatrixData m = NewMatrix(static_cast<std::int64_t>(rows.size()), static_cast<std::int64_t>(width), "MatrixFromFile");
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    for (std::size_t j = 0; j < rows[i].size(); ++j)
+      m.At(static_cast<std::int32_t>(i + 1), static_cast<std::int32_t>(j + 1)) = rows[i][j];
+  return std::make_shared<const TMatrixData>(std::move(m));
+}
+
+MatrixPtr VectorFromFile(const std::string& file, const TValueVariant& column) {
+  auto lines = ReadLines(file);
+  if (!lines) RaisePdfError("VectorFromFile", 14, file);
+  std::size_t col = 0;
+  bool named = std::holds_alternative<std::string>(column);
+  if (!named) {
+    // Without a column the first one is read.
+    std::int32_t c = std::holds_alternative<std::monostate>(column) ? 1 : VariantToInt32(column);
+    if (c < 1) RaisePdfError("VectorFromFile", 15, std::to_string(c));
+    col = static_cast<std::size_t>(c);
+  }
+  std::vector<double> out;
+  bool first = true;
+  for (const std::string& line : *lines) {
+    if (BlankLine(line)) continue;
+    auto values = Values(line);
+    if (first) {
+      first = false;
+      if (named) {
+        const std::string& name = std::get<std::string>(column);
+        for (std::size_t k = 0; k < values.size() && col == 0; ++k)
+          if (values[k] == name) col = k + 1;
+        if (col == 0) RaisePdfError("VectorFromFile", 15, name);
+        continue;
+      }
+      if (col > values.size() || !ToReal(values[col - 1])) continue;  // a header line
+    }
+    std::optional<double> v;
+    if (col <= values.size()) v = ToReal(values[col - 1]);
+    if (!v) RaisePdfError("VectorFromFile", 16, Position(file, out.size() + 1, col));
+    out.push_back(*v);
+  }
+  if (named && col == 0) RaisePdfError("VectorFromFile", 15, std::get<std::string>(column));
+  TMatrixData m = NewMatrix(static_cast<std::int64_t>(out.size()), 1, "VectorFromFile");
+  for (std::size_t i = 0; i < out.size(); ++i) m.At(static_cast<std::int32_t>(i + 1), 1) = out[i];
+  return std::make_shared<const TMatrixData>(std::move(m));
+}
+
+namespace predef {
+TValueVariant VectorFromFileBody(ValueArgs a) {
+  return VectorFromFile(VariantToString(Arg(a, 0)), a.size() > 1 ? Arg(a, 1) : TValueVariant{});
+}
+TValueVariant MatrixFromFileBody(ValueArgs a) { return MatrixFromFile(VariantToString(Arg(a, 0))); }
+}  // namespace predef
+
+}  // namespace tq
