@@ -299,10 +299,14 @@ TExpProcessor::Result TExpProcessor::Build() {
     TOperand l{left.node.get(), left.type, left.def.get()};
     TOperand r{right.node.get(), right.type, right.def.get()};
     node->SetParts(static_cast<std::uint8_t>(e.kind), left.node.release(), right.node.release());
-    TypeDefPtr def = node->InferType(l, r);
-    TExpType type = def ? def->GetExpType() : errorET;
+    // Scalars need only their type; a definition is made for compound results (sizes, members).
+    TExpType type = node->InferExpType(l, r);
+    TypeDefPtr def;
+    if (CompoundTypes.Contains(type)) {
+      def = node->InferType(l, r);
+      type = def ? def->GetExpType() : errorET;
+    }
     if (type == errorET || type == nullET) Error(3);
-    if (!CompoundTypes.Contains(type)) def.reset();
     work.push_back(Elem::Operand(std::move(node), type, std::move(def)));
   }
   if (work.size() != 1 || work.back().empty || !work.back().node) Error(0);

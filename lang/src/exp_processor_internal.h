@@ -41,6 +41,13 @@ struct TExpProcessor::Elem {
   }
 };
 
+// A definition the parser may keep while the node it came from changes hands: one that belongs to
+// its node (a matrix literal's own) is replaced by a free copy of its type and sizes.
+inline TypeDefPtr FreeDef(d_Database* db, TypeDefPtr def) {
+  if (!def || def->Owner() == nullptr) return def;
+  return MakeTypeDef(db, def->GetExpType(), def->Rows(), def->Cols());
+}
+
 struct TExpProcessor::Result {
   Owned<TExpression> node;
   TExpType type = nullET;

@@ -62,7 +62,7 @@ TExpProcessor::Elem TExpProcessor::ReadIdentifier() {
     if (TExpression* d = ReadDForm()) {
       Owned<TExpression> node = Own(d);
       TExpType type = node->GetExpType();
-      TypeDefPtr def = CompoundTypes.Contains(type) ? node->GetTypeDef() : nullptr;
+      TypeDefPtr def = CompoundTypes.Contains(type) ? FreeDef(db_, node->GetTypeDef()) : nullptr;
       return Elem::Operand(std::move(node), type, std::move(def));
     }
   }
@@ -101,7 +101,7 @@ TExpProcessor::Elem TExpProcessor::MakeReference(d_Object* object, int order) {
   Owned<TVarRef> ref = MakeOwned<TVarRef>(db_);
   ref->SetVar(object);
   TExpType type = ctx->GetVarType(object);
-  TypeDefPtr def = CompoundTypes.Contains(type) ? ctx->GetVarTypeDef(object) : nullptr;
+  TypeDefPtr def = CompoundTypes.Contains(type) ? FreeDef(db_, ctx->GetVarTypeDef(object)) : nullptr;
   if (order == 0) return Elem::Operand(std::move(ref), type, std::move(def));
   Owned<TExpression> d = parser_nodes::MakeDerivative(db_, std::move(ref), order);
   return Elem::Operand(std::move(d), type, std::move(def));
@@ -214,10 +214,10 @@ TExpProcessor::Elem TExpProcessor::ReadFunctionCall(int predef, d_Object* functi
   TypeDefPtr def;
   if (predef > 0) {
     type = call->GetExpType();
-    if (CompoundTypes.Contains(type)) def = ctx->GetPredefTypeDef(predef, argList);
+    if (CompoundTypes.Contains(type)) def = FreeDef(db_, ctx->GetPredefTypeDef(predef, argList));
   } else {
     type = ctx->GetFunctionType(function);
-    if (CompoundTypes.Contains(type)) def = ctx->GetFunctionTypeDef(function);
+    if (CompoundTypes.Contains(type)) def = FreeDef(db_, ctx->GetFunctionTypeDef(function));
   }
   return Elem::Operand(std::move(call), type, std::move(def));
 }
@@ -310,7 +310,7 @@ TExpProcessor::Elem TExpProcessor::ReadMatrix() {
   for (auto& row : rows)
     for (auto& e : row) e.release();  // the matrix holds them now
   TExpType type = node->GetExpType();
-  TypeDefPtr def = node->GetTypeDef();
+  TypeDefPtr def = FreeDef(db_, node->GetTypeDef());
   return Elem::Operand(std::move(node), type, std::move(def));
 }
 
@@ -371,7 +371,7 @@ TExpProcessor::Elem TExpProcessor::ReadIteration() {
                                   std::move(low2.node), std::move(high2.node), std::move(body.node));
   Elem e = Elem::Operand(std::move(node), nullET);
   e.type = e.node->GetExpType();
-  e.def = e.node->GetTypeDef();
+  e.def = FreeDef(db_, e.node->GetTypeDef());
   e.iteration = true;
   return e;
 }
@@ -401,7 +401,7 @@ TExpProcessor::Elem TExpProcessor::ReadConditional() {
     Owned<TExpression> node =
         parser_nodes::MakeConditional(db_, std::move(cond.node), std::move(a.node), std::move(b.node));
     TExpType type = node->GetExpType();
-    TypeDefPtr def = CompoundTypes.Contains(type) ? node->GetTypeDef() : nullptr;
+    TypeDefPtr def = CompoundTypes.Contains(type) ? FreeDef(db_, node->GetTypeDef()) : nullptr;
     e = Elem::Operand(std::move(node), type, std::move(def));
   } catch (const TExpError&) {
     Error(22);
