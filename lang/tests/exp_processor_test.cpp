@@ -2,6 +2,7 @@
 // parsed trees, the messages with the position of the offending token, option flags, the token left
 // current after each construct, and the local names a parse adds and removes.
 #include <tq/lang/exp_processor.h>
+#include <tq/lang/derivative.h>
 #include <tq/lang/op_result.h>
 
 #include "parser_helper.h"
@@ -336,6 +337,59 @@ TEST_F(ParserTest, ParsedTreesStoreAndReload) {
   ASSERT_TRUE(back);
   EXPECT_EQ(back->AsText(), p.root->AsText());
   EXPECT_EQ(ValueText(back.get()), ValueText(p.root.get()));
+}
+
+}  // namespace
+}  // namespace tq::testing
+
+namespace tq::testing {
+namespace {
+
+// The derivative node reads its d-form through the parser.
+TEST_F(ParserTest, ParseDFormThroughTheDerivativeNode) {
+  struct Case {
+    const char* text;
+    const char* printed;  // nullptr: fails with message
+    const char* message;  // nullptr: no d-form; "": the undefined-name failure
+  };
+  const Case cases[] = {
+      {"d(x)/dt + 1", "x'", nullptr},
+      {"d2(v[1])/dt", "v[1]''", nullptr},
+      {"d10(x)/dt", "x''''''''''", nullptr},
+      {"d + 1", nullptr, nullptr},
+      {"d(x+1)/dt", nullptr, "Выражение не может быть аргументом производной"},
+      {"d(x)/ds", nullptr, "Неверное задание производной"},
+      {"d(x)", nullptr, "Неверное задание производной"},
+      {"d(abc)/dt", nullptr, ""},
+  };
+  for (const Case& c : cases) {
+    TStringScaner sc(soCyrillic | soComments | soKeywordAsIs);
+    sc.SetText(c.text);
+    sc.GetLexem();
+    std::string message;
+    Owned<TExpression> d;
+    try {
+      d = Own<TExpression>(ParseDForm(sc, &db));
+    } catch (const TunknIdException& e) {
+      message = e.Message();
+    } catch (const TExpError& e) {
+      message = e.what();
+    }
+    if (c.printed != nullptr) {
+      ASSERT_TRUE(d) << c.text << ": " << message;
+      EXPECT_EQ(d->AsText(), c.printed) << c.text;
+      EXPECT_EQ(sc.Lexem().text, "dt") << c.text;
+    } else if (c.message == nullptr) {
+      EXPECT_FALSE(d) << c.text;
+      EXPECT_EQ(message, "") << c.text;
+      EXPECT_EQ(sc.Lexem().text, "d") << c.text;  // the name is current again
+      EXPECT_EQ(sc.NextLexem().kind, lkPlus) << c.text;
+    } else if (*c.message != '\0') {
+      EXPECT_EQ(message, c.message) << c.text;
+    } else {
+      EXPECT_EQ(message, Unknown("abc")) << c.text;
+    }
+  }
 }
 
 }  // namespace
