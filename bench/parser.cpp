@@ -1,6 +1,7 @@
 // The expression parser: parsing equation texts of 1,000 and 10,000 terms (time should grow linearly
 // with the text), and evaluating x*x + 3*x - sin(x)/2 + exp(-x) for 10^6 values of x through a
-// parsed tree, next to muparser's bytecode evaluator in the same binary when it is installed.
+// parsed tree (walked node by node, and compiled once), next to muparser's bytecode evaluator in the
+// same binary when it is installed.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -12,6 +13,7 @@
 #include <tq/base/files.h>
 #include <tq/base/kernel.h>
 #include <tq/base/values.h>
+#include <tq/lang/exp_compiled.h>
 #include <tq/lang/exp_processor.h>
 #include <tq/lang/expression.h>
 #include <tq/lang/scanner.h>
@@ -142,6 +144,32 @@ void BM_EvaluateParsedTree(benchmark::State& state) {
                                                               benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_EvaluateParsedTree)->Unit(benchmark::kMillisecond);
+
+// The same parsed tree compiled once, x read from the context's own double.
+void BM_EvaluateCompiledTree(benchmark::State& state) {
+  Fixture& f = Shared();
+  VarProcessorScope in(f.scope.get());
+  TStringScaner sc(soCyrillic | soComments | soKeywordAsIs);
+  sc.SetText(kExpression);
+  TExpProcessor parser(&f.db);
+  Owned<TExpression> root = parser.ParseOwned(sc, 0);
+  TCompiledExpression compiled;
+  if (!root || !compiled.Compile(root.get(), {{f.scope->xVar.get(), &f.scope->x}})) {
+    state.SkipWithError("not compiled");
+    return;
+  }
+  double sum = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < kValues; ++i) {
+      f.scope->x = i * 1e-6;
+      sum += compiled.Evaluate();
+    }
+  }
+  benchmark::DoNotOptimize(sum);
+  state.counters["ns/eval"] = benchmark::Counter(kValues, benchmark::Counter::kIsIterationInvariantRate |
+                                                              benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_EvaluateCompiledTree)->Unit(benchmark::kMillisecond);
 
 #ifdef TQ_HAVE_MUPARSER
 void BM_EvaluateMuparser(benchmark::State& state) {
