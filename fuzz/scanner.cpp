@@ -76,6 +76,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     tq::TStringArrayScaner a(0xE000);
     a.SetSource(lines);
     ScanAll(a, joined);
+
+    // One line read by either scanner gives the same tokens.
+    if (lines.size() == 1 && text.find('\r') == std::string::npos) {
+      tq::TStringScaner one(0xE000);
+      one.SetText(text);
+      tq::TStringArrayScaner many(0xE000);
+      many.SetSource(lines);
+      for (;;) {
+        const tq::TLexem& x = one.NextLexem();
+        const tq::TLexem& y = many.NextLexem();
+        Check(x.kind == y.kind && x.text == y.text && x.position == y.position && x.keyIndex == y.keyIndex);
+        if (x.kind == tq::lkEnd) break;
+      }
+    }
   }
   return 0;
 }

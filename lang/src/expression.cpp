@@ -55,6 +55,21 @@ void SetOrdinalHook(d_Object* literal, std::int32_t ordinal) {
   if (auto* l = dynamic_cast<TLiteral*>(literal)) l->SetOrdinal(ordinal);
 }
 
+// The nodes being loaded, outermost first.
+std::vector<std::pair<d_Database*, TOID>> g_loading;
+struct LoadingGuard {
+  bool first;
+  LoadingGuard(d_Database* db, TOID id) {
+    first = std::find(g_loading.begin(), g_loading.end(), std::pair{db, id}) == g_loading.end();
+    if (first) g_loading.emplace_back(db, id);
+  }
+  ~LoadingGuard() {
+    if (first) g_loading.pop_back();
+  }
+  LoadingGuard(const LoadingGuard&) = delete;
+  LoadingGuard& operator=(const LoadingGuard&) = delete;
+};
+
 std::string BoolText(bool b) { return b ? "on" : "off"; }
 
 // Start-up of the language: the database learns how to make kind-18 objects and type definitions,
@@ -229,6 +244,10 @@ TExpression* TExpression::LoadStored(d_Database* db, TOID id) {
   if (kind < 1 || kind > 10) return nullptr;
   const ClassInfo* cls = ClassOfKind(kind);
   if (cls == nullptr) throw NotAvailable("Expression nodes of kind " + std::to_string(kind));
+  // A damaged base can hold a node that is its own descendant: loading it again inside its own
+  // load would never end.
+  LoadingGuard guard(db, id);
+  if (!guard.first) return nullptr;
   d_Object* object = nullptr;
   try {
     object = cls->New(db);
@@ -266,6 +285,35 @@ void TExpression::DeleteStored(d_Database* db, TOID id) {
   LoadCheckScope off(false);
   Owned<TExpression> node = LoadOwned(db, id);
   if (node) node->Delete();
+}
+
+namespace {
+TExpression::TextParser g_parser = nullptr;
+}
+
+TExpression::TextParser TExpression::SetTextParser(TextParser parser) {
+  TextParser old = g_parser;
+  g_parser = parser;
+  return old;
+}
+
+TExpression* TExpression::ParseText(const std::string& text, d_Database* db, std::string& message,
+                                    TVarProcessor* context) {
+  message.clear();
+  if (g_parser == nullptr) throw NotAvailable("The expression parser");
+  // Letters above 0x7F, comments as tokens, keyword texts as written.
+  TStringScaner scanner(soCyrillic | soComments | soKeywordAsIs);
+  scanner.SetText(text);
+  std::unique_ptr<VarProcessorScope> in;
+  if (context != nullptr) in = std::make_unique<VarProcessorScope>(context);
+  try {
+    return g_parser(scanner, db);
+  } catch (const TunknIdException& e) {
+    message = e.Message();
+  } catch (const TExpError& e) {
+    message = e.what();
+  }
+  return nullptr;
 }
 
 // --- Switches ---------------------------------------------------------------------------------------

@@ -59,7 +59,10 @@ std::string General(double v, int precision, int digits) {
     return s;
   }
   s += d.digits[0];
-  if (n > 1) s += "." + d.digits.substr(1);
+  if (n > 1) {
+    s += '.';
+    s.append(d.digits, 1, std::string::npos);
+  }
   return s + Exponent(d.exponent - 1, false, digits);
 }
 
@@ -67,7 +70,10 @@ std::string Scientific(double v, int precision, int digits) {
   Decimal d = Decompose(std::fabs(v), precision);
   std::string s = v < 0 ? "-" : "";
   s += d.digits[0];
-  if (d.digits.size() > 1) s += "." + d.digits.substr(1);
+  if (d.digits.size() > 1) {
+    s += '.';
+    s.append(d.digits, 1, std::string::npos);
+  }
   if (v == 0) d.exponent = 1;
   return s + Exponent(d.exponent - 1, true, digits);
 }
@@ -95,10 +101,14 @@ bool Fixed(double v, int precision, int digits, std::string& out) {
       if (static_cast<int>(d.digits.size()) > d.exponent) frac = d.digits.substr(static_cast<std::size_t>(d.exponent));
     }
     frac.resize(static_cast<std::size_t>(digits), '0');
-    out = digits > 0 ? intPart + "." + frac : intPart;
+    out = intPart;
+    if (digits > 0) {
+      out += '.';
+      out += frac;
+    }
   }
   bool zero = out.find_first_not_of("0.") == std::string::npos;
-  if (v < 0 && !zero) out.insert(0, "-");
+  if (v < 0 && !zero) out = std::string(1, '-').append(out);
   return true;
 }
 

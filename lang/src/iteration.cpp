@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include <tq/base/database.h>
 #include <tq/lang/typedef.h>
@@ -47,10 +48,28 @@ class ParamScope {
   TIterParam* savedJ_ = nullptr;
 };
 
-// The references of the body count the parameters: shared, the last release destroys them.
-void Share(TIterParam* p) {
-  if (p != nullptr) p->SetShared(true);
-}
+// The parameters of the literals being copied, innermost last: source (object and id) -> copy.
+struct ParamCopy {
+  const d_Object* source;
+  TOID sourceId;
+  TIterParam* copy;
+};
+std::vector<ParamCopy> g_paramCopies;
+
+// Makes the copy's parameters stand for the source's while the body is copied.
+class ParamCopyScope {
+ public:
+  ParamCopyScope(TIterParam* s1, TIterParam* c1, TIterParam* s2, TIterParam* c2) : size_(g_paramCopies.size()) {
+    if (s1 != nullptr && c1 != nullptr) g_paramCopies.push_back({s1, s1->Oid(), c1});
+    if (s2 != nullptr && c2 != nullptr) g_paramCopies.push_back({s2, s2->Oid(), c2});
+  }
+  ~ParamCopyScope() { g_paramCopies.resize(size_); }
+  ParamCopyScope(const ParamCopyScope&) = delete;
+  ParamCopyScope& operator=(const ParamCopyScope&) = delete;
+
+ private:
+  std::size_t size_;
+};
 
 bool IntegerOrNull(TExpression* e) {
   TExpType t = e->GetExpType();
@@ -67,6 +86,14 @@ TIterParam* NewParam(d_Database* db, const std::string& name) {
 }
 
 }  // namespace
+
+TIterParam* CopiedIterParam(const d_Object* source, TOID sourceId) {
+  for (auto it = g_paramCopies.rbegin(); it != g_paramCopies.rend(); ++it) {
+    if (source != nullptr && source == it->source) return it->copy;
+    if (OidIsAssigned(sourceId) && !OidIsVirtual(sourceId) && sourceId == it->sourceId) return it->copy;
+  }
+  return nullptr;
+}
 
 TIteration::TIteration(d_Database* db) : TExpression(db) {}
 
@@ -92,8 +119,6 @@ void TIteration::SetParts(TIterParam* param1, TExpression* low1, TExpression* hi
   FreeParts();
   param1_ = param1;
   param2_ = param2;
-  Share(param1_);
-  Share(param2_);
   low1_ = low1;
   high1_ = high1;
   low2_ = low2;
@@ -208,6 +233,9 @@ void TIteration::Clear() {
   ClearBroken();
 }
 
+// The body's references to the parameters follow the copy's own parameters, which are stored
+// first so that the references can write their ids (a copy must never name the source's parameters:
+// it would read their values and lose them when the source is deleted).
 void TIteration::CopyTo(d_Object* target) {
   auto* t = dynamic_cast<TIteration*>(target);
   if (t == nullptr || t == this) return;
@@ -215,9 +243,16 @@ void TIteration::CopyTo(d_Object* target) {
   auto copy = [db](TExpression* e) { return Own(e != nullptr ? e->CopyInto(db) : nullptr); };
   Owned<TIterParam> p1 = Own(param1_ != nullptr ? NewParam(db, param1_->Value()) : nullptr);
   Owned<TIterParam> p2 = Own(param2_ != nullptr ? NewParam(db, param2_->Value()) : nullptr);
-  Owned<TExpression> l1 = copy(low1_), h1 = copy(high1_), body = copy(body_);
+  for (TIterParam* p : {p1.get(), p2.get()})
+    if (p != nullptr && db != nullptr) p->Insert();
+  Owned<TExpression> l1 = copy(low1_), h1 = copy(high1_);
   Owned<TExpression> l2 = param2_ != nullptr ? copy(low2_) : nullptr;
   Owned<TExpression> h2 = param2_ != nullptr ? copy(high2_) : nullptr;
+  Owned<TExpression> body;
+  {
+    ParamCopyScope params(param1_, p1.get(), param2_, p2.get());
+    body = copy(body_);
+  }
   t->SetParts(p1.release(), l1.release(), h1.release(), p2.release(), l2.release(), h2.release(), body.release());
 }
 
@@ -226,8 +261,14 @@ TExpression* TIteration::CloneStored() {
   auto clone = [](TExpression* e) { return Own(e != nullptr ? e->CloneStored() : nullptr); };
   Owned<TIterParam> p1 = Own(param1_ != nullptr ? NewParam(Database(), param1_->Value()) : nullptr);
   Owned<TIterParam> p2 = Own(param2_ != nullptr ? NewParam(Database(), param2_->Value()) : nullptr);
-  Owned<TExpression> l1 = clone(low1_), h1 = clone(high1_), l2 = clone(low2_), h2 = clone(high2_),
-                     body = clone(body_);
+  for (TIterParam* p : {p1.get(), p2.get()})
+    if (p != nullptr && Database() != nullptr) p->Insert();
+  Owned<TExpression> l1 = clone(low1_), h1 = clone(high1_), l2 = clone(low2_), h2 = clone(high2_);
+  Owned<TExpression> body;
+  {
+    ParamCopyScope params(param1_, p1.get(), param2_, p2.get());
+    body = clone(body_);
+  }
   copy->SetParts(p1.release(), l1.release(), h1.release(), p2.release(), l2.release(), h2.release(), body.release());
   copy->Insert();
   return copy.release();
@@ -257,7 +298,6 @@ void TIteration::Load() {
       if (GetLoadCheck()) Raise(expmsg::Invalid);
       MarkBroken();
     }
-    Share(p);
     return p;
   };
   param1_ = param(ids[0]);

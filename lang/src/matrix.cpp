@@ -98,7 +98,9 @@ bool TMatrix::Check() {
       } catch (const std::exception& ex) {
         RaiseElement(i, j, ErrorText(ex));
       }
-      if ((ClientContext() || t != nullET) && !NumericTypes.Contains(t) && t != undefET)
+      // Under the plain context references have no type: only a known type is tested there.
+      bool typed = CurrentVarProcessor() != DefaultVarProcessor() || t != nullET;
+      if (typed && !NumericTypes.Contains(t) && t != undefET)
         RaiseElement(i, j, std::string(ExpMessage(expmsg::MatrixElementsNumeric)));
     }
   return result;
@@ -200,6 +202,8 @@ void TMatrix::Load() {
   if (!ReadNodeRecord(rec.data(), length)) Database()->RaiseErrorAt(tqberr::MatrixRecord, Oid());
   TOID defId = NullOid;
   std::memcpy(&defId, rec.data(), 4);
+  // A record names stored objects only; an in-memory id in it is damage.
+  if (OidIsNull(defId) || OidIsVirtual(defId)) Database()->RaiseErrorAt(tqberr::MatrixRecord, Oid());
   typeDef_->SetOid(defId);
   typeDef_->Load();
   std::int64_t rows = typeDef_->Rows(), cols = typeDef_->Cols();

@@ -3,9 +3,9 @@
 #include <tq/lang/op_result.h>
 
 #include <cstring>
+#include <vector>
 
 #include <tq/base/database.h>
-#include <tq/lang/derivative.h>
 #include <tq/lang/typedef.h>
 
 #include "node_util.h"
@@ -17,6 +17,12 @@ TQ_DEFINE_STORED_CLASS(TOpResult, TExpression, 0)
 namespace {
 
 constexpr std::uint32_t kRecordLength = 9;
+
+// The operator node below a node, or nullptr (by node kind: cheaper than dynamic_cast on long
+// chains).
+TOpResult* AsOp(TExpression* e) {
+  return e != nullptr && e->NodeKind() == nkOpResult ? static_cast<TOpResult*>(e) : nullptr;
+}
 
 const char* OperatorText(std::uint8_t code) {
   switch (code) {
@@ -87,12 +93,24 @@ TExpression* TOpResult::Replace(TExpression* a, TExpression* b) {
   return TExpression::Replace(a, b);
 }
 
+// Checks the left spine of operator nodes (a+b+c+... as the parser builds it) without recursion:
+// first each node's own check from the top down, then, from the bottom up, its right operand and its
+// type, as the recursive order would; every type is inferred once, from the operands' memo.
 bool TOpResult::Check() {
   TypeMemoScope memo;
-  if (!TExpression::Check()) return false;
-  if (left_ != nullptr && !left_->Check()) return false;
-  if (right_ == nullptr || !right_->Check()) return false;
-  if (ClientContext() && Inferred().type == nullET) return false;
+  std::vector<TOpResult*> spine{this};
+  while (TOpResult* l = AsOp(spine.back()->left_)) spine.push_back(l);
+  for (TOpResult* node : spine)
+    if (!node->TExpression::Check()) return false;
+  TExpression* bottomLeft = spine.back()->left_;
+  if (bottomLeft != nullptr && !bottomLeft->Check()) return false;
+  // Untyped operators fail under every context but the plain one (also without a context).
+  const bool client = CurrentVarProcessor() != DefaultVarProcessor();
+  for (auto it = spine.rbegin(); it != spine.rend(); ++it) {
+    TOpResult* node = *it;
+    if (node->right_ == nullptr || !node->right_->Check()) return false;
+    if (client && node->Inferred().type == nullET) return false;
+  }
   return true;
 }
 
@@ -103,14 +121,14 @@ std::string TOpResult::AsText() {
   std::string l = left_ != nullptr ? left_->AsText() : std::string();
   if (left_ != nullptr) {
     bool parens = false;
-    if (op_ == op::Pow && dynamic_cast<TDerivative*>(left_) != nullptr) parens = true;
-    if (auto* lo = dynamic_cast<TOpResult*>(left_)) {
+    if (op_ == op::Pow && left_->NodeKind() == nkDerivative) parens = true;
+    if (auto* lo = AsOp(left_)) {
       parens = OperatorPriority(lo->op_) < priority || (IsLogical(op_) && op::IsComparison(lo->op_));
     }
     if (parens) l = "(" + l + ")";
   }
   std::string r = right_ != nullptr ? right_->AsText() : std::string();
-  if (auto* ro = dynamic_cast<TOpResult*>(right_)) {
+  if (auto* ro = AsOp(right_)) {
     const int rp = OperatorPriority(ro->op_);
     bool parens = rp < priority || (IsLogical(op_) && op::IsComparison(ro->op_));
     if (rp == priority) {

@@ -2,6 +2,8 @@
 // tree infer each node's type once.
 #include <tq/lang/op_result.h>
 
+#include <vector>
+
 #include <tq/base/database.h>
 #include <tq/lang/typedef.h>
 #include <tq/lang/varprocessor.h>
@@ -208,7 +210,26 @@ TExpType TOpResult::InferExpType(const TOperand& left, const TOperand& right) {
 
 TOpTypeInfo TOpResult::Inferred() {
   const void* context = CurrentVarProcessor();
-  if (g_memoDepth > 0 && memoEpoch_ == g_memoEpoch && memoContext_ == context) return memo_;
+  auto memoised = [context](const TOpResult* n) {
+    return g_memoDepth > 0 && n->memoEpoch_ == g_memoEpoch && n->memoContext_ == context;
+  };
+  if (memoised(this)) return memo_;
+  if (left_ != nullptr && left_->NodeKind() == nkOpResult) {
+    // A left spine of operators (a+b+c+...) is inferred from the bottom up, each node once, without
+    // recursion: every node then finds its left operand's type in the memo.
+    TypeMemoScope memo;
+    std::vector<TOpResult*> spine;
+    for (auto* n = static_cast<TOpResult*>(left_); n != nullptr && !memoised(n);) {
+      spine.push_back(n);
+      n = n->left_ != nullptr && n->left_->NodeKind() == nkOpResult ? static_cast<TOpResult*>(n->left_) : nullptr;
+    }
+    for (auto it = spine.rbegin(); it != spine.rend(); ++it) (*it)->InferOwn(context);
+    return InferOwn(context);
+  }
+  return InferOwn(context);
+}
+
+TOpTypeInfo TOpResult::InferOwn(const void* context) {
   VirtualModeScope virtualMode(Database());
   // The operands' current types: an operator child answers from its own inference (no definition
   // is made for scalars), any other child through its definition or its type.
@@ -216,7 +237,9 @@ TOpTypeInfo TOpResult::Inferred() {
     TOperand s;
     s.node = child;
     if (child == nullptr) return s;
-    if (auto* o = dynamic_cast<TOpResult*>(child)) {
+    // By node kind, not dynamic_cast: this runs once per node of every check.
+    if (child->NodeKind() == nkOpResult) {
+      auto* o = static_cast<TOpResult*>(child);
       TOpTypeInfo info = o->Inferred();
       s.type = info.type;
       if (MatrixTypes.Contains(info.type)) hold = o->MakeDef(info);

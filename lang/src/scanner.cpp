@@ -39,7 +39,7 @@ class KeywordTable {
     mask_ = size - 1;
     for (std::size_t i = 0; i < words.size(); ++i) {
       std::string key = AsciiUpper(CutUtf8(words[i], MaxKeyword));
-      if (Find(key) >= 0) continue;
+      if (key.empty() || Find(key) >= 0) continue;
       std::size_t h = Hash(key) & mask_;
       while (slots_[h].index >= 0) h = (h + 1) & mask_;
       slots_[h] = Slot{key, static_cast<std::int32_t>(i)};
@@ -48,21 +48,16 @@ class KeywordTable {
     }
   }
   // The index of an upper-cased word, -1 when absent.
-  std::int32_t Find(std::string_view key) const {
-    if (key.size() < minLen_ || key.size() > maxLen_) return -1;
-    return Probe(key, Hash(key));
-  }
-  // The index of a word in any case (at most MaxKeyword bytes), -1 when absent.
+  std::int32_t Find(std::string_view key) const { return FindAnyCase(key); }
+  // The index of a word in any case (at most MaxKeyword bytes), -1 when absent. No copy is made: the
+  // hash and the comparison fold the case as they go.
   std::int32_t FindAnyCase(std::string_view word) const {
     if (word.size() < minLen_ || word.size() > maxLen_) return -1;
-    char buffer[MaxKeyword];
-    std::uint32_t h = 2166136261u;
-    for (std::size_t i = 0; i < word.size(); ++i) {
-      char c = Upper(word[i]);
-      buffer[i] = c;
-      h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    for (std::size_t h = Hash(word) & mask_;; h = (h + 1) & mask_) {
+      const Slot& s = slots_[h];
+      if (s.index < 0) return -1;
+      if (s.word.size() == word.size() && SameFolded(s.word, word)) return s.index;
     }
-    return Probe(std::string_view(buffer, word.size()), h);
   }
 
  private:
@@ -70,17 +65,16 @@ class KeywordTable {
     std::string word;
     std::int32_t index = -1;
   };
-  std::int32_t Probe(std::string_view key, std::size_t hash) const {
-    for (std::size_t h = hash & mask_;; h = (h + 1) & mask_) {
-      const Slot& s = slots_[h];
-      if (s.index < 0) return -1;
-      if (s.word.size() == key.size() && std::memcmp(s.word.data(), key.data(), key.size()) == 0) return s.index;
-    }
+  static bool SameFolded(const std::string& upper, std::string_view word) {
+    for (std::size_t i = 0; i < word.size(); ++i)
+      if (upper[i] != Upper(word[i])) return false;
+    return true;
   }
+  // Length, first, middle and last byte, folded: cheap, and enough to spread the sets' words.
   static std::size_t Hash(std::string_view s) {
-    std::uint32_t h = 2166136261u;  // FNV-1a
-    for (unsigned char c : s) h = (h ^ c) * 16777619u;
-    return h;
+    std::size_t n = s.size();
+    auto up = [](char c) { return static_cast<std::size_t>(static_cast<unsigned char>(Upper(c))); };
+    return (n * 131) ^ (up(s[0]) * 31) ^ (up(s[n - 1]) * 7) ^ up(s[n / 2]);
   }
   std::vector<Slot> slots_;
   std::size_t mask_ = 0;
@@ -271,6 +265,22 @@ struct ClassTables {
   }
 };
 
+// The tokens that are always one character.
+struct SingleKindTable {
+  std::uint8_t kind[256] = {};
+  SingleKindTable() {
+    const std::pair<char, std::uint8_t> singles[] = {
+        {'(', lkLParen}, {')', lkRParen}, {'[', lkLBracket}, {']', lkRBracket}, {'+', lkPlus}, {',', lkComma},
+        {';', lkSemicolon}, {'^', lkCaret}, {'{', lkLBrace}, {'}', lkRBrace}, {'|', lkBar}, {'?', lkQuestion}};
+    for (auto [c, k] : singles) kind[static_cast<unsigned char>(c)] = k;
+  }
+};
+
+const SingleKindTable& SingleKinds() {
+  static const SingleKindTable table;
+  return table;
+}
+
 const ClassTables& Classes() {
   static const ClassTables tables;
   return tables;
@@ -290,40 +300,46 @@ std::string TScaner::LineText() const {
 void TScaner::ResetSource() {
   lineCounter_ = 1;
   tokenLine_ = 1;
-  charCount_ = 0;
+  countBase_ = 0;
   tokenPos_ = 0;
-  column_ = 0;
   lineStart_ = bufPos_;
   lexem_.kind = lkNone;
   pushBack_.clear();
   Consume();
-  lastWasCR_ = false;
+  sawLineEnd_ = false;
 }
 
 void TScaner::ClearForNewText() {
+  countBase_ = Count();
   lexem_.Clear();
   Consume();
-  lastWasCR_ = false;
+  sawLineEnd_ = false;
 }
 
 inline void TScaner::ReadSymbol() {
   unsigned char c = GetChar();
   // CR LF is one end of line; a line feed alone ends a line too.
-  if (c == '\n' && lastWasCR_) {
+  if (c == '\n' && bufPos_ >= 2 && buf_[bufPos_ - 2] == '\r') {
     lineStart_ = bufPos_;
     c = GetChar();
   }
-  lastWasCR_ = (c == '\r');
   symbol_.ch = c;
   // Only the exhausted source ends the text: a byte 26 inside it is a character like any other, so
   // nothing after it is dropped unseen.
   symbol_.cls = bufPos_ > bufLen_ ? scEndOfText : classes_[c];
   if (symbol_.cls == scEndOfLine) {
     ++lineCounter_;
-    column_ = 0;
     lineStart_ = bufPos_;
+    sawLineEnd_ = true;
   }
-  ++column_;
+}
+
+// Passes over the blanks that follow the current symbol (a blank) in the text; the next ReadSymbol
+// reads the first character after them.
+inline void TScaner::SkipBlankRun() {
+  std::size_t end = bufPos_;
+  while (end < bufLen_ && classes_[buf_[end]] == scBlank) ++end;
+  bufPos_ = end;
 }
 
 void TScaner::Fetch(TLexem& out) {
@@ -385,18 +401,10 @@ void TScaner::Scan(TLexem& out) {
     out.Clear();
     while (symbol_.cls == scBlank || symbol_.cls == scEndOfLine) {
       // Runs of blanks straight from the attached text.
-      if (symbol_.cls == scBlank) {
-        std::size_t end = bufPos_;
-        while (end < bufLen_ && classes_[buf_[end]] == scBlank) ++end;
-        auto n = static_cast<std::int32_t>(end - bufPos_);
-        bufPos_ = end;
-        charCount_ += n;
-        column_ += n;
-        lastWasCR_ = false;
-      }
+      if (symbol_.cls == scBlank) SkipBlankRun();
       ReadSymbol();
     }
-    out.position = charCount_;
+    out.position = Count();
     tokenLine_ = lineCounter_;
     switch (symbol_.cls) {
       case scEndOfText:
@@ -411,6 +419,14 @@ void TScaner::Scan(TLexem& out) {
         ScanNumber(out);
         return;
       default:
+        if (std::uint8_t kind = SingleKinds().kind[symbol_.ch]) {
+          // The one-character tokens, the most frequent of all.
+          out.kind = kind;
+          out.keyIndex = 0;
+          out.text.assign(1, static_cast<char>(symbol_.ch));
+          Consume();
+          return;
+        }
         ScanOther(out);
         // A skipped comment leaves no token: start again.
         if (out.kind != lkComment || (options_ & soComments)) return;
@@ -428,11 +444,7 @@ void TScaner::TakeRun(std::string& t, Pred inRun) {
   Put(t, symbol_.ch);
   std::size_t room = t.size() <= MaxText ? MaxText + 1 - t.size() : 0;
   t.append(reinterpret_cast<const char*>(buf_) + start, std::min(room, end - start));
-  auto n = static_cast<std::int32_t>(end - start);
   bufPos_ = end;
-  charCount_ += n;
-  column_ += n;
-  lastWasCR_ = false;
   ReadSymbol();
 }
 
@@ -460,7 +472,10 @@ void TScaner::ScanIdentifier(TLexem& out) {
     CutText(t);
     return;
   }
-  while (symbol_.cls == scBlank) ReadSymbol();
+  if (symbol_.cls == scBlank) {
+    SkipBlankRun();
+    ReadSymbol();
+  }
   if (symbol_.cls == scOther && symbol_.ch == '.')
     out.kind = lkIdentDot;
   else if (symbol_.cls == scOther && symbol_.ch == '[')
@@ -505,7 +520,7 @@ void TScaner::ScanNumber(TLexem& out) {
 
   digits();
   if (symbol_.cls == scOther && symbol_.ch == '.') {
-    std::int32_t dotPos = charCount_;
+    std::int32_t dotPos = Count();
     ReadSymbol();
     if (symbol_.cls == scOther && symbol_.ch == '.') {
       endAtDot(dotPos);
@@ -516,7 +531,7 @@ void TScaner::ScanNumber(TLexem& out) {
       Put(t, '.');
       digits();
       if (symbol_.cls == scOther && symbol_.ch == '.') {
-        dotPos = charCount_;
+        dotPos = Count();
         ReadSymbol();
         endAtDot(dotPos);  // a second point ends the number: 1.5.3 is 1.5 . 3
       } else if (isE()) {

@@ -6,6 +6,7 @@
 #include <tq/base/database.h>
 #include <tq/base/kinds.h>
 #include <tq/base/switches.h>
+#include <tq/lang/iteration.h>
 #include <tq/lang/typedef.h>
 #include <tq/lang/varprocessor.h>
 
@@ -174,6 +175,8 @@ void TVarRef::CopyTo(d_Object* target) {
   if (t == nullptr) return;
   t->SetTarget(nullptr);
   t->targetOid_ = targetOid_;
+  // Inside a copied iterative literal a parameter stands for the copy's own parameter.
+  if (TIterParam* p = CopiedIterParam(target_, targetOid_)) t->SetTarget(p);
   if (TQuaVar* q = QuaTarget()) {
     // The qualified-name node belongs to the reference (it is deleted with it): the copy gets one of
     // its own, also in the same base, so that deleting either leaves the other whole.
@@ -190,6 +193,8 @@ TExpression* TVarRef::CloneStored() {
     TExpression* qc = q->CloneStored();
     copy->TakeTarget(qc);
     copy->targetOid_ = StoredId(qc);
+  } else if (TIterParam* p = CopiedIterParam(target_, targetOid_)) {
+    copy->SetTarget(p);
   } else {
     copy->FetchTarget(targetOid_);
   }

@@ -245,6 +245,30 @@ TEST_F(ExpressionTest, DeleteStoredRemovesTheWholeTree) {
   EXPECT_NO_THROW(TExpression::DeleteStored(&db, root));
 }
 
+TEST_F(ExpressionTest, ParseTextRunsTheInstalledParserUnderTheGivenContext) {
+  std::string message;
+  auto saved = TExpression::SetTextParser(nullptr);
+  EXPECT_THROW(TExpression::ParseText("1", &db, message, nullptr), NotAvailable);
+  static TVarProcessor* seen;
+  TExpression::SetTextParser([](TScaner& scanner, d_Database* base) -> TExpression* {
+    seen = TExpression::CurrentVarProcessor();
+    const TLexem& t = scanner.NextLexem();
+    if (t.kind != lkInteger) throw TExpError("Неверное выражение");
+    Owned<TLiteral> l = MakeOwned<TLiteral>(base);
+    l->SetLiteral(byteET, t.text);
+    return l.release();
+  });
+  Owned<TExpression> one = Own(TExpression::ParseText("7", &db, message, scope.get()));
+  ASSERT_NE(one, nullptr);
+  EXPECT_EQ(one->AsText(), "7");
+  EXPECT_EQ(message, "");
+  EXPECT_EQ(seen, scope.get());
+  EXPECT_EQ(TExpression::ParseText("x", &db, message, scope.get()), nullptr);
+  EXPECT_EQ(message, "Неверное выражение");
+  EXPECT_EQ(TExpression::CurrentVarProcessor(), TExpression::DefaultVarProcessor());
+  TExpression::SetTextParser(saved);
+}
+
 TEST_F(ExpressionTest, HelpersOnNodes) {
   Owned<TExpression> zero = Own<TExpression>(Lit(byteET, "0"));
   Owned<TExpression> zeroReal = Own<TExpression>(Lit(realET, "0.0"));

@@ -204,6 +204,17 @@ TEST_F(LiteralTest, MatrixStorage) {
   EXPECT_THROW(raw2->Load(), tqb_Error);
 }
 
+TEST_F(LiteralTest, AMatrixThatHoldsItselfDoesNotLoad) {
+  Owned<TMatrix> m = Own(Mat({{Int(1), Int(2)}}));
+  m->Insert();
+  std::vector<std::uint8_t> rec(12);
+  ASSERT_TRUE(db.ReadRecord(nullptr, m->Oid(), kinds::Expression, nkMatrix, rec.data(), 12));
+  TOID self = m->Oid();
+  std::memcpy(rec.data() + 8, &self, 4);  // element (1, 2) is the matrix itself
+  ASSERT_TRUE(db.WriteRecord(nullptr, self, kinds::Expression, nkMatrix, 12, rec.data()));
+  EXPECT_EQ(TExpression::LoadStored(&db, self), nullptr);
+}
+
 TEST_F(LiteralTest, DeletingAMatrixDeletesItsElementsAndDefinition) {
   Owned<TMatrix> m = Own(Mat({{Int(1), Int(2)}}));
   m->Insert();

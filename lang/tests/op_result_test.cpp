@@ -282,11 +282,15 @@ TEST_F(OpTest, ACheckInfersEachNodesTypeOnce) {
   EXPECT_EQ(CountingLeaf::asked, n + 1);
 }
 
-TEST_F(OpTest, CheckRefusesUntypedOperatorsOnlyUnderAClientContext) {
+TEST_F(OpTest, CheckRefusesUntypedOperatorsUnderEveryContextButThePlainOne) {
   Node tree = Own(Op(Add, Var("w"), Var("u")));
   EXPECT_FALSE(tree->Check());
-  VarProcessorScope plain(TExpression::DefaultVarProcessor());
-  EXPECT_TRUE(tree->Check());
+  {
+    VarProcessorScope plain(TExpression::DefaultVarProcessor());
+    EXPECT_TRUE(tree->Check());
+  }
+  VarProcessorScope none(nullptr);
+  EXPECT_FALSE(tree->Check());
 }
 
 TEST_F(OpTest, StoredTreesRoundTrip) {
@@ -351,6 +355,60 @@ TEST_F(OpTest, ProtocolVisitsBothOperands) {
   five.release();  // now the tree's
   EXPECT_EQ(root, tree.get());
   EXPECT_EQ(tree->AsText(), "5*x'+(-b)");
+}
+
+}  // namespace
+}  // namespace tq::optest
+
+namespace tq::optest {
+namespace {
+
+// The parser asks for result types from its own records of the operands.
+TEST_F(OpTest, InferTypeFromTheParsersOperands) {
+  Owned<TOpResult> minus = MakeOwned<TOpResult>(db());
+  minus->SetParts(op::Sub, nullptr, nullptr);
+  TOperand empty;  // the missing left operand of a unary operator
+  Node two = Own(Num("2"));
+  EXPECT_EQ(minus->InferExpType(empty, TOperand{two.get(), byteET, nullptr}), integerET);
+  EXPECT_EQ(minus->InferExpType(empty, TOperand{two.get(), realET, nullptr}), doubleET);
+  EXPECT_EQ(minus->InferExpType(empty, TOperand{two.get(), stringET, nullptr}), nullET);
+
+  TypeDefPtr m23 = MakeTypeDef(db(), matrixET, 2, 3);
+  TypeDefPtr m22 = MakeTypeDef(db(), matrixET, 2, 2);
+  TypeDefPtr open = MakeTypeDef(db(), matrixET, 0, 3);
+  Owned<TOpResult> times = MakeOwned<TOpResult>(db());
+  times->SetParts(op::Mul, nullptr, nullptr);
+  TypeDefPtr r = times->InferType(TOperand{nullptr, matrixET, m22.get()}, TOperand{nullptr, matrixET, m23.get()});
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->GetExpType(), matrixET);
+  EXPECT_EQ(r->Rows(), 2);
+  EXPECT_EQ(r->Cols(), 3);
+  // An open size is never refused and gives an open result.
+  TypeDefPtr o = times->InferType(TOperand{nullptr, matrixET, m23.get()}, TOperand{nullptr, matrixET, open.get()});
+  EXPECT_TRUE(o->IsSizeOpen());
+  // The base's VirtualMode is on only while inferring, also when the inference raises.
+  ASSERT_FALSE(db()->VirtualMode());
+  EXPECT_THROW(times->InferType(TOperand{nullptr, matrixET, m23.get()}, TOperand{nullptr, matrixET, m22.get()}),
+               TExpError);
+  EXPECT_FALSE(db()->VirtualMode());
+  // Scalars get a definition of their type, a new one each time.
+  Node sum = Own(Op(op::Add, Num("2"), Num("3")));
+  TypeDefPtr a = sum->GetTypeDef(), b = sum->GetTypeDef();
+  ASSERT_TRUE(a && b);
+  EXPECT_NE(a.get(), b.get());
+  EXPECT_EQ(a->GetExpType(), byteET);
+}
+
+// The memo answers for the context it was made under only.
+TEST_F(OpTest, TypesDependOnTheCurrentContext) {
+  Node tree = Own(Op(op::Add, Var("x"), Var("n")));
+  TypeMemoScope memo;
+  EXPECT_EQ(tree->GetExpType(), doubleET);
+  {
+    VarProcessorScope plain(TExpression::DefaultVarProcessor());
+    EXPECT_EQ(tree->GetExpType(), nullET);  // references have no type there
+  }
+  EXPECT_EQ(tree->GetExpType(), doubleET);
 }
 
 }  // namespace

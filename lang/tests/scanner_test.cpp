@@ -169,6 +169,19 @@ TEST_F(ModelingText, LineEnds) {
   }
 }
 
+TEST_F(ModelingText, ColumnCountsTheCharactersReadOnTheLine) {
+  TStringScaner s(0xE000);
+  s.SetText("a\r\nbc");
+  s.NextLexem();
+  EXPECT_EQ(s.Column(), 1);  // the line end after a is read
+  s.NextLexem();
+  EXPECT_EQ(s.Column(), 4);  // the line end, b, c and the end of text
+  TStringScaner t(0xE000);
+  t.SetText("ab");
+  t.NextLexem();
+  EXPECT_EQ(t.Column(), 3);
+}
+
 TEST_F(ModelingText, EndOfTextRepeats) {
   TStringScaner s(0xE000);
   s.SetText("x");

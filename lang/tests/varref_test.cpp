@@ -104,6 +104,20 @@ TEST_F(VarRefTest, IndexedReferences) {
   }
 }
 
+TEST_F(VarRefTest, MatrixOfReferencesChecksTheirTypesOnlyWhereTheyAreKnown) {
+  Owned<TMatrix> m = Own(Mat({{Ref("x"), Ref("s")}}));
+  EXPECT_EQ(ErrorOf([&] { m->Check(); }),
+            "В матрице неверный элемент [1,2]: Элементы матрицы или вектора должны быть числами");
+  {
+    VarProcessorScope plain(TExpression::DefaultVarProcessor());
+    EXPECT_TRUE(m->Check());
+  }
+  {
+    VarProcessorScope none(nullptr);
+    EXPECT_THROW(m->Check(), TExpError);
+  }
+}
+
 TEST_F(VarRefTest, IndexedChecks) {
   Owned<TVarIndexed> good = Own(Idx("m", Int(1), Ref("n")));
   EXPECT_TRUE(good->Check());

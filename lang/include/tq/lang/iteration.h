@@ -60,4 +60,9 @@ class TIteration : public TExpression {
   TExpression* body_ = nullptr;
 };
 
+// While an iterative literal copies its body, the references to its parameters are turned to the
+// copy's own parameters: the copy's parameter for a source parameter (given by object, or by id for
+// a reference that holds only the id), or nullptr outside such a copy.
+TIterParam* CopiedIterParam(const d_Object* source, TOID sourceId);
+
 }  // namespace tq

@@ -12,3 +12,7 @@
 #include <tq/lang/predef.h>
 #include <tq/lang/varprocessor.h>
 #include <tq/lang/varref.h>
+#include <tq/lang/op_result.h>
+#include <tq/lang/iteration.h>
+#include <tq/lang/if_expression.h>
+#include <tq/lang/derivative.h>

@@ -108,6 +108,8 @@ class TOpResult : public TExpression {
  private:
   // The inferred type of this node, from the memo while a TypeMemoScope is open.
   TOpTypeInfo Inferred();
+  // Infers from the operands (their memo where present) and keeps the result while a scope is open.
+  TOpTypeInfo InferOwn(const void* context);
   TOpTypeInfo Infer(const TOperand& left, const TOperand& right);
   TypeDefPtr MakeDef(const TOpTypeInfo& info);
 

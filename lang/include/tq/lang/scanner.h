@@ -6,6 +6,7 @@
 //
 // Texts are UTF-8 and scanned byte by byte: with option 0x8000 every byte of 0x80 and above is a
 // letter, so Cyrillic identifiers stay whole. Positions and counts are byte positions.
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
@@ -158,10 +159,12 @@ class TScaner {
 
   std::int32_t TokenLine() const { return tokenLine_; }
   std::int32_t LineCounter() const { return lineCounter_; }
-  std::int32_t Column() const { return column_; }
+  std::int32_t Column() const {
+    return static_cast<std::int32_t>(std::min(bufPos_, bufLen_ + 1) - lineStart_) + (sawLineEnd_ ? 1 : 0);
+  }
   std::string LineText() const;
   std::int32_t TokenPosition() const { return tokenPos_; }
-  std::int32_t CharCount() const { return charCount_; }
+  std::int32_t CharCount() const { return Count(); }
   std::uint16_t Options() const { return options_; }
 
   // Class-wide: keyword sets, quote character, character tests, error class.
@@ -201,21 +204,17 @@ class TScaner {
   }
   // The next raw byte of the source, 26 once it is exhausted; the end counts as one position past it.
   unsigned char GetChar() {
-    if (bufPos_ < bufLen_) {
-      ++charCount_;
-      return buf_[bufPos_++];
-    }
-    if (bufPos_ == bufLen_) {
-      ++bufPos_;
-      ++charCount_;
-    }
+    if (bufPos_ < bufLen_) return buf_[bufPos_++];
+    if (bufPos_ == bufLen_) ++bufPos_;
     return 26;
   }
+  // Characters delivered so far: those of the earlier texts of a one-string scanner, then this one's.
+  std::int32_t Count() const { return countBase_ + static_cast<std::int32_t>(bufPos_); }
   // The common part of starting a new source.
   void ResetSource();
   // Starting a new text in the one-string scanner: only the token, the symbol and the line-end state.
   void ClearForNewText();
-  std::int32_t charCount_ = 0;
+  std::int32_t countBase_ = 0;
   TLexem lexem_;
 
  private:
@@ -231,18 +230,18 @@ class TScaner {
   void MakeCurrent();
   void LookPastDot();
   void Fetch(TLexem& out);
+  void SkipBlankRun();
   template <typename Pred>
   void TakeRun(std::string& t, Pred inRun);
 
   std::int32_t tokenLine_ = 1;
-  std::int32_t column_ = 0;
   std::int32_t tokenPos_ = 0;
   TSymbol symbol_;
   std::vector<TLexem> pushBack_;
   std::uint16_t options_ = 0;
   const TSymbolClass* classes_ = nullptr;  // class of each byte under the options
   std::int32_t lineCounter_ = 1;
-  bool lastWasCR_ = false;
+  bool sawLineEnd_ = false;
   const unsigned char* buf_ = reinterpret_cast<const unsigned char*>("");
   std::size_t bufLen_ = 0, bufPos_ = 0, lineStart_ = 0;
 };

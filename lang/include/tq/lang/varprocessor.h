@@ -81,6 +81,8 @@ class TVarProcessor {
 
   // --- Virtual operations, in slot order --------------------------------------------------------
   // The newest local iteration parameter or independent variable of that exact name, or nullptr.
+  // Client contexts ask this first, so that the independent variable x of INTEGRAL or an iteration
+  // parameter i is not hidden by a model variable of the same name.
   virtual d_Object* FindName(const std::string& name);
   virtual d_Object* FindCompoundName(const std::vector<std::string>& parts);
   virtual TExpType GetVarType(d_Object* object);
