@@ -175,6 +175,8 @@ double PdfInterpol(const TValueVariant& xv, const TValueVariant& yv, double at) 
   int code = 0;
   CurrentMathLib().Interpolate(x.Rows(), x.Data().data(), y.Data().data(), at, e.work, e.prepared, result, code);
   if (code != 0) {
+    // An empty table has no range: every argument lies outside it.
+    if (x.Data().empty()) RaisePdfError("Interpol", 13);
     auto [lo, hi] = std::minmax_element(x.Data().begin(), x.Data().end());
     if (!(at >= *lo && at <= *hi)) RaisePdfError("Interpol", 13);
     RaisePdfError("Interpol", 0, "error " + std::to_string(code));

@@ -174,6 +174,10 @@ TEST_F(FunCallTest, NumericalMethodsOverTrees) {
   auto method = [&](int code, TIndependentVar* var, TExpression* f, double a, double b, double eps) {
     return Call(code, {Ref(var), f, Num(a), Num(b), Num(eps)});
   };
+  // The call passes its argument check: the independent variable, the expression, three numbers.
+  EXPECT_TRUE(method(pdf::INTEGRAL, ix, Sub(0, {Ref(ix), Ref(ix)}, mul), 0, 1, 1E-6)->Check());
+  EXPECT_EQ(MessageOf([&] { Call(pdf::INTEGRAL, {Ref(ix), Sub(0, {Ref(ix), Ref(ix)}, mul), Num(0), Num(1)})->Check(); }),
+            ExpMessage(6));
   // The scope's own x (2.0) is another object than the independent variable x.
   EXPECT_NEAR(RealOf(method(pdf::INTEGRAL, ix, Sub(0, {Ref(ix), Ref(ix)}, mul), 0, 1, 1E-6)->Evaluate()), 1.0 / 3,
               1e-9);
@@ -242,6 +246,22 @@ TEST_F(FunCallTest, StorageKeepsOrRefillsTheArgumentList) {
   EXPECT_FALSE(Exists(db, id));
   EXPECT_FALSE(Exists(db, list));
   for (TOID a : now) EXPECT_FALSE(Exists(db, a));
+}
+
+TEST_F(FunCallTest, DroppingEveryArgumentDropsTheStoredList) {
+  VarProcessorScope current(scope.get());
+  Owned<TFunCall> call = Call(pdf::ABS, {Lit(byteET, "5")});
+  call->Insert();
+  TOID list = call->ArgListOid();
+  TOID arg = call->Args()[0]->Oid();
+  ASSERT_TRUE(Exists(db, list));
+  call->SetCall(pdf::PI, nullptr, {});
+  call->Update();
+  EXPECT_TRUE(OidIsNull(call->ArgListOid()));
+  EXPECT_FALSE(Exists(db, list));
+  EXPECT_TRUE(Exists(db, arg));  // the former argument is no longer the call's to delete
+  Owned<TExpression> loaded = TExpression::LoadOwned(&db, call->Oid());
+  EXPECT_EQ(loaded->AsText(), "pi");
 }
 
 TEST_F(FunCallTest, UserFunctionStorageAndCopies) {

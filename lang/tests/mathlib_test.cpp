@@ -149,6 +149,9 @@ TEST(MathLibTest, InterpolationAndItsErrors) {
   // One point, or one abscissa with two values: errors of the method, inside the range.
   EXPECT_EQ(ErrorOf([] { PdfInterpol(Col({1}), Col({5}), 1); }), "Interpol: error 1");
   EXPECT_EQ(ErrorOf([] { PdfInterpol(Col({1, 2, 1}), Col({5, 6, 7}), 1.5); }), "Interpol: error 2");
+  // Empty tables (ZEROS(0)) have no range.
+  EXPECT_EQ(ErrorOf([] { PdfInterpol(Mat(0, 1, {}), Mat(0, 1, {}), 0); }),
+            "Interpol: Аргумент за границами области определения табличной функции ");
 }
 
 TEST(MathLibTest, InterpolationCacheIsKeyedByContentsAndBounded) {
