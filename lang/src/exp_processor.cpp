@@ -342,27 +342,32 @@ struct ParseAccess {
     Owned<TExpression> d = Own(parser.ReadDForm());
     return static_cast<TDerivative*>(d.release());
   }
+  // Raises the failure of the last parse again, an undefined name as such.
+  [[noreturn]] static void Raise(const TExpProcessor& parser) {
+    const std::string& m = parser.Message();
+    const std::size_t zero = m.find('\0');
+    if (zero != std::string::npos && !m.empty() && m.back() == '|')
+      throw TunknIdException(m.substr(0, zero), m.substr(zero + 1, m.size() - zero - 2));
+    throw TExpError(m);
+  }
 };
 
 namespace {
-const bool g_dformReader = [] {
+// The parser behind TExpression::ParseText: one expression, no option flags; raises TExpError.
+TExpression* ParseOneText(TScaner& scanner, d_Database* db) {
+  TExpProcessor parser(db);
+  TExpression* root = parser.Parse(scanner, 0);
+  if (root == nullptr) ParseAccess::Raise(parser);
+  return root;
+}
+
+const bool g_installed = [] {
   SetDFormReader(&ParseAccess::DForm);
+  TExpression::SetTextParser(&ParseOneText);
   return true;
 }();
 }  // namespace
 
-// --- One expression of a text -------------------------------------------------------------------------
-
-TExpression* ParseExpressionText(const std::string& text, d_Database* db, std::string& message,
-                                 TVarProcessor* context) {
-  TStringScaner scanner(soCyrillic | soComments | soKeywordAsIs);
-  scanner.SetText(text);
-  std::optional<VarProcessorScope> scope;
-  if (context != nullptr) scope.emplace(context);
-  TExpProcessor parser(db);
-  TExpression* root = parser.Parse(scanner, 0);
-  message = parser.Message();
-  return root;
-}
+bool ExpProcessorInstalled() { return g_installed; }
 
 }  // namespace tq

@@ -167,10 +167,16 @@ TEST_F(ParserTest, UndefinedNameKeepsItsZeroCharacter) {
   EXPECT_EQ(p.message, expected);
   EXPECT_EQ(p.message.size(), expected.size());
   EXPECT_EQ(p.message.find('\0'), std::string("Неопределенный идентификатор: abc").size());
-  // Through the one-text entry point too.
+  // Through the one-text entry point of the node base too, which refuses conditionals there.
   std::string message;
-  EXPECT_EQ(ParseExpressionText("abc", &db, message, scope.get()), nullptr);
+  EXPECT_EQ(TExpression::ParseText("abc", &db, message, scope.get()), nullptr);
   EXPECT_EQ(message, expected);
+  Owned<TExpression> root = Own(TExpression::ParseText("(x + 1) * 2", &db, message, scope.get()));
+  ASSERT_TRUE(root) << message;
+  EXPECT_EQ(message, "");
+  EXPECT_EQ(root->AsText(), "(x+1)*2");
+  EXPECT_EQ(TExpression::ParseText("if c then 1 else 2", &db, message, scope.get()), nullptr);
+  EXPECT_EQ(message, "Здесь нельзя использовать условное выражение");
   // Without any context no name resolves.
   VarProcessorScope none(nullptr);
   EXPECT_EQ(Parse("x").message, Unknown("x"));

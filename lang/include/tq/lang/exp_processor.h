@@ -6,6 +6,8 @@
 // refers to the very objects the context returns. Sub-expressions (arguments, indexes, matrix elements,
 // bounds, the parts of a conditional) are read by fresh parsers over the same scanner.
 //
+// TExpression::ParseText reads through it once this unit is linked (it installs itself).
+//
 // Token state is part of the contract: on success the token that ended the expression is current and
 // not consumed (a keyword that ended it has been put back and is the next token returned).
 #include <cstdint>
@@ -110,10 +112,8 @@ class TExpProcessor {
                kwIf_ = -1, kwThen_ = -1, kwElse_ = -1, kwFor_ = -1, kwIn_ = -1;
 };
 
-// Parses one expression of text under context (pushed for the parse when not nullptr) with no
-// option flags, in a scanner with Cyrillic letters, comments as tokens and keyword texts as written.
-// The root, or nullptr with the parser's message.
-TExpression* ParseExpressionText(const std::string& text, d_Database* db, std::string& message,
-                                 TVarProcessor* context);
+// True once the parser has installed itself behind TExpression::ParseText and the d-form reader of
+// derivatives; the node table calls it so that every program that loads expressions links the parser.
+bool ExpProcessorInstalled();
 
 }  // namespace tq
