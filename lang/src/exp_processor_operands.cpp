@@ -157,6 +157,7 @@ TExpProcessor::Elem TExpProcessor::ReadIndexed() {
 
 std::vector<std::string> TExpProcessor::ReadCompoundName() {
   std::vector<std::string> parts;
+  if (scanner_ == nullptr) return parts;
   for (;;) {
     const TLexem& t = scanner_->GetLexem();
     if (t.kind != lkIdent && t.kind != lkIdentDot) Error(21);

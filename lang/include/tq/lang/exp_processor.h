@@ -58,8 +58,9 @@ class TExpProcessor {
   // The value type and definition of the last root (nullptr definition for scalars).
   TExpType ResultType() const { return resultType_; }
 
-  // Reads a qualified name from a current token of kind 4: the parts, each an identifier (message 21
-  // otherwise). The token after the last part is current.
+  // Reads a qualified name from the current token of the scanner given by SetScaner (or of the parse
+  // under way): the parts, each an identifier (message 21 otherwise). The token after the last part is
+  // current. Nothing without a scanner.
   std::vector<std::string> ReadCompoundName();
 
   // One element of the parser's stacks (public for the build helpers of the implementation).
