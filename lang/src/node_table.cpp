@@ -4,6 +4,7 @@
 #include <array>
 
 #include <tq/lang/derivative.h>
+#include <tq/lang/exp_processor.h>
 #include <tq/lang/expression.h>
 #include <tq/lang/funcall.h>
 #include <tq/lang/if_expression.h>
@@ -32,6 +33,7 @@ Table BuiltIn() {
   t[nkIteration] = &TIteration::StaticClass();
   t[nkIfExpression] = &TIfExpression::StaticClass();
   t[nkDerivative] = &TDerivative::StaticClass();
+  (void)ExpProcessorInstalled();  // links the parser, which installs ParseText's reader
   return t;
 }
 

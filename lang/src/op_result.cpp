@@ -135,6 +135,8 @@ std::string TOpResult::AsText() {
       const bool associative = op_ == op::Add || op_ == op::Mul || op_ == op::And || op_ == op::Or;
       if (!associative || ro->left_ == nullptr) parens = true;
     }
+    // A sign reads as unary only first or after a comparison: a + (-b + c) must not print a+-b+c.
+    if (!parens && !op::IsComparison(op_) && !r.empty() && (r[0] == '-' || r[0] == '+')) parens = true;
     if (parens) r = "(" + r + ")";
   }
   if (op_ == op::Transp) return "transp(" + r + ")";

@@ -29,8 +29,9 @@ TEST_F(ExpressionTest, LoadStoredGivesNothingForWhatIsNoNode) {
   // A literal record too short to hold its header.
   EXPECT_EQ(TExpression::LoadStored(&db, RawNode(nkLiteral, 1)), nullptr);
   EXPECT_EQ(TExpression::LoadStored(&db, RawNode(nkVarRef, 3)), nullptr);
-  // Every node kind has its class in this build.
+  // Every node kind has its class in this build, and a blank operator record loads as a node.
   for (int kind = 1; kind <= 10; ++kind) EXPECT_NE(TExpression::ClassOfKind(std::uint8_t(kind)), nullptr) << kind;
+  EXPECT_NE(TExpression::LoadOwned(&db, RawNode(nkOpResult, 9)), nullptr);
   EXPECT_EQ(TExpression::ClassOfKind(0), nullptr);
   EXPECT_EQ(TExpression::ClassOfKind(11), nullptr);
   EXPECT_EQ(TExpression::ClassOfKind(nkLiteral), &TLiteral::StaticClass());

@@ -315,10 +315,13 @@ TEST_F(OpTest, StoredDerivativesKeepTheirReferenceAndOrder) {
   EXPECT_EQ(again->AsText(), "(q'')**2");
 }
 
-TEST_F(OpTest, TheDFormNeedsTheParsersReader) {
+// The parser installs the reader of the d-form; "d" without "(" stays an ordinary name.
+TEST_F(OpTest, TheDFormIsReadByTheParser) {
   TStringScaner scanner(0);
-  scanner.SetSource("d(x)/dt");
-  EXPECT_THROW(ParseDForm(scanner, db()), NotAvailable);
+  scanner.SetSource("d + 1");
+  scanner.GetLexem();
+  EXPECT_EQ(ParseDForm(scanner, db()), nullptr);
+  EXPECT_EQ(scanner.Lexem().text, "d");
 }
 
 }  // namespace

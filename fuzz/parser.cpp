@@ -1,0 +1,108 @@
+// The expression parser over arbitrary text under the modeling-language keyword set: the first byte
+// chooses the option flags, the rest is the text. A parse either gives a tree, which prints, or a
+// message; nothing crashes, hangs or leaks, and no local name stays behind in the context.
+#include <stdlib.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <tq/base/database.h>
+#include <tq/base/files.h>
+#include <tq/base/kernel.h>
+#include <tq/base/values.h>
+#include <tq/lang/exp_processor.h>
+#include <tq/lang/expression.h>
+#include <tq/lang/scanner.h>
+#include <tq/lang/typedef.h>
+#include <tq/lang/varprocessor.h>
+
+namespace {
+
+using namespace tq;
+
+class Scope : public TVarProcessor {
+ public:
+  explicit Scope(d_Database* db) : db_(db) {
+    SetDatabase(db);
+    for (auto [name, type] : {std::pair{"x", doubleET}, {"n", integerET}, {"v", vectorET}, {"m", matrixET},
+                              {"s", stringET}, {"c", booleanET}, {"d", doubleET}}) {
+      Owned<d_ChStr> o = MakeOwned<d_ChStr>(db);
+      o->SetValue(name);
+      types_.push_back(type);
+      vars_.push_back(std::move(o));
+    }
+  }
+  d_Object* FindName(const std::string& name) override {
+    if (d_Object* local = TVarProcessor::FindName(name)) return local;
+    for (auto& v : vars_)
+      if (v->Value() == name) return v.get();
+    return nullptr;
+  }
+  d_Object* FindCompoundName(const std::vector<std::string>& parts) override {
+    return parts.size() == 2 && parts[0] == "rec" ? FindName(parts[1]) : nullptr;
+  }
+  TExpType GetVarType(d_Object* o) override {
+    for (std::size_t i = 0; i < vars_.size(); ++i)
+      if (vars_[i].get() == o) return types_[i];
+    return TVarProcessor::GetVarType(o);
+  }
+  TypeDefPtr GetVarTypeDef(d_Object* o) override {
+    TExpType t = GetVarType(o);
+    if (t == vectorET) return MakeTypeDef(db_, t, 3, 1);
+    if (t == matrixET) return MakeTypeDef(db_, t, 2, 2);
+    return nullptr;
+  }
+  std::string GetCodeName(d_Object* o) override {
+    if (auto* s = dynamic_cast<d_ChStr*>(o)) return s->Value();
+    return TVarProcessor::GetCodeName(o);
+  }
+
+ private:
+  d_Database* db_;
+  std::vector<Owned<d_ChStr>> vars_;
+  std::vector<TExpType> types_;
+};
+
+struct World {
+  World() {
+    std::string tmpl = GetTempDir() + "/tq-fuzz-parser-XXXXXX";
+    char* p = ::mkdtemp(tmpl.data());
+    if (p == nullptr) std::abort();
+    path = std::string(p) + "/f.tqb";
+    if (!kernel::CreateTQBase(path)) std::abort();
+    db.Open(path);
+    scope = std::make_unique<Scope>(&db);
+  }
+  std::string path;
+  d_Database db;
+  std::unique_ptr<Scope> scope;
+  LanguageScope language{"TQLKW", '"'};
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static World* world = new World();  // lives for the whole run
+  if (size == 0) return 0;
+  const std::uint32_t flags = data[0] & 0x3F;
+  const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
+  VarProcessorScope in(world->scope.get());
+  TStringScaner sc(soCyrillic | soComments | soKeywordAsIs);
+  sc.SetText(text);
+  TExpProcessor parser(&world->db);
+  try {
+    Owned<TExpression> root = parser.ParseOwned(sc, flags);
+    if (root) {
+      (void)root->AsText();
+      (void)root->GetExpType();
+    } else if (parser.Message().empty()) {
+      std::abort();  // a failed parse always says why
+    }
+  } catch (const Exception&) {
+    // Errors of other classes (a node kind not in the build) pass on by design.
+  }
+  if (!world->scope->Locals().empty()) std::abort();
+  return 0;
+}
