@@ -56,6 +56,25 @@ inline void Rewrite(d_Object* o, std::uint8_t kind, const std::vector<std::uint8
                       bytes.empty() ? &dummy : bytes.data());
 }
 
+// The Update of a value that owns its record: nothing while it has no identifier, else the record
+// rewritten with pack()'s bytes (not computed when there is nothing to write).
+template <typename Pack>
+void UpdateOwnRecord(d_Object* o, std::uint8_t kind, Pack pack) {
+  if (OidIsNull(o->Oid())) return;
+  Rewrite(o, kind, pack());
+}
+
+// The Insert of a value that owns its record: in auto-create mode one that has an identifier is
+// updated instead; otherwise a new record of pack()'s bytes.
+template <typename Pack>
+void InsertOwnRecord(d_Object* o, std::uint8_t kind, Pack pack) {
+  if (OidIsAssigned(o->Oid()) && DbOf(o).AutoCreate()) {
+    o->Update();
+    return;
+  }
+  CreateAndTake(o, kind, pack());
+}
+
 // Texts of coded bases.
 inline std::string Code(d_Database& db, const std::string& s) {
   return db.HasCodedStrings() ? CodePrintableString(s, db.GetKeyWord()) : s;
