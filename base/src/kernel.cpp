@@ -91,6 +91,12 @@ bool TakeInjectedFailure(testing::Fail what) {
   return false;
 }
 
+bool Base::Injected(testing::Fail what) {
+  if (!TakeInjectedFailure(what)) return false;
+  Fail(ErrInjected);
+  return true;
+}
+
 Base* FindBase(std::int32_t h1, std::int32_t h2) {
   Registry& r = Reg();
   ++r.totalCalls;
@@ -196,15 +202,7 @@ void UndoTQBase(std::int32_t h1, std::int32_t h2) {
 bool SaveTQBase(std::int32_t h1, std::int32_t h2) {
   Guard g(detail::KernelMutex());
   Base* b = FindBase(h1, h2);
-  if (!b) return false;
-  if (b->readOnly) {
-    b->Fail(ErrReadOnly);
-    return false;
-  }
-  if (detail::TakeInjectedFailure(testing::Fail::Save)) {
-    b->Fail(ErrInjected);
-    return false;
-  }
+  if (!b || !b->Writable() || b->Injected(testing::Fail::Save)) return false;
   if (b->sinceSave.empty() && !b->metaDirty) {
     // Nothing to write: leave the file and its date alone.
     b->changed = false;
@@ -245,11 +243,7 @@ bool SaveTQBase(std::int32_t h1, std::int32_t h2) {
 bool KeepTQBase(std::int32_t h1, std::int32_t h2, const std::string& path) {
   Guard g(detail::KernelMutex());
   Base* b = FindBase(h1, h2);
-  if (!b) return false;
-  if (detail::TakeInjectedFailure(testing::Fail::Keep)) {
-    b->Fail(ErrInjected);
-    return false;
-  }
+  if (!b || b->Injected(testing::Fail::Keep)) return false;
   struct stat target {}, own {};
   if (::stat(path.c_str(), &target) == 0) {
     // Renaming a copy over the open file would leave this base holding a lock on a dead inode.
@@ -420,11 +414,7 @@ bool CreateTQBase(const std::string& path, bool codedStrings) {
 bool SetTQBRootIndex(std::int32_t h1, std::int32_t h2, RootIndex which, TOID id) {
   Guard g(detail::KernelMutex());
   Base* b = FindBase(h1, h2);
-  if (!b) return false;
-  if (b->readOnly) {
-    b->Fail(ErrReadOnly, id);
-    return false;
-  }
+  if (!b || !b->Writable(id)) return false;
   switch (which) {
     case RootIndex::Gol: b->live.golIndex = id; break;
     case RootIndex::ProjectVersion: b->live.versionIndex = id; break;

@@ -109,6 +109,16 @@ struct Base {
     lastCode = code;
     lastId = id;
   }
+
+  // False with ErrReadOnly as the last error when the base is open read-only.
+  bool Writable(TOID id = NullOid) {
+    if (!readOnly) return true;
+    Fail(ErrReadOnly, id);
+    return false;
+  }
+
+  // True, with ErrInjected as the last error, once after FailNext(what).
+  bool Injected(testing::Fail what);
 };
 
 // The table of open bases. Every entry point takes the kernel's lock, then looks up its base;
