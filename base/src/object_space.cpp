@@ -223,21 +223,24 @@ void TtqbObjSpace::Mark(TtqbObjSet& set) {
   marked_.push_back(&set);
 }
 
+TtqbObjSet* TtqbObjSpace::SetToNote(TOID id, bool inLevel) {
+  TtqbObjSet* set = FindSet(id);
+  // Nothing loaded yet; an instance fetched later inside the level must be reloaded when the level
+  // is dropped, so the entry is made (and marked by the caller) now.
+  if (set == nullptr && inLevel && OidLow(id) != 0) set = AddSet(id);
+  return set;
+}
+
 void TtqbObjSpace::NoteWritten(TOID id, bool inLevel) noexcept {
   try {
-    TtqbObjSet* set = FindSet(id);
-    if (set == nullptr) {
-      // Nothing loaded yet; an instance fetched later inside the level must be reloaded when the
-      // level is dropped, so the entry is made and marked now.
-      if (!inLevel || OidLow(id) == 0) return;
-      set = AddSet(id);
-    }
+    TtqbObjSet* set = SetToNote(id, inLevel);
+    if (set == nullptr) return;
     if (inLevel) {
       set->written = true;
       Mark(*set);
-      return;
+    } else {
+      Written(*set);
     }
-    Written(*set);
   } catch (...) {
     LogSwallowed("written");
   }
@@ -245,17 +248,14 @@ void TtqbObjSpace::NoteWritten(TOID id, bool inLevel) noexcept {
 
 void TtqbObjSpace::NoteDeleted(TOID id, bool inLevel) noexcept {
   try {
-    TtqbObjSet* set = FindSet(id);
-    if (set == nullptr) {
-      if (!inLevel || OidLow(id) == 0) return;
-      set = AddSet(id);
-    }
+    TtqbObjSet* set = SetToNote(id, inLevel);
+    if (set == nullptr) return;
     if (inLevel) {
       set->deleted = true;
       Mark(*set);
-      return;
+    } else {
+      Deleted(*set);
     }
-    Deleted(*set);
   } catch (...) {
     LogSwallowed("deleted");
   }

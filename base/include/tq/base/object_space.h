@@ -67,6 +67,8 @@ class TtqbObjSpace {
   void Written(TtqbObjSet& set);
   void Deleted(TtqbObjSet& set);
   void Mark(TtqbObjSet& set);
+  // The entry a write or deletion of id concerns; inside a level one is made for an id not loaded.
+  TtqbObjSet* SetToNote(TOID id, bool inLevel);
   void DropInstance(TtqbObjSet& set, d_Object* object);
   // Gives up the space's hold on an instance that has left its entry.
   static void GiveUp(d_Object* object) noexcept;
