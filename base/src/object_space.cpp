@@ -235,12 +235,10 @@ void TtqbObjSpace::NoteWritten(TOID id, bool inLevel) noexcept {
   try {
     TtqbObjSet* set = SetToNote(id, inLevel);
     if (set == nullptr) return;
-    if (inLevel) {
-      set->written = true;
+    if (inLevel)
       Mark(*set);
-    } else {
+    else
       Written(*set);
-    }
   } catch (...) {
     LogSwallowed("written");
   }
@@ -316,7 +314,7 @@ void TtqbObjSpace::LevelEnded(bool accepted) {
   undoneInLevel_ = false;
   for (TtqbObjSet* set : marked) {
     bool deleted = set->deleted;
-    set->written = set->deleted = set->marked = false;
+    set->deleted = set->marked = false;
     try {
       if (!accepted)
         Reload(*set);

@@ -20,9 +20,10 @@ struct ClassInfo;
 struct TtqbObjSet {
   TOID id = NullOid;
   std::vector<d_Object*> instances;
-  bool written = false;  // written inside a temporary level
   bool deleted = false;  // deleted inside a temporary level
-  bool marked = false;   // listed among the entries to settle when the outermost level closes
+  // Listed among the entries to settle when the outermost level closes (written or deleted inside
+  // a temporary level).
+  bool marked = false;
   Controller* controller = nullptr;
 };
 
