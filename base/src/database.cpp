@@ -10,6 +10,7 @@
 
 #include <tq/base/coded_string.h>
 #include <tq/base/database.h>
+#include <tq/base/files.h>
 #include <tq/base/kernel.h>
 #include <tq/base/kinds.h>
 #include <tq/base/notice.h>
@@ -244,15 +245,8 @@ void d_Database::SetSearchFolders(const std::string& text) {
 }
 
 std::string d_Database::FindInSearchFolders(const std::string& fileName) const {
-  for (const std::string& folder : searchFolders_) {
-    std::error_code ec;
-    fs::path exact = fs::path(folder) / fileName;
-    if (fs::is_regular_file(exact, ec)) return exact.string();
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-      if (AsciiEqualNoCase(it->path().filename().string(), fileName) && it->is_regular_file(ec))
-        return it->path().string();
-    }
-  }
+  for (const std::string& folder : searchFolders_)
+    if (std::string path = FindRegularFileNoCase(folder, fileName); !path.empty()) return path;
   return {};
 }
 
