@@ -1,5 +1,6 @@
 #pragma once
 // Record helpers shared by the stored value classes.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -87,6 +88,18 @@ inline void CodeBytes(d_Database& db, std::vector<std::uint8_t>& b, bool decode)
   std::string s(b.begin(), b.end());
   s = decode ? DecodePrintableString(s, db.GetKeyWord()) : CodePrintableString(s, db.GetKeyWord());
   std::memcpy(b.data(), s.data(), b.size());
+}
+
+// Short-string records: a count byte, then the characters.
+inline std::vector<std::uint8_t> ShortRecord(const std::string& text) {
+  std::vector<std::uint8_t> b(text.size() + 1);
+  b[0] = static_cast<std::uint8_t>(text.size());
+  std::memcpy(b.data() + 1, text.data(), text.size());
+  return b;
+}
+// The characters of the n bytes read of one (n > 0): the count byte never reaches past them.
+inline std::string ShortRecordText(const std::uint8_t* b, std::size_t n) {
+  return std::string(reinterpret_cast<const char*>(b) + 1, std::min<std::size_t>(b[0], n - 1));
 }
 
 inline void PutU32(std::uint8_t* p, std::uint32_t v) {

@@ -34,18 +34,11 @@ namespace {
 std::string LoadShort(d_Object* o, std::uint8_t kind, std::size_t maxLength) {
   auto buf = ReadWhole(o, kind, 256);
   if (!buf || buf->empty()) return {};
-  // The count byte never reaches past the bytes that were read.
-  std::size_t n = std::min<std::size_t>((*buf)[0], buf->size() - 1);
-  std::string text(reinterpret_cast<const char*>(buf->data()) + 1, n);
-  return std::string(CutUtf8(Decode(DbOf(o), text), maxLength));
+  return std::string(CutUtf8(Decode(DbOf(o), ShortRecordText(buf->data(), buf->size())), maxLength));
 }
 
 std::vector<std::uint8_t> PackShort(d_Object* o, const std::string& value, std::size_t maxLength) {
-  std::string text = Code(DbOf(o), std::string(CutUtf8(value, maxLength)));
-  std::vector<std::uint8_t> b(text.size() + 1);
-  b[0] = static_cast<std::uint8_t>(text.size());
-  std::memcpy(b.data() + 1, text.data(), text.size());
-  return b;
+  return ShortRecord(Code(DbOf(o), std::string(CutUtf8(value, maxLength))));
 }
 
 void UpdateShort(d_Object* o, std::uint8_t kind, const std::string& value, std::size_t maxLength) {
