@@ -63,10 +63,12 @@ struct Base {
   TOID lastId = NullOid;
   testing::Counters counters;
 
+  // Searched from the newest: the current step is the last one opened, so every touch finds it at
+  // once however many steps the windows keep.
   Step* CurrentStep() {
     if (currentStep == 0) return nullptr;
-    for (Step& s : steps)
-      if (s.serial == currentStep) return &s;
+    for (auto it = steps.rbegin(); it != steps.rend(); ++it)
+      if (it->serial == currentStep) return &*it;
     return nullptr;
   }
 
