@@ -17,6 +17,8 @@
 #include <tq/base/text.h>
 #include <tq/base/transaction.h>
 
+#include "at_exit.h"
+
 namespace tq {
 
 namespace fs = std::filesystem;
@@ -98,11 +100,8 @@ std::unique_ptr<d_Database> d_Database::NewSameClass() const { return std::make_
 // --- Open and close --------------------------------------------------------------------------------
 
 void d_Database::Open(const std::string& path) {
-  struct Opening {
-    bool& flag;
-    ~Opening() { flag = false; }
-  } opening{opening_};
   opening_ = true;
+  detail::AtExit opened{[this] { opening_ = false; }};
   if (IsOpen()) throw DatabaseOpen("Database already opened");
   if (!OpenBase(path, GetKeyWord())) {
     std::int32_t code = 0;

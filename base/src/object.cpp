@@ -7,6 +7,8 @@
 #include <tq/base/object.h>
 #include <tq/base/switches.h>
 
+#include "at_exit.h"
+
 namespace tq {
 
 namespace {
@@ -155,19 +157,13 @@ void d_Object::ReleaseLocal(d_Object* caller) {
 
 void d_Object::InsertLocal(d_Object* caller) {
   if (caller != nullptr && caller == container_) containerCall_ = true;
-  struct Reset {
-    bool& flag;
-    ~Reset() { flag = false; }
-  } reset{containerCall_};
+  detail::AtExit reset{[this] { containerCall_ = false; }};
   Insert();
 }
 
 void d_Object::DeleteLocal(d_Object* caller) {
   if (caller != nullptr && caller == container_) containerCall_ = true;
-  struct Reset {
-    bool& flag;
-    ~Reset() { flag = false; }
-  } reset{containerCall_};
+  detail::AtExit reset{[this] { containerCall_ = false; }};
   Delete();
 }
 
