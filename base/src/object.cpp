@@ -51,9 +51,8 @@ const ClassInfo& d_Object::StaticClass() {
 
 // --- Construction and destruction ------------------------------------------------------------------
 
-d_Object::d_Object(d_Database* db) : db_(db) {
-  if (db_ != nullptr && db_->Dependence()) viewers_ = std::make_unique<std::vector<TtqbViewer*>>();
-}
+// The viewer list is made by the first AddViewer: most objects never have a viewer.
+d_Object::d_Object(d_Database* db) : db_(db) {}
 
 d_Object::~d_Object() = default;
 
