@@ -76,6 +76,22 @@ sqlite3* OpenDirect(const std::string& path, int flags) {
   return db;
 }
 
+// One transaction that runs sql (an INSERT with the id and the data as its parameters) for ids 2 to
+// n + 1, each with the 64 bytes of r.
+void RowsInOneTxn(sqlite3* db, const char* sql, std::int64_t n, const std::string& r) {
+  Check(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), "begin");
+  sqlite3_stmt* st = nullptr;
+  Check(sqlite3_prepare_v2(db, sql, -1, &st, nullptr), "prepare");
+  for (std::int64_t i = 0; i < n; ++i) {
+    sqlite3_reset(st);
+    sqlite3_bind_int64(st, 1, i + 2);
+    sqlite3_bind_blob(st, 2, r.data(), 64, SQLITE_STATIC);
+    Check(sqlite3_step(st), "step");
+  }
+  sqlite3_finalize(st);
+  Check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), "commit");
+}
+
 // --- open -----------------------------------------------------------------------------------------
 
 void BM_KernelOpen(benchmark::State& state) {
@@ -188,19 +204,8 @@ void BM_SqliteReplaceAllTxn(benchmark::State& state) {
   for (auto _ : state) {
     r[0] ^= 1;
     sqlite3* db = OpenDirect(path, SQLITE_OPEN_READWRITE);
-    Check(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), "begin");
-    sqlite3_stmt* st = nullptr;
-    Check(sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO records(id, kind, cls, flags, data) VALUES(?,3,0,0,?)", -1,
-                             &st, nullptr),
-          "prepare");
-    for (std::int64_t i = 0; i < state.range(0); ++i) {
-      sqlite3_reset(st);
-      sqlite3_bind_int64(st, 1, i + 2);
-      sqlite3_bind_blob(st, 2, r.data(), 64, SQLITE_STATIC);
-      Check(sqlite3_step(st), "step");
-    }
-    sqlite3_finalize(st);
-    Check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), "commit");
+    RowsInOneTxn(db, "INSERT OR REPLACE INTO records(id, kind, cls, flags, data) VALUES(?,3,0,0,?)", state.range(0),
+                 r);
     sqlite3_close(db);
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -244,19 +249,7 @@ void BM_SqliteInsertTxn(benchmark::State& state) {
     }
     state.ResumeTiming();
     sqlite3* db = OpenDirect(path, SQLITE_OPEN_READWRITE);
-    Check(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), "begin");
-    sqlite3_stmt* st = nullptr;
-    Check(sqlite3_prepare_v2(db, "INSERT INTO records(id, kind, cls, flags, data) VALUES(?,3,0,0,?)", -1, &st,
-                             nullptr),
-          "prepare");
-    for (std::int64_t i = 0; i < state.range(0); ++i) {
-      sqlite3_reset(st);
-      sqlite3_bind_int64(st, 1, i + 2);
-      sqlite3_bind_blob(st, 2, r.data(), 64, SQLITE_STATIC);
-      Check(sqlite3_step(st), "step");
-    }
-    sqlite3_finalize(st);
-    Check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), "commit");
+    RowsInOneTxn(db, "INSERT INTO records(id, kind, cls, flags, data) VALUES(?,3,0,0,?)", state.range(0), r);
     sqlite3_close(db);
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));

@@ -1,6 +1,7 @@
 // Opening a temporary level around k record writes and closing it must cost what the k changes
 // cost, not what the base holds: the same k = 10 in bases of 10^3 and 10^5 records, with and
-// without the object space holding a shared instance of every record.
+// without the object space holding a shared instance of every record. Writes inside an undo step
+// must not cost more for the older steps kept beside it.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -89,6 +90,24 @@ void Run(benchmark::State& state, Around around) {
 void BM_WritesOnly(benchmark::State& state) { Run(state, Around::Nothing); }
 void BM_LevelDrop(benchmark::State& state) { Run(state, Around::Drop); }
 void BM_LevelKeep(benchmark::State& state) { Run(state, Around::Keep); }
+
+// Ten writes inside the current undo step while the windows keep s older steps: the cost of a
+// write must not grow with s. Args: s.
+void BM_WritesInStep(benchmark::State& state) {
+  Base base(1000, false);
+  for (std::int64_t s = 0; s <= state.range(0); ++s) base.db.NextUndo(kernel::Owner(s + 1));
+  std::uint64_t round = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < 10; ++i) {
+      TOID id = base.ids[(round * 7919 + std::uint64_t(i) * 104729) % base.ids.size()];
+      auto v = std::int32_t(round + i);
+      base.db.WriteRecord(nullptr, id, 9, 1, sizeof v, &v);
+    }
+    ++round;
+  }
+  state.counters["steps"] = double(state.range(0));
+}
+BENCHMARK(BM_WritesInStep)->Arg(0)->Arg(1000)->Arg(10000);
 
 void Cases(benchmark::internal::Benchmark* b) {
   for (int space : {0, 1})

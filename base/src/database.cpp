@@ -10,11 +10,14 @@
 
 #include <tq/base/coded_string.h>
 #include <tq/base/database.h>
+#include <tq/base/files.h>
 #include <tq/base/kernel.h>
 #include <tq/base/kinds.h>
 #include <tq/base/notice.h>
 #include <tq/base/text.h>
 #include <tq/base/transaction.h>
+
+#include "at_exit.h"
 
 namespace tq {
 
@@ -97,11 +100,8 @@ std::unique_ptr<d_Database> d_Database::NewSameClass() const { return std::make_
 // --- Open and close --------------------------------------------------------------------------------
 
 void d_Database::Open(const std::string& path) {
-  struct Opening {
-    bool& flag;
-    ~Opening() { flag = false; }
-  } opening{opening_};
   opening_ = true;
+  detail::AtExit opened{[this] { opening_ = false; }};
   if (IsOpen()) throw DatabaseOpen("Database already opened");
   if (!OpenBase(path, GetKeyWord())) {
     std::int32_t code = 0;
@@ -244,15 +244,8 @@ void d_Database::SetSearchFolders(const std::string& text) {
 }
 
 std::string d_Database::FindInSearchFolders(const std::string& fileName) const {
-  for (const std::string& folder : searchFolders_) {
-    std::error_code ec;
-    fs::path exact = fs::path(folder) / fileName;
-    if (fs::is_regular_file(exact, ec)) return exact.string();
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-      if (AsciiEqualNoCase(it->path().filename().string(), fileName) && it->is_regular_file(ec))
-        return it->path().string();
-    }
-  }
+  for (const std::string& folder : searchFolders_)
+    if (std::string path = FindRegularFileNoCase(folder, fileName); !path.empty()) return path;
   return {};
 }
 

@@ -11,20 +11,16 @@
 #include <tq/base/kinds.h>
 #include <tq/base/text.h>
 
+#include "value_records.h"
+
 namespace tq {
 
 namespace {
 
-std::uint32_t GetU32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-void PutU32(std::uint8_t* p, std::uint32_t v) {
-  p[0] = static_cast<std::uint8_t>(v);
-  p[1] = static_cast<std::uint8_t>(v >> 8);
-  p[2] = static_cast<std::uint8_t>(v >> 16);
-  p[3] = static_cast<std::uint8_t>(v >> 24);
-}
+using values_detail::GetU32;
+using values_detail::PutU32;
+using values_detail::ShortRecord;
+using values_detail::ShortRecordText;
 
 // List header: first node, last node, 0, element class, element kind, count.
 struct Header {
@@ -83,8 +79,7 @@ std::string ReadName(d_Database& db, TOID nameId) {
   if (len == 0) return {};
   if (len > sizeof buf) len = sizeof buf;
   if (!db.ReadRecord(nullptr, nameId, kinds::ShortString, 0, buf, len)) return {};
-  std::size_t n = std::min<std::size_t>(buf[0], len - 1);
-  std::string text(reinterpret_cast<const char*>(buf + 1), n);
+  std::string text = ShortRecordText(buf, len);
   if (db.HasCodedStrings()) text = DecodePrintableString(text, db.GetKeyWord());
   return text;
 }
@@ -133,9 +128,7 @@ bool d_Database::AddName(const std::string& name, TOID id) {
 
     std::string text(CutUtf8(name, 255));
     if (HasCodedStrings()) text = CodePrintableString(text, GetKeyWord());
-    std::vector<std::uint8_t> nameRec(text.size() + 1);
-    nameRec[0] = static_cast<std::uint8_t>(text.size());
-    std::memcpy(nameRec.data() + 1, text.data(), text.size());
+    std::vector<std::uint8_t> nameRec = ShortRecord(text);
     TOID nameId = CreateRecord(nullptr, NullOid, nameRec.data(), kinds::ShortString, 0,
                                static_cast<std::uint32_t>(nameRec.size()));
     if (OidIsNull(nameId)) return false;

@@ -55,28 +55,28 @@ void TGO::Load() {
   }
 }
 
+// The name's identifier and the named one.
+std::vector<std::uint8_t> TGO::Packed() const {
+  std::vector<std::uint8_t> b(8);
+  PutU32(b.data(), name_->Oid());
+  PutU32(b.data() + 4, Named);
+  return b;
+}
+
 void TGO::Update() {
   if (OidIsNull(Oid())) return;
   if (OidIsNull(name_->Oid()))
     name_->InsertLocal(this);
   else
     name_->Update();
-  std::vector<std::uint8_t> b(8);
-  PutU32(b.data(), name_->Oid());
-  PutU32(b.data() + 4, Named);
-  Rewrite(this, kinds::RootEntry, b);
+  Rewrite(this, kinds::RootEntry, Packed());
 }
 
 void TGO::Insert() {
-  if (OidIsAssigned(Oid()) && DbOf(this).AutoCreate()) {
-    Update();
-    return;
-  }
-  name_->InsertLocal(this);
-  std::vector<std::uint8_t> b(8);
-  PutU32(b.data(), name_->Oid());
-  PutU32(b.data() + 4, Named);
-  CreateAndTake(this, kinds::RootEntry, b);
+  InsertOwnRecord(this, kinds::RootEntry, [&] {
+    name_->InsertLocal(this);
+    return Packed();
+  });
 }
 
 void TGO::Delete() {

@@ -190,11 +190,15 @@ void CopyFilesByMask(const std::string& sourceFolder, const std::string& targetF
     CopyFileTo(JoinPath(sourceFolder, n), JoinPath(targetFolder, n));
 }
 
-std::string FindFileNoCase(const std::string& folder, std::string_view name) {
+namespace {
+
+// The exact name when its path fits, else the first in name order of the entries whose names
+// differ only in ASCII case and whose paths fit.
+template <typename Fits>
+std::string FindNoCase(const std::string& folder, std::string_view name, Fits fits) {
   if (name.empty()) return {};
   std::string exact = JoinPath(folder, name);
-  struct stat st{};
-  if (::lstat(exact.c_str(), &st) == 0) return exact;
+  if (fits(exact)) return exact;
   TStrings found;
   std::error_code ec;
   fs::directory_iterator it(folder.empty() ? "." : folder, ec), end;
@@ -202,9 +206,26 @@ std::string FindFileNoCase(const std::string& folder, std::string_view name) {
     std::string n = it->path().filename().string();
     if (AsciiEqualNoCase(n, name)) found.push_back(std::move(n));
   }
-  if (found.empty()) return {};
   std::sort(found.begin(), found.end());
-  return JoinPath(folder, found.front());
+  for (const std::string& n : found)
+    if (std::string path = JoinPath(folder, n); fits(path)) return path;
+  return {};
+}
+
+}  // namespace
+
+std::string FindFileNoCase(const std::string& folder, std::string_view name) {
+  return FindNoCase(folder, name, [](const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+  });
+}
+
+std::string FindRegularFileNoCase(const std::string& folder, std::string_view name) {
+  return FindNoCase(folder, name, [](const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  });
 }
 
 }  // namespace tq

@@ -33,6 +33,17 @@ struct Registry {
   TOID lastId = NullOid;
   std::uint64_t totalCalls = 0;
   bool failSave = false, failKeep = false, failCreate = false, failCreateBase = false;
+
+  void Fail(std::int32_t code) {
+    lastCode = code;
+    lastId = NullOid;
+  }
+  // The open base of the handles without counting a call (the test seams); null when none.
+  Base* Peek(std::int32_t h1, std::int32_t h2) {
+    if (h1 < 0 || std::size_t(h1) >= slots.size()) return nullptr;
+    Slot& s = slots[std::size_t(h1)];
+    return s.base && s.cookie == h2 ? s.base.get() : nullptr;
+  }
 };
 
 Registry& Reg() {
@@ -91,14 +102,18 @@ bool TakeInjectedFailure(testing::Fail what) {
   return false;
 }
 
+bool Base::Injected(testing::Fail what) {
+  if (!TakeInjectedFailure(what)) return false;
+  Fail(ErrInjected);
+  return true;
+}
+
 Base* FindBase(std::int32_t h1, std::int32_t h2) {
   Registry& r = Reg();
   ++r.totalCalls;
-  if (h1 < 0 || std::size_t(h1) >= r.slots.size()) return nullptr;
-  Slot& s = r.slots[std::size_t(h1)];
-  if (!s.base || s.cookie != h2) return nullptr;
-  ++s.base->counters.calls;
-  return s.base.get();
+  Base* b = r.Peek(h1, h2);
+  if (b) ++b->counters.calls;
+  return b;
 }
 
 }  // namespace detail
@@ -117,10 +132,7 @@ void OpenTQBase(const std::string& path, std::int32_t& h1, std::int32_t& h2) {
   // The one-shot flag belongs to this open alone, whether or not it succeeds.
   bool readOnly = r.oneShotReadOnly;
   r.oneShotReadOnly = false;
-  auto fail = [&](std::int32_t code) {
-    r.lastCode = code;
-    r.lastId = NullOid;
-  };
+  auto fail = [&](std::int32_t code) { r.Fail(code); };
 
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return fail(ErrBadFile);
@@ -196,15 +208,7 @@ void UndoTQBase(std::int32_t h1, std::int32_t h2) {
 bool SaveTQBase(std::int32_t h1, std::int32_t h2) {
   Guard g(detail::KernelMutex());
   Base* b = FindBase(h1, h2);
-  if (!b) return false;
-  if (b->readOnly) {
-    b->Fail(ErrReadOnly);
-    return false;
-  }
-  if (detail::TakeInjectedFailure(testing::Fail::Save)) {
-    b->Fail(ErrInjected);
-    return false;
-  }
+  if (!b || !b->Writable() || b->Injected(testing::Fail::Save)) return false;
   if (b->sinceSave.empty() && !b->metaDirty) {
     // Nothing to write: leave the file and its date alone.
     b->changed = false;
@@ -245,11 +249,7 @@ bool SaveTQBase(std::int32_t h1, std::int32_t h2) {
 bool KeepTQBase(std::int32_t h1, std::int32_t h2, const std::string& path) {
   Guard g(detail::KernelMutex());
   Base* b = FindBase(h1, h2);
-  if (!b) return false;
-  if (detail::TakeInjectedFailure(testing::Fail::Keep)) {
-    b->Fail(ErrInjected);
-    return false;
-  }
+  if (!b || b->Injected(testing::Fail::Keep)) return false;
   struct stat target {}, own {};
   if (::stat(path.c_str(), &target) == 0) {
     // Renaming a copy over the open file would leave this base holding a lock on a dead inode.
@@ -302,23 +302,30 @@ bool TQBaseIsChanged(std::int32_t h1, std::int32_t h2) {
   return b && b->changed;
 }
 
-TOID GetGOLindex(std::int32_t h1, std::int32_t h2) {
-  Guard g(detail::KernelMutex());
-  Base* b = FindBase(h1, h2);
-  return b ? b->live.golIndex : NullOid;
+namespace {
+
+// Where the meta data hold a root index.
+using MetaRoot = TOID detail::Meta::*;
+MetaRoot RootField(RootIndex which) {
+  switch (which) {
+    case RootIndex::Gol: return &detail::Meta::golIndex;
+    case RootIndex::ProjectVersion: return &detail::Meta::versionIndex;
+    case RootIndex::Project: break;
+  }
+  return &detail::Meta::projectIndex;
 }
 
-TOID GetProjectVerIndex(std::int32_t h1, std::int32_t h2) {
+TOID GetRootIndex(std::int32_t h1, std::int32_t h2, RootIndex which) {
   Guard g(detail::KernelMutex());
   Base* b = FindBase(h1, h2);
-  return b ? b->live.versionIndex : NullOid;
+  return b ? b->live.*RootField(which) : NullOid;
 }
 
-TOID GetTQBPrjIndex(std::int32_t h1, std::int32_t h2) {
-  Guard g(detail::KernelMutex());
-  Base* b = FindBase(h1, h2);
-  return b ? b->live.projectIndex : NullOid;
-}
+}  // namespace
+
+TOID GetGOLindex(std::int32_t h1, std::int32_t h2) { return GetRootIndex(h1, h2, RootIndex::Gol); }
+TOID GetProjectVerIndex(std::int32_t h1, std::int32_t h2) { return GetRootIndex(h1, h2, RootIndex::ProjectVersion); }
+TOID GetTQBPrjIndex(std::int32_t h1, std::int32_t h2) { return GetRootIndex(h1, h2, RootIndex::Project); }
 
 void LockTQBase(std::int32_t h1, std::int32_t h2) {
   Guard g(detail::KernelMutex());
@@ -397,8 +404,7 @@ bool CreateTQBase(const std::string& path, bool codedStrings) {
   auto& r = Reg();
   ++r.totalCalls;
   if (detail::TakeInjectedFailure(testing::Fail::CreateBase)) {
-    r.lastCode = ErrInjected;
-    r.lastId = NullOid;
+    r.Fail(ErrInjected);
     return false;
   }
   detail::RecordMap records;
@@ -410,8 +416,7 @@ bool CreateTQBase(const std::string& path, bool codedStrings) {
   meta.codedStrings = codedStrings;
   std::int32_t code = detail::WriteNewFile(path, records, meta, false, false);
   if (code != ErrNone) {
-    r.lastCode = code;
-    r.lastId = NullOid;
+    r.Fail(code);
     return false;
   }
   return true;
@@ -420,16 +425,8 @@ bool CreateTQBase(const std::string& path, bool codedStrings) {
 bool SetTQBRootIndex(std::int32_t h1, std::int32_t h2, RootIndex which, TOID id) {
   Guard g(detail::KernelMutex());
   Base* b = FindBase(h1, h2);
-  if (!b) return false;
-  if (b->readOnly) {
-    b->Fail(ErrReadOnly, id);
-    return false;
-  }
-  switch (which) {
-    case RootIndex::Gol: b->live.golIndex = id; break;
-    case RootIndex::ProjectVersion: b->live.versionIndex = id; break;
-    case RootIndex::Project: b->live.projectIndex = id; break;
-  }
+  if (!b || !b->Writable(id)) return false;
+  b->live.*RootField(which) = id;
   b->metaDirty = true;
   b->changed = true;
   return true;
@@ -439,11 +436,8 @@ namespace testing {
 
 Counters GetCounters(std::int32_t h1, std::int32_t h2) {
   Guard g(detail::KernelMutex());
-  auto& r = Reg();
-  if (h1 < 0 || std::size_t(h1) >= r.slots.size()) return {};
-  auto& s = r.slots[std::size_t(h1)];
-  if (!s.base || s.cookie != h2) return {};
-  return s.base->counters;
+  Base* b = Reg().Peek(h1, h2);
+  return b ? b->counters : Counters{};
 }
 
 std::uint64_t TotalCalls() {
@@ -453,10 +447,7 @@ std::uint64_t TotalCalls() {
 
 void ResetCounters(std::int32_t h1, std::int32_t h2) {
   Guard g(detail::KernelMutex());
-  auto& r = Reg();
-  if (h1 < 0 || std::size_t(h1) >= r.slots.size()) return;
-  auto& s = r.slots[std::size_t(h1)];
-  if (s.base && s.cookie == h2) s.base->counters = {};
+  if (Base* b = Reg().Peek(h1, h2)) b->counters = {};
 }
 
 void FailNext(Fail what) {
@@ -472,26 +463,22 @@ void FailNext(Fail what) {
 
 void SetNextId(std::int32_t h1, std::int32_t h2, TOID next) {
   Guard g(detail::KernelMutex());
-  auto& r = Reg();
-  if (h1 < 0 || std::size_t(h1) >= r.slots.size()) return;
-  auto& s = r.slots[std::size_t(h1)];
-  if (!s.base || s.cookie != h2) return;
+  Base* b = Reg().Peek(h1, h2);
+  if (!b) return;
   // Never below an identifier in use: the file's next_id must stay above every stored one.
   std::uint64_t floor = 1;
-  for (const auto& [id, rec] : s.base->records) floor = std::max<std::uint64_t>(floor, std::uint64_t(id) + 1);
-  s.base->live.nextId = std::max<std::uint64_t>(next, floor);
-  s.base->metaDirty = true;
+  for (const auto& [id, rec] : b->records) floor = std::max<std::uint64_t>(floor, std::uint64_t(id) + 1);
+  b->live.nextId = std::max<std::uint64_t>(next, floor);
+  b->metaDirty = true;
 }
 
 std::vector<TOID> RecordIds(std::int32_t h1, std::int32_t h2) {
   Guard g(detail::KernelMutex());
-  auto& r = Reg();
   std::vector<TOID> ids;
-  if (h1 < 0 || std::size_t(h1) >= r.slots.size()) return ids;
-  auto& s = r.slots[std::size_t(h1)];
-  if (!s.base || s.cookie != h2) return ids;
-  ids.reserve(s.base->records.size());
-  for (const auto& [id, rec] : s.base->records) ids.push_back(id);
+  Base* b = Reg().Peek(h1, h2);
+  if (!b) return ids;
+  ids.reserve(b->records.size());
+  for (const auto& [id, rec] : b->records) ids.push_back(id);
   std::sort(ids.begin(), ids.end());
   return ids;
 }

@@ -331,28 +331,16 @@ std::int32_t LoadFile(const std::string& path, bool writable, RecordMap& records
   Meta m;
   if ((rc = ReadMeta(db, m, ok)) != SQLITE_OK) return MapRc(rc);
   if (!ok) return ErrBadFile;
-  RecordMap& recs = records;
   // Room for as many records as the file could hold at 80 bytes each, without a counting pass.
   std::int64_t pages = 0, pageSize = 0;
   if ((rc = PragmaInt(db, "PRAGMA page_count", pages)) != SQLITE_OK) return MapRc(rc);
   if ((rc = PragmaInt(db, "PRAGMA page_size", pageSize)) != SQLITE_OK) return MapRc(rc);
-  if (pages > 0 && pageSize > 0) recs.reserve(std::size_t(std::min<std::int64_t>(pages * (pageSize / 80), 1 << 24)));
-  if ((rc = ReadRecords(db, m, recs, ok)) != SQLITE_OK) return MapRc(rc);
+  if (pages > 0 && pageSize > 0)
+    records.reserve(std::size_t(std::min<std::int64_t>(pages * (pageSize / 80), 1 << 24)));
+  if ((rc = ReadRecords(db, m, records, ok)) != SQLITE_OK) return MapRc(rc);
   if (!ok) return ErrBadFile;
   db.Exec("COMMIT");
   meta = m;
-  return ErrNone;
-}
-
-std::int32_t ReadGeneration(const std::string& path, std::int64_t& generation) {
-  Db db;
-  int rc = db.Open(path, SQLITE_OPEN_READONLY);
-  if (rc != SQLITE_OK) return MapRc(rc);
-  if ((rc = CheckHeader(db)) != SQLITE_OK) return MapRc(rc);
-  Stmt st;
-  if ((rc = st.Prepare(db, "SELECT value FROM meta WHERE key = 'generation'")) != SQLITE_OK) return MapRc(rc);
-  if (sqlite3_step(st.get()) != SQLITE_ROW) return ErrBadFile;
-  generation = sqlite3_column_int64(st.get(), 0);
   return ErrNone;
 }
 

@@ -54,9 +54,6 @@ struct RowChange {
 // writable: the connection may roll back a journal left by a crash.
 std::int32_t LoadFile(const std::string& path, bool writable, RecordMap& records, Meta& meta);
 
-// Reads the generation stored in the file.
-std::int32_t ReadGeneration(const std::string& path, std::int64_t& generation);
-
 // Writes the changed rows and the meta values in one transaction, after checking that the file's
 // generation is still expectedGeneration. meta.generation is what the file holds afterwards.
 std::int32_t SaveChanges(const std::string& path, std::int64_t expectedGeneration,

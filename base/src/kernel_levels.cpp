@@ -12,6 +12,17 @@ using detail::Base;
 using detail::FindBase;
 using Guard = std::lock_guard<std::mutex>;
 
+namespace {
+
+// Takes the innermost level off the base.
+detail::Level PopLevel(Base& b) {
+  detail::Level lv = std::move(b.levels.back());
+  b.levels.pop_back();
+  return lv;
+}
+
+}  // namespace
+
 std::int32_t NextTQBTempLevel(std::int32_t h1, std::int32_t h2) {
   Guard g(detail::KernelMutex());
   Base* b = FindBase(h1, h2);
@@ -25,8 +36,7 @@ std::int32_t SaveTQBTempLevel(std::int32_t h1, std::int32_t h2) {
   Base* b = FindBase(h1, h2);
   if (!b || b->levels.empty()) return 0;
   auto depth = std::int32_t(b->levels.size());
-  detail::Level lv = std::move(b->levels.back());
-  b->levels.pop_back();
+  detail::Level lv = PopLevel(*b);
   if (!b->levels.empty()) {
     // The parent keeps its own first touches; the inner ones it had not seen become its own.
     auto& parent = b->levels.back().before;
@@ -40,8 +50,7 @@ std::int32_t DelTQBTempLevel(std::int32_t h1, std::int32_t h2) {
   Base* b = FindBase(h1, h2);
   if (!b || b->levels.empty()) return 0;
   auto depth = std::int32_t(b->levels.size());
-  detail::Level lv = std::move(b->levels.back());
-  b->levels.pop_back();
+  detail::Level lv = PopLevel(*b);
   for (auto& [id, before] : lv.before) {
     // A Save inside the level wrote its edits, so the restore must reach the file at the next Save.
     if (b->sinceSave.find(id) == b->sinceSave.end()) b->sinceSave.emplace(id, b->Image(id));

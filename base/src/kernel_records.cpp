@@ -9,54 +9,63 @@
 namespace tq::kernel {
 namespace {
 
+using detail::Base;
+using detail::FindBase;
+using detail::Rec;
+using Guard = std::lock_guard<std::mutex>;
+
 bool SameKind(std::uint8_t stored, std::uint8_t asked) {
   // Binary memos are read under either of their two kind codes.
   auto norm = [](std::uint8_t k) { return k == 22 ? std::uint8_t(15) : k; };
   return norm(stored) == norm(asked);
 }
 
-}  // namespace
+// The record of id, or null with ErrNoObject as the last error.
+Rec* FindRec(Base* b, TOID id) {
+  auto it = b->records.find(id);
+  if (it != b->records.end()) return &it->second;
+  b->Fail(ErrNoObject, id);
+  return nullptr;
+}
 
-using detail::Base;
-using detail::FindBase;
-using detail::Rec;
-using Guard = std::lock_guard<std::mutex>;
+// The record of id when it is of the kind asked for; otherwise null with ErrNoObject or
+// ErrKindMismatch as the last error.
+Rec* FindRecOfKind(Base* b, TOID id, std::uint8_t kind) {
+  Rec* rec = FindRec(b, id);
+  if (rec != nullptr && !SameKind(rec->kind, kind)) {
+    b->Fail(ErrKindMismatch, id);
+    return nullptr;
+  }
+  return rec;
+}
+
+}  // namespace
 
 void GetTQBObjDescr(std::int32_t h1, std::int32_t h2, TOID id, std::uint8_t& kind, std::uint8_t& cls) {
   Guard g(detail::KernelMutex());
   kind = cls = 0;
   Base* b = FindBase(h1, h2);
   if (!b) return;
-  auto it = b->records.find(id);
-  if (it == b->records.end()) {
-    b->Fail(ErrNoObject, id);
-    return;
-  }
-  kind = it->second.kind;
-  cls = it->second.cls;
+  Rec* rec = FindRec(b, id);
+  if (!rec) return;
+  kind = rec->kind;
+  cls = rec->cls;
 }
 
 bool ChangeUserDescr(std::int32_t h1, std::int32_t h2, TOID id, std::uint8_t cls) {
   Guard g(detail::KernelMutex());
   Base* b = FindBase(h1, h2);
-  if (!b) return false;
-  if (b->readOnly) {
-    b->Fail(ErrReadOnly, id);
-    return false;
-  }
-  auto it = b->records.find(id);
-  if (it == b->records.end()) {
-    b->Fail(ErrNoObject, id);
-    return false;
-  }
-  if (it->second.kind != 9) {
+  if (!b || !b->Writable(id)) return false;
+  Rec* rec = FindRec(b, id);
+  if (!rec) return false;
+  if (rec->kind != 9) {
     b->Fail(ErrKindMismatch, id);
     return false;
   }
   ++b->counters.writes;
-  if (it->second.cls == cls) return true;
+  if (rec->cls == cls) return true;
   b->Touch(id);
-  it->second.cls = cls;
+  rec->cls = cls;
   return true;
 }
 
@@ -64,12 +73,8 @@ std::uint32_t GetTQBObjLength(std::int32_t h1, std::int32_t h2, TOID id) {
   Guard g(detail::KernelMutex());
   Base* b = FindBase(h1, h2);
   if (!b) return 0;
-  auto it = b->records.find(id);
-  if (it == b->records.end()) {
-    b->Fail(ErrNoObject, id);
-    return 0;
-  }
-  return std::uint32_t(it->second.data.size());
+  Rec* rec = FindRec(b, id);
+  return rec ? std::uint32_t(rec->data.size()) : 0;
 }
 
 bool ReadTQBObj(std::int32_t h1, std::int32_t h2, TOID id, std::uint8_t kind, std::uint8_t /*cls*/, void* buffer,
@@ -78,23 +83,16 @@ bool ReadTQBObj(std::int32_t h1, std::int32_t h2, TOID id, std::uint8_t kind, st
   Base* b = FindBase(h1, h2);
   if (!b) return false;
   ++b->counters.reads;
-  auto it = b->records.find(id);
-  if (it == b->records.end()) {
-    b->Fail(ErrNoObject, id);
-    return false;
-  }
   // The class index is not compared: typed lists read subclass elements with the list's class index.
-  if (!SameKind(it->second.kind, kind)) {
-    b->Fail(ErrKindMismatch, id);
-    return false;
-  }
-  std::size_t n = std::min<std::size_t>(length, it->second.data.size());
+  Rec* rec = FindRecOfKind(b, id, kind);
+  if (!rec) return false;
+  std::size_t n = std::min<std::size_t>(length, rec->data.size());
   if (n > 0) {
     if (!buffer) {
       b->Fail(ErrIO, id);
       return false;
     }
-    std::memcpy(buffer, it->second.data.data(), n);
+    std::memcpy(buffer, rec->data.data(), n);
   }
   return true;
 }
@@ -105,19 +103,9 @@ bool WriteTQBObj(std::int32_t h1, std::int32_t h2, TOID id, std::uint8_t kind, s
   Base* b = FindBase(h1, h2);
   if (!b) return false;
   ++b->counters.writes;
-  if (b->readOnly) {
-    b->Fail(ErrReadOnly, id);
-    return false;
-  }
-  auto it = b->records.find(id);
-  if (it == b->records.end()) {
-    b->Fail(ErrNoObject, id);
-    return false;
-  }
-  if (!SameKind(it->second.kind, kind)) {
-    b->Fail(ErrKindMismatch, id);
-    return false;
-  }
+  if (!b->Writable(id)) return false;
+  Rec* rec = FindRecOfKind(b, id, kind);
+  if (!rec) return false;
   if (length > 0 && !buffer) {
     b->Fail(ErrIO, id);
     return false;
@@ -125,7 +113,7 @@ bool WriteTQBObj(std::int32_t h1, std::int32_t h2, TOID id, std::uint8_t kind, s
   b->Touch(id);
   // The stored class index stays, so that ChangeUserDescr holds before and after a rewrite.
   const auto* p = static_cast<const std::uint8_t*>(buffer);
-  it->second.data.assign(p, p + length);
+  rec->data.assign(p, p + length);
   return true;
 }
 
@@ -135,14 +123,8 @@ TOID CreateTQBObj(std::int32_t h1, std::int32_t h2, const void* buffer, std::uin
   Base* b = FindBase(h1, h2);
   if (!b) return NullOid;
   ++b->counters.creates;
-  if (b->readOnly) {
-    b->Fail(ErrReadOnly);
-    return NullOid;
-  }
-  if (detail::TakeInjectedFailure(testing::Fail::Create)) {
-    b->Fail(ErrInjected);
-    return NullOid;
-  }
+  if (!b->Writable()) return NullOid;
+  if (b->Injected(testing::Fail::Create)) return NullOid;
   if (length > 0 && !buffer) {
     b->Fail(ErrIO);
     return NullOid;
@@ -177,19 +159,7 @@ bool DelTQBObj(std::int32_t h1, std::int32_t h2, TOID id, std::uint8_t kind, std
   Base* b = FindBase(h1, h2);
   if (!b) return false;
   ++b->counters.deletes;
-  if (b->readOnly) {
-    b->Fail(ErrReadOnly, id);
-    return false;
-  }
-  auto it = b->records.find(id);
-  if (it == b->records.end()) {
-    b->Fail(ErrNoObject, id);
-    return false;
-  }
-  if (!SameKind(it->second.kind, kind)) {
-    b->Fail(ErrKindMismatch, id);
-    return false;
-  }
+  if (!b->Writable(id) || !FindRecOfKind(b, id, kind)) return false;
   b->Touch(id);
   b->records.erase(id);
   return true;

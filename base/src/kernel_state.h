@@ -63,10 +63,12 @@ struct Base {
   TOID lastId = NullOid;
   testing::Counters counters;
 
+  // Searched from the newest: the current step is the last one opened, so every touch finds it at
+  // once however many steps the windows keep.
   Step* CurrentStep() {
     if (currentStep == 0) return nullptr;
-    for (Step& s : steps)
-      if (s.serial == currentStep) return &s;
+    for (auto it = steps.rbegin(); it != steps.rend(); ++it)
+      if (it->serial == currentStep) return &*it;
     return nullptr;
   }
 
@@ -109,6 +111,16 @@ struct Base {
     lastCode = code;
     lastId = id;
   }
+
+  // False with ErrReadOnly as the last error when the base is open read-only.
+  bool Writable(TOID id = NullOid) {
+    if (!readOnly) return true;
+    Fail(ErrReadOnly, id);
+    return false;
+  }
+
+  // True, with ErrInjected as the last error, once after FailNext(what).
+  bool Injected(testing::Fail what);
 };
 
 // The table of open bases. Every entry point takes the kernel's lock, then looks up its base;

@@ -59,16 +59,11 @@ std::vector<std::uint8_t> d_SMemo::Packed() const {
 }
 
 void d_SMemo::Update() {
-  if (OidIsNull(Oid())) return;
-  Rewrite(this, kinds::TextMemo, Packed());
+  UpdateOwnRecord(this, kinds::TextMemo, [&] { return Packed(); });
 }
 
 void d_SMemo::Insert() {
-  if (OidIsAssigned(Oid()) && DbOf(this).AutoCreate()) {
-    Update();
-    return;
-  }
-  CreateAndTake(this, kinds::TextMemo, Packed());
+  InsertOwnRecord(this, kinds::TextMemo, [&] { return Packed(); });
 }
 
 void d_SMemo::Delete() {
@@ -132,23 +127,21 @@ void d_AMemo::Load() {
   Subtype = buffer_.back();
 }
 
+std::vector<std::uint8_t> d_AMemo::Packed() const {
+  std::vector<std::uint8_t> b = buffer_;  // the buffer itself stays plain
+  CodeBytes(DbOf(this), b, false);
+  return b;
+}
+
 void d_AMemo::Update() {
   buffer_.back() = Subtype;
   if (OidIsNull(Oid())) DbOf(this).RaiseError(tqberr::MemoNoOid);
-  std::vector<std::uint8_t> b = buffer_;  // the buffer itself stays plain
-  CodeBytes(DbOf(this), b, false);
-  Rewrite(this, kinds::BinaryMemo, b);
+  Rewrite(this, kinds::BinaryMemo, Packed());
 }
 
 void d_AMemo::Insert() {
   buffer_.back() = Subtype;
-  if (OidIsAssigned(Oid()) && DbOf(this).AutoCreate()) {
-    Update();
-    return;
-  }
-  std::vector<std::uint8_t> b = buffer_;
-  CodeBytes(DbOf(this), b, false);
-  CreateAndTake(this, kinds::BinaryMemo, b);
+  InsertOwnRecord(this, kinds::BinaryMemo, [&] { return Packed(); });
 }
 
 void d_AMemo::Delete() {

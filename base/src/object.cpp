@@ -7,6 +7,8 @@
 #include <tq/base/object.h>
 #include <tq/base/switches.h>
 
+#include "at_exit.h"
+
 namespace tq {
 
 namespace {
@@ -49,9 +51,8 @@ const ClassInfo& d_Object::StaticClass() {
 
 // --- Construction and destruction ------------------------------------------------------------------
 
-d_Object::d_Object(d_Database* db) : db_(db) {
-  if (db_ != nullptr && db_->Dependence()) viewers_ = std::make_unique<std::vector<TtqbViewer*>>();
-}
+// The viewer list is made by the first AddViewer: most objects never have a viewer.
+d_Object::d_Object(d_Database* db) : db_(db) {}
 
 d_Object::~d_Object() = default;
 
@@ -158,19 +159,13 @@ void d_Object::ReleaseLocal(d_Object* caller) {
 
 void d_Object::InsertLocal(d_Object* caller) {
   if (caller != nullptr && caller == container_) containerCall_ = true;
-  struct Reset {
-    bool& flag;
-    ~Reset() { flag = false; }
-  } reset{containerCall_};
+  detail::AtExit reset{[this] { containerCall_ = false; }};
   Insert();
 }
 
 void d_Object::DeleteLocal(d_Object* caller) {
   if (caller != nullptr && caller == container_) containerCall_ = true;
-  struct Reset {
-    bool& flag;
-    ~Reset() { flag = false; }
-  } reset{containerCall_};
+  detail::AtExit reset{[this] { containerCall_ = false; }};
   Delete();
 }
 

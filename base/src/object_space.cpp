@@ -223,21 +223,22 @@ void TtqbObjSpace::Mark(TtqbObjSet& set) {
   marked_.push_back(&set);
 }
 
+TtqbObjSet* TtqbObjSpace::SetToNote(TOID id, bool inLevel) {
+  TtqbObjSet* set = FindSet(id);
+  // Nothing loaded yet; an instance fetched later inside the level must be reloaded when the level
+  // is dropped, so the entry is made (and marked by the caller) now.
+  if (set == nullptr && inLevel && OidLow(id) != 0) set = AddSet(id);
+  return set;
+}
+
 void TtqbObjSpace::NoteWritten(TOID id, bool inLevel) noexcept {
   try {
-    TtqbObjSet* set = FindSet(id);
-    if (set == nullptr) {
-      // Nothing loaded yet; an instance fetched later inside the level must be reloaded when the
-      // level is dropped, so the entry is made and marked now.
-      if (!inLevel || OidLow(id) == 0) return;
-      set = AddSet(id);
-    }
-    if (inLevel) {
-      set->written = true;
+    TtqbObjSet* set = SetToNote(id, inLevel);
+    if (set == nullptr) return;
+    if (inLevel)
       Mark(*set);
-      return;
-    }
-    Written(*set);
+    else
+      Written(*set);
   } catch (...) {
     LogSwallowed("written");
   }
@@ -245,17 +246,14 @@ void TtqbObjSpace::NoteWritten(TOID id, bool inLevel) noexcept {
 
 void TtqbObjSpace::NoteDeleted(TOID id, bool inLevel) noexcept {
   try {
-    TtqbObjSet* set = FindSet(id);
-    if (set == nullptr) {
-      if (!inLevel || OidLow(id) == 0) return;
-      set = AddSet(id);
-    }
+    TtqbObjSet* set = SetToNote(id, inLevel);
+    if (set == nullptr) return;
     if (inLevel) {
       set->deleted = true;
       Mark(*set);
-      return;
+    } else {
+      Deleted(*set);
     }
-    Deleted(*set);
   } catch (...) {
     LogSwallowed("deleted");
   }
@@ -316,7 +314,7 @@ void TtqbObjSpace::LevelEnded(bool accepted) {
   undoneInLevel_ = false;
   for (TtqbObjSet* set : marked) {
     bool deleted = set->deleted;
-    set->written = set->deleted = set->marked = false;
+    set->deleted = set->marked = false;
     try {
       if (!accepted)
         Reload(*set);

@@ -8,21 +8,11 @@
 #include <tq/base/exceptions.h>
 #include <tq/base/transaction.h>
 
+#include "at_exit.h"
+
 namespace tq {
 
-namespace {
-
-// Runs at the end of a scope however it ends: a level call that raised in a hook has still closed
-// the kernel's level, so the transaction must stop counting it.
-template <typename F>
-struct AtExit {
-  F f;
-  ~AtExit() { f(); }
-};
-template <typename F>
-AtExit(F) -> AtExit<F>;
-
-}  // namespace
+using detail::AtExit;
 
 std::int64_t CurrentThreadId() { return static_cast<std::int64_t>(::syscall(SYS_gettid)); }
 
@@ -75,6 +65,8 @@ void d_Transaction::Commit() {
   CheckThread();
   if (db_ == nullptr) throw DatabaseClosed("DatabaseClosed");
   {
+    // A level call that raised in a hook has still closed the kernel's level: the transaction must
+    // stop counting it all the same.
     AtExit done{[this] { inProgress_ = false; }};
     db_->SaveTempLevel();
   }

@@ -1,5 +1,6 @@
 #pragma once
 // Record helpers shared by the stored value classes.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -56,6 +57,25 @@ inline void Rewrite(d_Object* o, std::uint8_t kind, const std::vector<std::uint8
                       bytes.empty() ? &dummy : bytes.data());
 }
 
+// The Update of a value that owns its record: nothing while it has no identifier, else the record
+// rewritten with pack()'s bytes (not computed when there is nothing to write).
+template <typename Pack>
+void UpdateOwnRecord(d_Object* o, std::uint8_t kind, Pack pack) {
+  if (OidIsNull(o->Oid())) return;
+  Rewrite(o, kind, pack());
+}
+
+// The Insert of a value that owns its record: in auto-create mode one that has an identifier is
+// updated instead; otherwise a new record of pack()'s bytes.
+template <typename Pack>
+void InsertOwnRecord(d_Object* o, std::uint8_t kind, Pack pack) {
+  if (OidIsAssigned(o->Oid()) && DbOf(o).AutoCreate()) {
+    o->Update();
+    return;
+  }
+  CreateAndTake(o, kind, pack());
+}
+
 // Texts of coded bases.
 inline std::string Code(d_Database& db, const std::string& s) {
   return db.HasCodedStrings() ? CodePrintableString(s, db.GetKeyWord()) : s;
@@ -68,6 +88,18 @@ inline void CodeBytes(d_Database& db, std::vector<std::uint8_t>& b, bool decode)
   std::string s(b.begin(), b.end());
   s = decode ? DecodePrintableString(s, db.GetKeyWord()) : CodePrintableString(s, db.GetKeyWord());
   std::memcpy(b.data(), s.data(), b.size());
+}
+
+// Short-string records: a count byte, then the characters.
+inline std::vector<std::uint8_t> ShortRecord(const std::string& text) {
+  std::vector<std::uint8_t> b(text.size() + 1);
+  b[0] = static_cast<std::uint8_t>(text.size());
+  std::memcpy(b.data() + 1, text.data(), text.size());
+  return b;
+}
+// The characters of the n bytes read of one (n > 0): the count byte never reaches past them.
+inline std::string ShortRecordText(const std::uint8_t* b, std::size_t n) {
+  return std::string(reinterpret_cast<const char*>(b) + 1, std::min<std::size_t>(b[0], n - 1));
 }
 
 inline void PutU32(std::uint8_t* p, std::uint32_t v) {

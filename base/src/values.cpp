@@ -34,31 +34,27 @@ namespace {
 std::string LoadShort(d_Object* o, std::uint8_t kind, std::size_t maxLength) {
   auto buf = ReadWhole(o, kind, 256);
   if (!buf || buf->empty()) return {};
-  // The count byte never reaches past the bytes that were read.
-  std::size_t n = std::min<std::size_t>((*buf)[0], buf->size() - 1);
-  std::string text(reinterpret_cast<const char*>(buf->data()) + 1, n);
-  return std::string(CutUtf8(Decode(DbOf(o), text), maxLength));
+  return std::string(CutUtf8(Decode(DbOf(o), ShortRecordText(buf->data(), buf->size())), maxLength));
 }
 
 std::vector<std::uint8_t> PackShort(d_Object* o, const std::string& value, std::size_t maxLength) {
-  std::string text = Code(DbOf(o), std::string(CutUtf8(value, maxLength)));
-  std::vector<std::uint8_t> b(text.size() + 1);
-  b[0] = static_cast<std::uint8_t>(text.size());
-  std::memcpy(b.data() + 1, text.data(), text.size());
-  return b;
+  return ShortRecord(Code(DbOf(o), std::string(CutUtf8(value, maxLength))));
 }
 
 void UpdateShort(d_Object* o, std::uint8_t kind, const std::string& value, std::size_t maxLength) {
-  if (OidIsNull(o->Oid())) return;
-  Rewrite(o, kind, PackShort(o, value, maxLength));
+  UpdateOwnRecord(o, kind, [&] { return PackShort(o, value, maxLength); });
 }
 
 void InsertShort(d_Object* o, std::uint8_t kind, const std::string& value, std::size_t maxLength) {
-  if (OidIsAssigned(o->Oid()) && DbOf(o).AutoCreate()) {
-    o->Update();
-    return;
-  }
-  CreateAndTake(o, kind, PackShort(o, value, maxLength));
+  InsertOwnRecord(o, kind, [&] { return PackShort(o, value, maxLength); });
+}
+
+// Long strings: the text with one zero byte behind.
+std::vector<std::uint8_t> PackLong(d_Object* o, const std::string& value) {
+  std::string t = Code(DbOf(o), value);
+  std::vector<std::uint8_t> b(t.begin(), t.end());
+  b.push_back(0);
+  return b;
 }
 
 }  // namespace
@@ -136,21 +132,10 @@ void d_String::Load() {
   value_ = Decode(DbOf(this), std::string(reinterpret_cast<const char*>(buf->data()), n));
 }
 void d_String::Update() {
-  if (OidIsNull(Oid())) return;
-  std::string t = Code(DbOf(this), value_);
-  std::vector<std::uint8_t> b(t.begin(), t.end());
-  b.push_back(0);
-  Rewrite(this, kinds::LongString, b);
+  UpdateOwnRecord(this, kinds::LongString, [&] { return PackLong(this, value_); });
 }
 void d_String::Insert() {
-  if (OidIsAssigned(Oid()) && DbOf(this).AutoCreate()) {
-    Update();
-    return;
-  }
-  std::string t = Code(DbOf(this), value_);
-  std::vector<std::uint8_t> b(t.begin(), t.end());
-  b.push_back(0);
-  CreateAndTake(this, kinds::LongString, b);
+  InsertOwnRecord(this, kinds::LongString, [&] { return PackLong(this, value_); });
 }
 void d_String::Delete() {
   value_.clear();
@@ -166,20 +151,16 @@ void d_NumValue::Load() {
   DbOf(this).ReadRecord(this, Oid(), ObjKind(), 0, b, RecordSize());
   Unpack(b);
 }
-void d_NumValue::Update() {
-  if (OidIsNull(Oid())) return;
+std::vector<std::uint8_t> d_NumValue::Packed() {
   std::vector<std::uint8_t> b(RecordSize());
   Pack(b.data());
-  Rewrite(this, ObjKind(), b);
+  return b;
+}
+void d_NumValue::Update() {
+  UpdateOwnRecord(this, ObjKind(), [&] { return Packed(); });
 }
 void d_NumValue::Insert() {
-  if (OidIsAssigned(Oid()) && DbOf(this).AutoCreate()) {
-    Update();
-    return;
-  }
-  std::vector<std::uint8_t> b(RecordSize());
-  Pack(b.data());
-  CreateAndTake(this, ObjKind(), b);
+  InsertOwnRecord(this, ObjKind(), [&] { return Packed(); });
 }
 void d_NumValue::Delete() { DbOf(this).DeleteRecord(this, Oid(), ObjKind(), 0); }
 
@@ -225,15 +206,10 @@ void d_Boolean::Load() {
   Value = b != 0;
 }
 void d_Boolean::Update() {
-  if (OidIsNull(Oid())) return;
-  Rewrite(this, kinds::Boolean, {static_cast<std::uint8_t>(Value ? 1 : 0)});
+  UpdateOwnRecord(this, kinds::Boolean, [&] { return std::vector<std::uint8_t>(1, Value ? 1 : 0); });
 }
 void d_Boolean::Insert() {
-  if (OidIsAssigned(Oid()) && DbOf(this).AutoCreate()) {
-    Update();
-    return;
-  }
-  CreateAndTake(this, kinds::Boolean, {static_cast<std::uint8_t>(Value ? 1 : 0)});
+  InsertOwnRecord(this, kinds::Boolean, [&] { return std::vector<std::uint8_t>(1, Value ? 1 : 0); });
 }
 void d_Boolean::Delete() { DbOf(this).DeleteRecord(this, Oid(), kinds::Boolean, 0); }
 

@@ -187,8 +187,7 @@ class DatabaseTest : public ::testing::Test {
   void SetUp() override {
     Census::Reset();
     path = dir / "p.tqb";
-    ASSERT_TRUE(kernel::CreateTQBase(path));
-    db.Open(path);
+    testing::OpenFreshBase(db, path);
   }
 
   // A stored TestRec with the given fields; the caller releases it.

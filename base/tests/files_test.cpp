@@ -85,6 +85,19 @@ TEST(Files, FindFileNoCase) {
   EXPECT_EQ(FindFileNoCase(d.path(), "duvuvo.tqb"), d / "DUVUVO.TQB");  // then name order
 }
 
+TEST(Files, FindRegularFileNoCasePassesOverFoldersAndDanglingLinks) {
+  TempDir d;
+  std::filesystem::create_directory(d / "LIB.TQB");
+  std::filesystem::create_symlink(d / "gone", d / "Lib.tqb");
+  EXPECT_EQ(FindFileNoCase(d.path(), "LIB.TQB"), d / "LIB.TQB");
+  EXPECT_EQ(FindRegularFileNoCase(d.path(), "LIB.TQB"), "");
+  d.Write("lib.TQB", "x");
+  EXPECT_EQ(FindRegularFileNoCase(d.path(), "LIB.TQB"), d / "lib.TQB");
+  d.Write("gone", "y");  // the link now leads to a file, and comes first in name order
+  EXPECT_EQ(FindRegularFileNoCase(d.path(), "LIB.TQB"), d / "Lib.tqb");
+  EXPECT_EQ(FindRegularFileNoCase(d.path(), ""), "");
+}
+
 TEST(Files, ReadOnlyUsesTheOwnerWriteBit) {
   TempDir d;
   std::string f = d.Write("f", "1");

@@ -1,35 +1,19 @@
 #pragma once
 // A temporary folder and an open-base handle for the kernel tests.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include <tq/base/kernel.h>
 
+#include "fresh_base.h"
+
 namespace tq::kernel::test {
 
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "tqk.XXXXXX").string();
-    path_ = mkdtemp(tmpl.data()) ? tmpl : std::string();
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
+using ::tq::testing::FreshBase;
+using ::tq::testing::TempDir;
 
 // Closes the base when it goes out of scope.
 struct Handle {

@@ -4,15 +4,14 @@
 namespace tq::kernel::test {
 namespace {
 
-class KernelLevels : public ::testing::Test {
+class KernelLevels : public FreshBase {
  protected:
-  TempDir dir;
-  std::string path = dir / "p.tqb";
   Handle b;
   TOID x = 0, y = 0;
 
   void SetUp() override {
-    ASSERT_TRUE(CreateTQBase(path));
+    FreshBase::SetUp();
+    if (HasFatalFailure()) return;
     {
       Handle w(path);
       x = w.Create("x0");

@@ -13,12 +13,7 @@
 namespace tq::kernel::test {
 namespace {
 
-class KernelStore : public ::testing::Test {
- protected:
-  TempDir dir;
-  std::string path = dir / "p.tqb";
-  void SetUp() override { ASSERT_TRUE(CreateTQBase(path)); }
-};
+class KernelStore : public FreshBase {};
 
 TEST_F(KernelStore, NewBaseHasEmptyRootList) {
   Handle b(path);

@@ -126,10 +126,7 @@ class SpaceTest : public ::testing::Test {
   std::string path = dir / "p.tqb";
   TestDb db;
 
-  void SetUp() override {
-    ASSERT_TRUE(kernel::CreateTQBase(path));
-    db.Open(path);
-  }
+  void SetUp() override { testing::OpenFreshBase(db, path); }
   void TearDown() override {
     if (db.IsOpen()) db.CloseFile(false);
   }

@@ -17,6 +17,8 @@ class TempDir {
     char* p = ::mkdtemp(tmpl.data());
     path_ = p ? p : "";
   }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
   ~TempDir() {
     std::error_code ec;
     // Permissions may have been taken away by a test; give them back so the folder can go.

@@ -9,7 +9,7 @@
 #include <tq/base/database.h>
 #include <tq/base/kernel.h>
 
-#include "temp_dir.h"
+#include "fresh_base.h"
 
 namespace tq::testing {
 
@@ -17,9 +17,8 @@ class ValueBase : public ::testing::Test {
  protected:
   void OpenBase(bool coded = false, const std::string& keyword = "") {
     path_ = dir_ / (coded ? "coded.tqb" : "plain.tqb");
-    ASSERT_TRUE(kernel::CreateTQBase(path_, coded));
-    db_.SetKeyWord(keyword);
-    db_.Open(path_);
+    db_.SetKeyWord(keyword);  // held until the base opens
+    OpenFreshBase(db_, path_, coded);
   }
   void SetUp() override { OpenBase(); }
   void TearDown() override {

@@ -286,7 +286,6 @@ class d_Database : public dDatabase {
   // Commits and frees a transaction of this thread still in progress (Close).
   void EndTransactionOnClose();
 
-  bool LoadByKind(TOID id, std::uint8_t kind, d_Object*& result);
   d_Object* FetchVirtual(TOID id) const;
 
   bool readOnly_ = false;

@@ -47,6 +47,9 @@ void CopyFilesByMask(const std::string& sourceFolder, const std::string& targetF
 // The full path of the entry of the folder named name, exactly when there is one, else the first
 // (in name order) whose name differs only in ASCII case; "" when none.
 std::string FindFileNoCase(const std::string& folder, std::string_view name);
+// The same among regular files (symbolic links followed): a folder or a dangling link of that
+// name is passed over.
+std::string FindRegularFileNoCase(const std::string& folder, std::string_view name);
 
 // folder + '/' + name, without doubling a trailing '/'.
 std::string JoinPath(std::string_view folder, std::string_view name);

@@ -83,6 +83,7 @@ class d_AMemo : public pdf_d_Object {
   std::uint8_t ObjClassIndex() override { return 0; }
 
  private:
+  std::vector<std::uint8_t> Packed() const;
   std::vector<std::uint8_t> buffer_ = std::vector<std::uint8_t>(1, 0);
 };
 
@@ -171,6 +172,7 @@ class TGO : public pdf_d_Object {
   std::uint32_t RecordSize() override { return 8; }
 
  private:
+  std::vector<std::uint8_t> Packed() const;
   d_ChStr* name_ = nullptr;
 };
 

@@ -177,6 +177,7 @@ class d_Object : public odmg::d_Object {
   Controller* GetController();
   void AddViewer(TtqbViewer* viewer);
   void RemoveViewer(TtqbViewer* viewer);
+  // Null until the first viewer is added.
   const std::vector<TtqbViewer*>* Viewers() const { return viewers_.get(); }
   // Reloads the object when its stored class still fits and tells every viewer ObjectChanged;
   // exceptions are swallowed.

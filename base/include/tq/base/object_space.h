@@ -20,9 +20,10 @@ struct ClassInfo;
 struct TtqbObjSet {
   TOID id = NullOid;
   std::vector<d_Object*> instances;
-  bool written = false;  // written inside a temporary level
   bool deleted = false;  // deleted inside a temporary level
-  bool marked = false;   // listed among the entries to settle when the outermost level closes
+  // Listed among the entries to settle when the outermost level closes (written or deleted inside
+  // a temporary level).
+  bool marked = false;
   Controller* controller = nullptr;
 };
 
@@ -67,6 +68,8 @@ class TtqbObjSpace {
   void Written(TtqbObjSet& set);
   void Deleted(TtqbObjSet& set);
   void Mark(TtqbObjSet& set);
+  // The entry a write or deletion of id concerns; inside a level one is made for an id not loaded.
+  TtqbObjSet* SetToNote(TOID id, bool inLevel);
   void DropInstance(TtqbObjSet& set, d_Object* object);
   // Gives up the space's hold on an instance that has left its entry.
   static void GiveUp(d_Object* object) noexcept;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <tq/base/database.h>
 #include <tq/base/object.h>
@@ -130,6 +131,9 @@ class d_NumValue : public d_Value {
   // The value from the first RecordSize() bytes of a zero-filled buffer, and to it.
   virtual void Unpack(const std::uint8_t* bytes) = 0;
   virtual void Pack(std::uint8_t* bytes) const = 0;
+
+ private:
+  std::vector<std::uint8_t> Packed();
 };
 
 class d_Integer : public d_NumValue {
