@@ -86,8 +86,13 @@ TStrings GetCmdParams(const TStrings& args) {
 TStrings GetCmdParams() { return GetCmdParams(GetCmdLineArgs()); }
 
 std::string QuoteArg(std::string_view text) {
-  if (text.find_first_of(" ';") != std::string_view::npos) return "\"" + std::string(text) + "\"";
-  return std::string(text);
+  if (text.find_first_of(" ';") == std::string_view::npos) return std::string(text);
+  std::string quoted;
+  quoted.reserve(text.size() + 2);
+  quoted.push_back('"');
+  quoted.append(text);
+  quoted.push_back('"');
+  return quoted;
 }
 
 std::string JoinArgs(const TStrings& texts) {
