@@ -1,4 +1,4 @@
-#include <charconv>
+#include <cstdio>
 
 #include <tq/base/oid.h>
 
@@ -6,13 +6,8 @@ namespace tq {
 
 std::string OidToStr(TOID id) {
   char buf[16];  // "(65535,65535)" at the most
-  char* p = buf;
-  *p++ = '(';
-  p = std::to_chars(p, buf + sizeof buf, OidLow(id)).ptr;
-  *p++ = ',';
-  p = std::to_chars(p, buf + sizeof buf, OidHigh(id)).ptr;
-  *p++ = ')';
-  return std::string(buf, p);
+  int n = std::snprintf(buf, sizeof buf, "(%u,%u)", unsigned(OidLow(id)), unsigned(OidHigh(id)));
+  return std::string(buf, static_cast<std::size_t>(n));
 }
 
 }  // namespace tq
