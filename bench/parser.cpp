@@ -90,6 +90,23 @@ Fixture& Shared() {
   return f;
 }
 
+// The text parsed in the fixture's context; nullptr, with the parser's message in error, when it does
+// not parse.
+Owned<TExpression> ParseInFixture(Fixture& f, const std::string& text, std::string& error) {
+  TStringScaner sc(soCyrillic | soComments | soKeywordAsIs);
+  sc.SetText(text);
+  TExpProcessor parser(&f.db);
+  Owned<TExpression> root = parser.ParseOwned(sc, 0);
+  if (!root) error = parser.Message();
+  return root;
+}
+
+// Reports the time of one of the kValues evaluations of each iteration.
+void CountEvaluations(benchmark::State& state) {
+  state.counters["ns/eval"] = benchmark::Counter(kValues, benchmark::Counter::kIsIterationInvariantRate |
+                                                              benchmark::Counter::kInvert);
+}
+
 // y = 1*x + 2*y - 3*x + ... with the given number of terms.
 std::string EquationText(int terms) {
   std::string text = "y =";
@@ -106,11 +123,9 @@ void BM_ParseEquation(benchmark::State& state) {
   VarProcessorScope in(f.scope.get());
   const std::string text = EquationText(static_cast<int>(state.range(0)));
   for (auto _ : state) {
-    TStringScaner sc(soCyrillic | soComments | soKeywordAsIs);
-    sc.SetText(text);
-    TExpProcessor parser(&f.db);
-    Owned<TExpression> root = parser.ParseOwned(sc, 0);
-    if (!root) state.SkipWithError(parser.Message().c_str());
+    std::string error;
+    Owned<TExpression> root = ParseInFixture(f, text, error);
+    if (!root) state.SkipWithError(error.c_str());
     benchmark::DoNotOptimize(root.get());
   }
   state.counters["terms"] = static_cast<double>(state.range(0));
@@ -123,12 +138,10 @@ BENCHMARK(BM_ParseEquation)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond
 void BM_EvaluateParsedTree(benchmark::State& state) {
   Fixture& f = Shared();
   VarProcessorScope in(f.scope.get());
-  TStringScaner sc(soCyrillic | soComments | soKeywordAsIs);
-  sc.SetText(kExpression);
-  TExpProcessor parser(&f.db);
-  Owned<TExpression> root = parser.ParseOwned(sc, 0);
+  std::string error;
+  Owned<TExpression> root = ParseInFixture(f, kExpression, error);
   if (!root) {
-    state.SkipWithError(parser.Message().c_str());
+    state.SkipWithError(error.c_str());
     return;
   }
   double sum = 0;
@@ -140,8 +153,7 @@ void BM_EvaluateParsedTree(benchmark::State& state) {
     }
   }
   benchmark::DoNotOptimize(sum);
-  state.counters["ns/eval"] = benchmark::Counter(kValues, benchmark::Counter::kIsIterationInvariantRate |
-                                                              benchmark::Counter::kInvert);
+  CountEvaluations(state);
 }
 BENCHMARK(BM_EvaluateParsedTree)->Unit(benchmark::kMillisecond);
 
@@ -149,10 +161,8 @@ BENCHMARK(BM_EvaluateParsedTree)->Unit(benchmark::kMillisecond);
 void BM_EvaluateCompiledTree(benchmark::State& state) {
   Fixture& f = Shared();
   VarProcessorScope in(f.scope.get());
-  TStringScaner sc(soCyrillic | soComments | soKeywordAsIs);
-  sc.SetText(kExpression);
-  TExpProcessor parser(&f.db);
-  Owned<TExpression> root = parser.ParseOwned(sc, 0);
+  std::string error;
+  Owned<TExpression> root = ParseInFixture(f, kExpression, error);
   TCompiledExpression compiled;
   if (!root || !compiled.Compile(root.get(), {{f.scope->xVar.get(), &f.scope->x}})) {
     state.SkipWithError("not compiled");
@@ -166,8 +176,7 @@ void BM_EvaluateCompiledTree(benchmark::State& state) {
     }
   }
   benchmark::DoNotOptimize(sum);
-  state.counters["ns/eval"] = benchmark::Counter(kValues, benchmark::Counter::kIsIterationInvariantRate |
-                                                              benchmark::Counter::kInvert);
+  CountEvaluations(state);
 }
 BENCHMARK(BM_EvaluateCompiledTree)->Unit(benchmark::kMillisecond);
 
@@ -185,8 +194,7 @@ void BM_EvaluateMuparser(benchmark::State& state) {
     }
   }
   benchmark::DoNotOptimize(sum);
-  state.counters["ns/eval"] = benchmark::Counter(kValues, benchmark::Counter::kIsIterationInvariantRate |
-                                                              benchmark::Counter::kInvert);
+  CountEvaluations(state);
 }
 BENCHMARK(BM_EvaluateMuparser)->Unit(benchmark::kMillisecond);
 #endif

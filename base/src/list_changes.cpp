@@ -16,87 +16,9 @@ namespace tq {
 // Each insertion checks the element and reads (and checks) the nodes it will rewrite before it stores
 // anything, so that a refused insertion leaves no element or node behind.
 
-void d_List::InsertFirst(d_Object* object) {
-  CheckElement(object);
-  const bool cached = CacheActive();
-  std::optional<Rec> old;
-  if (!cached && count_ > 0) {
-    old = (current_ == first_ && currentRec_) ? *currentRec_ : ReadNode(first_);
-    if (OidIsAssigned(old->prev)) RaiseChain();
-  }
-  StoreElement(object);
-  const TOID element = object->Oid();
-  TOID id;
-  if (cached) {
-    Node node = MakeOwned<TListNode>(Database());
-    node->element = element;
-    node->next = first_;
-    node->Insert();
-    id = node->Oid();
-    if (count_ > 0) {
-      TListNode* old = cache_->front();
-      old->prev = id;
-      old->Update();
-    }
-    cache_->insert(0, std::move(node));
-  } else {
-    const Rec rec{NullOid, element, first_, 0};
-    id = CreateNode(rec);
-    if (old) {
-      old->prev = id;
-      WriteNode(first_, *old);
-    }
-    currentRec_ = rec;
-  }
-  first_ = id;
-  if (count_ == 0) last_ = id;
-  ++count_;
-  position_ = 1;
-  current_ = id;
-  WriteHeader();
-  AddInverse(element);
-}
+void d_List::InsertFirst(d_Object* object) { InsertAtPos(object, 1); }
 
-void d_List::Append(d_Object* object) {
-  CheckElement(object);
-  const bool cached = CacheActive();
-  std::optional<Rec> old;
-  if (!cached && count_ > 0) {
-    old = (current_ == last_ && currentRec_) ? *currentRec_ : ReadNode(last_);
-    if (OidIsAssigned(old->next)) RaiseChain();
-  }
-  StoreElement(object);
-  const TOID element = object->Oid();
-  TOID id;
-  if (cached) {
-    Node node = MakeOwned<TListNode>(Database());
-    node->element = element;
-    node->prev = last_;
-    node->Insert();
-    id = node->Oid();
-    if (count_ > 0) {
-      TListNode* old = cache_->back();
-      old->next = id;
-      old->Update();
-    }
-    cache_->push_back(std::move(node));
-  } else {
-    const Rec rec{last_, element, NullOid, 0};
-    id = CreateNode(rec);
-    if (old) {
-      old->next = id;
-      WriteNode(last_, *old);
-    }
-    currentRec_ = rec;
-  }
-  last_ = id;
-  if (count_ == 0) first_ = id;
-  ++count_;
-  position_ = count_;
-  current_ = id;
-  WriteHeader();
-  AddInverse(element);
-}
+void d_List::Append(d_Object* object) { InsertAtPos(object, count_ + 1); }
 
 void d_List::InsertBeforeCurrent(d_Object* object) {
   CheckElement(object);
@@ -146,14 +68,56 @@ void d_List::InsertBeforeCurrent(d_Object* object) {
 }
 
 void d_List::InsertAtPos(d_Object* object, std::int32_t p) {
-  if (p <= 1) {
-    InsertFirst(object);
-  } else if (p > count_) {
-    Append(object);
-  } else {
+  if (p > 1 && p <= count_) {
     Seek(p);
     InsertBeforeCurrent(object);
+    return;
   }
+  // At an end: before the first node, or after the last. Of a node at that end, the outward link
+  // must be null and the inward one leads on into the list.
+  const bool front = p <= 1;
+  auto outward = [front](auto& n) -> TOID& { return front ? n.prev : n.next; };
+  auto inward = [front](auto& n) -> TOID& { return front ? n.next : n.prev; };
+  TOID& end = front ? first_ : last_;
+  CheckElement(object);
+  const bool cached = CacheActive();
+  std::optional<Rec> old;
+  if (!cached && count_ > 0) {
+    old = (current_ == end && currentRec_) ? *currentRec_ : ReadNode(end);
+    if (OidIsAssigned(outward(*old))) RaiseChain();
+  }
+  StoreElement(object);
+  const TOID element = object->Oid();
+  TOID id;
+  if (cached) {
+    Node node = MakeOwned<TListNode>(Database());
+    node->element = element;
+    inward(*node) = end;
+    node->Insert();
+    id = node->Oid();
+    if (count_ > 0) {
+      TListNode* old = front ? cache_->front() : cache_->back();
+      outward(*old) = id;
+      old->Update();
+    }
+    cache_->insert(front ? 0 : cache_->size(), std::move(node));
+  } else {
+    Rec rec{NullOid, element, NullOid, 0};
+    inward(rec) = end;
+    id = CreateNode(rec);
+    if (old) {
+      outward(*old) = id;
+      WriteNode(end, *old);
+    }
+    currentRec_ = rec;
+  }
+  end = id;
+  if (count_ == 0) (front ? last_ : first_) = id;
+  ++count_;
+  position_ = front ? 1 : count_;
+  current_ = id;
+  WriteHeader();
+  AddInverse(element);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 // Function call nodes.
 #include <tq/lang/funcall.h>
 
+#include <array>
 #include <cstring>
 
 #include <tq/base/database.h>
@@ -20,6 +21,15 @@ TQ_DEFINE_STORED_CLASS(TFunCall, TExpression, 0)
 namespace {
 
 constexpr std::uint32_t kRecordSize = 12;
+
+// The record as stored: code, user function id, argument list id.
+std::array<std::uint8_t, kRecordSize> RecordBytes(const TFunCall::Record& r) {
+  std::array<std::uint8_t, kRecordSize> rec;
+  std::memcpy(rec.data(), &r.code, 4);
+  std::memcpy(rec.data() + 4, &r.function, 4);
+  std::memcpy(rec.data() + 8, &r.argList, 4);
+  return rec;
+}
 
 TOID StoredId(const d_Object* o) {
   if (o == nullptr) return NullOid;
@@ -316,12 +326,8 @@ void TFunCall::Update() {
   }
   for (TExpression* e : args_)
     if (e != nullptr && OidIsAssigned(e->Oid())) e->Update();
-  Record r = PackRecord();
-  std::uint8_t rec[kRecordSize];
-  std::memcpy(rec, &r.code, 4);
-  std::memcpy(rec + 4, &r.function, 4);
-  std::memcpy(rec + 8, &r.argList, 4);
-  WriteNodeRecord(rec, kRecordSize);
+  const auto rec = RecordBytes(PackRecord());
+  WriteNodeRecord(rec.data(), kRecordSize);
 }
 
 void TFunCall::Insert() {
@@ -331,12 +337,8 @@ void TFunCall::Insert() {
     return;
   }
   TExpression::Insert();
-  Record r = PackRecord();
-  std::uint8_t rec[kRecordSize];
-  std::memcpy(rec, &r.code, 4);
-  std::memcpy(rec + 4, &r.function, 4);
-  std::memcpy(rec + 8, &r.argList, 4);
-  CreateNodeRecord(rec, kRecordSize);
+  const auto rec = RecordBytes(PackRecord());
+  CreateNodeRecord(rec.data(), kRecordSize);
 }
 
 void TFunCall::DropStoredList(bool quiet) {

@@ -25,6 +25,35 @@ using Vector = Eigen::Map<const Eigen::VectorXd>;
 
 double Accuracy(double eps) { return eps > 0 ? eps : DefaultMathAccuracy; }  // NaN fails "> 0" too
 
+// Clears the outputs and puts the bounds of an interval in order; false, with code 2, when a bound is
+// NaN.
+bool OrderBounds(double& a, double& b, double& result, int& code) {
+  result = 0;
+  code = 0;
+  if (std::isnan(a) || std::isnan(b)) {
+    code = 2;
+    return false;
+  }
+  if (a > b) std::swap(a, b);
+  return true;
+}
+
+// Runs a Boost solver. Boost reports bad input (a NaN bound, no bracket) by its own exceptions, which
+// become error codes; an exception of the function itself is no std::exception of Boost's and passes
+// on unchanged.
+template <class Solve>
+void CodeBoostErrors(int& code, Solve&& solve) {
+  try {
+    solve();
+  } catch (const std::domain_error&) {
+    code = 2;
+  } catch (const boost::math::evaluation_error&) {
+    code = 3;
+  } catch (const std::overflow_error&) {
+    code = 3;
+  }
+}
+
 class EigenBoostMathLib final : public MathLib {
  public:
   double MatrixNorm(int rows, int cols, const double* a, int kind) override {
@@ -72,35 +101,21 @@ class EigenBoostMathLib final : public MathLib {
     }
   }
 
-  // Boost reports bad input (a NaN bound, no bracket) by its own exceptions, which become error codes;
-  // an exception of the function itself is no std::exception of Boost's and passes on unchanged.
   void Integral(const MathFunction& f, double a, double b, double eps, double& result, int& code) override {
     result = 0;
     code = 0;
     double tol = Accuracy(eps);
-    try {
+    CodeBoostErrors(code, [&] {
       double err = 0, l1 = 0;
       result = boost::math::quadrature::gauss_kronrod<double, 31>::integrate(f, a, b, 15, tol, &err, &l1);
       if (!std::isfinite(result)) code = 2;
       else if (err > tol * std::max(1.0, l1)) code = 1;
-    } catch (const std::domain_error&) {
-      code = 2;
-    } catch (const boost::math::evaluation_error&) {
-      code = 3;
-    } catch (const std::overflow_error&) {
-      code = 3;
-    }
+    });
   }
 
   void Root(const MathFunction& f, double a, double b, double eps, double& result, int& code) override {
-    result = 0;
-    code = 0;
+    if (!OrderBounds(a, b, result, code)) return;
     double tol = Accuracy(eps);
-    if (std::isnan(a) || std::isnan(b)) {
-      code = 2;
-      return;
-    }
-    if (a > b) std::swap(a, b);
     double fa = f(a);
     if (fa == 0) {
       result = a;
@@ -115,30 +130,18 @@ class EigenBoostMathLib final : public MathLib {
       code = 1;  // no sign change: no root known to lie between the bounds
       return;
     }
-    try {
+    CodeBoostErrors(code, [&] {
       std::uintmax_t iterations = 200;
       auto done = [tol](double l, double r) { return r - l <= tol; };
       auto [l, r] = boost::math::tools::toms748_solve(f, a, b, fa, fb, done, iterations);
       result = (l + r) / 2;
       if (iterations >= 200 && r - l > tol) code = 3;
-    } catch (const std::domain_error&) {
-      code = 2;
-    } catch (const boost::math::evaluation_error&) {
-      code = 3;
-    } catch (const std::overflow_error&) {
-      code = 3;
-    }
+    });
   }
 
   void Minimum(const MathFunction& f, double a, double b, double eps, double& result, int& code) override {
-    result = 0;
-    code = 0;
+    if (!OrderBounds(a, b, result, code)) return;
     double tol = Accuracy(eps);
-    if (std::isnan(a) || std::isnan(b)) {
-      code = 2;
-      return;
-    }
-    if (a > b) std::swap(a, b);
     if (a == b) {
       f(a);  // the function is still evaluated once, so its errors are seen
       result = a;

@@ -2,6 +2,7 @@
 // op_result_eval.cpp.
 #include <tq/lang/op_result.h>
 
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -17,6 +18,18 @@ TQ_DEFINE_STORED_CLASS(TOpResult, TExpression, 0)
 namespace {
 
 constexpr std::uint32_t kRecordLength = 9;
+using Record = std::array<std::uint8_t, kRecordLength>;
+
+// The stored record of a node: the operator, then the identifiers of the operands (null for none).
+Record MakeRecord(std::uint8_t op, TExpression* left, TExpression* right) {
+  Record rec;
+  rec[0] = op;
+  TOID l = left != nullptr ? left->Oid() : NullOid;
+  TOID r = right != nullptr ? right->Oid() : NullOid;
+  std::memcpy(rec.data() + 1, &l, 4);
+  std::memcpy(rec.data() + 5, &r, 4);
+  return rec;
+}
 
 // The operator node below a node, or nullptr (by node kind: cheaper than dynamic_cast on long
 // chains).
@@ -198,13 +211,8 @@ void TOpResult::Update() {
   }
   if (left_ != nullptr) left_->Update();
   if (right_ != nullptr) right_->Update();
-  std::uint8_t rec[kRecordLength];
-  rec[0] = op_;
-  TOID l = left_ != nullptr ? left_->Oid() : NullOid;
-  TOID r = right_ != nullptr ? right_->Oid() : NullOid;
-  std::memcpy(rec + 1, &l, 4);
-  std::memcpy(rec + 5, &r, 4);
-  WriteNodeRecord(rec, kRecordLength);
+  const Record rec = MakeRecord(op_, left_, right_);
+  WriteNodeRecord(rec.data(), kRecordLength);
 }
 
 void TOpResult::Insert() {
@@ -216,13 +224,8 @@ void TOpResult::Insert() {
   TExpression::Insert();
   if (left_ != nullptr && OidIsNull(left_->Oid())) left_->Insert();
   if (right_ != nullptr && OidIsNull(right_->Oid())) right_->Insert();
-  std::uint8_t rec[kRecordLength];
-  rec[0] = op_;
-  TOID l = left_ != nullptr ? left_->Oid() : NullOid;
-  TOID r = right_ != nullptr ? right_->Oid() : NullOid;
-  std::memcpy(rec + 1, &l, 4);
-  std::memcpy(rec + 5, &r, 4);
-  CreateNodeRecord(rec, kRecordLength);
+  const Record rec = MakeRecord(op_, left_, right_);
+  CreateNodeRecord(rec.data(), kRecordLength);
 }
 
 void TOpResult::Delete() {

@@ -79,6 +79,14 @@ void RequireSameSize(const TOperand& l, const TOperand& r) {
   if (RowsOf(l) != RowsOf(r) || ColsOf(l) != ColsOf(r)) TExpression::Raise(15);
 }
 
+// "+" or "-" of two vectors or matrices: a vector of two vectors, else a matrix, of their common size.
+TOpTypeInfo SumOfArrays(const TOperand& l, const TOperand& r) {
+  RequireSameSize(l, r);
+  TExpType rt = l.type == vectorET && r.type == vectorET ? vectorET : matrixET;
+  if (Open(l) || Open(r)) return Scalar(rt);
+  return Sized(rt, l);
+}
+
 }  // namespace
 
 TypeMemoScope::TypeMemoScope() {
@@ -112,21 +120,11 @@ TOpTypeInfo TOpResult::Infer(const TOperand& l, const TOperand& r) {
     case op::Add:
       if (a == stringET && b == stringET) return Scalar(stringET);
       if (Numeric(a, b, t)) return Scalar(t);
-      if (InM(a) && InM(b)) {
-        RequireSameSize(l, r);
-        TExpType rt = a == vectorET && b == vectorET ? vectorET : matrixET;
-        if (Open(l) || Open(r)) return Scalar(rt);
-        return Sized(rt, l);
-      }
+      if (InM(a) && InM(b)) return SumOfArrays(l, r);
       break;
     case op::Sub:
       if (Numeric(a, b, t)) return Scalar(t);
-      if (InM(a) && InM(b)) {
-        RequireSameSize(l, r);
-        TExpType rt = a == vectorET && b == vectorET ? vectorET : matrixET;
-        if (Open(l) || Open(r)) return Scalar(rt);
-        return Sized(rt, l);
-      }
+      if (InM(a) && InM(b)) return SumOfArrays(l, r);
       if (InM(a) && (InI(b) || b == nullET)) {
         if (b == nullET || GivesZero(r.node)) return Sized(a, l);
         break;

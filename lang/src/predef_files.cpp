@@ -1,6 +1,5 @@
 // VECTORFROMFILE and MATRIXFROMFILE: numbers from text tables, one row a line, values separated by
 // blanks, an optional header line of column names.
-#include <charconv>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -9,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "decimal_real.h"
 #include "predef_args.h"
 
 namespace tq {
@@ -110,16 +110,7 @@ std::vector<std::string_view> Values(std::string_view line) {
 std::optional<double> ToReal(std::string_view t) {
   while (!t.empty() && t.front() == '\t') t.remove_prefix(1);
   while (!t.empty() && t.back() == '\t') t.remove_suffix(1);
-  bool negative = false;
-  if (!t.empty() && (t[0] == '+' || t[0] == '-')) {
-    negative = t[0] == '-';
-    t.remove_prefix(1);
-  }
-  if (t.empty() || !((t[0] >= '0' && t[0] <= '9') || t[0] == '.')) return std::nullopt;
-  double v = 0;
-  auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v, std::chars_format::general);
-  if (ec != std::errc() || end != t.data() + t.size()) return std::nullopt;
-  return negative ? -v : v;
+  return ReadDecimalReal(t);
 }
 
 std::string Position(const std::string& file, std::size_t row, std::size_t col) {

@@ -10,6 +10,7 @@
 #include <tq/base/text.h>
 #include <tq/lang/floatformat.h>
 
+#include "decimal_real.h"
 
 namespace tq {
 
@@ -42,24 +43,8 @@ std::string_view TrimBlanks(std::string_view t) {
   return t;
 }
 
-// A decimal number with "." as separator and an optional exponent; no "inf", "nan" or hex.
-std::optional<double> ParseReal(std::string_view t) {
-  t = TrimBlanks(t);
-  bool negative = false;
-  if (!t.empty() && (t[0] == '+' || t[0] == '-')) {
-    negative = t[0] == '-';
-    t.remove_prefix(1);
-  }
-  if (t.empty() || !((t[0] >= '0' && t[0] <= '9') || t[0] == '.')) return std::nullopt;
-  double v = 0;
-  auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v, std::chars_format::general);
-  if (ec == std::errc::result_out_of_range) {
-    // Overflow is no number; underflow reads as 0.
-    return std::nullopt;
-  }
-  if (ec != std::errc() || end != t.data() + t.size()) return std::nullopt;
-  return negative ? -v : v;
-}
+// A decimal number with "." as separator and an optional exponent, blanks around it allowed.
+std::optional<double> ParseReal(std::string_view t) { return ReadDecimalReal(TrimBlanks(t)); }
 
 // A 32-bit integer: optional sign, decimal digits or "$" and hexadecimal digits.
 std::optional<std::int32_t> ParseInt32(std::string_view t) {

@@ -19,6 +19,21 @@ TQ_DEFINE_STORED_CLASS(TIndependentVar, d_String, 0)
 namespace {
 constexpr std::string_view kIVMarker = "$IV";
 
+// Runs store with the marker of an independent variable behind the name, which is restored however the
+// store ends.
+template <class Store>
+void StoreMarked(TIndependentVar& var, Store&& store) {
+  std::string name = var.Value();
+  var.SetValue(name + std::string(kIVMarker));
+  try {
+    store();
+  } catch (...) {
+    var.SetValue(name);
+    throw;
+  }
+  var.SetValue(name);
+}
+
 void ReleaseQuietly(d_Object* o) noexcept {
   try {
     d_Object::Release(o);
@@ -37,27 +52,11 @@ void TIndependentVar::Load() {
 }
 
 void TIndependentVar::Update() {
-  std::string name = Value();
-  SetValue(name + std::string(kIVMarker));
-  try {
-    d_String::Update();
-  } catch (...) {
-    SetValue(name);
-    throw;
-  }
-  SetValue(name);
+  StoreMarked(*this, [this] { d_String::Update(); });
 }
 
 void TIndependentVar::Insert() {
-  std::string name = Value();
-  SetValue(name + std::string(kIVMarker));
-  try {
-    d_String::Insert();
-  } catch (...) {
-    SetValue(name);
-    throw;
-  }
-  SetValue(name);
+  StoreMarked(*this, [this] { d_String::Insert(); });
 }
 
 void TIndependentVar::CopyTo(d_Object* target) {
