@@ -19,7 +19,17 @@ namespace {
 constexpr std::size_t MaxText = 255;    // bytes kept of a token's text
 constexpr std::size_t MaxKeyword = 63;  // bytes of a word compared as a keyword
 
-inline char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+// ASCII upper case of every byte, by table: the keyword hash and comparison fold each byte they see.
+struct UpperTable {
+  char upper[256];
+  constexpr UpperTable() : upper() {
+    for (int c = 0; c < 256; ++c)
+      upper[c] = static_cast<char>((c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c);
+  }
+};
+constexpr UpperTable UpperBytes;
+
+inline char Upper(char c) { return UpperBytes.upper[static_cast<unsigned char>(c)]; }
 
 // The upper-cased words of the current set in an open-addressing table built when the set loads.
 class KeywordTable {
@@ -145,12 +155,15 @@ const lang_detail::KeywordResource& RequireResource(ScannerState& s, std::string
 
 bool IsContinuation(unsigned char c) { return (c & 0xC0u) == 0x80u; }
 
-// Bytes <= blank trimmed at both ends (safe on UTF-8).
-std::string TrimBlanks(std::string_view s) {
-  std::size_t b = 0, e = s.size();
+// Bytes <= blank trimmed at both ends (safe on UTF-8), in place: no new string for a text that is
+// usually trimmed already.
+void TrimBlanksInPlace(std::string& s) {
+  std::size_t e = s.size();
+  while (e > 0 && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
+  s.resize(e);
+  std::size_t b = 0;
   while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-  while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-  return std::string(s.substr(b, e - b));
+  if (b > 0) s.erase(0, b);
 }
 
 // Appends c while the text may still grow; the one byte beyond the limit is kept so that the final
@@ -268,7 +281,7 @@ struct ClassTables {
 // The tokens that are always one character.
 struct SingleKindTable {
   std::uint8_t kind[256] = {};
-  SingleKindTable() {
+  constexpr SingleKindTable() {
     const std::pair<char, std::uint8_t> singles[] = {
         {'(', lkLParen}, {')', lkRParen}, {'[', lkLBracket}, {']', lkRBracket}, {'+', lkPlus}, {',', lkComma},
         {';', lkSemicolon}, {'^', lkCaret}, {'{', lkLBrace}, {'}', lkRBrace}, {'|', lkBar}, {'?', lkQuestion}};
@@ -276,10 +289,10 @@ struct SingleKindTable {
   }
 };
 
-const SingleKindTable& SingleKinds() {
-  static const SingleKindTable table;
-  return table;
-}
+constexpr SingleKindTable SingleKindsTable;
+
+// Built at compile time: no guard on the hot path.
+const SingleKindTable& SingleKinds() { return SingleKindsTable; }
 
 const ClassTables& Classes() {
   static const ClassTables tables;
@@ -317,6 +330,22 @@ void TScaner::ClearForNewText() {
 }
 
 inline void TScaner::ReadSymbol() {
+  // The common case first: a byte of the text that ends no line.
+  if (bufPos_ < bufLen_) {
+    unsigned char c = buf_[bufPos_];
+    TSymbolClass cls = classes_[c];
+    if (cls != scEndOfLine) {
+      ++bufPos_;
+      symbol_.ch = c;
+      symbol_.cls = cls;
+      return;
+    }
+  }
+  ReadSymbolSlow();
+}
+
+// The end of the text and the line ends.
+void TScaner::ReadSymbolSlow() {
   unsigned char c = GetChar();
   // CR LF is one end of line; a line feed alone ends a line too.
   if (c == '\n' && bufPos_ >= 2 && buf_[bufPos_ - 2] == '\r') {
@@ -363,7 +392,7 @@ inline void TScaner::MakeCurrent() {
   if (lexem_.kind == lkIdentDot)
     LookPastDot();
   else if (lexem_.kind == lkComment)
-    lexem_.text = TrimBlanks(lexem_.text);
+    TrimBlanksInPlace(lexem_.text);
   tokenPos_ = lexem_.position;
 }
 
@@ -380,8 +409,15 @@ const TLexem& TScaner::GetLexem() {
 }
 
 const TLexem& TScaner::NextLexem() {
-  ClearLexem();
-  return GetLexem();
+  // What ClearLexem then GetLexem do, without clearing twice: both branches overwrite the whole token.
+  if (!pushBack_.empty()) {
+    lexem_ = std::move(pushBack_.back());
+    pushBack_.pop_back();
+  } else {
+    Scan(lexem_);
+  }
+  MakeCurrent();
+  return lexem_;
 }
 
 void TScaner::PutBack() {
@@ -423,7 +459,7 @@ void TScaner::Scan(TLexem& out) {
           // The one-character tokens, the most frequent of all.
           out.kind = kind;
           out.keyIndex = 0;
-          out.text.assign(1, static_cast<char>(symbol_.ch));
+          out.text.push_back(static_cast<char>(symbol_.ch));  // out.Clear() left it empty
           Consume();
           return;
         }
@@ -456,7 +492,8 @@ void TScaner::ScanIdentifier(TLexem& out) {
   if (k >= 0) {
     out.kind = lkKeyword;
     out.keyIndex = k;
-    if (!(options_ & soKeywordAsIs)) t = AsciiUpper(t);
+    if (!(options_ & soKeywordAsIs))
+      for (char& ch : t) ch = Upper(ch);
     return;
   }
   out.keyIndex = -1;
@@ -607,14 +644,18 @@ void TScaner::ScanOther(TLexem& out) {
       if (symbol_.cls == scOther && symbol_.ch == '-') {
         out.kind = lkComment;
         t.clear();
-        ReadSymbol();
-        while (symbol_.cls != scEndOfLine && symbol_.cls != scEndOfText) {
-          Put(t, symbol_.ch);
+        // The rest of the line straight from the text: no byte before the line end moves the line state.
+        {
+          std::size_t end = bufPos_;
+          while (end < bufLen_ && classes_[buf_[end]] != scEndOfLine) ++end;
+          std::size_t room = MaxText + 1;
+          t.append(reinterpret_cast<const char*>(buf_) + bufPos_, std::min(room, end - bufPos_));
+          bufPos_ = end;
           ReadSymbol();
         }
         if (symbol_.cls == scEndOfLine) Consume();
         CutText(t);
-        t = TrimBlanks(t);
+        TrimBlanksInPlace(t);
         return;
       }
       out.kind = lkMinus;
@@ -648,9 +689,24 @@ void TScaner::ScanOther(TLexem& out) {
     // A string literal runs to the next quote character or the end of text. One longer than 255 bytes
     // is read through its closing quote and comes back as an invalid token, so that no reader takes
     // its rest for code.
+    const auto q = static_cast<unsigned char>(quote);
     ReadSymbol();
-    while (symbol_.cls != scEndOfText && !(symbol_.cls == scOther && symbol_.ch == static_cast<unsigned char>(quote))) {
-      Put(t, symbol_.ch);
+    while (symbol_.cls != scEndOfText && !(symbol_.cls == scOther && symbol_.ch == q)) {
+      if (symbol_.cls == scEndOfLine) {
+        // Line ends go one by one: they move the line state (and CR LF keeps only the CR).
+        Put(t, symbol_.ch);
+        ReadSymbol();
+        continue;
+      }
+      // The current symbol (the byte just read) and the run of bytes after it up to a line end or
+      // the quote, straight from the text.
+      std::size_t start = bufPos_ - 1, end = bufPos_;
+      while (end < bufLen_ && classes_[buf_[end]] != scEndOfLine &&
+             !(buf_[end] == q && classes_[q] == scOther))
+        ++end;
+      std::size_t room = t.size() <= MaxText ? MaxText + 1 - t.size() : 0;
+      t.append(reinterpret_cast<const char*>(buf_) + start, std::min(room, end - start));
+      bufPos_ = end;
       ReadSymbol();
     }
     if (symbol_.cls == scOther) Consume();

@@ -219,6 +219,7 @@ class TScaner {
 
  private:
   [[gnu::always_inline]] inline void ReadSymbol();
+  [[gnu::noinline]] void ReadSymbolSlow();
   void Consume() {
     symbol_.cls = scBlank;
     symbol_.ch = ' ';
