@@ -64,6 +64,18 @@ std::unique_ptr<Node> TenNodes(const double* x) {
       std::make_unique<Sin>(v()));
 }
 
+// Runs INTEGRAL of f over [0, 1] and [0, 2] in turn (so no call can reuse the last) and reports the
+// integrand evaluations per second and per call.
+void RunIntegral(benchmark::State& state, const MathFunction& f, const std::int64_t& evals) {
+  double upper = 1;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(PdfIntegral(f, 0, upper, 1E-10));
+    upper = upper == 1 ? 2 : 1;
+  }
+  state.counters["evals_per_s"] = benchmark::Counter(double(evals), benchmark::Counter::kIsRate);
+  state.counters["evals_per_call"] = double(evals) / double(state.iterations());
+}
+
 void BM_IntegralOfTenNodeTree(benchmark::State& state) {
   double x = 0;
   auto tree = TenNodes(&x);
@@ -73,13 +85,7 @@ void BM_IntegralOfTenNodeTree(benchmark::State& state) {
     ++evals;
     return tree->Eval();
   });
-  double upper = 1;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(PdfIntegral(f, 0, upper, 1E-10));
-    upper = upper == 1 ? 2 : 1;
-  }
-  state.counters["evals_per_s"] = benchmark::Counter(double(evals), benchmark::Counter::kIsRate);
-  state.counters["evals_per_call"] = double(evals) / double(state.iterations());
+  RunIntegral(state, f, evals);
 }
 BENCHMARK(BM_IntegralOfTenNodeTree);
 
@@ -127,13 +133,7 @@ void BM_IntegralOfCallNodeTree(benchmark::State& state) {
       return ArgReal(*v);
     };
     if (state.range(0) == 0) {
-      double upper = 1;
-      for (auto _ : state) {
-        benchmark::DoNotOptimize(PdfIntegral(f, 0, upper, 1E-10));
-        upper = upper == 1 ? 2 : 1;
-      }
-      state.counters["evals_per_s"] = benchmark::Counter(double(evals), benchmark::Counter::kIsRate);
-      state.counters["evals_per_call"] = double(evals) / double(state.iterations());
+      RunIntegral(state, f, evals);
     } else {
       // The whole call node integral(x, <tree>, 0, 1, 1E-10) evaluated through the context: the
       // method sees the same integrand, so it makes the same number of evaluations.
@@ -165,12 +165,7 @@ void BM_IntegralOfPlainClosure(benchmark::State& state) {
     ++evals;
     return (x * x + 3 * x) - std::sin(x);
   };
-  double upper = 1;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(PdfIntegral(f, 0, upper, 1E-10));
-    upper = upper == 1 ? 2 : 1;
-  }
-  state.counters["evals_per_s"] = benchmark::Counter(double(evals), benchmark::Counter::kIsRate);
+  RunIntegral(state, f, evals);
 }
 BENCHMARK(BM_IntegralOfPlainClosure);
 

@@ -398,14 +398,7 @@ inline void TScaner::MakeCurrent() {
 
 const TLexem& TScaner::GetLexem() {
   if (lexem_.kind != lkNone) return lexem_;
-  if (!pushBack_.empty()) {
-    lexem_ = std::move(pushBack_.back());
-    pushBack_.pop_back();
-  } else {
-    Scan(lexem_);
-  }
-  MakeCurrent();
-  return lexem_;
+  return NextLexem();
 }
 
 const TLexem& TScaner::NextLexem() {
