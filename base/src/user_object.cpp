@@ -4,8 +4,7 @@
 #include <cstring>
 
 #include <tq/base/database.h>
-
-#include "list_records.h"
+#include <tq/base/record_codec.h>
 
 namespace tq {
 
@@ -53,12 +52,12 @@ void s_user_d_Object::EnsureBuffer(std::uint32_t length) {
 
 TOID s_user_d_Object::RefAt(std::int32_t offset) const {
   if (offset < 1 || std::int64_t(offset) + 3 > std::int64_t(length_)) return NullOid;
-  return listrec::GetU32(&buffer_[static_cast<std::size_t>(offset - 1)]);
+  return GetLE<std::uint32_t>(&buffer_[static_cast<std::size_t>(offset - 1)]);
 }
 
 bool s_user_d_Object::SetRefAt(std::int32_t offset, TOID value) {
   if (offset < 1 || std::int64_t(offset) + 3 > std::int64_t(length_)) return false;
-  listrec::PutU32(&buffer_[static_cast<std::size_t>(offset - 1)], value);
+  PutLE<std::uint32_t>(&buffer_[static_cast<std::size_t>(offset - 1)], value);
   return true;
 }
 

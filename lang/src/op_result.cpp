@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <tq/base/database.h>
+#include <tq/base/record_codec.h>
 #include <tq/lang/typedef.h>
 
 #include "node_util.h"
@@ -26,8 +27,8 @@ Record MakeRecord(std::uint8_t op, TExpression* left, TExpression* right) {
   rec[0] = op;
   TOID l = left != nullptr ? left->Oid() : NullOid;
   TOID r = right != nullptr ? right->Oid() : NullOid;
-  std::memcpy(rec.data() + 1, &l, 4);
-  std::memcpy(rec.data() + 5, &r, 4);
+  PutLE<std::uint32_t>(rec.data() + 1, l);
+  PutLE<std::uint32_t>(rec.data() + 5, r);
   return rec;
 }
 
@@ -195,9 +196,8 @@ void TOpResult::Load() {
   ClearBroken();
   SetHasDerivCall(false);
   memoEpoch_ = 0;
-  TOID l = NullOid, r = NullOid;
-  std::memcpy(&l, rec + 1, 4);
-  std::memcpy(&r, rec + 5, 4);
+  const TOID l = GetLE<std::uint32_t>(rec + 1);
+  const TOID r = GetLE<std::uint32_t>(rec + 5);
   op_ = rec[0];
   left_ = LoadChild(l);
   right_ = LoadChild(r);
