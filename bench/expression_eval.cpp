@@ -162,4 +162,4 @@ BENCHMARK(BM_OneLiteral)->Iterations(1000000);
 }  // namespace
 }  // namespace tq
 
-BENCHMARK_MAIN();
+#include "language_main.h"

@@ -70,4 +70,4 @@ BENCHMARK(BM_EvaluateChain)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond
 
 }  // namespace
 
-BENCHMARK_MAIN();
+#include "language_main.h"

@@ -201,4 +201,4 @@ BENCHMARK(BM_EvaluateMuparser)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+#include "language_main.h"

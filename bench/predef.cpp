@@ -227,4 +227,4 @@ BENCHMARK(BM_InterpolNewTables)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+#include "language_main.h"

@@ -47,6 +47,12 @@ tq::d_Database* Base() {
 
 }  // namespace
 
+// The language is plugged into the object base once, before the first input.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  tq::InstallLanguage();
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1 || size > 4096) return 0;
   tq::d_Database* db = Base();

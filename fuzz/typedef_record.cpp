@@ -11,6 +11,7 @@
 #include <tq/base/kernel.h>
 #include <tq/base/memos.h>
 #include <tq/lang/typedef.h>
+#include <tq/lang/install.h>
 
 namespace {
 
@@ -34,6 +35,12 @@ tq::d_Database* Base() {
 }
 
 }  // namespace
+
+// The language is plugged into the object base once, before the first input.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  tq::InstallLanguage();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   try {

@@ -11,8 +11,8 @@ namespace tq {
 
 using namespace values_detail;
 
-TQ_DEFINE_STORED_CLASS(TGO, pdf_d_Object, 0)
-TQ_DEFINE_STORED_CLASS(TtqbExtObj, pdf_d_Object, 0)
+TQ_DEFINE_KIND_CLASS(TGO, pdf_d_Object, kinds::RootEntry)
+TQ_DEFINE_KIND_CLASS(TtqbExtObj, pdf_d_Object, kinds::ExternalRef)
 
 
 // --- TGO -------------------------------------------------------------------------------------------

@@ -16,8 +16,8 @@ namespace tq {
 
 using namespace values_detail;
 
-TQ_DEFINE_STORED_CLASS(d_SMemo, pdf_d_Object, 0)
-TQ_DEFINE_STORED_CLASS(d_AMemo, pdf_d_Object, 0)
+TQ_DEFINE_KIND_CLASS(d_SMemo, pdf_d_Object, kinds::TextMemo)
+TQ_DEFINE_KIND_CLASS(d_AMemo, pdf_d_Object, kinds::BinaryMemo)
 TQ_DEFINE_STORED_CLASS(TtqbIcon, d_AMemo, 0)
 TQ_DEFINE_STORED_CLASS(TtqbPolyline, d_AMemo, 0)
 

@@ -17,15 +17,15 @@ using namespace values_detail;
 
 TQ_DEFINE_ABSTRACT_CLASS(pdf_d_Object, d_Object, 0)
 TQ_DEFINE_ABSTRACT_CLASS(d_Value, d_Object, 0)
-TQ_DEFINE_STORED_CLASS(d_ChStr, d_Value, 0)
-TQ_DEFINE_STORED_CLASS(d_Date, d_Value, 0)
-TQ_DEFINE_STORED_CLASS(d_String, d_Value, 0)
+TQ_DEFINE_KIND_CLASS(d_ChStr, d_Value, kinds::ShortString)
+TQ_DEFINE_KIND_CLASS(d_Date, d_Value, kinds::Date)
+TQ_DEFINE_KIND_CLASS(d_String, d_Value, kinds::LongString)
 TQ_DEFINE_ABSTRACT_CLASS(d_NumValue, d_Value, 0)
-TQ_DEFINE_STORED_CLASS(d_Integer, d_NumValue, 0)
-TQ_DEFINE_STORED_CLASS(d_Double, d_NumValue, 0)
+TQ_DEFINE_KIND_CLASS(d_Integer, d_NumValue, kinds::Integer)
+TQ_DEFINE_KIND_CLASS(d_Double, d_NumValue, kinds::Double)
 TQ_DEFINE_STORED_CLASS(d_DateTime, d_Double, 0)
-TQ_DEFINE_STORED_CLASS(d_Boolean, d_Value, 0)
-TQ_DEFINE_STORED_CLASS(d_Int64, d_NumValue, 0)
+TQ_DEFINE_KIND_CLASS(d_Boolean, d_Value, kinds::Boolean)
+TQ_DEFINE_KIND_CLASS(d_Int64, d_NumValue, kinds::Int64)
 TQ_DEFINE_STORED_CLASS(d_Array, d_Value, 0)
 
 

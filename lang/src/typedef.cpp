@@ -10,6 +10,8 @@
 #include <tq/base/record_codec.h>
 #include <tq/base/values.h>
 
+#include "install_parts.h"
+
 namespace tq {
 
 TQ_DEFINE_STORED_CLASS(TTypeDef, d_Object, 0)
@@ -27,11 +29,6 @@ d_Object* BuildFromMemo(d_Database*, d_Object* memo) {
   if (m == nullptr || m->Subtype != memo_subtype::TypeDef) return nullptr;
   return TTypeDef::CreateFromMemo(m);
 }
-
-const bool g_loaderInstalled = [] {
-  SetTypeDefHooks(TypeDefHooks{&BuildFromMemo, &TTypeDef::StaticClass()});
-  return true;
-}();
 
 std::string InvalidAt(TOID id) { return "Invalid TTypeDef at " + OidToStr(id); }
 
@@ -61,6 +58,8 @@ void Store(d_Object* part) {
 }
 
 }  // namespace
+
+void InstallTypeDefLoader() { SetTypeDefHooks(TypeDefHooks{&BuildFromMemo, &TTypeDef::StaticClass()}); }
 
 void SetTypeDefNodeHooks(const TypeDefNodeHooks& hooks) { NodeHooks() = hooks; }
 const TypeDefNodeHooks& GetTypeDefNodeHooks() { return NodeHooks(); }

@@ -1,0 +1,13 @@
+#include <tq/lang/install.h>
+
+#include "install_parts.h"
+
+namespace tq {
+
+void InstallLanguage() {
+  InstallExpressionHooks();
+  InstallTypeDefLoader();
+  InstallParser();
+}
+
+}  // namespace tq
