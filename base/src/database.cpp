@@ -14,6 +14,7 @@
 #include <tq/base/kernel.h>
 #include <tq/base/kinds.h>
 #include <tq/base/notice.h>
+#include <tq/base/object_space.h>
 #include <tq/base/text.h>
 #include <tq/base/transaction.h>
 
@@ -66,13 +67,17 @@ d_Database::d_Database() = default;
 
 d_Database::~d_Database() {
   try {
+    // A transaction still held goes first, while its level can still be dropped.
+    transaction_.reset();
     FreeProjectModel();
     DropExternals();
     DestroyObjectSpace();
     if (IsOpen()) kernel::CloseTQBase(h1_, h2_);
     h1_ = h2_ = -1;
-    if (transaction_ != nullptr) transaction_->db_ = nullptr;
-    if (homeList_ != nullptr) std::replace(homeList_->begin(), homeList_->end(), this, static_cast<d_Database*>(nullptr));
+    // Destroyed other than by the list that owns it: the list must not destroy it again.
+    if (homeList_ != nullptr)
+      for (std::unique_ptr<d_Database>& slot : *homeList_)
+        if (slot.get() == this) (void)slot.release();
   } catch (...) {
   }
 }

@@ -43,10 +43,8 @@ void d_Database::ResolveExternalRefs() {
 
 void d_Database::DropExternals() noexcept {
   externalRefs_.clear();
-  for (d_Database*& base : externalBases_) {
-    delete base;
-    base = nullptr;
-  }
+  // Each slot is emptied before its base goes, so that the base does not find itself in the list.
+  for (std::unique_ptr<d_Database>& base : externalBases_) base.reset();
   externalBases_.clear();
 }
 
