@@ -18,6 +18,7 @@
 #include <tq/lang/scanner.h>
 #include <tq/lang/typedef.h>
 #include <tq/lang/varprocessor.h>
+#include <tq/testing/fresh_base.h>
 
 namespace {
 
@@ -67,17 +68,12 @@ class Scope : public TVarProcessor {
 };
 
 struct World {
-  World() {
-    std::string tmpl = GetTempDir() + "/tq-fuzz-parser-XXXXXX";
-    char* p = ::mkdtemp(tmpl.data());
-    if (p == nullptr) std::abort();
-    path = std::string(p) + "/f.tqb";
-    if (!kernel::CreateTQBase(path)) std::abort();
-    db.Open(path);
+  // The base is open for the whole run, its files already gone.
+  World() : dbHolder(testing::OpenDetachedBase("tq-fuzz-parser")), db(*dbHolder) {
     scope = std::make_unique<Scope>(&db);
   }
-  std::string path;
-  d_Database db;
+  std::unique_ptr<d_Database> dbHolder;
+  d_Database& db;
   std::unique_ptr<Scope> scope;
   LanguageScope language{"TQLKW", '"'};
 };
