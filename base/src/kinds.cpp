@@ -44,10 +44,9 @@ void InstallStoredClass(const ClassInfo* cls) {
   if (cls != nullptr) RegisterKindClass(cls->kind, cls);
 }
 
-bool RegisterKindClass(std::uint8_t kind, const ClassInfo* cls) {
+void RegisterKindClass(std::uint8_t kind, const ClassInfo* cls) {
   Registry& t = Table();
   if (t.known[kind]) t.kinds[kind].cls = cls;
-  return true;
 }
 
 const ClassInfo* RegisteredKindClass(std::uint8_t kind) {

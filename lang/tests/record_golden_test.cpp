@@ -13,6 +13,7 @@
 #include <tq/lang/derivative.h>
 #include <tq/lang/funcall.h>
 #include <tq/lang/if_expression.h>
+#include <tq/lang/iteration.h>
 #include <tq/lang/op_result.h>
 #include <tq/lang/pdf.h>
 #include <tq/lang/typedef.h>
@@ -144,6 +145,24 @@ TEST_F(NodeRecordGolden, ConditionalAndDerivative) {
   d->SetVar(Ref("x"), 2);
   d->Insert();
   EXPECT_EQ(Raw(d->Oid()), IdHex(d->VarRef()->Oid()) + " 02");
+}
+
+TEST_F(NodeRecordGolden, IterationIsParametersBoundsThenBody) {
+  Owned<TIterParam> param = MakeOwned<TIterParam>(&db);
+  param->SetValue("i");
+  Owned<TIteration> it = MakeOwned<TIteration>(&db);
+  it->SetParts(param.release(), Int(1), Int(3), nullptr, nullptr, nullptr, Ref("x"));
+  it->Insert();
+  const std::string none = "00 00 00 00";
+  EXPECT_EQ(Raw(it->Oid()), IdHex(it->Param1()->Oid()) + " " + none + " " + IdHex(it->Low1()->Oid()) + " " +
+                                IdHex(it->High1()->Oid()) + " " + none + " " + none + " " +
+                                IdHex(it->Body()->Oid()));
+  // The same bounds the other way round, read back from bytes written by hand.
+  Owned<TExpression> read = Load(PutNode(nkIteration, IdHex(it->Param1()->Oid()) + " " + none + " " +
+                                                          IdHex(it->High1()->Oid()) + " " + IdHex(it->Low1()->Oid()) +
+                                                          " " + none + " " + none + " " + IdHex(it->Body()->Oid())));
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->AsText(), "[ for i in 3..1 | x ]");
 }
 
 TEST_F(NodeRecordGolden, CallIsCodeFunctionAndArgumentList) {

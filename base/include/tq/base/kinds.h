@@ -80,8 +80,8 @@ const StoredKind* FindStoredKind(std::uint8_t kind);
 // Installs the class stored under its kind (cls->kind) in that kind's entry.
 void InstallStoredClass(const ClassInfo* cls);
 // Sets the class of kind's entry (nullptr: not installed); a kind the base does not know is left
-// alone. Returns true so that it can be used in an expression.
-bool RegisterKindClass(std::uint8_t kind, const ClassInfo* cls);
+// alone.
+void RegisterKindClass(std::uint8_t kind, const ClassInfo* cls);
 // The installed class of kind, or nullptr.
 const ClassInfo* RegisteredKindClass(std::uint8_t kind);
 // Sets the loader and the deletion function of kind's entry (either may be nullptr).
