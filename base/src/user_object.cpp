@@ -24,18 +24,18 @@ void s_user_d_Object::Load() {
   if (typed_) return;  // typed objects are read through the schema model
   d_Database* db = Database();
   kind_ = db->GetKind(Oid());
-  if (kind_ != 9) return;
+  if (kind_ != kinds::UserObject) return;
   cls_ = db->GetClassIndex(Oid());
   const std::uint32_t length = db->GetRecordLength(Oid());
   EnsureBuffer(length);
   std::fill(buffer_.begin(), buffer_.end(), 0);
   length_ = length;
-  db->ReadRecord(this, Oid(), 9, cls_, buffer_.data(), length_);
+  db->ReadRecord(this, Oid(), kinds::UserObject, cls_, buffer_.data(), length_);
 }
 
 void s_user_d_Object::Update() {
-  if (typed_ || kind_ != 9) return;
-  Database()->WriteRecord(this, Oid(), 9, cls_, length_, buffer_.data());
+  if (typed_ || kind_ != kinds::UserObject) return;
+  Database()->WriteRecord(this, Oid(), kinds::UserObject, cls_, length_, buffer_.data());
 }
 
 void s_user_d_Object::PackRecord(void* buffer) {
