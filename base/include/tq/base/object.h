@@ -154,6 +154,12 @@ class d_Object : public odmg::d_Object {
   bool IsShared() const { return shared_; }
   void SetShared(bool v) { shared_ = v; }
 
+  // --- Tag --------------------------------------------------------------------------------------
+  // One byte for the callers (0 when the object is made): the list builders of the model mark
+  // inherited elements with it. The object base itself never reads or writes it.
+  std::uint8_t Tag() const { return tag_; }
+  void SetTag(std::uint8_t tag) { tag_ = tag; }
+
   // --- Copying ----------------------------------------------------------------------------------
   // The identifier to put into a copy for an owned stored object: the same id when it is null or
   // while shallow copy is on, else the identifier of a stored copy (DuplicateObject).
@@ -203,6 +209,7 @@ class d_Object : public odmg::d_Object {
   bool named_ = false;
   std::int32_t refCount_ = 0;
   bool shared_ = false;
+  std::uint8_t tag_ = 0;
   std::unique_ptr<std::vector<TtqbViewer*>> viewers_;
   d_Object* holder_ = nullptr;
   d_Object* container_ = nullptr;
