@@ -101,6 +101,7 @@ class SchemaTest : public ::testing::Test {
     s->Insert();
     return s->Oid();
   }
+  std::string TextOfString(TOID id) { return d_String::ReadText(db.get(), id); }
   std::string TextOf(TOID id) {
     Owned<d_Object> o = Own(db->LoadObject(id));
     auto* s = dynamic_cast<d_ChStr*>(o.get());
