@@ -23,6 +23,8 @@
 
 namespace tq::testing {
 
+using Bytes = std::vector<std::uint8_t>;
+
 class ModelTempDir {
  public:
   ModelTempDir() {

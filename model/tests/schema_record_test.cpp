@@ -13,8 +13,6 @@
 namespace tq::testing {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
 Bytes Slice(const Bytes& b, std::size_t from, std::size_t n) { return Bytes(b.begin() + from, b.begin() + from + n); }
 
 class RecordTest : public SchemaTest {};
