@@ -315,9 +315,13 @@ void TSchemaObject::UnpackRecord(const void* buffer) {
       case FieldKind::Part:
         s.obj->SetOid(r.Oid());
         break;
-      case FieldKind::Ref:
-        RefAt(i)->InitTarget(r.Oid());
+      case FieldKind::Ref: {
+        // A new target must not keep the stored type the reference cached for the old one.
+        const TOID target = r.Oid();
+        if (RefAt(i)->GetTarget() != target) RefAt(i)->Reset();
+        RefAt(i)->InitTarget(target);
         break;
+      }
       default:
         s.id = r.Oid();
         break;
