@@ -98,6 +98,24 @@ TEST_P(EveryClass, CopyGivesNewPartsAndOwnedIdsAndTheSameReferences) {
     if (o->StoredIdAt(i) != NullOid) { EXPECT_TRUE(Exists(o->StoredIdAt(i))) << o->Fields()[i].name; }
 }
 
+// What an object does not have (no trigger, no type definition, no initial value) stays absent
+// through copy, insert and reload.
+TEST_P(EveryClass, NullIdsStayNullThroughCopyAndReload) {
+  const unsigned code = GetParam();
+  Owned<TSchemaObject> o = MakeOfCode(db.get(), code);
+  Owned<TSchemaObject> copy = MakeOfCode(db.get(), code);
+  o->CopyTo(copy.get());
+  copy->Insert();
+  Owned<d_Object> back = Own(db->LoadObject(copy->Oid()));
+  ASSERT_NE(back, nullptr);
+  auto& b = static_cast<TSchemaObject&>(*back);
+  for (int i = 0; i < b.Fields().count; ++i) {
+    if (b.Fields()[i].kind != schema::FieldKind::Part) {
+      EXPECT_EQ(b.StoredIdAt(i), NullOid) << b.Fields()[i].name;
+    }
+  }
+}
+
 TEST_P(EveryClass, ShallowCopyKeepsTheOwnedIds) {
   const unsigned code = GetParam();
   Owned<TSchemaObject> o = MakeOfCode(db.get(), code);
