@@ -204,6 +204,7 @@ void TSchemaObject::SetLetterAt(int slot, int position, char letter) {
 
 void TSchemaObject::Clear() {
   d_Object::Clear();
+  storedSize_ = 0;
   const schema::FlatClass& f = Fields();
   for (int i = 0; i < f.count; ++i) {
     switch (f[i].kind) {
@@ -378,9 +379,11 @@ void TSchemaObject::Load() {
   // A record that does not read, is shorter than the class's or is stored under a class that is
   // not this one or a descendant gives no fields: the object stays as it was.
   if (!db.ReadRecord(this, id, kinds::UserObject, code_, record, size)) Bad(id);
-  if (db.GetRecordLength(id) < size || !StoredClassFits(db.GetClassIndex(id))) Bad(id);
+  const std::uint32_t stored = db.GetRecordLength(id);
+  if (stored < size || !StoredClassFits(db.GetClassIndex(id))) Bad(id);
   CheckRecord(record);
   UnpackRecord(record);
+  storedSize_ = stored;
   LoadParts();
 }
 
@@ -388,12 +391,24 @@ void TSchemaObject::Update() {
   d_Database& db = Db(this);
   if (!db.FireWriteTrigger(this)) throw tqbTriggerException("Writing " + OidToStr(Oid()) + " was refused");
   UpdateParts();
+  const std::uint32_t size = RecordSize();
   std::uint8_t record[schema::MaxRecordSize + 1] = {};
   PackRecord(record);
+  bool written = false;
+  const std::uint32_t stored = storedSize_ > size && OidLow(Oid()) != 0 ? db.GetRecordLength(Oid()) : 0;
+  if (stored > size) {
+    // Read through an ancestor's layout: only this class's part of the record is rewritten.
+    std::vector<std::uint8_t> whole(stored);
+    if (db.ReadRecord(this, Oid(), kinds::UserObject, code_, whole.data(), stored)) {
+      std::memcpy(whole.data(), record, size);
+      written = db.WriteRecord(this, Oid(), kinds::UserObject, code_, stored, whole.data());
+    }
+  } else {
+    written = db.WriteRecord(this, Oid(), kinds::UserObject, code_, size, record);
+  }
   // A stored object whose record cannot be written is an error, not a silent no-op; in-memory
   // objects (virtual mode) have no record to write.
-  if (!db.WriteRecord(this, Oid(), kinds::UserObject, code_, RecordSize(), record) && OidLow(Oid()) != 0)
-    Bad(Oid());
+  if (!written && OidLow(Oid()) != 0) Bad(Oid());
 }
 
 void TSchemaObject::Insert() {
@@ -406,6 +421,7 @@ void TSchemaObject::Insert() {
   const TOID created = db.CreateRecord(this, Oid(), record, kinds::UserObject, code_, RecordSize());
   if (OidIsNull(created)) Bad(NullOid);
   SetOid(created);
+  storedSize_ = RecordSize();
 }
 
 void TSchemaObject::Delete() {

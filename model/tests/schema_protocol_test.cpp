@@ -95,5 +95,22 @@ TEST_F(ProtocolTest, ReloadingTakesTheStoredStateOfPartsAndReferences) {
   EXPECT_EQ(a->Signal()->ObjKind(), kinds::Expression);
 }
 
+TEST_F(ProtocolTest, WritingThroughAnAncestorsLayoutKeepsTheDescendantsFields) {
+  Owned<TInput> classPort = Make<TInput>(db.get());
+  classPort->Insert();
+  Owned<TItfInst> port = Make<TItfInst>(db.get());
+  port->ClassPort()->SetTarget(classPort->Oid());
+  port->Insert();
+  Owned<TVariable> view = Make<TVariable>(db.get());
+  view->SetOid(port->Oid());
+  view->Load();
+  view->SetSide(2);
+  view->Update();
+  EXPECT_EQ(db->GetRecordLength(port->Oid()), 51u);
+  port->Load();
+  EXPECT_EQ(port->Side(), 2);
+  EXPECT_EQ(port->ClassPort()->GetTarget(), classPort->Oid());
+}
+
 }  // namespace
 }  // namespace tq::testing

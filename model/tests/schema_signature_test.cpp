@@ -1,6 +1,6 @@
 // The class table against the schema signature that project bases carry: per class, the record size
-// and one field code per stored field in record order. The rows are transcribed as they are
-// published, so a field moved, dropped or given another kind in the table shows up here.
+// and one field code per stored field in record order. The rows are written out here as the bases
+// hold them, so a field moved, dropped or given another kind in the table shows up.
 #include <gtest/gtest.h>
 
 #include <string>

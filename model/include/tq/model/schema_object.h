@@ -7,7 +7,8 @@
 // Every object is a user object (kind 9) whose class index is its class code. Load refuses a record
 // that is missing, shorter than the class's record, stored under a class that is not this class or
 // one of its descendants, or that names owned parts that are not there: it raises the database error
-// SchemaRecord and leaves the fields as they were.
+// SchemaRecord and leaves the fields as they were. Writing an object read through an ancestor's
+// layout keeps the descendant's own fields.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -94,6 +95,9 @@ class TSchemaObject : public d_Object {
   bool StoredClassFits(std::uint8_t storedClass) const;
 
   std::uint8_t code_;
+  // The length of the record last read: a descendant's record read through this class's layout is
+  // longer, and writing it back keeps the bytes beyond this class's fields.
+  std::uint32_t storedSize_ = 0;
   Slot slots_[schema::MaxFields];
 };
 
