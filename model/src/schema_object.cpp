@@ -426,6 +426,18 @@ void TSchemaObject::Insert() {
 
 void TSchemaObject::Delete() {
   d_Database& db = Db(this);
+  if (OidLow(Oid()) != 0) {
+    const std::uint8_t stored = db.GetClassIndex(Oid()) & 0x7F;
+    if (stored != code_ && schema::Inherits(stored, code_)) {
+      // Read through an ancestor's layout: the stored class deletes what its own fields own (and
+      // keeps what it must keep, such as a port's shared type definition).
+      Owned<d_Object> whole = Own(SchemaClassOf(stored)->New(&db));
+      whole->SetOid(Oid());
+      whole->Load();
+      whole->Delete();
+      return;
+    }
+  }
   NestGuard guard(&db, Oid(), false);
   if (!db.FireDeleteTrigger(this)) throw tqbTriggerException("Deleting " + OidToStr(Oid()) + " was refused");
   DeleteParts();

@@ -114,6 +114,14 @@ TEST_F(SharedTypeDef, NoDeletePathDeletesTheClassPortsTypeDefinition) {
       {"deleting the instance", [&] { db->DeleteObjectById(instance); }, true},
       {"deleting the class that holds the instance", [&] { db->DeleteObjectById(host->Oid()); }, true},
       {"deleting the port as a user object", [&] { db->DeleteUserObject(port1); }, false},
+      {"deleting the port through the variable layout",
+       [&] {
+         Owned<TVariable> view = Make<TVariable>(db.get());
+         view->SetOid(port1);
+         view->Load();
+         view->Delete();
+       },
+       false},
   };
   for (const Path& p : paths) {
     SCOPED_TRACE(p.what);

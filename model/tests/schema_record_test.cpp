@@ -219,6 +219,25 @@ TEST_F(RecordTest, AVersion3ClassReadsUnderItsCodeAndAfterConversionAsAClass) {
   EXPECT_EQ(cls.NameText(), "Old");
   EXPECT_EQ(cls.IL()->Oid(), old->IL()->Oid());
   EXPECT_EQ(cls.Structure()->Oid(), old->Structure()->Oid());
+  // Written back as a class, the record keeps its version-3 fields.
+  cls.SetNameText("New");
+  cls.Update();
+  EXPECT_EQ(Record(old->Oid()), rec);
+  EXPECT_EQ(TextOfString(IdIn(rec, 0)), "New");
+}
+
+TEST_F(RecordTest, AnUnconvertedClassDeletedThroughTheClassLayoutDeletesItsVersion3Parts) {
+  Owned<TDevClass> old = Make<TDevClass>(db.get());
+  old->SetBC(Text("chart"));
+  old->Insert();
+  const TOID lbc = old->LBC()->Oid(), bc = old->BC();
+  Owned<TActiveDynObjectClass> view = Make<TActiveDynObjectClass>(db.get());
+  view->SetOid(old->Oid());
+  view->Load();
+  view->Delete();
+  EXPECT_FALSE(Exists(old->Oid()));
+  EXPECT_FALSE(Exists(lbc));
+  EXPECT_FALSE(Exists(bc));
 }
 
 }  // namespace
