@@ -12,6 +12,7 @@
 #include <tq/base/kernel.h>
 #include <tq/base/kinds.h>
 #include <tq/base/list.h>
+#include <tq/base/record_codec.h>
 #include <tq/lang/literal.h>
 #include <tq/model/model.h>
 
@@ -137,8 +138,35 @@ struct Project {
       if ((kind & 0x7F) != kinds::Expression) loadedIds.emplace_back(id, kind);
     }
     objects = LoadProject(&db);
+    // The records that loading one class reads: its own and those of its parts, nested parts
+    // included, found through the class table.
+    Owned<d_List> root = MakeOwned<d_List>(&db);
+    root->SetOid(db.FindName("CL"));
+    root->Load();
+    root->First();
+    while (!root->AtEnd()) {
+      const TOID cls = root->NextOID();
+      classIds.push_back(cls);
+      AddRecordsOf(db, cls, TActiveDynObjectClass::kCode);
+    }
     db.CloseBase(false);
   }
+  void AddRecordsOf(d_Database& db, TOID id, unsigned code) {
+    classRecords.emplace_back(id, kinds::UserObject);
+    std::vector<std::uint8_t> rec(db.GetRecordLength(id));
+    db.ReadRecord(nullptr, id, kinds::UserObject, 0, rec.data(), static_cast<std::uint32_t>(rec.size()));
+    const schema::FlatClass& f = schema::Flat[code];
+    for (int i = 0; i < f.count; ++i) {
+      if (f[i].kind != schema::FieldKind::Part) continue;
+      const TOID part = GetLE<std::uint32_t>(rec.data() + f[i].offset);
+      if (f[i].part == schema::PartKind::Schema)
+        AddRecordsOf(db, part, f[i].partCode);
+      else
+        classRecords.emplace_back(part, db.GetKind(part));
+    }
+  }
+  std::vector<TOID> classIds;
+  std::vector<std::pair<TOID, std::uint8_t>> classRecords;
 };
 
 Project& P() {
@@ -230,6 +258,42 @@ void BM_Kernel_ReopenRead(benchmark::State& state) {
   PerRecord(state, p.loadedIds.size());
 }
 BENCHMARK(BM_Kernel_ReopenRead)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The heaviest object: a class, whose load reads its record and those of its fifteen parts and
+// of their own parts; the base is open already.
+void BM_Schema_LoadClasses(benchmark::State& state) {
+  const Project& p = P();
+  TSchemaDatabase db;
+  db.Open(p.path);
+  for (auto _ : state) {
+    for (TOID id : p.classIds) {
+      Owned<d_Object> o = Own(db.LoadObject(id));
+      benchmark::DoNotOptimize(o.get());
+    }
+  }
+  db.CloseBase(false);
+  PerRecord(state, p.classRecords.size());
+  state.counters["ns/class"] = benchmark::Counter(static_cast<double>(state.iterations()) * static_cast<double>(p.classIds.size()),
+                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_Schema_LoadClasses)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The kernel's reads of the same records.
+void BM_Kernel_ReadClassRecords(benchmark::State& state) {
+  const Project& p = P();
+  std::int32_t h1 = -1, h2 = -1;
+  kernel::OpenTQBase(p.path, h1, h2);
+  std::vector<std::uint8_t> buf(256);
+  for (auto _ : state) {
+    for (const auto& [id, kind] : p.classRecords)
+      benchmark::DoNotOptimize(kernel::ReadTQBObj(h1, h2, id, kind, 0, buf.data(), static_cast<std::uint32_t>(buf.size())));
+  }
+  kernel::CloseTQBase(h1, h2);
+  PerRecord(state, p.classRecords.size());
+  state.counters["ns/class"] = benchmark::Counter(static_cast<double>(state.iterations()) * static_cast<double>(p.classIds.size()),
+                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_Kernel_ReadClassRecords)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // Opening alone, to tell the reading apart from the opening that both loads include.
 void BM_Kernel_OpenOnly(benchmark::State& state) {

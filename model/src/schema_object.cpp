@@ -356,11 +356,14 @@ void TSchemaObject::CheckRecord(const std::uint8_t* record) const {
     for (int j = 0; j < partCount; ++j)
       if (parts[j] == id) Bad(Oid());
     parts[partCount++] = id;
+    // Lists and schema parts refuse a record of another kind or class when they load; strings and
+    // memos would read as empty instead, so their kind is checked here.
+    const PartKind part = f[i].part;
+    if (part != PartKind::String && part != PartKind::SMemo && part != PartKind::AMemo) continue;
     const std::uint8_t stored = db.GetKind(id) & 0x7F;
-    const std::uint8_t expected = PartRecordKind(f[i].part);
+    const std::uint8_t expected = PartRecordKind(part);
     const bool kindFits = stored == expected || (expected == kinds::BinaryMemo && stored == kinds::BinaryMemoOld);
     if (!kindFits) Bad(Oid());
-    if (f[i].part == PartKind::Schema && !schema::Inherits(db.GetClassIndex(id) & 0x7F, f[i].partCode)) Bad(Oid());
   }
 }
 

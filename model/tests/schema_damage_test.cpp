@@ -106,6 +106,12 @@ TEST_F(DamageTest, BrokenRecordsGiveADatabaseError) {
     ExpectSchemaError([&] { db->DeleteObjectById(id); });
     EXPECT_EQ(RecordCount(), count);
   }
+  // A list part that names no list: the list's own check refuses it (its chain error).
+  for (TOID wrong : {TOID{4000}, Text("no list")}) {
+    const TOID c = NewClass();
+    Patch(c, 45, wrong);
+    EXPECT_THROW(Own(db->LoadObject(c)), tqb_Error);
+  }
   // A class index outside the schema is no schema object.
   const TOID stray = Raw(60, Bytes(8, 0));
   EXPECT_EQ(db->LoadObject(stray), nullptr);
