@@ -4,6 +4,9 @@
 
 #include <sqlite3.h>
 
+#include <tq/base/coded_string.h>
+#include <tq/base/record_codec.h>
+
 #include <string>
 
 #include "schema_fixture.h"
@@ -48,6 +51,22 @@ TEST_P(EveryClass, RoundTripsThroughABaseFile) {
       EXPECT_EQ(IdIn(rec, f.offset), o->StoredIdAt(i));
       EXPECT_TRUE(Exists(o->StoredIdAt(i)));
       EXPECT_LT(o->StoredIdAt(i), id);
+    }
+    // Scalars stand little-endian at their offsets, each in its own width.
+    const std::uint8_t* at = rec.data() + f.offset;
+    switch (f.kind) {
+      case schema::FieldKind::I16: EXPECT_EQ(GetLE<std::int16_t>(at), o->NumAt(i)) << f.name; break;
+      case schema::FieldKind::U16: EXPECT_EQ(GetLE<std::uint16_t>(at), o->NumAt(i)) << f.name; break;
+      case schema::FieldKind::I32: EXPECT_EQ(GetLE<std::int32_t>(at), o->NumAt(i)) << f.name; break;
+      case schema::FieldKind::Byte:
+      case schema::FieldKind::Char:
+      case schema::FieldKind::Bool: EXPECT_EQ(*at, o->NumAt(i)) << f.name; break;
+      case schema::FieldKind::Real: EXPECT_EQ(GetLE<double>(at), o->RealAt(i)) << f.name; break;
+      case schema::FieldKind::KindCode:
+        EXPECT_EQ(DecodePrintableString(std::string(reinterpret_cast<const char*>(at) + 1, at[0]), db->GetKeyWord()),
+                  static_cast<TNamedObject&>(*o).KindCode());
+        break;
+      default: break;
     }
   }
   Reopen();
