@@ -11,6 +11,7 @@
 #include <tq/lang/predef.h>
 #include <tq/lang/typedef.h>
 #include <tq/lang/varprocessor.h>
+#include <tq/lang/varref.h>
 
 #include "node_util.h"
 
@@ -355,12 +356,35 @@ void TFunCall::DropStoredList(bool quiet) {
   }
 }
 
+std::vector<d_Object*> TFunCall::IndependentVars() const {
+  // The parser hands the call the variables it made (its auxiliary objects); a call loaded from the
+  // base knows its variable only as the target of the reference in the first argument.
+  std::vector<d_Object*> vars;
+  auto add = [&](d_Object* o) {
+    if (o == nullptr || OidIsNull(o->Oid()) || OidIsVirtual(o->Oid())) return;
+    for (d_Object* v : vars)
+      if (v == o || v->Oid() == o->Oid()) return;
+    vars.push_back(o);
+  };
+  for (d_Object* o : AuxObjects())
+    if (dynamic_cast<TIndependentVar*>(o) != nullptr) add(o);
+  const bool method = funCode_ == pdf::INTEGRAL || funCode_ == pdf::ROOT || funCode_ == pdf::MINFUN ||
+                      funCode_ == pdf::MAXFUN;
+  if (method && !args_.empty())
+    if (auto* ref = dynamic_cast<TVarRef*>(args_[0]))
+      if (dynamic_cast<TIndependentVar*>(ref->Target()) != nullptr) add(ref->Target());
+  return vars;
+}
+
 void TFunCall::Delete() {
   // The arguments and their list belong to the call: they go with it, so that no edit leaves them
   // behind in the base. The list's elements are the arguments, deleted by their own nodes first.
+  // The independent variable of a numerical method is the call's too: only its arguments refer to it.
+  const std::vector<d_Object*> vars = IndependentVars();
   for (TExpression* e : args_)
     if (e != nullptr && OidIsAssigned(e->Oid())) e->Delete();
   if (OidIsAssigned(argListOid_) && Database() != nullptr) DropStoredList(true);
+  for (d_Object* v : vars) v->Delete();
   DeleteNodeRecord();
 }
 
