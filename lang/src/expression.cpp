@@ -70,7 +70,6 @@ struct LoadingGuard {
   LoadingGuard& operator=(const LoadingGuard&) = delete;
 };
 
-std::string BoolText(bool b) { return b ? "on" : "off"; }
 
 // Start-up of the language: the database learns how to make kind-18 objects and type definitions,
 // and the switches are registered for the test listener.
@@ -88,9 +87,9 @@ const bool g_started = [] {
   td.newLiteral = &NewLiteralHook;
   td.setOrdinal = &SetOrdinalHook;
   SetTypeDefNodeHooks(td);
-  RegisterSwitch("TExpression.ShareOnCopy", [] { return BoolText(g_switches.shareOnCopy); });
-  RegisterSwitch("TExpression.LoadCheck", [] { return BoolText(g_switches.loadCheck); });
-  RegisterSwitch("TExpression.DerivAsPrime", [] { return BoolText(g_switches.derivAsPrime); });
+  RegisterClassSwitch<ShareOnCopySwitch>();
+  RegisterClassSwitch<LoadCheckSwitch>();
+  RegisterClassSwitch<DerivAsPrimeSwitch>();
   return true;
 }();
 
@@ -324,6 +323,13 @@ bool TExpression::GetDerivAsPrime() { return g_switches.derivAsPrime; }
 void TExpression::SetShareOnCopy(bool on) { g_switches.shareOnCopy = on; }
 void TExpression::SetLoadCheck(bool on) { g_switches.loadCheck = on; }
 void TExpression::SetDerivAsPrime(bool on) { g_switches.derivAsPrime = on; }
+
+bool ShareOnCopySwitch::Get() { return TExpression::GetShareOnCopy(); }
+void ShareOnCopySwitch::Set(bool on) noexcept { TExpression::SetShareOnCopy(on); }
+bool LoadCheckSwitch::Get() { return TExpression::GetLoadCheck(); }
+void LoadCheckSwitch::Set(bool on) noexcept { TExpression::SetLoadCheck(on); }
+bool DerivAsPrimeSwitch::Get() { return TExpression::GetDerivAsPrime(); }
+void DerivAsPrimeSwitch::Set(bool on) noexcept { TExpression::SetDerivAsPrime(on); }
 
 // --- Helpers ----------------------------------------------------------------------------------------
 

@@ -178,6 +178,8 @@ MathLib*& Current() {
   return current;
 }
 
+const bool g_registered = RegisterClassSwitch<MathLibSwitch>();
+
 }  // namespace
 
 MathLib& DefaultMathLib() {
@@ -187,7 +189,8 @@ MathLib& DefaultMathLib() {
 
 MathLib& CurrentMathLib() { return *Current(); }
 
-MathLibScope::MathLibScope(MathLib& lib) : previous_(Current()) { Current() = &lib; }
-MathLibScope::~MathLibScope() { Current() = previous_; }
+std::reference_wrapper<MathLib> MathLibSwitch::Get() { return *Current(); }
+void MathLibSwitch::Set(std::reference_wrapper<MathLib> lib) noexcept { Current() = &lib.get(); }
+std::string MathLibSwitch::Text(const std::reference_wrapper<MathLib>& lib) { return SwitchValueText(&lib.get()); }
 
 }  // namespace tq

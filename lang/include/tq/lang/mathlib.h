@@ -6,6 +6,8 @@
 #include <functional>
 #include <vector>
 
+#include <tq/lang/ambient.h>
+
 namespace tq {
 
 // The function a numerical method works on. It may throw: the method stops and the exception passes
@@ -59,17 +61,7 @@ MathLib& DefaultMathLib();
 // The implementation in force.
 MathLib& CurrentMathLib();
 
-// Puts another implementation in force for the scope.
-class MathLibScope {
- public:
-  explicit MathLibScope(MathLib& lib);
-  MathLibScope(const MathLibScope&) = delete;
-  MathLibScope& operator=(const MathLibScope&) = delete;
-  ~MathLibScope();
-
- private:
-  MathLib* previous_;
-};
+// MathLibScope (<tq/lang/ambient.h>) puts another implementation in force for a scope.
 
 // The fixed accuracy that stands for a requested tolerance that is not above 0.
 inline constexpr double DefaultMathAccuracy = 1E-6;
