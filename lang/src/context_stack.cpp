@@ -119,7 +119,7 @@ LocalNameScope::~LocalNameScope() {
   if (o != nullptr) {
     try {
       d_Object::Release(o);
-    } catch (...) {
+    } catch (...) {  // a destructor: nothing may leave it
     }
   }
 }

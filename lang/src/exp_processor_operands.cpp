@@ -23,7 +23,7 @@ class LocalNames {
       if (context_ != nullptr) context_->RemoveLocal(*it);
       try {
         d_Object::Release(*it);
-      } catch (...) {
+      } catch (...) {  // a destructor: nothing may leave it
       }
     }
   }

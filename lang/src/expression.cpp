@@ -96,6 +96,7 @@ const bool g_started = [] {
 }  // namespace
 
 void TypeDefRelease::operator()(TTypeDef* def) const noexcept {
+  // A deleter runs in destructors: nothing may leave it.
   try {
     TTypeDef::Release(def);
   } catch (...) {
@@ -113,6 +114,7 @@ TypeDefPtr MakeTypeDef(d_Database* db, TExpType type, std::int32_t rows, std::in
 TExpression::TExpression(d_Database* db) : d_Object(db) {}
 
 TExpression::~TExpression() {
+  // No destructor throws: a failed release of one object must not keep the others.
   for (d_Object* o : aux_) {
     try {
       d_Object::Release(o);
@@ -255,9 +257,13 @@ TExpression* TExpression::LoadStored(d_Database* db, TOID id) {
   } catch (const NotAvailable&) {
     d_Object::Release(object);
     throw;
-  } catch (...) {
+  } catch (const Exception&) {
+    // A node that does not load is no node; anything else (no memory) is not a damaged record.
     d_Object::Release(object);
     return nullptr;
+  } catch (...) {
+    d_Object::Release(object);
+    throw;
   }
   return static_cast<TExpression*>(object);
 }
@@ -411,7 +417,7 @@ bool TExpression::Validate(TExpression* node, std::string& message) {
     return node->Check();
   } catch (const TunknIdException& e) {
     message = e.Message();
-  } catch (const std::exception& e) {
+  } catch (const Exception& e) {
     message = e.what();
   }
   return false;

@@ -171,7 +171,7 @@ bool TFunCall::IsConstant() {
     for (TExpression* e : args_)
       if (e == nullptr || !e->IsConstant()) return false;
     return true;
-  } catch (...) {
+  } catch (const Exception&) {
     return false;
   }
 }

@@ -5,6 +5,7 @@
 #include <exception>
 #include <list>
 #include <mutex>
+#include <new>
 #include <string>
 
 #include "predef_args.h"
@@ -29,6 +30,16 @@ std::string_view MethodName(Method m) {
   }
 }
 
+// Running out of memory is no interruption of the method: it goes on as it is.
+void RethrowIfNoMemory(const std::exception_ptr& e) {
+  try {
+    std::rethrow_exception(e);
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (...) {  // every other failure is only looked at here
+  }
+}
+
 std::string MessageOf(const std::exception_ptr& e) {
   try {
     std::rethrow_exception(e);
@@ -48,6 +59,7 @@ double RunMethod(Method method, const MathFunction& f, double scale, double a, d
     try {
       return scale * f(x);
     } catch (...) {
+      // Whatever the function raised is carried past the library and handled after it returns.
       failure = std::current_exception();
       throw MethodStopped{};
     }
@@ -63,9 +75,13 @@ double RunMethod(Method method, const MathFunction& f, double scale, double a, d
     }
   } catch (const MethodStopped&) {
   } catch (...) {
+    // A failure of the library itself interrupts the method like one of the function.
     if (!failure) failure = std::current_exception();
   }
-  if (failure) RaisePdfError(MethodName(method), 11, MessageOf(failure));
+  if (failure) {
+    RethrowIfNoMemory(failure);
+    RaisePdfError(MethodName(method), 11, MessageOf(failure));
+  }
   if (code != 0) {
     if (method == Method::Root) RaisePdfError("Root", 12);
     RaisePdfError(MethodName(method), 0, "error " + std::to_string(code));

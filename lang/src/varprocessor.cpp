@@ -34,6 +34,7 @@ void StoreMarked(TIndependentVar& var, Store&& store) {
   var.SetValue(name);
 }
 
+// For destructors, which never throw.
 void ReleaseQuietly(d_Object* o) noexcept {
   try {
     d_Object::Release(o);

@@ -444,7 +444,7 @@ bool TVarIndexed::Check() {
     try {
       if (ask) ok = index->Check();
       t = index->GetExpType();
-    } catch (const std::exception& e) {
+    } catch (const Exception& e) {
       throw TExpError(std::string(ExpMessage(expmsg::InvalidIndex)) + ": " + ErrorText(e));
     }
     if (!IntegerTypes.Contains(t)) Raise(expmsg::IndexNotInteger);
@@ -464,7 +464,7 @@ bool TVarIndexed::IsConstant() {
     if (ctx == nullptr || !ctx->IsConstVar(target_)) return false;
     if (index1_ == nullptr || !index1_->IsConstant()) return false;
     return index2_ == nullptr || index2_->IsConstant();
-  } catch (...) {
+  } catch (const Exception&) {
     return false;
   }
 }
