@@ -43,11 +43,11 @@ TVarProcessor* Context() { return TExpression::CurrentVarProcessor(); }
 // Message 8 unless the argument fits the formal parameter; nullET and undefET arguments are not
 // tested (a parameter set tests nullET too).
 void Examine(TExpression* arg, const TFormalParam* formal, bool paramSet) {
-  if (arg == nullptr) TExpression::Raise(5);
+  if (arg == nullptr) TExpression::Raise(expmsg::BadArgList);
   if (formal == nullptr) TExpression::Raise(expmsg::BadFunctionCall);
   TExpType t = arg->GetExpType();
   if (t == undefET || (t == nullET && !paramSet)) return;
-  if (!formal->Mask().Contains(t) || !arg->CheckType(t, formal->TypeDef())) TExpression::Raise(8);
+  if (!formal->Mask().Contains(t) || !arg->CheckType(t, formal->TypeDef())) TExpression::Raise(expmsg::BadArgType);
 }
 
 }  // namespace
@@ -98,10 +98,10 @@ void TFunCall::SetCall(std::int32_t code, d_Object* function, TArgList args) {
 void TFunCall::CheckSizeArgs() {
   if (funCode_ != pdf::SIZE || args_.empty() || args_[0] == nullptr) return;
   TExpType t = args_[0]->GetExpType();
-  if (t == vectorET && args_.size() > 1) Raise(7);
+  if (t == vectorET && args_.size() > 1) Raise(expmsg::TooManyArgs);
   if (t == matrixET && args_.size() == 1) {
     TypeDefPtr def = args_[0]->GetTypeDef();
-    if (def && def->GetKnownRows() != 0 && def->GetKnownCols() != 1) Raise(6);
+    if (def && def->GetKnownRows() != 0 && def->GetKnownCols() != 1) Raise(expmsg::TooFewArgs);
   }
 }
 
@@ -157,10 +157,10 @@ bool TFunCall::Check() {
   if (n < f) {
     std::size_t required = 0;
     while (required < f && dynamic_cast<TOptionalFormalParam*>(formals[required].get()) == nullptr) ++required;
-    if (n < required) Raise(6);
+    if (n < required) Raise(expmsg::TooFewArgs);
     examined = required;
   } else if (n > f) {
-    Raise(7);
+    Raise(expmsg::TooManyArgs);
   }
   for (std::size_t k = 0; k < examined; ++k) Examine(args_[k], formals[k].get(), false);
   return result;

@@ -751,9 +751,9 @@ std::string TScaner::ReadDottedName() {
   if (lexem_.kind != lkIdentDot) return {};
   std::string name = lexem_.text;
   while (lexem_.kind == lkIdentDot) {
-    if (NextLexem().kind != lkDot) Error(2);
+    if (NextLexem().kind != lkDot) Error(ErrQualifiedName);
     const TLexem& part = NextLexem();
-    if (part.kind != lkIdent && part.kind != lkIdentDot) Error(2);
+    if (part.kind != lkIdent && part.kind != lkIdentDot) Error(ErrQualifiedName);
     name += '.';
     name += part.text;
   }
@@ -771,9 +771,9 @@ std::vector<std::string> TScaner::ReadDottedNameList() {
   }
   parts.push_back(lexem_.text);
   while (lexem_.kind == lkIdentDot) {
-    if (NextLexem().kind != lkDot) Error(2);
+    if (NextLexem().kind != lkDot) Error(ErrQualifiedName);
     const TLexem& part = NextLexem();
-    if (part.kind != lkIdent && part.kind != lkIdentDot) Error(2);
+    if (part.kind != lkIdent && part.kind != lkIdentDot) Error(ErrQualifiedName);
     parts.push_back(part.text);
   }
   NextLexem();
@@ -791,7 +791,7 @@ std::optional<std::vector<std::string>> TScaner::ReadComments() {
 }
 
 void TScaner::Error(int number) const {
-  std::string text = number == 2 ? "Invalid qualified name" : std::string();
+  std::string text = number == ErrQualifiedName ? "Invalid qualified name" : std::string();
   State().raiser(text);
   throw Exception(text);  // a raiser that returns
 }

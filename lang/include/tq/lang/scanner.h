@@ -155,7 +155,8 @@ class TScaner {
   // The texts of the current comment token and every following one; nothing when no comment is current.
   std::optional<std::vector<std::string>> ReadComments();
 
-  // Raises the class's exception with the text of that number (only 2 is used).
+  // Raises the class's exception with the text of that number (only ErrQualifiedName is used).
+  static constexpr int ErrQualifiedName = 2;  // "Invalid qualified name"
   [[noreturn]] void Error(int number) const;
 
   std::int32_t TokenLine() const { return tokenLine_; }
