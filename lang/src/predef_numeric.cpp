@@ -80,11 +80,11 @@ double RunMethod(Method method, const MathFunction& f, double scale, double a, d
   }
   if (failure) {
     RethrowIfNoMemory(failure);
-    RaisePdfError(MethodName(method), 11, MessageOf(failure));
+    RaisePdfError(MethodName(method), pdfmsg::Interrupted, MessageOf(failure));
   }
   if (code != 0) {
-    if (method == Method::Root) RaisePdfError("Root", 12);
-    RaisePdfError(MethodName(method), 0, "error " + std::to_string(code));
+    if (method == Method::Root) RaisePdfError("Root", pdfmsg::NoRoot);
+    RaisePdfError(MethodName(method), pdfmsg::None, "error " + std::to_string(code));
   }
   return result;
 }
@@ -162,7 +162,7 @@ MathFunction IntegrandOf(std::function<std::unique_ptr<TtqValue>(double)> evalua
 double PdfInterpol(const TValueVariant& xv, const TValueVariant& yv, double at) {
   const TMatrixData& x = VectorArg(xv, "interpol", "->FX");
   const TMatrixData& y = VectorArg(yv, "interpol", "->FY");
-  if (x.Rows() != y.Rows()) RaisePdfError("interpol", 3);
+  if (x.Rows() != y.Rows()) RaisePdfError("interpol", pdfmsg::SizesDiffer);
   const MatrixPtr& xp = std::get<MatrixPtr>(xv);
   const MatrixPtr& yp = std::get<MatrixPtr>(yv);
 
@@ -178,7 +178,7 @@ double PdfInterpol(const TValueVariant& xv, const TValueVariant& yv, double at) 
     });
     if (found == entries.end()) {
       std::string dup = FindDuplicateRows(x, y);
-      if (!dup.empty()) RaisePdfError("interpol", 17, " {" + dup + "}");
+      if (!dup.empty()) RaisePdfError("interpol", pdfmsg::DuplicateRows, " {" + dup + "}");
       entries.push_front(InterpolEntry{xp, yp, hash, {}, false});
       if (entries.size() > InterpolCacheLimit) entries.pop_back();
       found = entries.begin();
@@ -192,10 +192,10 @@ double PdfInterpol(const TValueVariant& xv, const TValueVariant& yv, double at) 
   CurrentMathLib().Interpolate(x.Rows(), x.Data().data(), y.Data().data(), at, e.work, e.prepared, result, code);
   if (code != 0) {
     // An empty table has no range: every argument lies outside it.
-    if (x.Data().empty()) RaisePdfError("Interpol", 13);
+    if (x.Data().empty()) RaisePdfError("Interpol", pdfmsg::OutsideTable);
     auto [lo, hi] = std::minmax_element(x.Data().begin(), x.Data().end());
-    if (!(at >= *lo && at <= *hi)) RaisePdfError("Interpol", 13);
-    RaisePdfError("Interpol", 0, "error " + std::to_string(code));
+    if (!(at >= *lo && at <= *hi)) RaisePdfError("Interpol", pdfmsg::OutsideTable);
+    RaisePdfError("Interpol", pdfmsg::None, "error " + std::to_string(code));
   }
   return result;
 }
