@@ -180,19 +180,19 @@ MatrixPtr PdfInv(const TValueVariant& v) {
   const TMatrixData& m = MatrixArg(v, "inv");
   if (m.Rows() != m.Cols()) RaisePdfError("inv", pdfmsg::NotSquare);
   TMatrixData r(m.Rows(), m.Rows());
-  int status = 0;
+  int status = msDone;
   CurrentMathLib().Inverse(m.Rows(), m.Data().data(), const_cast<double*>(r.Data().data()), status);
-  if (status == -1) RaisePdfError("inv", pdfmsg::NotPositiveDefinite);
-  if (status == 1) RaisePdfError("inv", pdfmsg::Singular);
+  if (status == msNotPositiveDefinite) RaisePdfError("inv", pdfmsg::NotPositiveDefinite);
+  if (status == msSingular) RaisePdfError("inv", pdfmsg::Singular);
   return std::make_shared<const TMatrixData>(std::move(r));
 }
 
 double PdfDet(const TValueVariant& v) {
   const TMatrixData& m = MatrixArg(v, "det");
   if (m.Rows() != m.Cols()) RaisePdfError("det", pdfmsg::NotSquare);
-  int status = 0;
+  int status = msDone;
   double d = CurrentMathLib().Determinant(m.Rows(), m.Data().data(), status);
-  if (status == 1) RaisePdfError("det", pdfmsg::Singular);
+  if (status == msSingular) RaisePdfError("det", pdfmsg::Singular);
   return d;
 }
 

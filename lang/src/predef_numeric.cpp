@@ -65,7 +65,7 @@ double RunMethod(Method method, const MathFunction& f, double scale, double a, d
     }
   };
   double result = 0;
-  int code = 0;
+  int code = mcDone;
   try {
     MathLib& lib = CurrentMathLib();
     switch (method) {
@@ -82,7 +82,7 @@ double RunMethod(Method method, const MathFunction& f, double scale, double a, d
     RethrowIfNoMemory(failure);
     RaisePdfError(MethodName(method), pdfmsg::Interrupted, MessageOf(failure));
   }
-  if (code != 0) {
+  if (code != mcDone) {
     if (method == Method::Root) RaisePdfError("Root", pdfmsg::NoRoot);
     RaisePdfError(MethodName(method), pdfmsg::None, "error " + std::to_string(code));
   }
@@ -188,9 +188,9 @@ double PdfInterpol(const TValueVariant& xv, const TValueVariant& yv, double at) 
   InterpolEntry& e = entries.front();
 
   double result = 0;
-  int code = 0;
+  int code = icDone;
   CurrentMathLib().Interpolate(x.Rows(), x.Data().data(), y.Data().data(), at, e.work, e.prepared, result, code);
-  if (code != 0) {
+  if (code != icDone) {
     // An empty table has no range: every argument lies outside it.
     if (x.Data().empty()) RaisePdfError("Interpol", pdfmsg::OutsideTable);
     auto [lo, hi] = std::minmax_element(x.Data().begin(), x.Data().end());

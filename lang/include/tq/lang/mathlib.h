@@ -26,7 +26,12 @@ enum : int { nkNorm1 = 1, nkNormE = 2, nkNormInf = 3, nkNormSpectr = 4, nkNormM 
 enum : int { vkNorm1 = 1, vkNorm2 = 2, vkNormInf = 3 };
 
 // Error codes of Interpolate.
-enum : int { icFewPoints = 1, icAmbiguous = 2, icOutside = 3 };
+enum : int { icDone = 0, icFewPoints = 1, icAmbiguous = 2, icOutside = 3 };
+// Statuses of Inverse and Determinant.
+enum : int { msDone = 0, msSingular = 1, msNotPositiveDefinite = -1 };
+// Error codes of Integral, Root and Minimum: not converged (or, for Root, no sign change between the
+// bounds), bad input (a NaN bound or result), no progress within the iterations.
+enum : int { mcDone = 0, mcNotConverged = 1, mcBadInput = 2, mcNoProgress = 3 };
 
 class MathLib {
  public:
