@@ -70,7 +70,7 @@ TExpProcessor::Elem TExpProcessor::ReadIdentifier() {
   if (ctx == nullptr) RaiseUnknown(name);
   if (d_Object* object = ctx->FindName(name)) return ReadNamedObject(object, name);
   if (d_Object* function = ctx->FindFunction(name)) return ReadFunctionCall(0, function);
-  if (int code = ctx->FindPredefFunction(name); code > 0) return ReadFunctionCall(code, nullptr);
+  if (int code = ctx->FindPredefFunction(name); code != pdf::UserFunction) return ReadFunctionCall(code, nullptr);
   RaiseUnknown(name);
 }
 
@@ -200,7 +200,7 @@ TExpProcessor::Elem TExpProcessor::ReadCompound() {
 
 TExpProcessor::Elem TExpProcessor::ReadFunctionCall(int predef, d_Object* function) {
   TVarProcessor* ctx = Context();
-  TFormalParamList formals = predef > 0 ? ctx->GetPredefParams(predef) : ctx->GetFormalParams(function);
+  TFormalParamList formals = predef != pdf::UserFunction ? ctx->GetPredefParams(predef) : ctx->GetFormalParams(function);
   std::vector<const TFormalParam*> list;
   list.reserve(formals.size());
   for (const auto& f : formals) list.push_back(f.get());

@@ -109,14 +109,14 @@ ValuePtr TFunCall::Evaluate() {
   if (IsBroken()) return nullptr;
   TVarProcessor* ctx = Context();
   if (ctx == nullptr) return nullptr;
-  if (funCode_ != 0) return ctx->EvalPredef(funCode_, args_);
+  if (funCode_ != pdf::UserFunction) return ctx->EvalPredef(funCode_, args_);
   return ctx->EvalFunction(function_, args_);
 }
 
 TExpType TFunCall::GetExpType() {
   TVarProcessor* ctx = Context();
   if (ctx == nullptr) return nullET;
-  TExpType t = funCode_ != 0 ? ctx->GetPredefType(funCode_) : ctx->GetFunctionType(function_);
+  TExpType t = funCode_ != pdf::UserFunction ? ctx->GetPredefType(funCode_) : ctx->GetFunctionType(function_);
   if (t != operET) return t;
   if (args_.empty() || args_[0] == nullptr) return nullET;
   t = args_[0]->GetExpType();
@@ -137,16 +137,16 @@ TExpType TFunCall::GetExpType() {
 TypeDefPtr TFunCall::GetTypeDef() {
   TVarProcessor* ctx = Context();
   if (ctx == nullptr) return nullptr;
-  if (funCode_ != 0) return ctx->GetPredefTypeDef(funCode_, args_);
+  if (funCode_ != pdf::UserFunction) return ctx->GetPredefTypeDef(funCode_, args_);
   return ctx->GetFunctionTypeDef(function_);
 }
 
 bool TFunCall::Check() {
   bool result = TExpression::Check();
-  if (funCode_ == 0 && function_ == nullptr) Raise(expmsg::BadFunctionCall);
+  if (funCode_ == pdf::UserFunction && function_ == nullptr) Raise(expmsg::BadFunctionCall);
   TVarProcessor* ctx = Context();
   if (ctx == nullptr) Raise(expmsg::BadFunctionCall);
-  TFormalParamList formals = funCode_ != 0 ? ctx->GetPredefParams(funCode_) : ctx->GetFormalParams(function_);
+  TFormalParamList formals = funCode_ != pdf::UserFunction ? ctx->GetPredefParams(funCode_) : ctx->GetFormalParams(function_);
   const std::size_t n = args_.size();
   if (formals.size() == 1 && dynamic_cast<TFormalParamSet*>(formals[0].get()) != nullptr) {
     for (TExpression* arg : args_) Examine(arg, formals[0].get(), true);
@@ -190,7 +190,7 @@ void TFunCall::CollectDerivatives(TtqExpList& list) {
 void TFunCall::CollectVars(TtqExpList& list) {
   for (TExpression* e : args_)
     if (e != nullptr) e->CollectVars(list);
-  if (funCode_ != 0) return;
+  if (funCode_ != pdf::UserFunction) return;
   if (function_ == nullptr && OidIsAssigned(functionOid_) && Database() != nullptr) {
     AdoptFunction(Database()->FetchOwned(functionOid_).release());
   }
@@ -208,9 +208,9 @@ std::string TFunCall::AsText() {
   TVarProcessor* ctx = Context();
   std::string s;
   if (ctx != nullptr)
-    s = funCode_ != 0 ? ctx->GetPredefCodeName(funCode_, static_cast<int>(args_.size()))
+    s = funCode_ != pdf::UserFunction ? ctx->GetPredefCodeName(funCode_, static_cast<int>(args_.size()))
                       : ctx->GetCodeName(function_);
-  else if (funCode_ != 0 || OidIsNull(functionOid_))
+  else if (funCode_ != pdf::UserFunction || OidIsNull(functionOid_))
     s = "?";
   else
     s = "function" + OidToStr(functionOid_);

@@ -27,6 +27,8 @@ inline constexpr int ABS = 1, SIGN = 2, SQRT = 3, SIN = 4, COS = 5, TG = 6, CTG 
                      MATRIXFROMFILE = 57, DERIV = 58, DET = 59, MAXFUN = 60, TRANSP = 61, NAN_ = 62,
                      INFINITY_ = 63, ISNAN = 64, ISINFINITE = 65, MEAN = 66, VARIANCE = 67, SUM = 68;
 inline constexpr int Count = 69;  // codes 0..68
+// The code of a call of a user function (and the answer "no predefined function" of a name lookup).
+inline constexpr int UserFunction = 0;
 inline constexpr int MESSAGE = 301, STOP = 302, CLEARDIAGRAMS = 303, BREAKDIAGRAMS = 304, MATRIXTOFILE = 305;
 }  // namespace pdf
 
