@@ -16,6 +16,7 @@
 
 #include <tq/base/odmg.h>
 #include <tq/base/oid.h>
+#include <tq/base/switches.h>
 
 namespace tq {
 
@@ -201,7 +202,7 @@ class d_Object : public odmg::d_Object {
   d_Database* db_ = nullptr;
 
  private:
-  friend class ShallowCopyScope;
+  friend struct ShallowCopySwitch;
   friend class d_Database;
   static void SetShallowCopy(bool on);
 
@@ -216,17 +217,15 @@ class d_Object : public odmg::d_Object {
   bool containerCall_ = false;
 };
 
-// Switches shallow copy for its lifetime and restores the previous setting.
-class ShallowCopyScope {
- public:
-  explicit ShallowCopyScope(bool on = true) : saved_(d_Object::GetShallowCopy()) { d_Object::SetShallowCopy(on); }
-  ~ShallowCopyScope() { d_Object::SetShallowCopy(saved_); }
-  ShallowCopyScope(const ShallowCopyScope&) = delete;
-  ShallowCopyScope& operator=(const ShallowCopyScope&) = delete;
-
- private:
-  bool saved_;
+// The shallow-copy switch; a scope given no value switches it on.
+struct ShallowCopySwitch {
+  using Type = bool;
+  static constexpr std::string_view Name = "d_Object.ShallowCopy";
+  static constexpr bool ScopeDefault = true;
+  static bool Get() { return d_Object::GetShallowCopy(); }
+  static void Set(bool on) noexcept { d_Object::SetShallowCopy(on); }
 };
+using ShallowCopyScope = SwitchScope<ShallowCopySwitch>;
 
 // --- RAII handles ------------------------------------------------------------------------------
 // Releases on destruction. Never put a local part into one. A Release that raises is logged to
