@@ -78,7 +78,7 @@ d_Database::~d_Database() {
     if (homeList_ != nullptr)
       for (std::unique_ptr<d_Database>& slot : *homeList_)
         if (slot.get() == this) (void)slot.release();
-  } catch (...) {
+  } catch (...) {  // a destructor: nothing may leave it
   }
 }
 
@@ -380,9 +380,13 @@ d_Object* d_Database::LoadObject(TOID id) {
       object->SetOid(id);
       object->Load();
     }
-  } catch (...) {
+  } catch (const Exception&) {
+    // A record that does not load gives nothing; any other failure (no memory) goes on.
     d_Object::Release(object);
     return nullptr;
+  } catch (...) {
+    d_Object::Release(object);
+    throw;
   }
   if (asKind == kinds::BinaryMemo) {
     const TypeDefHooks& td = GetTypeDefHooks();
@@ -390,9 +394,12 @@ d_Object* d_Database::LoadObject(TOID id) {
       d_Object* typeDef = nullptr;
       try {
         typeDef = td.build(this, object);
-      } catch (...) {
+      } catch (const Exception&) {
         d_Object::Release(object);
         return nullptr;
+      } catch (...) {
+        d_Object::Release(object);
+        throw;
       }
       if (typeDef != nullptr) {
         d_Object::Release(object);
@@ -411,7 +418,7 @@ d_Object* d_Database::FetchObject(TOID id) {
   if (!dependence_) return LoadObject(id);
   try {
     return SpaceFetch(id, nullptr);  // the space takes the stored class
-  } catch (...) {
+  } catch (const Exception&) {
     return nullptr;
   }
 }
@@ -425,9 +432,12 @@ d_Object* d_Database::FetchObjectAs(TOID id, const ClassInfo* cls) {
     object = cls->New(this);
     object->SetOid(id);
     object->Load();
-  } catch (...) {
+  } catch (const Exception&) {
     d_Object::Release(object);
     return nullptr;
+  } catch (...) {
+    d_Object::Release(object);
+    throw;
   }
   return object;
 }

@@ -14,6 +14,8 @@
 #include <tq/base/kernel.h>
 #include <tq/base/kinds.h>
 #include <tq/base/list.h>
+#include <tq/testing/fresh_base.h>
+#include <tq/testing/temp_dir.h>
 
 namespace tq::listtest {
 
@@ -70,17 +72,11 @@ struct StoredList {
 class ListTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "tql.XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-    path_ = dir_ + "/t.tqb";
-    ASSERT_TRUE(kernel::CreateTQBase(path_));
-    db.Open(path_);
+    path_ = dir_ / "t.tqb";
+    testing::OpenFreshBase(db, path_);
   }
   void TearDown() override {
     if (db.IsOpen()) db.CloseFile(false);
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
   }
 
   std::int32_t h1() const { return db.Handle1(); }
@@ -173,7 +169,7 @@ class ListTest : public ::testing::Test {
   KindClassScope items_{kinds::ShortString, &TestItem::StaticClass()};
 
  private:
-  std::string dir_;
+  testing::TempDir dir_{"tql"};
   std::string path_;
 };
 
