@@ -21,9 +21,10 @@
 namespace {
 
 tq::TSchemaDatabase* Base() {
+  // Open for the whole run; the scratch folder goes as soon as the objects below are saved.
+  static tq::testing::ScratchBase* scratch =
+      new tq::testing::ScratchBase(std::make_unique<tq::TSchemaDatabase>(), "tq-fuzz-schema");
   static tq::TSchemaDatabase* db = [] {
-    // Open for the whole run; the scratch folder goes as soon as the objects below are saved.
-    auto* scratch = new tq::testing::ScratchBase(std::make_unique<tq::TSchemaDatabase>(), "tq-fuzz-schema");
     auto* d = static_cast<tq::TSchemaDatabase*>(&scratch->db());
     tq::d_List::PushOwnElementsMode(true);
     // Objects of every kind for the ids in the records to hit: strings, a literal tree, a list,
