@@ -224,7 +224,7 @@ void d_List::RemoveChainEntries(bool deleteElements, bool markedOnly) {
     for (const ChainEntry& e : chain) {
       if (!removed(e)) continue;
       if (deleteElements)
-        Database()->DeleteObjectById(e.element);
+        Db().DeleteObjectById(e.element);
       else
         RemoveInverse(e.element);
     }
@@ -251,7 +251,7 @@ void d_List::RemoveChainEntries(bool deleteElements, bool markedOnly) {
       const TOID element = (*cache_)[i]->element;
       Seek(static_cast<std::int32_t>(i + 1));
       RemoveCurrent();
-      if (deleteElements) Database()->DeleteObjectById(element);
+      if (deleteElements) Db().DeleteObjectById(element);
     }
     return;
   }

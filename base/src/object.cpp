@@ -52,16 +52,24 @@ const ClassInfo& d_Object::StaticClass() {
 // --- Construction and destruction ------------------------------------------------------------------
 
 // The viewer list is made by the first AddViewer: most objects never have a viewer.
-d_Object::d_Object(d_Database* db) : db_(db) {}
+d_Object::d_Object(d_Database* db) : db_(db) {
+  if (db_ != nullptr) db_->Bind(this);
+}
 
-d_Object::~d_Object() = default;
+d_Object::~d_Object() {
+  if (db_ == nullptr) return;
+  // An in-memory object whose identifier was changed since (stored after all) is still in the
+  // list; its position must not point at freed memory.
+  if (inMemoryList_) db_->DropFromMemoryList(this);
+  db_->Unbind(this);
+}
 
 void d_Object::Destroy(d_Object* object) noexcept { delete object; }
 
 void d_Object::Release(d_Object* object) {
   if (object == nullptr) return;
   object->CheckLocalAccess();
-  if (object->shared_) {
+  if (object->shared_ || object->orphan_) {
     if (object->refCount_ > 0) {
       --object->refCount_;
       return;
@@ -103,8 +111,19 @@ void ReleaseDeleter::operator()(d_Object* object) const noexcept {
 
 // --- Protocol ---------------------------------------------------------------------------------------
 
+d_Database& d_Object::Db() const {
+  if (db_ == nullptr) throw tqb_Error(tqberr::NotOpen, Oid(), 0);
+  return *db_;
+}
+
 d_Object* d_Object::SetDatabase(d_Database* db) {
+  if (db == db_) return this;
+  if (db_ != nullptr) {
+    if (inMemoryList_) db_->DropFromMemoryList(this);
+    db_->Unbind(this);
+  }
   db_ = db;
+  if (db_ != nullptr) db_->Bind(this);
   return this;
 }
 
@@ -124,8 +143,7 @@ d_Object* d_Object::Clone() {
 void d_Object::CopyTo(d_Object* /*target*/) {}
 
 void d_Object::LoadByName(const std::string& name) {
-  if (db_ == nullptr) throw Exception("Object without database");
-  SetOid(db_->FindName(name));
+  SetOid(Db().FindName(name));
   if (OidIsAssigned(Oid())) {
     named_ = true;
     Load();
@@ -133,8 +151,8 @@ void d_Object::LoadByName(const std::string& name) {
 }
 
 void d_Object::Delete() {
-  if (db_ == nullptr) throw Exception("Object without database");
-  db_->DeleteRecord(this, Oid(), db_->GetKind(Oid()), db_->GetClassIndex(Oid()));
+  d_Database& db = Db();
+  db.DeleteRecord(this, Oid(), db.GetKind(Oid()), db.GetClassIndex(Oid()));
 }
 
 std::uint8_t d_Object::ObjClassIndex() { return db_ != nullptr ? db_->GetClassIndex(Oid()) : 0; }
@@ -176,14 +194,12 @@ void d_Object::SetShallowCopy(bool on) { g_shallowCopy = on; }
 
 TOID d_Object::CopyObjectRef(TOID id) {
   if (OidIsNull(id) || g_shallowCopy) return id;
-  if (db_ == nullptr) throw Exception("Object without database");
-  Owned<d_Object> copy = Own(db_->DuplicateObject(id));
+  Owned<d_Object> copy = Own(Db().DuplicateObject(id));
   return copy ? copy->Oid() : NullOid;
 }
 
 d_Object* d_Object::ExecOQL(const std::string& query) {
-  if (db_ == nullptr) throw Exception("Object without database");
-  return db_->ExecObjectOQL(this, query);
+  return Db().ExecObjectOQL(this, query);
 }
 
 // --- External references ---------------------------------------------------------------------------

@@ -90,6 +90,10 @@ class d_Object : public odmg::d_Object {
 
   // --- The identifier and the database --------------------------------------------------------
   d_Database* Database() const { return db_; }
+  // The database for an operation that needs one. An object without one (detached because its
+  // stored class changed, or because its database was destroyed) raises tqb_Error 69 for its
+  // identifier instead of reaching a base it no longer belongs to.
+  d_Database& Db() const;
   // Rebinds the object (overrides rebind their parts); returns the object.
   virtual d_Object* SetDatabase(d_Database* db);
 
@@ -203,6 +207,15 @@ class d_Object : public odmg::d_Object {
   bool named_ = false;
   std::int32_t refCount_ = 0;
   bool shared_ = false;
+  // Outlived its database while counted (a shared or in-memory object): released by count, as a
+  // shared one, without a database to report to.
+  bool orphan_ = false;
+  // Stands in its database's in-memory list.
+  bool inMemoryList_ = false;
+  // The chain of the objects bound to one database, so that destroying the database can detach
+  // every object still held.
+  d_Object* boundPrev_ = nullptr;
+  d_Object* boundNext_ = nullptr;
   std::unique_ptr<std::vector<TtqbViewer*>> viewers_;
   d_Object* holder_ = nullptr;
   d_Object* container_ = nullptr;
