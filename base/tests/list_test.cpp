@@ -225,6 +225,50 @@ TEST_P(ListModes, MarkedNodesGoInOnePass) {
   }
 }
 
+// The cursor left where the removal stopped must be usable as it stands and from every position:
+// Seek to where it is, and the reads, steps and marks after that, work on the sound list.
+TEST_P(ListModes, CursorAfterMarkedRemovalIsUsableFromAnyPosition) {
+  struct Case {
+    std::vector<std::int32_t> marked;
+    bool deleteElements;
+  } cases[] = {
+      {{2, 4}, false}, {{2, 4}, true}, {{1}, false}, {{5}, true}, {{3, 4, 5}, false}, {{1, 2}, true},
+  };
+  for (const Case& c : cases) {
+    Owned<d_List> list = Five();
+    std::vector<TOID> kept;
+    for (std::int32_t p = 1; p <= 5; ++p)
+      if (std::find(c.marked.begin(), c.marked.end(), p) == c.marked.end()) kept.push_back(ids_[p - 1]);
+    for (std::int32_t p : c.marked) {
+      list->Seek(p);
+      list->MarkCurrent();
+    }
+    if (c.deleteElements)
+      list->DeleteMarked();
+    else
+      list->RemoveMarked();
+    const std::int32_t left = list->Position();
+    const std::string what = "marks from " + std::to_string(c.marked.front()) + (c.deleteElements ? " deleted" : " removed");
+    ASSERT_EQ(list->Count(), std::int32_t(kept.size())) << what;
+    // Where the cursor was left: Seek there is no move, and what follows reads the right nodes.
+    list->Seek(left);
+    EXPECT_EQ(list->CurrentOID(), left > 0 ? kept[left - 1] : NullOid) << what;
+    EXPECT_EQ(list->NextOID(), std::size_t(left) < kept.size() ? kept[left] : NullOid) << what;
+    // From every position, in both directions.
+    for (std::int32_t p = list->Count(); p >= 0; --p) {
+      list->Seek(p);
+      EXPECT_EQ(list->CurrentOID(), p > 0 ? kept[p - 1] : NullOid) << what << " at " << p;
+    }
+    for (std::int32_t p = 1; p <= list->Count(); ++p) EXPECT_EQ(list->GetOIDAt(p), kept[p - 1]) << what << " at " << p;
+    // A mark set now and removed again leaves the rest alone.
+    list->Seek(1);
+    list->MarkCurrent();
+    list->RemoveMarked();
+    EXPECT_EQ(Stored(list->Oid()).elements, std::vector<TOID>(kept.begin() + 1, kept.end())) << what;
+    EXPECT_TRUE(Stored(list->Oid()).consistent) << what;
+  }
+}
+
 TEST_P(ListModes, RemoveAllNodesKeepsElementsAndDeleteAllDeletesThem) {
   Owned<d_List> list = Five();
   const StoredList before = Stored(list->Oid());
