@@ -411,9 +411,15 @@ d_Object* d_Database::LoadObject(TOID id) {
   if (OidIsNull(id)) return nullptr;
   std::uint8_t kind = GetKind(id);
   if (kind >= kinds::SchemaFirst && kind <= kinds::SchemaLast) {
+    // The system base's factory makes these (named-root entries among them); without it, or when
+    // it fails, the load fails like any other: none.
     SystemObjectFactory factory = GetSystemObjectFactory();
-    if (factory == nullptr) throw NotAvailable("The schema records of a base (kind " + std::to_string(kind) + ")");
-    return factory(this, id);
+    if (factory == nullptr) return nullptr;
+    try {
+      return factory(this, id);
+    } catch (const std::exception&) {
+      return nullptr;
+    }
   }
   const ClassInfo* cls = nullptr;
   switch (kind) {
