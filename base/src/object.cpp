@@ -98,6 +98,22 @@ void d_Object::Release(d_Object* object) {
   if (object->freeOnRelease_) Destroy(object);
 }
 
+void d_Object::Free(d_Object* object) {
+  if (object == nullptr) return;
+  object->CheckLocalAccess();
+  // A shared instance's count is its holders, the caller among them; any other object's count is
+  // its holders besides the one that made it.
+  const bool counted = object->shared_ || object->orphan_;
+  const bool heldElsewhere = (counted ? object->refCount_ > 1 : object->refCount_ > 0) ||
+                             (object->holder_ != nullptr && !object->holder_->freeOnRelease_);
+  if (heldElsewhere) {
+    Release(object);
+    return;
+  }
+  if (object->shared_ && object->db_ != nullptr && object->db_->Dependence()) object->db_->ForgetShared(object);
+  Destroy(object);  // the destructor clears an in-memory position
+}
+
 void ReleaseDeleter::operator()(d_Object* object) const noexcept {
   try {
     d_Object::Release(object);

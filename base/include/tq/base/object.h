@@ -86,6 +86,13 @@ class d_Object : public odmg::d_Object {
   // Hands an object back (nullptr: nothing). Raises "Illegal operation with local object" for a
   // local part released by anyone but its container, and then changes nothing.
   static void Release(d_Object* object);
+  // Frees an object that its caller holds now, as its destructor would, also where Release would
+  // keep it: an in-memory object leaves its database's list, a shared instance held only by the
+  // caller leaves the object space. An object that others still hold (a shared instance counted
+  // by other holders, an in-memory object with LoadObject holders, an item of a live result
+  // collection) is released instead, so no holder is left with a dangling pointer. A local part
+  // raises "Illegal operation with local object", as Release does.
+  static void Free(d_Object* object);
   std::int32_t RefCount() const { return refCount_; }
 
   // --- The identifier and the database --------------------------------------------------------
