@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <tq/base/containers.h>
+#include <tq/base/schema_access.h>
 
 namespace tq {
 namespace {
@@ -11,6 +12,15 @@ TEST(StringList, IndexOfAndSetText) {
   EXPECT_EQ((TtqStringList{"x", "y"}).ToSetText(), "('x','y')");
   EXPECT_EQ(TtqStringList().ToSetText(), "()");
   EXPECT_EQ((TtqStringList{"it's"}).ToSetText(), "('it's')");
+}
+
+TEST(AttributeTypes, ValueTypeCodes) {
+  const std::vector<int> expected = {1, 2, 3, 4, 5, 7, 8, 9, 10, 11, 12, 15, 16, 18, 21, 24, 25, 28, 33};
+  std::vector<int> found;
+  for (int code = -300; code < 300; ++code)
+    if (IsValueAttributeType(code)) found.push_back(code);
+  EXPECT_EQ(found, expected) << "19 (a list of references) and codes outside 0..255 among them are not";
+  static_assert(IsValueAttributeType(21) && !IsValueAttributeType(19) && !IsValueAttributeType(256 + 1));
 }
 
 TEST(Record, Fields) {

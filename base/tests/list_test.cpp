@@ -2,6 +2,7 @@
 // one by one, and the node cache of a list loaded by root name), checked against the stored chain.
 #include <gtest/gtest.h>
 
+#include <tq/base/containers.h>
 #include <tq/base/values.h>
 
 #include "list_fixture.h"
@@ -287,6 +288,68 @@ TEST_P(ListModes, RemoveAllNodesKeepsElementsAndDeleteAllDeletesThem) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, ListModes, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Cached" : "Plain"; });
+
+// --- Filling transient lists ------------------------------------------------------------------
+
+// A list whose walk hands out one object of its own, reloaded for each element, as a typed
+// collection hands out its template.
+class TemplateList : public d_List {
+ public:
+  explicit TemplateList(d_Database* db) : d_List(db), template_(MakeOwned<TestItem>(db)) {}
+  ElementRef NextElement() override {
+    if (AtEnd()) return {};
+    template_->SetOid(NextOID());
+    template_->Load();
+    return ElementRef::Borrowed(template_.get());
+  }
+  const TestItem* Template() const { return template_.get(); }
+
+ protected:
+  ~TemplateList() override = default;
+
+ private:
+  Owned<TestItem> template_;
+};
+
+TEST_F(ListTest, FillFromCollectionTakesEveryElementThatLoads) {
+  auto texts = [](const TtqList& l) {
+    Texts_ out;
+    for (TObject* o : l) out.push_back(o != nullptr ? static_cast<TestItem*>(o)->text : "<nil>");
+    return out;
+  };
+  Owned<d_List> list = NewList();
+  Fill(*list, {"a", "b", "c"});
+  const std::vector<TOID> ids = Stored(list->Oid()).elements;
+  ASSERT_TRUE(db.DeleteRecord(nullptr, ids[1], 3, 0));
+
+  TtqInteger before(1);
+  TtqList out{&before};  // forgotten, not disposed of (it lives on the stack)
+  FillFromCollection(out, *list);
+  EXPECT_EQ(texts(out), (Texts_{"a", "c"})) << "an element that does not load is left out";
+  FreeItems(out);
+
+  db.SetDependence(true);
+  {
+    Owned<d_Object> shared = db.FetchOwned(ids[0]);
+    FillFromCollection(out, *list);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0], shared.get()) << "the object space's instance";
+    FreeItems(out);
+  }
+  db.SetDependence(false);
+
+  Owned<d_List> other = NewList();
+  Fill(*other, {"p", "q"});
+  Owned<TemplateList> typed = MakeOwned<TemplateList>(&db);
+  typed->SetOid(other->Oid());
+  typed->Load();
+  FillFromCollection(out, *typed);
+  EXPECT_EQ(texts(out), (Texts_{"p", "q"})) << "each element an object of its own";
+  for (TObject* o : out) EXPECT_NE(o, typed->Template());
+  FreeItems(out);
+  FillFromCollection(out, *NewList());
+  EXPECT_TRUE(out.empty());
+}
 
 // --- Reads per step, counted in the kernel ---------------------------------------------------
 

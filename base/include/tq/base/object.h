@@ -241,6 +241,9 @@ class ShallowCopyScope {
   bool saved_;
 };
 
+// A dynamic array of objects (not owned).
+using TDObjArray = std::vector<d_Object*>;
+
 // --- RAII handles ------------------------------------------------------------------------------
 // Releases on destruction. Never put a local part into one. A Release that raises is logged to
 // stderr and asserted in debug builds (a deleter must not throw).

@@ -16,3 +16,4 @@
 #include <tq/lang/iteration.h>
 #include <tq/lang/if_expression.h>
 #include <tq/lang/derivative.h>
+#include <tq/lang/exp_list.h>
