@@ -98,22 +98,6 @@ d_Database::~d_Database() {
   DetachBoundObjects();
 }
 
-void d_Database::Bind(d_Object* object) noexcept {
-  object->boundPrev_ = nullptr;
-  object->boundNext_ = bound_;
-  if (bound_ != nullptr) bound_->boundPrev_ = object;
-  bound_ = object;
-}
-
-void d_Database::Unbind(d_Object* object) noexcept {
-  if (object->boundPrev_ != nullptr)
-    object->boundPrev_->boundNext_ = object->boundNext_;
-  else if (bound_ == object)
-    bound_ = object->boundNext_;
-  if (object->boundNext_ != nullptr) object->boundNext_->boundPrev_ = object->boundPrev_;
-  object->boundPrev_ = object->boundNext_ = nullptr;
-}
-
 void d_Database::DetachBoundObjects() noexcept {
   while (d_Object* object = bound_) {
     bound_ = object->boundNext_;

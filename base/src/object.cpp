@@ -52,8 +52,24 @@ const ClassInfo& d_Object::StaticClass() {
 // --- Construction and destruction ------------------------------------------------------------------
 
 // The viewer list is made by the first AddViewer: most objects never have a viewer.
+inline void d_Object::Bind() noexcept {
+  boundPrev_ = nullptr;
+  boundNext_ = db_->bound_;
+  if (boundNext_ != nullptr) boundNext_->boundPrev_ = this;
+  db_->bound_ = this;
+}
+
+inline void d_Object::Unbind() noexcept {
+  if (boundPrev_ != nullptr)
+    boundPrev_->boundNext_ = boundNext_;
+  else
+    db_->bound_ = boundNext_;
+  if (boundNext_ != nullptr) boundNext_->boundPrev_ = boundPrev_;
+  boundPrev_ = boundNext_ = nullptr;
+}
+
 d_Object::d_Object(d_Database* db) : db_(db) {
-  if (db_ != nullptr) db_->Bind(this);
+  if (db_ != nullptr) Bind();
 }
 
 d_Object::~d_Object() {
@@ -61,7 +77,7 @@ d_Object::~d_Object() {
   // An in-memory object whose identifier was changed since (stored after all) is still in the
   // list; its position must not point at freed memory.
   if (inMemoryList_) db_->DropFromMemoryList(this);
-  db_->Unbind(this);
+  Unbind();
 }
 
 void d_Object::Destroy(d_Object* object) noexcept { delete object; }
@@ -136,10 +152,10 @@ d_Object* d_Object::SetDatabase(d_Database* db) {
   if (db == db_) return this;
   if (db_ != nullptr) {
     if (inMemoryList_) db_->DropFromMemoryList(this);
-    db_->Unbind(this);
+    Unbind();
   }
   db_ = db;
-  if (db_ != nullptr) db_->Bind(this);
+  if (db_ != nullptr) Bind();
   return this;
 }
 

@@ -284,9 +284,6 @@ class d_Database : public dDatabase {
   friend class d_Transaction;
   friend class d_TransactionEx;
 
-  // The objects bound to this base (made with it or rebound to it), chained through the objects.
-  void Bind(d_Object* object) noexcept;
-  void Unbind(d_Object* object) noexcept;
   // Destruction: every object still bound loses its database; a counted one becomes an orphan.
   void DetachBoundObjects() noexcept;
   // Clears the in-memory position that still holds object.
@@ -331,6 +328,7 @@ class d_Database : public dDatabase {
   bool compressLargeObjects_ = false;
   d_Transaction* transaction_ = nullptr;
   bool opening_ = false;
+  // The objects bound to this base (made with it or rebound to it), chained through the objects.
   d_Object* bound_ = nullptr;
 };
 

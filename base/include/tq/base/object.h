@@ -209,6 +209,9 @@ class d_Object : public odmg::d_Object {
   friend class ShallowCopyScope;
   friend class d_Database;
   static void SetShallowCopy(bool on);
+  // Links the object into its database's chain of bound objects, and out of it.
+  void Bind() noexcept;
+  void Unbind() noexcept;
 
   bool freeOnRelease_ = false;
   bool named_ = false;
