@@ -51,7 +51,6 @@ const ClassInfo& d_Object::StaticClass() {
 
 // --- Construction and destruction ------------------------------------------------------------------
 
-// The viewer list is made by the first AddViewer: most objects never have a viewer.
 inline void d_Object::Bind() noexcept {
   boundPrev_ = nullptr;
   boundNext_ = db_->bound_;
@@ -68,6 +67,7 @@ inline void d_Object::Unbind() noexcept {
   boundPrev_ = boundNext_ = nullptr;
 }
 
+// The viewer list is made by the first AddViewer: most objects never have a viewer.
 d_Object::d_Object(d_Database* db) : db_(db) {
   if (db_ != nullptr) Bind();
 }
