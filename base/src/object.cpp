@@ -143,10 +143,7 @@ void ReleaseDeleter::operator()(d_Object* object) const noexcept {
 
 // --- Protocol ---------------------------------------------------------------------------------------
 
-d_Database& d_Object::Db() const {
-  if (db_ == nullptr) throw tqb_Error(tqberr::NotOpen, Oid(), 0);
-  return *db_;
-}
+void d_Object::RaiseDetached() const { throw tqb_Error(tqberr::NotOpen, Oid(), 0); }
 
 d_Object* d_Object::SetDatabase(d_Database* db) {
   if (db == db_) return this;

@@ -100,7 +100,10 @@ class d_Object : public odmg::d_Object {
   // The database for an operation that needs one. An object without one (detached because its
   // stored class changed, or because its database was destroyed) raises tqb_Error 69 for its
   // identifier instead of reaching a base it no longer belongs to.
-  d_Database& Db() const;
+  d_Database& Db() const {
+    if (db_ == nullptr) RaiseDetached();
+    return *db_;
+  }
   // Rebinds the object (overrides rebind their parts); returns the object.
   virtual d_Object* SetDatabase(d_Database* db);
 
@@ -209,6 +212,7 @@ class d_Object : public odmg::d_Object {
   friend class ShallowCopyScope;
   friend class d_Database;
   static void SetShallowCopy(bool on);
+  [[noreturn]] void RaiseDetached() const;
   // Links the object into its database's chain of bound objects, and out of it.
   void Bind() noexcept;
   void Unbind() noexcept;
