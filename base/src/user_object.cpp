@@ -22,7 +22,7 @@ void s_user_d_Object::Clear() {
 
 void s_user_d_Object::Load() {
   if (typed_) return;  // typed objects are read through the schema model
-  d_Database* db = Database();
+  d_Database* db = &Db();
   kind_ = db->GetKind(Oid());
   if (kind_ != kinds::UserObject) return;
   cls_ = db->GetClassIndex(Oid());
@@ -35,7 +35,7 @@ void s_user_d_Object::Load() {
 
 void s_user_d_Object::Update() {
   if (typed_ || kind_ != kinds::UserObject) return;
-  Database()->WriteRecord(this, Oid(), kinds::UserObject, cls_, length_, buffer_.data());
+  Db().WriteRecord(this, Oid(), kinds::UserObject, cls_, length_, buffer_.data());
 }
 
 void s_user_d_Object::PackRecord(void* buffer) {

@@ -44,7 +44,7 @@ class TestItem : public d_Object {
     Database()->WriteRecord(this, Oid(), 3, 0, std::uint32_t(rec.size()), rec.data());
   }
   void CopyTo(d_Object* target) override { static_cast<TestItem*>(target)->text = text; }
-  std::uint8_t ObjKind() override { return 3; }
+  std::uint8_t ObjKind() override { return kinds::ShortString; }
   std::uint8_t ObjClassIndex() override { return 0; }
   bool IsEqual(d_Object* other) override {
     auto* o = dynamic_cast<TestItem*>(other);

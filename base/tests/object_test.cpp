@@ -303,7 +303,7 @@ TEST_F(DatabaseTest, LoadObjectByKind) {
   EXPECT_THROW(db.ClassOfOid(e), NotAvailable);
   EXPECT_THROW(db.DeleteObjectById(e), NotAvailable);
   TOID schema = db.CreateRecord(nullptr, 0, "x", 11, 0, 1);
-  EXPECT_THROW(db.LoadObject(schema), NotAvailable);
+  EXPECT_EQ(db.LoadObject(schema), nullptr) << "a failed load gives none";
   TOID ext = db.CreateRecord(nullptr, 0, "x", kinds::ExternalRef, 0, 1);
   EXPECT_THROW(db.LoadObject(ext), NotAvailable);
   EXPECT_THROW(db.ExecOQL("select x"), NotAvailable);

@@ -21,6 +21,17 @@ struct InverseAttribute {
 
 using ClassSet = std::bitset<256>;
 
+// The attribute type codes whose values an attribute reads from and writes into a record buffer
+// itself (the others are parts or references handled through objects).
+inline constexpr std::uint8_t ValueAttributeTypeCodes[] = {1,  2,  3,  4,  5,  7,  8,  9,  10, 11,
+                                                           12, 15, 16, 18, 21, 24, 25, 28, 33};
+// Whether code is one of them; any int, none outside 0..255.
+constexpr bool IsValueAttributeType(std::int32_t code) {
+  for (std::uint8_t c : ValueAttributeTypeCodes)
+    if (c == code) return true;
+  return false;
+}
+
 class SchemaAccess {
  public:
   virtual ~SchemaAccess() = default;

@@ -18,4 +18,5 @@
 #include <tq/lang/if_expression.h>
 #include <tq/lang/derivative.h>
 #include <tq/lang/value_lines.h>
+#include <tq/lang/exp_list.h>
 #include <tq/lang/install.h>
