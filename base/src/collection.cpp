@@ -11,7 +11,7 @@ void d_Collection::SetElementType(std::uint8_t kind, std::uint8_t cls) {
   cls_ = cls;
   classes_.reset();
   if (cls != 0) {
-    SchemaAccess* schema = CurrentSchemaAccess();
+    SchemaAccess* schema = SchemaAccessFor(*Database());
     classes_ = schema != nullptr ? schema->SubclassSet(*Database(), cls) : ClassSet{};
     classes_.set(cls);
   }

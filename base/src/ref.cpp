@@ -25,7 +25,7 @@ void d_Relationship::AddInverse(TOID target) { ChangeInverse(target, true); }
 void d_Relationship::ChangeInverse(TOID target, bool add) {
   if (inverseClass_ == 0 || OidIsNull(target)) return;
   d_Database* db = Database();
-  SchemaAccess* schema = CurrentSchemaAccess();
+  SchemaAccess* schema = SchemaAccessFor(*db);
   const std::optional<InverseAttribute> attr =
       schema != nullptr ? schema->InverseAttributeOf(*db, inverseClass_, inverseAttr_) : std::nullopt;
   if (!attr)

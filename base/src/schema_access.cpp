@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include <tq/base/database.h>
 #include <tq/base/switches.h>
 
 namespace tq {
@@ -17,9 +18,23 @@ const bool g_registered = RegisterSwitch("SchemaAccess", [] {
   std::snprintf(text, sizeof text, "%p", static_cast<void*>(Installed()));
   return std::string(text);
 });
+
+SchemaModelFactory& Factory() {
+  static SchemaModelFactory factory = nullptr;
+  return factory;
+}
+
 }  // namespace
 
 SchemaAccess* CurrentSchemaAccess() { return Installed(); }
+
+SchemaAccess* SchemaAccessFor(d_Database& db) {
+  if (SchemaAccess* installed = Installed()) return installed;
+  return db.GetUserSchema();
+}
+
+void SetSchemaModelFactory(SchemaModelFactory factory) { Factory() = factory; }
+SchemaModelFactory GetSchemaModelFactory() { return Factory(); }
 
 SchemaAccessScope::SchemaAccessScope(SchemaAccess* access) : previous_(Installed()) { Installed() = access; }
 SchemaAccessScope::~SchemaAccessScope() { Installed() = previous_; }
