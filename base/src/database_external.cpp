@@ -178,7 +178,13 @@ TtqbExtObj* d_Database::GetExternalRef(TOID id) {
 bool d_Database::ExternalTarget(TOID id, TOID& target, d_Database*& base) {
   target = NullOid;
   base = nullptr;
-  TtqbExtObj* ref = GetExternalRef(id);
+  // Loading an object never raises for a target that cannot be found: it gives none.
+  TtqbExtObj* ref = nullptr;
+  try {
+    ref = GetExternalRef(id);
+  } catch (const Exception&) {
+    return false;
+  }
   if (ref == nullptr || ref->TargetBase == nullptr) return false;
   target = ref->Target;
   base = ref->TargetBase;

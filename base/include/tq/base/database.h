@@ -246,7 +246,8 @@ class d_Database : public dDatabase {
   // The loaded reference of id, or the record at id resolved and added to the loaded ones; nullptr
   // when it does not resolve. Query errors pass to the caller.
   TtqbExtObj* GetExternalRef(TOID id);
-  // The target of the external reference at id (GetExternalRef): true with its identifier and base.
+  // The target of the external reference at id (GetExternalRef): true with its identifier and base;
+  // false, without raising, when it does not resolve.
   bool ExternalTarget(TOID id, TOID& target, d_Database*& base);
   void ResolveExternalRefs();
 
