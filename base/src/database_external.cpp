@@ -205,18 +205,12 @@ void d_Database::ResolveExternalRefs() {
     entry->SetOid(id);
     if ((GetKind(id) & 0x7F) == kinds::ExternalRef) entry->Load();
     TtqbExtObj* resolved = nullptr;
-    std::string why;
     try {
       resolved = GetExternalRef(id);
-    } catch (const std::exception& e) {
+    } catch (const Exception&) {
       // A library that changed must not stop the base from opening: the reference stays unresolved.
-      why = e.what();
     }
-    if (resolved == nullptr) {
-      std::string text = OidToStr(id) + " " + entry->Query;
-      if (!why.empty()) text += "\n" + why;
-      CurrentUserNotice().Error(kUnresolved, text);
-    }
+    if (resolved == nullptr) CurrentUserNotice().Error(kUnresolved, OidToStr(id) + " " + entry->Query);
   }
 }
 

@@ -66,6 +66,15 @@ void d_Ref::SetTarget(TOID id) {
 Owned<d_Object> d_Ref::GetObject() const { return Own(Database()->FetchObject(target_)); }
 
 Owned<d_Object> d_Ref::GetObjectAs(const ClassInfo* cls) const {
+  // A user object of the base's schema is made afresh, typed with the cached kind and class index
+  // (never shared through the object space).
+  if (cls == &s_user_d_Object::StaticClass()) {
+    Owned<s_user_d_Object> user = MakeOwned<s_user_d_Object>(Database());
+    CacheType();
+    user->SetType(kind_, cls_);
+    user->LoadById(target_);
+    return Owned<d_Object>(user.release());
+  }
   return Own(Database()->FetchObjectAs(target_, cls));
 }
 

@@ -173,7 +173,7 @@ TEST_F(ExternalRefTest, UnresolvedReferencesAreNoticedAndTheOpenGoesOn) {
     EXPECT_TRUE(db.IsOpen());
     ASSERT_EQ(notices.warnings.size(), 1u) << moveFile;
     EXPECT_EQ(notices.warnings[0].first, "Unresolved external reference");
-    EXPECT_EQ(notices.warnings[0].second.substr(0, OidToStr(ref).size() + 3), OidToStr(ref) + " T1");
+    EXPECT_EQ(notices.warnings[0].second, OidToStr(ref) + " T1");
     EXPECT_EQ(db.FindExternalRef(ref), nullptr);
     EXPECT_EQ(db.LoadOwned(ref), nullptr);
     db.CloseBase(false);

@@ -251,6 +251,11 @@ TEST_F(SchemaModelTest, TypedUserObjectsReadTheirAttributesThroughTheModel) {
   next->SetTargetType(kinds::UserObject, 2);
   Owned<s_user_d_Object> viaRef = s_user_d_Object::FromRef(*next);
   EXPECT_EQ(viaRef->GetAttrValue(2), Variant("hello"));
+  Owned<d_Object> asUser = next->GetObjectAs(&s_user_d_Object::StaticClass());
+  auto* typed = dynamic_cast<s_user_d_Object*>(asUser.get());
+  ASSERT_NE(typed, nullptr);
+  EXPECT_TRUE(typed->IsTyped());
+  EXPECT_EQ(typed->GetAttrValue(1), Variant(std::int32_t{42}));
   EXPECT_FALSE(viaRef->AsSchemaObject());  // the plain base has no class for index 2
   EXPECT_THROW(u->SetType(kinds::UserObject, 77), tqb_Error);
 }
