@@ -87,51 +87,73 @@ void TtqbProject::Load() {
     classes_.push_back(std::move(cls));
     classDefs_.push_back(id);
   }
+  // The definitions were read for the names; their fields are read once below.
   processors_.resize(classes_.size());
+  // Every superclass index first: element types of attributes need the whole class tree.
   for (std::size_t i = 1; i < classes_.size(); ++i) {
     TtqbClass& cls = *classes_[i];
     cls.Index = static_cast<std::uint8_t>(i);
-    def->Clear();
-    def->SetOid(cls.DefId);
-    def->Load();
-    cls.SuperIndex = ClassIndexOfId(def->Superclass);
-    BuildAttributes(cls);
+    cls.SuperIndex = ClassIndexOfId(Def(cls.DefId).super);
   }
+  for (std::size_t i = 1; i < classes_.size(); ++i) BuildAttributes(*classes_[i]);
   for (std::size_t i = 1; i < classes_.size(); ++i)
     for (std::size_t a = 1; a < classes_[i]->Attrs.size(); ++a) ResolveInverse(*classes_[i]->Attrs[a]);
+  fields_.clear();
+  defs_.clear();
   LoadVariables();
   LoadConstants();
+}
+
+TtqbProject::DefInfo& TtqbProject::Def(TOID id) {
+  if (auto found = defs_.find(id); found != defs_.end()) return *found->second;
+  auto info = std::make_unique<DefInfo>();
+  if (OidIsAssigned(id) && !OidIsVirtual(id) && (db_->GetKind(id) & 0x7F) == schema_kind::TypeDef) {
+    Owned<TTDF> def = MakeOwned<TTDF>(db_);
+    def->SetOid(id);
+    def->Load();
+    info->isTypeDef = true;
+    info->super = def->Superclass;
+    Owned<TFDF> field = MakeOwned<TFDF>(db_);
+    for (TOID fid : ListIds(def->Fields())) {
+      if ((db_->GetKind(fid) & 0x7F) != schema_kind::FieldDef) continue;
+      field->Clear();
+      field->SetOid(fid);
+      field->Load();
+      FieldInfo f;
+      f.id = fid;
+      f.name = Trim(field->Name()->Value());
+      f.comment = field->Comment()->Value();
+      f.code = field->TypeCode;
+      f.selector = field->Selector;
+      f.arg = field->TypeArg;
+      f.secret = field->Secret != 0;
+      f.inverseClass = field->InverseClass;
+      f.inverseField = field->InverseField;
+      info->fields.push_back(std::move(f));
+    }
+  }
+  for (const FieldInfo& f : info->fields) fields_.emplace(f.id, &f);
+  return *defs_.emplace(id, std::move(info)).first->second;
 }
 
 void TtqbProject::BuildAttributes(TtqbClass& cls) {
   // The chain of definitions from the class up to its root, walked without recursion; a damaged
   // schema whose chain runs in a circle is refused.
   std::vector<TOID> chain;
-  Owned<TTDF> def = MakeOwned<TTDF>(db_);
   for (TOID id = cls.DefId; OidIsAssigned(id);) {
     if (std::find(chain.begin(), chain.end(), id) != chain.end())
       throw TSchemaError("Damaged base: the class chain of \"" + cls.Name + "\" runs in a circle at " + OidToStr(id));
-    if ((db_->GetKind(id) & 0x7F) != schema_kind::TypeDef) break;
+    DefInfo& def = Def(id);
+    if (!def.isTypeDef) break;
     chain.push_back(id);
-    def->Clear();
-    def->SetOid(id);
-    def->Load();
-    id = def->Superclass;
+    id = def.super;
   }
   cls.Attrs.clear();
   cls.Attrs.emplace_back();
-  Owned<TFDF> field = MakeOwned<TFDF>(db_);
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
     const bool inherited = *it != cls.DefId;
-    def->Clear();
-    def->SetOid(*it);
-    def->Load();
-    for (TOID id : ListIds(def->Fields())) {
-      if ((db_->GetKind(id) & 0x7F) != schema_kind::FieldDef) continue;
-      field->Clear();
-      field->SetOid(id);
-      field->Load();
-      std::unique_ptr<TtqbAttr> attr = MakeAttr(inherited, *field);
+    for (FieldInfo& field : Def(*it).fields) {
+      std::unique_ptr<TtqbAttr> attr = MakeAttr(inherited, field);
       attr->Position = static_cast<std::int32_t>(cls.Attrs.size());
       cls.Attrs.push_back(std::move(attr));
     }
@@ -144,34 +166,42 @@ void TtqbProject::BuildAttributes(TtqbClass& cls) {
   cls.RecordSize = size;
 }
 
-std::unique_ptr<TtqbAttr> TtqbProject::MakeAttr(bool inherited, TFDF& def) {
+std::unique_ptr<TtqbAttr> TtqbProject::MakeAttr(bool inherited, FieldInfo& f) {
   auto attr = std::make_unique<TtqbAttr>(this);
-  attr->FieldId = def.Oid();
+  attr->FieldId = f.id;
   attr->Inherited = inherited;
-  attr->Name = Trim(def.Name()->Value());
-  attr->TypeCode = def.TypeCode;
-  attr->ExpType = ExpTypeOfAttrCode(def.TypeCode);
-  attr->Comment = def.Comment()->Value();
-  attr->Secret = def.Secret != 0;
-  switch (def.TypeCode) {
-    case 11: attr->MaxLength = def.TypeArg & 0xFFFF; break;
-    case 14: attr->ArrayCode = static_cast<std::uint16_t>(def.TypeArg >> 16); break;
-    case 18:
-    case 19:
-    case 21:
-    case 27: attr->Element = ElementTypeOf(def.Selector, def.TypeArg, attr->Classes, attr->Kinds); break;
-    case 20: {
-      std::uint8_t c = ClassIndexOfId(def.TypeArg);
-      attr->ClassIndex = c;
-      attr->Classes.reset();
-      attr->Classes.set(0);
-      attr->Classes.set(c);
-      attr->Kinds = KindBit(kinds::UserObject);
-      attr->Element = d_Class(kinds::UserObject, c);
-      break;
+  attr->Name = f.name;
+  attr->TypeCode = f.code;
+  attr->ExpType = ExpTypeOfAttrCode(f.code);
+  attr->Comment = f.comment;
+  attr->Secret = f.secret;
+  if (!f.typed) {
+    f.typed = true;
+    f.classes.reset();
+    switch (f.code) {
+      case 18:
+      case 19:
+      case 21:
+      case 27: f.element = ElementTypeOf(f.selector, f.arg, f.classes, f.kinds); break;
+      case 20:
+        f.classIndex = ClassIndexOfId(f.arg);
+        f.classes.set(0);
+        f.classes.set(f.classIndex);
+        f.kinds = KindBit(kinds::UserObject);
+        f.element = d_Class(kinds::UserObject, f.classIndex);
+        break;
+      default: break;
     }
+  }
+  switch (f.code) {
+    case 11: attr->MaxLength = f.arg & 0xFFFF; break;
+    case 14: attr->ArrayCode = static_cast<std::uint16_t>(f.arg >> 16); break;
     default: break;
   }
+  attr->ClassIndex = f.classIndex;
+  attr->Classes = f.classes;
+  attr->Kinds = f.kinds;
+  attr->Element = f.element;
   return attr;
 }
 
@@ -179,12 +209,12 @@ void TtqbProject::ResolveInverse(TtqbAttr& attr) {
   attr.InverseClass = 0;
   attr.InverseAttr = 0;
   if (attr.Element.Kind() != kinds::UserObject) return;
-  Owned<TFDF> def = MakeOwned<TFDF>(db_);
-  def->SetOid(attr.FieldId);
-  def->Load();
-  attr.InverseClass = ClassIndexOfId(def->InverseClass);
+  auto found = fields_.find(attr.FieldId);
+  if (found == fields_.end()) return;
+  const FieldInfo* field = found->second;
+  attr.InverseClass = ClassIndexOfId(field->inverseClass);
   if (attr.InverseClass > 0)
-    if (TtqbClass* cls = Class(attr.InverseClass)) attr.InverseAttr = cls->AttrIndexOfFieldId(def->InverseField);
+    if (TtqbClass* cls = Class(attr.InverseClass)) attr.InverseAttr = cls->AttrIndexOfFieldId(field->inverseField);
 }
 
 void TtqbProject::LoadVariables() {

@@ -343,8 +343,35 @@ TEST_F(SchemaModelTest, InverseAttributesAreResolvedAndAnswerReferences) {
   EXPECT_EQ(inv->typeCode, 19);
   EXPECT_EQ(inv->offset, 1);
   EXPECT_FALSE(m->InverseAttributeOf(db, 2, 5).has_value());
-  // With no answer installed, references ask the base's model.
+  // With no answer installed, references ask the base's model: moving a reference from one B to
+  // another moves the owner between their member lists, once however often it is set.
   EXPECT_EQ(SchemaAccessFor(db), db.GetUserSchema());
+  std::vector<Owned<d_List>> lists;
+  std::vector<TOID> bs;
+  for (int i = 0; i < 2; ++i) {
+    lists.push_back(MakeOwned<d_List>(&db));
+    lists.back()->Insert();
+    std::uint8_t rec[4];
+    PutLE<std::uint32_t>(rec, lists.back()->Oid());
+    bs.push_back(db.CreateRecord(nullptr, NullOid, rec, kinds::UserObject, 2, 4));
+  }
+  Owned<d_ChStr> holder = MakeOwned<d_ChStr>(&db);
+  holder->Insert();
+  Owned<d_Ref> ref = MakeOwned<d_Ref>(&db);
+  ref->SetOwner(holder.get());
+  ref->SetInverse(o->InverseClass, o->InverseAttr);
+  auto count = [&](int i) {
+    Owned<d_List> l = MakeOwned<d_List>(&db);
+    l->SetOid(lists[static_cast<std::size_t>(i)]->Oid());
+    l->Load();
+    return std::pair{l->Count(), l->IndexOfOID(holder->Oid())};
+  };
+  ref->SetTarget(bs[0]);
+  ref->SetTarget(bs[0]);
+  EXPECT_EQ(count(0), (std::pair{1, 1}));
+  ref->SetTarget(bs[1]);
+  EXPECT_EQ(count(0), (std::pair{0, 0}));
+  EXPECT_EQ(count(1), (std::pair{1, 1}));
 }
 
 TEST_F(SchemaModelTest, CyclicClassChainsAreReportedAsADamagedBase) {
@@ -367,6 +394,65 @@ TEST_F(SchemaModelTest, CyclicClassChainsAreReportedAsADamagedBase) {
     }
     prj->Classes()->RemoveAllNodes();
   }
+}
+
+}  // namespace
+}  // namespace tq::testing
+
+namespace tq::testing {
+namespace {
+
+TEST_F(SchemaModelTest, DamagedRecordsLoadWhatTheyHoldAndOthersAreSkipped) {
+  // A field record cut short: the fields it does not reach read as zero.
+  Owned<TFDF> whole = Field({"cut", 7});
+  std::vector<std::uint8_t> head(5);
+  ASSERT_TRUE(db.ReadRecord(nullptr, whole->Oid(), schema_kind::FieldDef, 0, head.data(), 5));
+  ASSERT_TRUE(db.WriteRecord(nullptr, whole->Oid(), schema_kind::FieldDef, 0, 5, head.data()));
+  Owned<TFDF> cut = MakeOwned<TFDF>(&db);
+  cut->SetOid(whole->Oid());
+  cut->Load();
+  EXPECT_EQ(cut->Name()->Value(), "cut");
+  EXPECT_EQ(cut->TypeCode, 7);
+  EXPECT_EQ(cut->TypeArg, 0u);
+  EXPECT_EQ(cut->Comment()->Oid(), NullOid);
+
+  // A class whose field list also holds a short string: the string is no attribute.
+  TOID a = AddClass("A", {{"n", 4}});
+  Owned<TTDF> def = MakeOwned<TTDF>(&db);
+  def->SetOid(a);
+  def->Load();
+  Owned<d_ChStr> stray = MakeOwned<d_ChStr>(&db);
+  stray->SetValue("not a field");
+  stray->Insert();
+  def->Fields()->Append(stray.get());
+  auto m = Model();
+  ASSERT_GE(m->ClassCount(), 1);
+  EXPECT_EQ(m->Class(1)->AttrCount(), 1);
+  EXPECT_EQ(m->Class(1)->RecordSize, 4u);
+}
+
+}  // namespace
+}  // namespace tq::testing
+
+namespace tq::testing {
+namespace {
+
+TEST_F(SchemaModelTest, AnAttributeAdmitsSubclassesListedAfterItsOwnClass) {
+  Owned<TTDF> b = MakeOwned<TTDF>(&db);
+  b->Name()->SetValue("B");
+  b->Insert();
+  Owned<TTDF> c = MakeOwned<TTDF>(&db);
+  c->Name()->SetValue("C");
+  c->Superclass = b->Oid();
+  c->Insert();
+  AddClass("Holder", {{"r", 21, b->Oid(), 9}});
+  prj->Classes()->Append(b.get());
+  prj->Classes()->Append(c.get());
+  auto m = Model();
+  TtqbAttr* r = m->Class(1)->Attr(1);
+  EXPECT_EQ(r->Element.ClassIndex(), 2);
+  EXPECT_TRUE(r->Classes.test(2));
+  EXPECT_TRUE(r->Classes.test(3));
 }
 
 }  // namespace

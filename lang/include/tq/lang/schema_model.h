@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include <tq/base/collection.h>
@@ -203,9 +204,30 @@ class TtqbProject : public UserSchema {
   ClassSet SubclassSet(d_Database& db, std::uint8_t cls) override;
 
  private:
+  // What the model takes from one field definition, read once however many classes inherit it.
+  struct FieldInfo {
+    TOID id = NullOid;
+    std::string name, comment;
+    std::uint8_t code = 0, selector = 0;
+    std::uint32_t arg = 0;
+    bool secret = false;
+    TOID inverseClass = NullOid, inverseField = NullOid;
+    bool typed = false;  // element type worked out
+    d_Class element;
+    ClassSet classes;
+    KindMask kinds = 0;
+    std::uint8_t classIndex = 0;
+  };
+  // One class definition: its superclass and its own fields.
+  struct DefInfo {
+    bool isTypeDef = false;
+    TOID super = NullOid;
+    std::vector<FieldInfo> fields;
+  };
   void Load();
+  DefInfo& Def(TOID id);
   void BuildAttributes(TtqbClass& cls);
-  std::unique_ptr<TtqbAttr> MakeAttr(bool inherited, TFDF& def);
+  std::unique_ptr<TtqbAttr> MakeAttr(bool inherited, FieldInfo& field);
   void ResolveInverse(TtqbAttr& attr);
   void LoadVariables();
   void LoadConstants();
@@ -220,6 +242,9 @@ class TtqbProject : public UserSchema {
   std::vector<std::unique_ptr<TtqbConst>> constants_;
   // The TTDF identifiers of the class list, by position.
   std::vector<TOID> classDefs_;
+  // Definitions read while loading (dropped when the load ends).
+  std::unordered_map<TOID, std::unique_ptr<DefInfo>> defs_;
+  std::unordered_map<TOID, const FieldInfo*> fields_;
 };
 
 // The name context over the attributes of one class, or over the single pseudo-attribute "Value"
