@@ -113,6 +113,15 @@ TEST_F(ExternalRefTest, AReferenceSurvivesSaveCloseAndReopen) {
   EXPECT_EQ(s->Value(), "first");
   EXPECT_EQ(s->Database(), db.ExternalBases()[0]);
   target.reset();
+  // An object bound to the reference follows it into the other base.
+  Owned<d_ChStr> follower = MakeOwned<d_ChStr>(&db);
+  follower->SetOid(ref);
+  follower->FollowExternal();
+  EXPECT_EQ(follower->Oid(), ids["T1"]);
+  EXPECT_EQ(follower->Database(), db.ExternalBases()[0]);
+  follower->Load();
+  EXPECT_EQ(follower->Value(), "first");
+  follower.reset();
 
   // The other base is never written: not by this base's save, nor through itself.
   d_Database* lib1 = db.ExternalBases()[0];
