@@ -240,7 +240,10 @@ d_Object* d_Database::ExecObjectOQL(d_Object* /*object*/, const std::string& /*q
 UserSchema* d_Database::GetUserSchema() {
   if (schema_ != nullptr) return schema_.get();
   SchemaModelFactory factory = GetSchemaModelFactory();
-  if (factory == nullptr || !IsOpen()) return nullptr;
+  // Asked again while the model is being built (by something the model loads): there is none yet.
+  if (factory == nullptr || !IsOpen() || buildingSchema_) return nullptr;
+  buildingSchema_ = true;
+  detail::AtExit done{[this] { buildingSchema_ = false; }};
   schema_.reset(factory(this));
   return schema_.get();
 }
@@ -248,7 +251,9 @@ UserSchema* d_Database::GetUserSchema() {
 TtqbProject* d_Database::GetProject() {
   if (GetSchemaModelFactory() == nullptr) throw NotAvailable("The schema model of a base");
   if (!IsOpen()) RaiseError(tqberr::NotOpen);
-  return GetUserSchema()->Project();
+  UserSchema* schema = GetUserSchema();
+  if (schema == nullptr) throw tqb_Error("The schema model of the base is being built");
+  return schema->Project();
 }
 
 void d_Database::FreeProjectModel() noexcept {

@@ -38,9 +38,10 @@ ValuePtr ValueOf(const Variant& v, TExpType type) {
 
 }  // namespace
 
-TClassAttrProcessor::TClassAttrProcessor(d_Database* db, std::uint8_t cls, std::uint8_t kind) : cls_(cls), kind_(kind) {
+TClassAttrProcessor::TClassAttrProcessor(d_Database* db, std::uint8_t cls, std::uint8_t kind, TtqbProject* project)
+    : cls_(cls), kind_(kind) {
   SetDatabase(db);
-  project_ = db->GetProject();
+  project_ = project != nullptr ? project : db->GetProject();
   if (cls != 0) {
     class_ = project_->Class(cls);
     return;

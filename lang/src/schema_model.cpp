@@ -391,8 +391,8 @@ TClassAttrProcessor* TtqbProject::GetClassProcessor(std::uint8_t kind, std::uint
   if (cls >= processors_.size()) return nullptr;
   std::unique_ptr<TClassAttrProcessor>& slot = processors_[cls];
   if (slot != nullptr && (cls != 0 || slot->Kind() == kind)) return slot.get();
-  slot = g_processorFactory != nullptr ? g_processorFactory(db_, cls, kind)
-                                       : std::make_unique<TClassAttrProcessor>(db_, cls, kind);
+  slot = g_processorFactory != nullptr ? g_processorFactory(this, cls, kind)
+                                       : std::make_unique<TClassAttrProcessor>(db_, cls, kind, this);
   return slot.get();
 }
 

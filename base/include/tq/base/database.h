@@ -342,6 +342,7 @@ class d_Database : public dDatabase {
   bool notifiedState_ = false;
   bool writable_ = true;
   std::unique_ptr<UserSchema> schema_;
+  bool buildingSchema_ = false;
   // External references being resolved (a damaged chain of contexts must not recurse without end).
   std::vector<TOID> resolving_;
   bool compressLargeObjects_ = false;

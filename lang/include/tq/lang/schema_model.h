@@ -188,7 +188,8 @@ class TtqbProject : public UserSchema {
   TClassAttrProcessor* GetClassProcessor(std::uint8_t kind, std::uint8_t cls);
   // Installs what makes the kept contexts (the query layer gives its own class; the plain
   // TClassAttrProcessor otherwise).
-  using ProcessorFactory = std::unique_ptr<TClassAttrProcessor> (*)(d_Database* db, std::uint8_t cls, std::uint8_t kind);
+  using ProcessorFactory = std::unique_ptr<TClassAttrProcessor> (*)(TtqbProject* project, std::uint8_t cls,
+                                                                      std::uint8_t kind);
   static void SetProcessorFactory(ProcessorFactory factory);
 
   // --- UserSchema ----------------------------------------------------------------------------------
@@ -252,8 +253,9 @@ class TtqbProject : public UserSchema {
 class TClassAttrProcessor : public TVarProcessor {
  public:
   // Raises ToqlError "TClassAttrProcessor: SD=<kind>" for index 0 and a kind whose class is no
-  // stored value class.
-  TClassAttrProcessor(d_Database* db, std::uint8_t cls, std::uint8_t kind);
+  // stored value class. The context serves the given model (a private one of a query processor),
+  // else the base's own.
+  TClassAttrProcessor(d_Database* db, std::uint8_t cls, std::uint8_t kind, TtqbProject* project = nullptr);
   ~TClassAttrProcessor() override;
 
   std::uint8_t ClassIndex() const { return cls_; }
