@@ -40,6 +40,10 @@ std::vector<std::string>& OpeningChain() {
   return chain;
 }
 
+bool IsPlainBaseName(const std::string& name) {
+  return name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
+}
+
 }  // namespace
 
 ExternalQuery* CurrentExternalQuery() { return InstalledQuery(); }
@@ -52,6 +56,9 @@ d_Database* d_Database::OpenExternalBase(const std::string& baseName) {
   if (upper.empty() || upper == BaseName()) return this;
   for (d_Database* base : ExternalBases())
     if (base != nullptr && base->BaseName() == upper) return base;
+  // A base name is a file name in a search folder, never a path: a stored name must not reach a
+  // file outside them.
+  if (!IsPlainBaseName(baseName)) return nullptr;
   std::string path = FindInSearchFolders(baseName + ".tqb");
   if (path.empty()) return nullptr;
   std::vector<std::string>& chain = OpeningChain();
@@ -98,8 +105,9 @@ TOID d_Database::MakeExternalRef(const std::string& baseName, TOID context, cons
   // The record keeps "<base>:<query>" up to a zero byte: a name holding the separator, or either
   // text holding a zero byte, would read back as another reference.
   if (!upper.empty() && upper != BaseName()) {
-    if (baseName.find(':') != std::string::npos || baseName.find('\0') != std::string::npos)
-      throw tqb_Error("External base name \"" + baseName + "\" cannot be stored: it holds ':' or a zero byte");
+    if (baseName.find(':') != std::string::npos || !IsPlainBaseName(baseName))
+      throw tqb_Error("External base name \"" + baseName +
+                      "\" cannot be stored: it holds ':', a folder separator or a zero byte");
     if (query.find('\0') != std::string::npos)
       throw tqb_Error("External reference query cannot be stored: it holds a zero byte");
   }

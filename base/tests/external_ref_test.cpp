@@ -127,6 +127,8 @@ TEST_F(ExternalRefTest, AReferenceSurvivesSaveCloseAndReopen) {
   d_Database* lib1 = db.ExternalBases()[0];
   EXPECT_THROW(lib1->WriteRecord(nullptr, ids["T1"], kinds::ShortString, 0, 1, "\0"), TtqbAccessExc);
   db.CloseBase(true);
+  EXPECT_TRUE(db.ExternalBases().empty());
+  EXPECT_TRUE(db.ExternalRefs().empty());
   EXPECT_EQ(TempDir::Read(libPath), libBytes);
 }
 
@@ -149,8 +151,10 @@ TEST_F(ExternalRefTest, FailuresOfMakingStoreNothing) {
   struct Case {
     std::string base, query, message;
   };
+  const std::string refused = "\" cannot be stored: it holds ':', a folder separator or a zero byte";
   for (const Case& c : {Case{"lib1", "none", "none: Object not found"}, Case{"lib1", "many", "many: Too many objects"},
-                        Case{"A:B", "T1", "External base name \"A:B\" cannot be stored: it holds ':' or a zero byte"},
+                        Case{"A:B", "T1", "External base name \"A:B" + refused},
+                        Case{"../lib/Lib1", "T1", "External base name \"../lib/Lib1" + refused},
                         Case{"lib1", std::string("T1\0x", 4), "External reference query cannot be stored: it holds a zero byte"}}) {
     try {
       db.MakeExternalRef(c.base, NullOid, c.query);
@@ -161,6 +165,8 @@ TEST_F(ExternalRefTest, FailuresOfMakingStoreNothing) {
   }
   EXPECT_EQ(Records(), before);
   EXPECT_TRUE(db.ExternalRefs().empty());
+  // A stored name that is a path reaches no file outside the search folders.
+  EXPECT_EQ(db.OpenExternalBase("../lib/Lib1"), nullptr);
 }
 
 TEST_F(ExternalRefTest, UnresolvedReferencesAreNoticedAndTheOpenGoesOn) {
