@@ -1,5 +1,7 @@
 // The schema model: record layouts with inheritance, the code table, lookups, element types, the
 // tagged text, the attribute context, typed user objects and damaged schemas.
+#include <random>
+
 #include <tq/base/kinds.h>
 #include <tq/base/record_codec.h>
 #include <tq/base/text_writer.h>
@@ -453,6 +455,64 @@ TEST_F(SchemaModelTest, AnAttributeAdmitsSubclassesListedAfterItsOwnClass) {
   EXPECT_EQ(r->Element.ClassIndex(), 2);
   EXPECT_TRUE(r->Classes.test(2));
   EXPECT_TRUE(r->Classes.test(3));
+}
+
+}  // namespace
+}  // namespace tq::testing
+
+namespace tq::testing {
+namespace {
+
+// Random seeded class trees against a plain loop: each class's attributes are its ancestors' fields
+// root first, laid back to back with the widths of the code table; its subclass set is every class
+// whose parent chain reaches it.
+TEST_F(SchemaModelTest, RandomClassTreesMatchAPlainLayout) {
+  // Widths of codes 0..33 as the code table gives them (11: maximum length + 1).
+  const int widths[34] = {0, 2, 1, 2, 4, 1, 0, 8, 4, 4, 1, -1, 11, 4, 4, 4, 4,
+                          4, 4, 4, 4, 4, 0, 0, 4, 8, 4, 4, 4, 4, 0, 0, 0, 8};
+  std::mt19937 rng(20261219);
+  for (int round = 0; round < 4; ++round) {
+    prj->Classes()->RemoveAllNodes();
+    const int n = 12;
+    std::vector<int> parent(n, -1);
+    std::vector<std::vector<std::pair<std::uint8_t, std::uint32_t>>> own(n);
+    std::vector<TOID> defs;
+    for (int c = 0; c < n; ++c) {
+      parent[c] = c > 0 && rng() % 3 != 0 ? static_cast<int>(rng() % c) : -1;
+      std::vector<FieldSpec> fields;
+      for (int f = static_cast<int>(rng() % 5); f > 0; --f) {
+        std::uint8_t code = static_cast<std::uint8_t>(rng() % 36);
+        if (code == 22 || code == 23 || (code >= 18 && code <= 21) || code == 27) code = 4;  // plain widths only
+        std::uint32_t max = rng() % 40;
+        fields.push_back({"f" + std::to_string(c) + "_" + std::to_string(f), code, max});
+        own[c].emplace_back(code, max);
+      }
+      defs.push_back(AddClass("K" + std::to_string(c), fields, parent[c] >= 0 ? defs[parent[c]] : NullOid));
+    }
+    auto m = Model();
+    ASSERT_EQ(m->ClassCount(), n);
+    for (int c = 0; c < n; ++c) {
+      std::vector<int> chain;
+      for (int k = c; k >= 0; k = parent[k]) chain.insert(chain.begin(), k);
+      std::vector<std::pair<std::uint8_t, std::uint32_t>> expected;
+      for (int k : chain) expected.insert(expected.end(), own[k].begin(), own[k].end());
+      TtqbClass* cls = m->Class(c + 1);
+      ASSERT_EQ(cls->AttrCount(), static_cast<std::int32_t>(expected.size())) << c;
+      std::uint32_t offset = 1;
+      for (std::size_t a = 0; a < expected.size(); ++a) {
+        const auto [code, max] = expected[a];
+        EXPECT_EQ(cls->Attr(static_cast<std::int32_t>(a + 1))->Offset, static_cast<std::int32_t>(offset)) << c << "/" << a;
+        offset += code < 34 ? (widths[code] < 0 ? max + 1 : static_cast<std::uint32_t>(widths[code])) : 0;
+      }
+      EXPECT_EQ(cls->RecordSize, offset - 1) << c;
+      ClassSet set = m->SubclassSet(static_cast<std::uint8_t>(c + 1));
+      for (int d = 0; d < n; ++d) {
+        bool reaches = false;
+        for (int k = d; k >= 0 && !reaches; k = parent[k]) reaches = k == c;
+        EXPECT_EQ(set.test(static_cast<std::size_t>(d + 1)), reaches) << c << " " << d;
+      }
+    }
+  }
 }
 
 }  // namespace
