@@ -260,6 +260,18 @@ TEST_F(SchemaModelTest, TypedUserObjectsReadTheirAttributesThroughTheModel) {
   EXPECT_EQ(typed->GetAttrValue(1), Variant(std::int32_t{42}));
   EXPECT_FALSE(viaRef->AsSchemaObject());  // the plain base has no class for index 2
   EXPECT_THROW(u->SetType(kinds::UserObject, 77), tqb_Error);
+
+  // A typed collection keeps a template of its element class and admits its subclasses.
+  Owned<d_List> collection = MakeOwned<d_List>(&db);
+  collection->SetElementType(kinds::UserObject, 1);
+  ASSERT_NE(collection->Template(), nullptr);
+  EXPECT_EQ(collection->Template()->ObjClassIndex(), 1);
+  EXPECT_EQ(collection->Template()->RecordSize(), m->Class(1)->RecordSize);
+  EXPECT_TRUE(collection->AdmissibleClasses().test(2));
+  collection->SetElementType(kinds::UserObject, 77);
+  EXPECT_EQ(collection->Template(), nullptr);
+  collection->SetElementType(kinds::ShortString, 0);
+  EXPECT_EQ(collection->Template(), nullptr);
 }
 
 TEST_F(SchemaModelTest, AttributeContextsServeClassesAndPlainKinds) {
