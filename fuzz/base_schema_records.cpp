@@ -27,7 +27,7 @@ std::string& ScratchDir() {
 
 tq::TSysTQBase& Db() {
   static tq::TSysTQBase* db = [] {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "tq-fuzz-schema-XXXXXX").string();
+    std::string tmpl = (std::filesystem::temp_directory_path() / "tq-fuzz-base-schema-XXXXXX").string();
     if (::mkdtemp(tmpl.data()) == nullptr) std::abort();
     ScratchDir() = tmpl;
     std::atexit([] {

@@ -27,11 +27,7 @@ ExternalQuery*& InstalledQuery() {
   return query;
 }
 
-const bool g_queryRegistered = RegisterSwitch("ExternalQuery", [] {
-  char text[32];
-  std::snprintf(text, sizeof text, "%p", static_cast<void*>(InstalledQuery()));
-  return std::string(text);
-});
+const bool g_queryRegistered = RegisterClassSwitch<ExternalQuerySwitch>();
 
 // The paths of the bases being opened as external bases, outermost first: two library bases that
 // refer to each other must not open each other without end.
@@ -48,8 +44,6 @@ bool IsPlainBaseName(const std::string& name) {
 
 ExternalQuery* CurrentExternalQuery() { return InstalledQuery(); }
 void SetExternalQuery(ExternalQuery* query) { InstalledQuery() = query; }
-ExternalQueryScope::ExternalQueryScope(ExternalQuery* query) : previous_(InstalledQuery()) { InstalledQuery() = query; }
-ExternalQueryScope::~ExternalQueryScope() { InstalledQuery() = previous_; }
 
 d_Database* d_Database::OpenExternalBase(const std::string& baseName) {
   const std::string upper = AsciiUpper(baseName);

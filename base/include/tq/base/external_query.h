@@ -3,9 +3,11 @@
 // reference's query there. The query layer installs the processor; until then (and in tests) any
 // answer may be installed for a scope.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <tq/base/oid.h>
+#include <tq/base/switches.h>
 
 namespace tq {
 
@@ -22,18 +24,17 @@ class ExternalQuery {
 
 // The installed processor, or nullptr.
 ExternalQuery* CurrentExternalQuery();
+// Installs the processor for good (the query layer, when it starts).
 void SetExternalQuery(ExternalQuery* query);
 
-// Installs a processor for a scope and restores the previous one however the scope ends.
-class ExternalQueryScope {
- public:
-  explicit ExternalQueryScope(ExternalQuery* query);
-  ~ExternalQueryScope();
-  ExternalQueryScope(const ExternalQueryScope&) = delete;
-  ExternalQueryScope& operator=(const ExternalQueryScope&) = delete;
-
- private:
-  ExternalQuery* previous_;
+// The installed processor as a class-wide switch.
+struct ExternalQuerySwitch {
+  using Type = ExternalQuery*;
+  static constexpr std::string_view Name = "ExternalQuery";
+  static ExternalQuery* Get() { return CurrentExternalQuery(); }
+  static void Set(ExternalQuery* query) noexcept { SetExternalQuery(query); }
 };
+// Installs a processor for a scope and restores the previous one however the scope ends.
+using ExternalQueryScope = SwitchScope<ExternalQuerySwitch>;
 
 }  // namespace tq

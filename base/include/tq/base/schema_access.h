@@ -9,6 +9,8 @@
 
 #include <tq/base/variant.h>
 
+#include <tq/base/switches.h>
+
 namespace tq {
 
 class d_Database;
@@ -66,16 +68,14 @@ using SchemaModelFactory = UserSchema* (*)(d_Database* db);
 void SetSchemaModelFactory(SchemaModelFactory factory);
 SchemaModelFactory GetSchemaModelFactory();
 
-// Installs an answer for a scope and restores the previous one however the scope ends.
-class SchemaAccessScope {
- public:
-  explicit SchemaAccessScope(SchemaAccess* access);
-  ~SchemaAccessScope();
-  SchemaAccessScope(const SchemaAccessScope&) = delete;
-  SchemaAccessScope& operator=(const SchemaAccessScope&) = delete;
-
- private:
-  SchemaAccess* previous_;
+// The installed answer as a class-wide switch.
+struct SchemaAccessSwitch {
+  using Type = SchemaAccess*;
+  static constexpr std::string_view Name = "SchemaAccess";
+  static SchemaAccess* Get() { return CurrentSchemaAccess(); }
+  static void Set(SchemaAccess* access) noexcept;
 };
+// Installs an answer for a scope and restores the previous one however the scope ends.
+using SchemaAccessScope = SwitchScope<SchemaAccessSwitch>;
 
 }  // namespace tq
