@@ -58,7 +58,7 @@ class Backtracker {
       if (descended) continue;
       // No cell left in this row: back to the row before, which tries its next cell.
       if (i == 0) {
-        assigned.assign(static_cast<std::size_t>(n_), -1);
+        assigned.clear();
         return false;
       }
       --i;

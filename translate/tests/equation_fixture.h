@@ -163,7 +163,7 @@ class EquationTest : public ::testing::Test {
     scope = std::make_unique<EqScope>(&db);
     for (const char* v : {"x", "y", "z", "w"}) scope->Add(v);
     scope->Add("p", 2);
-    scope->Add("out", 3);
+    scope->Add("q", 3);
     in_ = std::make_unique<VarProcessorScope>(scope.get());
   }
   void TearDown() override {

@@ -20,8 +20,9 @@ bool LexFirstPerfectMatching(const TIncidenceRows& rows, std::int32_t unknowns, 
 
 // The backtracking search of one cell per row with forward checking, exactly as the analysis was
 // first specified: exponential in the worst case. Kept as the reference that the fast matcher is
-// checked against (tests, benchmarks); the analysis never calls it unless asked to. steps, when
-// given, receives the number of tentative assignments made.
+// checked against (tests, benchmarks); the analysis never calls it unless asked to. The same
+// contract as LexFirstPerfectMatching; steps, when given, receives the number of tentative
+// assignments made.
 bool BacktrackingMatching(const TIncidenceRows& rows, std::int32_t unknowns, std::vector<std::int32_t>& assignment,
                           std::uint64_t* steps = nullptr);
 
