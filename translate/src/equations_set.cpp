@@ -12,6 +12,7 @@
 #include <tq/translate/unknowns_matching.h>
 
 #include "equation_messages.h"
+#include "ref_index.h"
 #include "ref_key.h"
 #include "tree_walk.h"
 
@@ -22,8 +23,6 @@ namespace {
 using eqkey::KeyOf;
 using eqkey::RefKey;
 using KeySet = std::unordered_set<RefKey, eqkey::RefKeyHash>;
-template <class V>
-using KeyMap = std::unordered_map<RefKey, V, eqkey::RefKeyHash>;
 
 void ReleaseQuietly(d_Object* o) noexcept {
   try {
@@ -57,6 +56,12 @@ bool IsAliasRef(TExpression* e) {
 
 }  // namespace
 
+struct TtqEquationsSet::Collected {
+  std::vector<RefKey> keys;  // per variable
+  std::vector<int> kinds;    // per variable
+  eqkey::RefIndex index;     // identity -> variable index, -1 for a known variable
+};
+
 TtqEquationsSet::TtqEquationsSet(d_Database* db) : db_(db) {}
 
 TtqEquationsSet::~TtqEquationsSet() {
@@ -87,35 +92,43 @@ bool TtqEquationsSet::AddUnknown(d_Object* object) {
 // --- Derivatives and aliases ----------------------------------------------------------------------------
 
 void TtqEquationsSet::ReplaceDerivatives() {
-  // Chains in the order their variables are first met; each (variable, order) once.
-  KeyMap<std::size_t> chainOf;
-  KeySet met;
-  std::vector<TDerivative*> found;
-  for (const auto& eq : equations_) {
-    for (TExpression* side : {eq->left_, eq->right_}) {
-      found.clear();
-      eqwalk::Derivatives(side, found);
-      for (TDerivative* d : found) {
+  // Chains in the order their variables are first met; each (variable, order) once. The derivatives
+  // of each side are kept for the substitution.
+  eqkey::RefIndex chainOf, met;
+  std::vector<std::vector<TDerivative*>> sides(equations_.size() * 2);
+  std::vector<TDerivative*> inIndexes;
+  for (std::size_t e = 0; e < equations_.size(); ++e) {
+    for (int s = 0; s < 2; ++s) {
+      std::vector<TDerivative*>& found = sides[2 * e + static_cast<std::size_t>(s)];
+      inIndexes.clear();
+      eqwalk::Derivatives(s == 0 ? equations_[e]->left_ : equations_[e]->right_, found, &inIndexes);
+      const std::size_t own = found.size();
+      for (std::size_t k = 0; k < own; ++k) {
+        TDerivative* d = found[k];
         if (d->VarRef() == nullptr || d->Order() < 1 || d->Order() > MaxDerivativeOrder) BadDerivative();
         const RefKey key = KeyOf(d);
-        if (!met.insert(key).second) continue;
+        if (!met.Insert(key, 0).second) continue;
         RefKey varKey = key;
         varKey.order = 0;
-        auto [it, added] = chainOf.try_emplace(varKey, chains_.size());
+        auto [c, added] = chainOf.Insert(varKey, static_cast<std::int32_t>(chains_.size()));
         if (added) chains_.push_back(TDerivN{d->VarRef(), {}, {}});
-        TDerivN& chain = chains_[it->second];
+        TDerivN& chain = chains_[static_cast<std::size_t>(c)];
         const auto order = static_cast<std::size_t>(d->Order());
         if (chain.derivatives.size() <= order) chain.derivatives.resize(order + 1, nullptr);
         chain.derivatives[order] = d;
         Hold(d);
         held_.push_back(d);
       }
+      // Replace reaches into indexes too: a derivative there that equals one met elsewhere goes.
+      for (TDerivative* d : inIndexes)
+        if (d->VarRef() != nullptr) found.push_back(d);
     }
   }
   if (chains_.empty()) return;
 
   // Aliases, with a derivative made for each missing order below the highest.
-  KeyMap<std::pair<TDerivative*, TVarRef*>> aliasOf;
+  eqkey::RefIndex aliasOf;
+  std::vector<std::pair<TDerivative*, TVarRef*>> aliases;
   std::unordered_set<const TExpression*> aliasRefs;
   for (TDerivN& chain : chains_) {
     const std::int32_t k = chain.HighestOrder();
@@ -135,36 +148,37 @@ void TtqEquationsSet::ReplaceDerivatives() {
       ref->SetVar(alias.get());
       aliasVars_.push_back(std::move(alias));
       chain.aliases[static_cast<std::size_t>(i)] = ref;
-      aliasOf.emplace(KeyOf(d), std::make_pair(d, ref));
+      aliasOf.Insert(KeyOf(d), static_cast<std::int32_t>(aliases.size()));
+      aliases.emplace_back(d, ref);
       aliasRefs.insert(ref);
     }
   }
 
   // Each side gets the alias references in place of its derivatives; each place holds a count on
   // the one reference of its alias (also when a node operation fails half-way).
-  for (const auto& eq : equations_) {
-    for (TExpression** side : {&eq->left_, &eq->right_}) {
-      if (*side == nullptr) continue;
-      std::vector<std::pair<TDerivative*, TVarRef*>> present;
-      KeySet seen;
-      eqwalk::ForEachReplaceable(*side, [&](TExpression* e) {
-        auto* d = dynamic_cast<TDerivative*>(e);
-        if (d == nullptr || d->VarRef() == nullptr) return;
-        const RefKey key = KeyOf(d);
-        auto it = aliasOf.find(key);
-        if (it != aliasOf.end() && seen.insert(key).second) present.push_back(it->second);
-      });
+  std::vector<std::int32_t> present;
+  for (std::size_t e = 0; e < equations_.size(); ++e) {
+    for (int s = 0; s < 2; ++s) {
+      const std::vector<TDerivative*>& found = sides[2 * e + static_cast<std::size_t>(s)];
+      if (found.empty()) continue;
+      TExpression*& side = s == 0 ? equations_[e]->left_ : equations_[e]->right_;
+      present.clear();
+      for (TDerivative* d : found) {
+        std::int32_t a = aliasOf.Find(KeyOf(d));
+        if (a >= 0 && std::find(present.begin(), present.end(), a) == present.end()) present.push_back(a);
+      }
       auto countPlaces = [&] {
-        eqwalk::ForEachReplaceable(*side, [&](TExpression* e) {
-          if (aliasRefs.count(e) != 0) e->AddRef();
+        eqwalk::ForEachReplaceable(side, [&](TExpression* n) {
+          if (aliasRefs.count(n) != 0) n->AddRef();
         });
       };
       try {
-        for (auto [d, ref] : present) {
-          TExpression* r = (*side)->Replace(d, ref);
-          if (r != *side) {
-            TExpression* old = *side;
-            *side = r;
+        for (std::int32_t a : present) {
+          auto [d, ref] = aliases[static_cast<std::size_t>(a)];
+          TExpression* r = side->Replace(d, ref);
+          if (r != side) {
+            TExpression* old = side;
+            side = r;
             ReleaseQuietly(old);
           }
         }
@@ -196,15 +210,16 @@ void TtqEquationsSet::ReplaceDerivatives() {
         left->SetSharedRef(true);
       }
       Hold(right);
-      auto e = std::make_unique<TtqAuxEquation>(left, right);
-      e->differentiatedVar_ = differentiated;
-      aux.push_back(std::move(e));
+      auto eq = std::make_unique<TtqAuxEquation>(left, right);
+      eq->differentiatedVar_ = differentiated;
+      aux.push_back(std::move(eq));
     }
   }
 
   // Order: auxiliary equations, then those whose left side is a plain reference, then the rest.
   std::vector<std::unique_ptr<TtqEquation>> ordered = std::move(aux);
   std::vector<std::unique_ptr<TtqEquation>> rest;
+  ordered.reserve(ordered.size() + equations_.size());
   for (auto& eq : equations_) {
     if (dynamic_cast<TVarRef*>(eq->left_) != nullptr)
       ordered.push_back(std::move(eq));
@@ -218,24 +233,38 @@ void TtqEquationsSet::ReplaceDerivatives() {
 // --- Variables and the choice of unknowns -----------------------------------------------------------------
 
 void TtqEquationsSet::CollectVariables() {
-  if (variablesCollected_) return;
-  variablesCollected_ = true;
-  KeyMap<std::int32_t> indexOf;
-  KeySet inEquation;
-  for (const auto& eq : equations_) {
-    inEquation.clear();
-    auto visit = [&](TExpression* e) {
-      TAnyVarRef* r = AsRef(e);
-      if (r == nullptr || !inEquation.insert(KeyOf(r)).second) return;
-      if (EquationVarKind(r) != 2) eq->refs_.push_back(r);
+  if (collected_) return;
+  collected_ = std::make_unique<Collected>();
+  Collected& c = *collected_;
+  c.index.Reserve(equations_.size() * 2);
+  // A variable's kind is the same at every occurrence as far as being known goes (2 stays 2 under a
+  // derivative), so one table serves both: the variables' indexes, and -1 for known ones. Within one
+  // equation each variable counts once: the equation that last listed it is remembered.
+  std::vector<std::int32_t> lastEquation;
+  for (std::size_t e = 0; e < equations_.size(); ++e) {
+    TtqEquation& eq = *equations_[e];
+    const auto stamp = static_cast<std::int32_t>(e);
+    auto visit = [&](TAnyVarRef* r) {
+      const RefKey key = KeyOf(r);
+      std::int32_t at = c.index.Find(key, -2);
+      if (at == -2) {
+        const int kind = EquationVarKind(r);
+        at = kind == 2 ? -1 : static_cast<std::int32_t>(variables_.size());
+        c.index.Insert(key, at);
+        if (at >= 0) {
+          variables_.push_back(r);
+          c.keys.push_back(key);
+          c.kinds.push_back(kind);
+          lastEquation.push_back(-1);
+        }
+      }
+      if (at < 0 || lastEquation[static_cast<std::size_t>(at)] == stamp) return;
+      lastEquation[static_cast<std::size_t>(at)] = stamp;
+      eq.refs_.push_back(static_cast<TAnyVarRef*>(variables_[static_cast<std::size_t>(at)]));
+      eq.incidence_.push_back(at);
     };
-    eqwalk::VariableRefs(eq->left_, visit);
-    eqwalk::VariableRefs(eq->right_, visit);
-    for (TAnyVarRef* r : eq->refs_) {
-      auto [it, added] = indexOf.try_emplace(KeyOf(r), static_cast<std::int32_t>(variables_.size()));
-      if (added) variables_.push_back(r);
-      eq->incidence_.push_back(it->second);
-    }
+    eqwalk::VariableRefs(eq.left_, visit);
+    eqwalk::VariableRefs(eq.right_, visit);
   }
 }
 
@@ -257,46 +286,39 @@ std::int32_t TtqEquationsSet::ChooseUnknowns() {
   const auto n = static_cast<std::int32_t>(equations_.size());
   const auto nv = static_cast<std::int32_t>(variables_.size());
   if (nv < n) return nv;
+  const Collected& c = *collected_;
+  auto indexOf = [&](TExpression* x) { return c.index.Find(KeyOf(static_cast<TAnyVarRef*>(x))); };
 
-  KeySet inV;
-  std::vector<int> kinds(variables_.size());
-  for (std::size_t i = 0; i < variables_.size(); ++i) {
-    auto* r = static_cast<TAnyVarRef*>(variables_[i]);
-    inV.insert(KeyOf(r));
-    kinds[i] = EquationVarKind(r);
-  }
-  std::erase_if(explicit_, [&](TExpression* x) { return inV.count(KeyOf(static_cast<TAnyVarRef*>(x))) == 0; });
-  KeySet inX;
-  for (TExpression* x : explicit_) inX.insert(KeyOf(static_cast<TAnyVarRef*>(x)));
+  // Declared unknowns that are no variable of the system go.
+  std::erase_if(explicit_, [&](TExpression* x) { return indexOf(x) < 0; });
+  std::vector<std::uint8_t> inX(variables_.size(), 0);
+  for (TExpression* x : explicit_) inX[static_cast<std::size_t>(indexOf(x))] = 1;
 
   std::int32_t k4 = 0;
   TtqExpList candidates, s5;
-  KeySet inS5;
+  std::vector<std::uint8_t> inS5(variables_.size(), 0);
   for (std::size_t i = 0; i < variables_.size(); ++i) {
-    TExpression* v = variables_[i];
-    if (kinds[i] == 4) {
+    if (c.kinds[i] == 4) {
       ++k4;
       continue;
     }
-    candidates.push_back(v);
-    const RefKey key = KeyOf(static_cast<TAnyVarRef*>(v));
-    if (kinds[i] == 5 && inX.count(key) == 0) {
-      s5.push_back(v);
-      inS5.insert(key);
+    candidates.push_back(variables_[i]);
+    if (c.kinds[i] == 5 && !inX[i]) {
+      s5.push_back(variables_[i]);
+      inS5[i] = 1;
     }
   }
-  KeyMap<std::int32_t> indexInV;
-  for (std::size_t i = 0; i < variables_.size(); ++i)
-    indexInV.emplace(KeyOf(static_cast<TAnyVarRef*>(variables_[i])), static_cast<std::int32_t>(i));
   TtqExpList l;
-  KeySet inL;
+  std::vector<std::uint8_t> inL(variables_.size(), 0);
   for (const auto& eq : equations_) {
     auto* left = dynamic_cast<TVarRef*>(eq->left_);
-    if (left == nullptr || EquationVarKind(left) == 4) continue;
-    const RefKey key = KeyOf(left);
-    auto it = indexInV.find(key);
-    if (it == indexInV.end() || inX.count(key) != 0 || inS5.count(key) != 0 || !inL.insert(key).second) continue;
-    l.push_back(variables_[static_cast<std::size_t>(it->second)]);
+    if (left == nullptr) continue;
+    const std::int32_t at = c.index.Find(KeyOf(left));
+    if (at < 0) continue;
+    const auto i = static_cast<std::size_t>(at);
+    if (c.kinds[i] == 4 || inX[i] || inS5[i] || inL[i]) continue;
+    inL[i] = 1;
+    l.push_back(variables_[i]);
   }
 
   const auto nx = static_cast<std::int32_t>(explicit_.size());
@@ -318,8 +340,8 @@ std::int32_t TtqEquationsSet::ChooseUnknowns() {
   } else if (chooser_) {
     // The declared unknowns are offered as chosen only, never a second time as free.
     TtqExpList free;
-    for (TExpression* c : candidates)
-      if (inX.count(KeyOf(static_cast<TAnyVarRef*>(c))) == 0) free.push_back(c);
+    for (std::size_t i = 0; i < variables_.size(); ++i)
+      if (c.kinds[i] != 4 && !inX[i]) free.push_back(variables_[i]);
     const TtqExpList offered = free;
     chosen = explicit_;
     chose = chooser_(free, chosen, n - k4);
@@ -330,12 +352,16 @@ std::int32_t TtqEquationsSet::ChooseUnknowns() {
   if (!chose) return nx + k4;
 
   explicit_ = std::move(chosen);
-  KeySet keep;
-  for (TExpression* x : explicit_) keep.insert(KeyOf(static_cast<TAnyVarRef*>(x)));
+  std::vector<std::uint8_t> keep(variables_.size(), 0);
+  for (TExpression* x : explicit_) keep[static_cast<std::size_t>(indexOf(x))] = 1;
+  // The variables that stay, and where each old index went (-1: no longer a variable).
+  newIndex_.assign(variables_.size(), -1);
   TtqExpList pruned;
   for (std::size_t i = 0; i < variables_.size(); ++i)
-    if (kinds[i] == 4 || keep.count(KeyOf(static_cast<TAnyVarRef*>(variables_[i]))) != 0)
+    if (c.kinds[i] == 4 || keep[i]) {
+      newIndex_[i] = static_cast<std::int32_t>(pruned.size());
       pruned.push_back(variables_[i]);
+    }
   variables_ = std::move(pruned);
   return static_cast<std::int32_t>(explicit_.size()) + k4;
 }
@@ -348,7 +374,8 @@ bool TtqEquationsSet::CheckSquare() {
     if (i > 0) names += ",";
     names += variables_[i]->AsText();
   }
-  const std::vector<TExpression*> before = variables_;
+  newIndex_.clear();
+  const std::size_t before = variables_.size();
   const std::int32_t c = ChooseUnknowns();
   if (c != n) {
     message_ = std::string(n > c ? eqmsg::Overdetermined : eqmsg::Underdetermined) + std::string(eqmsg::ForUnknowns) +
@@ -356,15 +383,15 @@ bool TtqEquationsSet::CheckSquare() {
     return false;
   }
   // Incidence as indexes into the pruned variables; variables that are not unknowns drop out.
-  std::unordered_map<const TExpression*, std::int32_t> newIndex;
-  for (std::size_t i = 0; i < variables_.size(); ++i) newIndex.emplace(variables_[i], static_cast<std::int32_t>(i));
-  for (const auto& eq : equations_) {
-    std::vector<std::int32_t> kept;
-    for (std::int32_t old : eq->incidence_) {
-      auto it = newIndex.find(before[static_cast<std::size_t>(old)]);
-      if (it != newIndex.end()) kept.push_back(it->second);
+  if (newIndex_.size() == before) {
+    for (const auto& eq : equations_) {
+      std::size_t w = 0;
+      for (std::int32_t old : eq->incidence_) {
+        std::int32_t now = newIndex_[static_cast<std::size_t>(old)];
+        if (now >= 0) eq->incidence_[w++] = now;
+      }
+      eq->incidence_.resize(w);
     }
-    eq->incidence_ = std::move(kept);
   }
   return MatchUnknowns();
 }
@@ -430,16 +457,17 @@ bool TtqEquationsSet::Analyse() {
 bool TtqEquationsSet::AskUnknowns() {
   try {
     CollectVariables();
-    KeySet inV, inX;
-    for (TExpression* v : variables_) inV.insert(KeyOf(static_cast<TAnyVarRef*>(v)));
+    const Collected& c = *collected_;
+    std::vector<std::uint8_t> inX(variables_.size(), 0);
     TtqExpList chosen, free;
     for (TExpression* x : explicit_) {
-      const RefKey key = KeyOf(static_cast<TAnyVarRef*>(x));
-      if (inV.count(key) != 0 && inX.insert(key).second) chosen.push_back(x);
+      const std::int32_t at = c.index.Find(KeyOf(static_cast<TAnyVarRef*>(x)));
+      if (at < 0 || inX[static_cast<std::size_t>(at)]) continue;
+      inX[static_cast<std::size_t>(at)] = 1;
+      chosen.push_back(x);
     }
-    for (TExpression* v : variables_)
-      if (EquationVarKind(static_cast<TAnyVarRef*>(v)) != 4 && inX.count(KeyOf(static_cast<TAnyVarRef*>(v))) == 0)
-        free.push_back(v);
+    for (std::size_t i = 0; i < variables_.size(); ++i)
+      if (c.kinds[i] != 4 && !inX[i]) free.push_back(variables_[i]);
     if (!chooser_) return false;
     const TtqExpList offered = free, preselected = chosen;
     if (!chooser_(free, chosen, static_cast<std::int32_t>(equations_.size()))) return false;

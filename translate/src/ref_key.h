@@ -21,11 +21,18 @@ struct RefKey {
 };
 
 struct RefKeyHash {
+  static std::uint64_t Mix(std::uint64_t h) noexcept {
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53ull;
+    h ^= h >> 33;
+    return h;
+  }
   std::size_t operator()(const RefKey& k) const noexcept {
-    std::uint64_t h = k.member * 0x9E3779B97F4A7C15ull;
-    h ^= (k.owner + 0x632BE59BD9B4E019ull + (h << 6) + (h >> 2));
-    h ^= static_cast<std::uint64_t>(k.order) * 0xC2B2AE3D27D4EB4Full + (k.qualified ? 1u : 0u);
-    return static_cast<std::size_t>(h ^ (h >> 29));
+    std::uint64_t h = Mix(k.member ^ (static_cast<std::uint64_t>(k.order) << 48) ^ (k.qualified ? 1ull << 63 : 0));
+    if (k.owner != 0) h = Mix(h ^ k.owner);
+    return static_cast<std::size_t>(h);
   }
 };
 
@@ -35,10 +42,18 @@ inline std::uint64_t ObjectKey(TOID id, const void* object) {
   return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(object));
 }
 
+// The qualified-name node a reference is or stands for; nullptr for a plain one. Decided by node kind
+// and class value, which is what every reference of every equation asks (cheaper than casts).
+inline const TQuaVar* QualifiedOf(const TAnyVarRef* r) {
+  if (r->NodeKind() == nkQuaVar) return static_cast<const TQuaVar*>(r);
+  const d_Object* t = r->Target();
+  if (t == nullptr || !t->Class()->InheritsFrom(&TQuaVar::StaticClass())) return nullptr;
+  return static_cast<const TQuaVar*>(t);
+}
+
 inline RefKey KeyOf(const TAnyVarRef* r) {
   RefKey k;
-  const TQuaVar* q = dynamic_cast<const TQuaVar*>(r);
-  if (q == nullptr) q = dynamic_cast<const TQuaVar*>(r->Target());
+  const TQuaVar* q = QualifiedOf(r);
   if (q != nullptr) {
     k.qualified = true;
     k.owner = ObjectKey(q->OwnerOid(), q->Owner());

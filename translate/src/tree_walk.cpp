@@ -59,17 +59,24 @@ bool PushChildren(TExpression* e, std::vector<TExpression*>& stack, bool intoInd
 
 }  // namespace
 
-void Derivatives(TExpression* root, std::vector<TDerivative*>& out) {
-  std::vector<TExpression*> stack;
-  if (root != nullptr) stack.push_back(root);
+void Derivatives(TExpression* root, std::vector<TDerivative*>& out, std::vector<TDerivative*>* inIndexes) {
+  std::vector<std::pair<TExpression*, bool>> stack;
+  std::vector<TExpression*> children;
+  if (root != nullptr) stack.emplace_back(root, false);
   while (!stack.empty()) {
-    TExpression* e = stack.back();
+    auto [e, inIndex] = stack.back();
     stack.pop_back();
-    if (e->NodeKind() == nkDerivative) {
-      if (auto* d = dynamic_cast<TDerivative*>(e)) out.push_back(d);
+    const std::uint8_t kind = e->NodeKind();
+    if (kind == nkDerivative) {
+      auto* d = static_cast<TDerivative*>(e);
+      (inIndex ? *inIndexes : out).push_back(d);
       continue;
     }
-    PushChildren(e, stack, false);
+    children.clear();
+    const bool enter = inIndexes != nullptr || kind != nkVarIndexed;
+    if (enter) PushChildren(e, children, true);
+    const bool childInIndex = inIndex || kind == nkVarIndexed;
+    for (TExpression* c : children) stack.emplace_back(c, childInIndex);
   }
 }
 
@@ -84,33 +91,11 @@ void ForEachReplaceable(TExpression* root, const std::function<void(TExpression*
   }
 }
 
-void VariableRefs(TExpression* root, const std::function<void(TExpression*)>& visit) {
-  std::vector<TExpression*> stack;
-  if (root != nullptr) stack.push_back(root);
-  TtqExpList own;
-  while (!stack.empty()) {
-    TExpression* e = stack.back();
-    stack.pop_back();
-    if (auto* r = dynamic_cast<TAnyVarRef*>(e)) {
-      visit(r);
-      continue;
-    }
-    if (auto* d = dynamic_cast<TDerivative*>(e)) {
-      if (d->VarRef() != nullptr) visit(d->VarRef());
-      continue;
-    }
-    const std::uint8_t kind = e->NodeKind();
-    if (kind == nkOpResult || kind == nkIfExpression) {
-      PushChildren(e, stack, false);
-      continue;
-    }
-    // Calls (a user function adds the variables of its body), matrices, iterations and any other
-    // node collect themselves.
-    own.clear();
-    e->CollectVars(own);
-    for (TExpression* v : own)
-      if (v != nullptr) visit(v);
-  }
+bool PushOperands(TExpression* e, std::vector<TExpression*>& stack) {
+  const std::uint8_t kind = e->NodeKind();
+  if (kind != nkOpResult && kind != nkIfExpression) return false;
+  PushChildren(e, stack, false);
+  return true;
 }
 
 }  // namespace tq::eqwalk

@@ -197,7 +197,12 @@ class TtqEquationsSet {
   std::vector<d_Object*> held_;
   // The references made for declared unknowns.
   std::vector<Owned<TVarRef>> unknownRefs_;
-  bool variablesCollected_ = false;
+  // The identity and kind of each variable, and the index of each identity met (-1 for known
+  // variables), kept from the collection for the choice.
+  struct Collected;
+  std::unique_ptr<Collected> collected_;
+  // Where each variable went when the choice pruned them.
+  std::vector<std::int32_t> newIndex_;
   int analysed_ = 0;  // 0 not yet, 1 succeeded, -1 failed
 };
 
