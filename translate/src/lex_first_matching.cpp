@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <span>
 
 namespace tq {
 
@@ -22,15 +23,24 @@ constexpr std::int32_t kNone = -1;
 class Matcher {
  public:
   Matcher(const TIncidenceRows& rows, std::int32_t unknowns) : n_(static_cast<std::int32_t>(rows.size())), m_(unknowns) {
-    adj_.resize(static_cast<std::size_t>(n_));
-    colRows_.resize(static_cast<std::size_t>(m_));
+    // Rows and columns as flat arrays with offsets: the searches walk them at random.
+    rowStart_.assign(static_cast<std::size_t>(n_) + 1, 0);
+    std::vector<std::int32_t> colCount(static_cast<std::size_t>(m_) + 1, 0);
     for (std::int32_t i = 0; i < n_; ++i) {
       for (std::int32_t c : rows[static_cast<std::size_t>(i)]) {
         if (c < 0 || c >= m_) continue;
-        adj_[static_cast<std::size_t>(i)].push_back(c);
-        colRows_[static_cast<std::size_t>(c)].push_back(i);
+        adj_.push_back(c);
+        ++colCount[static_cast<std::size_t>(c)];
       }
+      rowStart_[static_cast<std::size_t>(i) + 1] = static_cast<std::int32_t>(adj_.size());
     }
+    colStart_.assign(static_cast<std::size_t>(m_) + 1, 0);
+    for (std::int32_t c = 0; c < m_; ++c)
+      colStart_[static_cast<std::size_t>(c) + 1] = colStart_[static_cast<std::size_t>(c)] + colCount[static_cast<std::size_t>(c)];
+    colRows_.resize(adj_.size());
+    std::vector<std::int32_t> fill(colStart_.begin(), colStart_.end() - 1);
+    for (std::int32_t i = 0; i < n_; ++i)
+      for (std::int32_t c : Row(i)) colRows_[static_cast<std::size_t>(fill[static_cast<std::size_t>(c)]++)] = i;
     matchRow_.assign(static_cast<std::size_t>(n_), kNone);
     matchCol_.assign(static_cast<std::size_t>(m_), kNone);
   }
@@ -40,12 +50,22 @@ class Matcher {
     if (n_ != m_) return false;
     Greedy();
     if (!Complete()) return false;
+    MarkAdmissible();
     MakeLexFirst();
     assignment = matchRow_;
     return true;
   }
 
  private:
+  std::span<const std::int32_t> Row(std::int32_t i) const {
+    return {adj_.data() + rowStart_[static_cast<std::size_t>(i)],
+            static_cast<std::size_t>(rowStart_[static_cast<std::size_t>(i) + 1] - rowStart_[static_cast<std::size_t>(i)])};
+  }
+  std::span<const std::int32_t> Column(std::int32_t c) const {
+    return {colRows_.data() + colStart_[static_cast<std::size_t>(c)],
+            static_cast<std::size_t>(colStart_[static_cast<std::size_t>(c) + 1] - colStart_[static_cast<std::size_t>(c)])};
+  }
+
   void Match(std::int32_t row, std::int32_t col) {
     matchRow_[static_cast<std::size_t>(row)] = col;
     matchCol_[static_cast<std::size_t>(col)] = row;
@@ -53,7 +73,7 @@ class Matcher {
 
   void Greedy() {
     for (std::int32_t i = 0; i < n_; ++i)
-      for (std::int32_t c : adj_[static_cast<std::size_t>(i)])
+      for (std::int32_t c : Row(i))
         if (matchCol_[static_cast<std::size_t>(c)] == kNone) {
           Match(i, c);
           break;
@@ -78,7 +98,7 @@ class Matcher {
       bool found = false;
       for (std::size_t h = 0; h < queue.size(); ++h) {
         std::int32_t r = queue[h];
-        for (std::int32_t c : adj_[static_cast<std::size_t>(r)]) {
+        for (std::int32_t c : Row(r)) {
           std::int32_t r2 = matchCol_[static_cast<std::size_t>(c)];
           if (r2 == kNone) {
             found = true;
@@ -97,7 +117,7 @@ class Matcher {
         stack.assign(1, s);
         while (!stack.empty()) {
           std::int32_t r = stack.back();
-          auto& edges = adj_[static_cast<std::size_t>(r)];
+          const auto edges = Row(r);
           std::size_t& e = next[static_cast<std::size_t>(r)];
           bool moved = false;
           for (; e < edges.size(); ++e) {
@@ -107,7 +127,7 @@ class Matcher {
               // Augment: each row on the stack takes the column it went through.
               for (std::size_t k = stack.size(); k-- > 0;) {
                 std::int32_t row = stack[k];
-                Match(row, adj_[static_cast<std::size_t>(row)][next[static_cast<std::size_t>(row)]]);
+                Match(row, Row(row)[next[static_cast<std::size_t>(row)]]);
               }
               stack.clear();
               moved = true;
@@ -147,7 +167,7 @@ class Matcher {
       layer_.clear();
       if (fq.size() <= bq.size()) {
         for (std::int32_t a : fq) {
-          for (std::int32_t c : adj_[sz(a)]) {
+          for (std::int32_t c : Row(a)) {
             if (colFixed_[sz(c)] || c == matchRow_[sz(a)]) continue;
             std::int32_t b = matchCol_[sz(c)];
             if (fwd_[sz(b)] == stamp_) continue;
@@ -164,7 +184,7 @@ class Matcher {
         fq.swap(layer_);
       } else {
         for (std::int32_t b : bq) {
-          for (std::int32_t a : colRows_[sz(matchRow_[sz(b)])]) {
+          for (std::int32_t a : Column(matchRow_[sz(b)])) {
             if (rowFixed_[sz(a)] || a == b) continue;
             if (bwd_[sz(a)] == stamp_) continue;
             bwd_[sz(a)] = stamp_;
@@ -188,6 +208,72 @@ class Matcher {
     return true;
   }
 
+  // The strongly connected components of the digraph for the first perfect matching M0: an edge
+  // (i, c) lies in some perfect matching exactly when c = M0(i) or i and the row M0 gives c to share
+  // a component. Fixing rows only removes perfect matchings, so an edge found in none here is never
+  // tried (no search), which makes block-triangular systems cost a lookup per candidate.
+  void MarkAdmissible() {
+    const std::size_t n = static_cast<std::size_t>(n_);
+    std::vector<std::int32_t> index(n, -1), low(n, 0), comp(n, -1), stack, path;
+    std::vector<std::size_t> edge(n, 0);
+    std::vector<std::uint8_t> onStack(n, 0);
+    std::int32_t counter = 0, comps = 0;
+    auto successor = [&](std::int32_t a, std::size_t e) -> std::int32_t {
+      std::int32_t c = Row(a)[e];
+      return c == matchRow_[static_cast<std::size_t>(a)] ? kNone : matchCol_[static_cast<std::size_t>(c)];
+    };
+    for (std::int32_t root = 0; root < n_; ++root) {
+      if (index[static_cast<std::size_t>(root)] >= 0) continue;
+      path.assign(1, root);
+      index[static_cast<std::size_t>(root)] = low[static_cast<std::size_t>(root)] = counter++;
+      stack.push_back(root);
+      onStack[static_cast<std::size_t>(root)] = 1;
+      while (!path.empty()) {
+        const std::int32_t a = path.back();
+        const auto ua = static_cast<std::size_t>(a);
+        if (edge[ua] < Row(a).size()) {
+          const std::int32_t b = successor(a, edge[ua]++);
+          if (b == kNone) continue;
+          const auto ub = static_cast<std::size_t>(b);
+          if (index[ub] < 0) {
+            index[ub] = low[ub] = counter++;
+            stack.push_back(b);
+            onStack[ub] = 1;
+            path.push_back(b);
+          } else if (onStack[ub]) {
+            low[ua] = std::min(low[ua], index[ub]);
+          }
+          continue;
+        }
+        path.pop_back();
+        if (!path.empty()) {
+          const auto up = static_cast<std::size_t>(path.back());
+          low[up] = std::min(low[up], low[ua]);
+        }
+        if (low[ua] == index[ua]) {
+          for (;;) {
+            const std::int32_t v = stack.back();
+            stack.pop_back();
+            onStack[static_cast<std::size_t>(v)] = 0;
+            comp[static_cast<std::size_t>(v)] = comps;
+            if (v == a) break;
+          }
+          ++comps;
+        }
+      }
+    }
+    admissible_.assign(adj_.size(), 0);
+    for (std::int32_t i = 0; i < n_; ++i) {
+      const auto row = Row(i);
+      for (std::size_t e = 0; e < row.size(); ++e) {
+        const std::int32_t c = row[e];
+        admissible_[static_cast<std::size_t>(rowStart_[static_cast<std::size_t>(i)]) + e] =
+            c == matchRow_[static_cast<std::size_t>(i)] ||
+            comp[static_cast<std::size_t>(matchCol_[static_cast<std::size_t>(c)])] == comp[static_cast<std::size_t>(i)];
+      }
+    }
+  }
+
   void MakeLexFirst() {
     rowFixed_.assign(static_cast<std::size_t>(n_), 0);
     colFixed_.assign(static_cast<std::size_t>(m_), 0);
@@ -198,9 +284,12 @@ class Matcher {
     std::vector<std::int32_t> path, cols;
     for (std::int32_t i = 0; i < n_; ++i) {
       const std::int32_t mi = matchRow_[static_cast<std::size_t>(i)];
-      for (std::int32_t c : adj_[static_cast<std::size_t>(i)]) {
+      const auto row = Row(i);
+      for (std::size_t e = 0; e < row.size(); ++e) {
+        const std::int32_t c = row[e];
         if (colFixed_[static_cast<std::size_t>(c)]) continue;
         if (c == mi) break;
+        if (!admissible_[static_cast<std::size_t>(rowStart_[static_cast<std::size_t>(i)]) + e]) continue;
         std::int32_t r = matchCol_[static_cast<std::size_t>(c)];
         if (!Reach(r, i, path)) continue;
         // Turn the matching along the cycle i -> c -> r -> ... -> i: each row of the path takes the
@@ -217,9 +306,10 @@ class Matcher {
   }
 
   std::int32_t n_, m_;
-  std::vector<std::vector<std::int32_t>> adj_, colRows_;
+  std::vector<std::int32_t> adj_, rowStart_, colRows_, colStart_;
   std::vector<std::int32_t> matchRow_, matchCol_;
   std::vector<std::uint8_t> rowFixed_, colFixed_;
+  std::vector<std::uint8_t> admissible_;
   std::vector<std::uint32_t> fwd_, bwd_;
   std::vector<std::int32_t> fpar_, bpar_, fq_, bq_, layer_;
   std::uint32_t stamp_ = 0;
