@@ -5,9 +5,10 @@
 // assignment. Each is timed with the fast matcher and, as the baseline in the same run, with the
 // backtracking search first specified, where that finishes. (d) is the adversarial singular family
 // (k-1 equations over the same k unknowns, two more over one further unknown): the search needs
-// about k! steps, the fast analysis milliseconds. The matcher alone is timed too. Only Analyse is
+// about k! steps, the fast analysis milliseconds; on (c) the search is exponential too. The matcher alone is timed too. Only Analyse is
 // timed (the trees are built outside the clock); peak_rss_MB is the process's peak so far, so run
-// one row alone (--benchmark_filter) to read the peak of that row.
+// one row alone (--benchmark_filter) to read the peak of that row; analyse_rss_MB is how much the
+// first analysis of the row raised that peak above the trees it was given.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -184,13 +185,17 @@ void RunAnalyse(benchmark::State& state, Family family, TtqEquationsSet::Matcher
   const auto n = static_cast<std::size_t>(state.range(0));
   std::size_t rows = 0;
   bool ok = false;
+  double growth = -1;
   for (auto _ : state) {
     auto set = std::make_unique<TtqEquationsSet>(&f.db);
     set->SetMatcher(matcher);
     Build(*set, family, n);
+    const double before = PeakRssMb();
     auto start = std::chrono::steady_clock::now();
     ok = set->Analyse();
     auto stop = std::chrono::steady_clock::now();
+    // The first analysis of a run in a fresh process raises the peak by what the analysis adds.
+    if (growth < 0) growth = PeakRssMb() - before;
     state.SetIterationTime(std::chrono::duration<double>(stop - start).count());
     rows = set->Equations().size();
     benchmark::DoNotOptimize(ok);
@@ -198,6 +203,7 @@ void RunAnalyse(benchmark::State& state, Family family, TtqEquationsSet::Matcher
   state.counters["equations"] = static_cast<double>(rows);
   state.counters["solved"] = ok ? 1 : 0;
   state.counters["peak_rss_MB"] = PeakRssMb();
+  state.counters["analyse_rss_MB"] = growth;
 }
 
 void BM_Analyse_Chain(benchmark::State& s) { RunAnalyse(s, kChain, TtqEquationsSet::Matcher::LexFirst); }
@@ -229,7 +235,10 @@ BENCHMARK(BM_Analyse_RandomSparse) TQ_SIZES TQ_TIMING;
 BENCHMARK(BM_Analyse_AdversarialSingular)->DenseRange(8, 14, 2) TQ_TIMING;
 BENCHMARK(BM_Baseline_Backtracking_Chain)->Arg(100)->Arg(1000)->Arg(10000) TQ_TIMING;
 BENCHMARK(BM_Baseline_Backtracking_Tridiagonal)->Arg(100)->Arg(1000)->Arg(10000) TQ_TIMING;
-BENCHMARK(BM_Baseline_Backtracking_Index2)->Arg(100)->Arg(1000)->Arg(10000) TQ_TIMING;
+// The search is exponential here already: every auxiliary equation first takes its state, and only the
+// equations x_i = i, which come last, find theirs gone (2^(n/2) tries).
+BENCHMARK(BM_Baseline_Backtracking_Index2)->Arg(20)->Arg(30)->Arg(40) TQ_TIMING;
+BENCHMARK(BM_Analyse_Index2)->Arg(20)->Arg(30)->Arg(40) TQ_TIMING;
 BENCHMARK(BM_Baseline_Backtracking_AdversarialSingular)->DenseRange(6, 10, 2)
     ->UseManualTime()->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 

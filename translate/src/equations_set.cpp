@@ -57,7 +57,6 @@ bool IsAliasRef(TExpression* e) {
 }  // namespace
 
 struct TtqEquationsSet::Collected {
-  std::vector<RefKey> keys;  // per variable
   std::vector<int> kinds;    // per variable
   eqkey::RefIndex index;     // identity -> variable index, -1 for a known variable
 };
@@ -253,14 +252,12 @@ void TtqEquationsSet::CollectVariables() {
         c.index.Insert(key, at);
         if (at >= 0) {
           variables_.push_back(r);
-          c.keys.push_back(key);
           c.kinds.push_back(kind);
           lastEquation.push_back(-1);
         }
       }
       if (at < 0 || lastEquation[static_cast<std::size_t>(at)] == stamp) return;
       lastEquation[static_cast<std::size_t>(at)] = stamp;
-      eq.refs_.push_back(static_cast<TAnyVarRef*>(variables_[static_cast<std::size_t>(at)]));
       eq.incidence_.push_back(at);
     };
     eqwalk::VariableRefs(eq.left_, visit);

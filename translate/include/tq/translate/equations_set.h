@@ -85,7 +85,6 @@ class TtqEquation {
   TExpression* left_ = nullptr;
   TExpression* right_ = nullptr;
   std::int32_t assigned_ = -1;
-  std::vector<TAnyVarRef*> refs_;
   std::vector<std::int32_t> incidence_;
 };
 
