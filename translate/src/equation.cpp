@@ -5,16 +5,11 @@
 #include <tq/translate/equations_set.h>
 #include <tq/translate/user_prompts.h>
 
+#include "tree_walk.h"
+
 namespace tq {
 
 namespace {
-
-void ReleaseQuietly(d_Object* o) noexcept {
-  try {
-    d_Object::Release(o);
-  } catch (...) {
-  }
-}
 
 std::string TextOf(TExpression* e) { return e != nullptr ? e->AsText() : "?"; }
 
@@ -26,8 +21,8 @@ TtqEquation::TtqEquation(Owned<TExpression> left, Owned<TExpression> right)
 TtqEquation::TtqEquation(HeldSides, TExpression* left, TExpression* right) : left_(left), right_(right) {}
 
 TtqEquation::~TtqEquation() {
-  ReleaseQuietly(left_);
-  ReleaseQuietly(right_);
+  eqwalk::ReleaseTree(left_);
+  eqwalk::ReleaseTree(right_);
 }
 
 std::string TtqEquation::GetText() const { return TextOf(left_) + " = " + TextOf(right_) + ";"; }

@@ -156,6 +156,7 @@ void TtqEquationsSet::ReplaceDerivatives() {
   // Each side gets the alias references in place of its derivatives; each place holds a count on
   // the one reference of its alias (also when a node operation fails half-way).
   std::vector<std::int32_t> present;
+  std::vector<std::size_t> listedFor(aliases.size(), SIZE_MAX);
   for (std::size_t e = 0; e < equations_.size(); ++e) {
     for (int s = 0; s < 2; ++s) {
       const std::vector<TDerivative*>& found = sides[2 * e + static_cast<std::size_t>(s)];
@@ -163,24 +164,25 @@ void TtqEquationsSet::ReplaceDerivatives() {
       TExpression*& side = s == 0 ? equations_[e]->left_ : equations_[e]->right_;
       present.clear();
       for (TDerivative* d : found) {
-        std::int32_t a = aliasOf.Find(KeyOf(d));
-        if (a >= 0 && std::find(present.begin(), present.end(), a) == present.end()) present.push_back(a);
+        const std::int32_t a = aliasOf.Find(KeyOf(d));
+        if (a < 0 || listedFor[static_cast<std::size_t>(a)] == 2 * e + static_cast<std::size_t>(s)) continue;
+        listedFor[static_cast<std::size_t>(a)] = 2 * e + static_cast<std::size_t>(s);
+        present.push_back(a);
       }
       auto countPlaces = [&] {
         eqwalk::ForEachReplaceable(side, [&](TExpression* n) {
           if (aliasRefs.count(n) != 0) n->AddRef();
         });
       };
+      std::vector<std::pair<TDerivative*, TExpression*>> listed;
+      for (std::int32_t a : present) listed.emplace_back(aliases[static_cast<std::size_t>(a)]);
+      auto aliasFor = [&](TDerivative* d) -> TExpression* {
+        if (d->VarRef() == nullptr) return nullptr;
+        const std::int32_t a = aliasOf.Find(KeyOf(d));
+        return a >= 0 ? aliases[static_cast<std::size_t>(a)].second : nullptr;
+      };
       try {
-        for (std::int32_t a : present) {
-          auto [d, ref] = aliases[static_cast<std::size_t>(a)];
-          TExpression* r = side->Replace(d, ref);
-          if (r != side) {
-            TExpression* old = side;
-            side = r;
-            ReleaseQuietly(old);
-          }
-        }
+        side = eqwalk::SubstituteDerivatives(side, aliasFor, listed);
       } catch (...) {
         countPlaces();
         throw;

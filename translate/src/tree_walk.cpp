@@ -91,6 +91,107 @@ void ForEachReplaceable(TExpression* root, const std::function<void(TExpression*
   }
 }
 
+namespace {
+
+void ReleaseQuietly(d_Object* o) noexcept {
+  try {
+    d_Object::Release(o);
+  } catch (...) {
+  }
+}
+
+// Takes a child out of its parent's slot without destroying it: one more count for the moment the
+// parent lets go, then the child is the caller's (a shared node keeps its other owners' counts).
+void Detach(TExpression* child) {
+  if (child == nullptr) return;
+  child->SetShared(true);
+  child->AddRef();
+}
+
+}  // namespace
+
+TExpression* SubstituteDerivatives(TExpression* root, const std::function<TExpression*(TDerivative*)>& alias,
+                                   const std::vector<std::pair<TDerivative*, TExpression*>>& present) {
+  if (root == nullptr) return nullptr;
+  auto swapped = [&](TExpression* e) -> TExpression* {
+    if (e == nullptr || e->NodeKind() != nkDerivative) return e;
+    TExpression* a = alias(static_cast<TDerivative*>(e));
+    return a != nullptr ? a : e;
+  };
+  if (TExpression* a = swapped(root); a != root) {
+    ReleaseQuietly(root);
+    return a;
+  }
+  std::vector<TExpression*> stack{root};
+  while (!stack.empty()) {
+    TExpression* e = stack.back();
+    stack.pop_back();
+    switch (e->NodeKind()) {
+      case nkOpResult: {
+        auto* o = static_cast<TOpResult*>(e);
+        TExpression* l = swapped(o->Left());
+        TExpression* r = swapped(o->Right());
+        if (l != o->Left() || r != o->Right()) o->SetParts(o->Op(), l, r);
+        for (TExpression* c : {l, r})
+          if (c != nullptr) stack.push_back(c);
+        break;
+      }
+      case nkIfExpression: {
+        auto* f = static_cast<TIfExpression*>(e);
+        TExpression* c = swapped(f->Cond());
+        TExpression* t = swapped(f->ThenExp());
+        TExpression* x = swapped(f->ElseExp());
+        if (c != f->Cond() || t != f->ThenExp() || x != f->ElseExp()) f->SetParts(c, t, x);
+        for (TExpression* n : {c, t, x})
+          if (n != nullptr) stack.push_back(n);
+        break;
+      }
+      case nkFunCall:
+      case nkMatrix:
+      case nkIteration:
+      case nkVarIndexed:
+        // Never equal to a derivative themselves: they stay in their slot.
+        for (const auto& [d, a] : present) e->Replace(d, a);
+        break;
+      default:
+        break;
+    }
+  }
+  return root;
+}
+
+void ReleaseTree(TExpression* root) noexcept {
+  std::vector<TExpression*> stack;
+  if (root != nullptr) stack.push_back(root);
+  while (!stack.empty()) {
+    TExpression* e = stack.back();
+    stack.pop_back();
+    // A node another owner still counts is only let go of here; its children stay with it.
+    const bool last = !e->IsShared() || e->RefCount() <= 0;
+    try {
+      if (last && e->NodeKind() == nkOpResult) {
+        auto* o = static_cast<TOpResult*>(e);
+        TExpression* l = o->Left();
+        TExpression* r = o->Right();
+        Detach(l);
+        Detach(r);
+        o->SetParts(o->Op(), nullptr, nullptr);
+        for (TExpression* c : {l, r})
+          if (c != nullptr) stack.push_back(c);
+      } else if (last && e->NodeKind() == nkIfExpression) {
+        auto* f = static_cast<TIfExpression*>(e);
+        TExpression* parts[] = {f->Cond(), f->ThenExp(), f->ElseExp()};
+        for (TExpression* c : parts) Detach(c);
+        f->SetParts(nullptr, nullptr, nullptr);
+        for (TExpression* c : parts)
+          if (c != nullptr) stack.push_back(c);
+      }
+    } catch (...) {
+    }
+    ReleaseQuietly(e);
+  }
+}
+
 bool PushOperands(TExpression* e, std::vector<TExpression*>& stack) {
   const std::uint8_t kind = e->NodeKind();
   if (kind != nkOpResult && kind != nkIfExpression) return false;

@@ -25,6 +25,18 @@ void ForEachReplaceable(TExpression* root, const std::function<void(TExpression*
 template <class Visit>
 void VariableRefs(TExpression* root, Visit&& visit);
 
+// Replaces, in the tree at root, every derivative for which alias gives a node by that node, and
+// returns the new root. Operators and conditionals are rewritten in place along an explicit stack, so
+// a long chain of operators costs no stack; the other composite nodes (calls, matrices, iterations,
+// indexed references) are handed to their own Replace with the derivatives listed in present. A
+// replaced derivative is released by its slot; the alias node is placed without a count (the caller
+// counts the places afterwards).
+TExpression* SubstituteDerivatives(TExpression* root, const std::function<TExpression*(TDerivative*)>& alias,
+                                   const std::vector<std::pair<TDerivative*, TExpression*>>& present);
+
+// Releases a tree whose operators and conditionals may nest arbitrarily deep, one node at a time.
+void ReleaseTree(TExpression* root) noexcept;
+
 // Reference nodes by kind (kinds are fixed per class, so the casts are sound).
 inline TAnyVarRef* AsReference(TExpression* e) {
   const std::uint8_t k = e->NodeKind();

@@ -305,6 +305,31 @@ TEST_F(EquationsSetTest, DamagedTreesGiveAMessage) {
   }
 }
 
+// A side that is one long chain of operators, with the derivative at its deepest point: analysed and
+// released without a stack frame per operator.
+TEST_F(EquationsSetTest, LongOperatorChainsNeedNoStack) {
+  auto ref = [&](const char* name) {
+    Owned<TVarRef> r = MakeOwned<TVarRef>(&db);
+    r->SetVar(scope->Object(name));
+    return r.release();
+  };
+  Owned<TDerivative> d = MakeOwned<TDerivative>(&db);
+  d->SetVar(ref("x"), 1);
+  TExpression* chain = d.release();
+  for (int i = 0; i < 200000; ++i) {
+    Owned<TOpResult> sum = MakeOwned<TOpResult>(&db);
+    sum->SetParts(op::Add, chain, ref(i % 2 == 0 ? "y" : "z"));
+    chain = sum.release();
+  }
+  TtqEquationsSet set(&db);
+  set.AddEquation(Owned<TExpression>(chain), Parse("0"));
+  ASSERT_TRUE(set.Analyse()) << set.Message();
+  EXPECT_EQ(Texts(set.Variables()), (Lines{"x", "x'"}));
+  EXPECT_EQ(set.Equations()[0]->GetText(), "x' = x';");
+  Owned<TExpression> x1 = Parse("x'");
+  EXPECT_TRUE(set.IsDerivativeSolved(static_cast<TDerivative*>(x1.get())));
+}
+
 TEST_F(EquationsSetTest, TypesMatchOfTheTwoSides) {
   Owned<TExpression> x = Parse("x"), zero = Parse("0"), one = Parse("1"), str = Parse("\"a\"");
   EXPECT_TRUE(TtqEquation::TypesMatch(x.get(), one.get()));
