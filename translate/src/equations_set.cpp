@@ -518,18 +518,25 @@ std::vector<TDerivative*> TtqEquationsSet::GetIntermediateDerivatives() const {
 }
 
 bool TtqEquationsSet::IsDerivativeSolved(TDerivative* derivative) const {
-  if (derivative == nullptr || derivative->VarRef() == nullptr) return false;
-  const RefKey key = KeyOf(derivative);
-  for (const auto& eq : equations_) {
-    const std::int32_t a = eq->assigned_;
-    if (a < 0 || static_cast<std::size_t>(a) >= variables_.size()) continue;
-    auto* ref = AsRef(variables_[static_cast<std::size_t>(a)]);
-    auto* alias = ref != nullptr ? dynamic_cast<TDerivAliasVar*>(ref->Target()) : nullptr;
-    if (alias == nullptr || alias->Derivative() == nullptr || alias->Derivative()->VarRef() == nullptr) continue;
-    if (!(KeyOf(alias->Derivative()) == key)) continue;
-    return !(eq->IsAuxiliary() && static_cast<const TtqAuxEquation*>(eq.get())->Differentiated());
+  // Only a successful analysis assigns unknowns.
+  if (analysed_ != 1 || derivative == nullptr || derivative->VarRef() == nullptr) return false;
+  if (!solvedDerivatives_) {
+    // The answer for every derivative at once, the first equation per alias deciding; asked for
+    // each derivative of a class, it costs one pass over the equations in all.
+    auto table = std::make_unique<eqkey::RefIndex>();
+    for (const auto& eq : equations_) {
+      const std::int32_t a = eq->assigned_;
+      if (a < 0 || static_cast<std::size_t>(a) >= variables_.size()) continue;
+      auto* ref = AsRef(variables_[static_cast<std::size_t>(a)]);
+      auto* alias = ref != nullptr ? dynamic_cast<TDerivAliasVar*>(ref->Target()) : nullptr;
+      if (alias == nullptr || alias->Derivative() == nullptr || alias->Derivative()->VarRef() == nullptr) continue;
+      const bool differentiated =
+          eq->IsAuxiliary() && static_cast<const TtqAuxEquation*>(eq.get())->Differentiated();
+      table->Insert(KeyOf(alias->Derivative()), differentiated ? 0 : 1);
+    }
+    solvedDerivatives_ = std::move(table);
   }
-  return false;
+  return solvedDerivatives_->Find(KeyOf(derivative), 0) == 1;
 }
 
 }  // namespace tq

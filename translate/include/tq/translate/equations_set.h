@@ -31,6 +31,9 @@ namespace tq {
 class d_Database;
 class IUserPrompts;
 class TQuaVar;
+namespace eqkey {
+class RefIndex;
+}
 
 // A name context that knows the ports of the component instances of its class: the analysis asks it
 // whether a qualified name stands for an instance's input. Such an input (a.u) is to be determined
@@ -202,6 +205,8 @@ class TtqEquationsSet {
   std::unique_ptr<Collected> collected_;
   // Where each variable went when the choice pruned them.
   std::vector<std::int32_t> newIndex_;
+  // The answers of IsDerivativeSolved, made at its first call after the analysis.
+  mutable std::unique_ptr<eqkey::RefIndex> solvedDerivatives_;
   int analysed_ = 0;  // 0 not yet, 1 succeeded, -1 failed
 };
 
