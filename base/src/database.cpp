@@ -15,6 +15,7 @@
 #include <tq/base/kinds.h>
 #include <tq/base/notice.h>
 #include <tq/base/object_space.h>
+#include <tq/base/schema_access.h>
 #include <tq/base/text.h>
 #include <tq/base/transaction.h>
 

@@ -8,6 +8,8 @@ void InstallLanguage() {
   InstallExpressionHooks();
   InstallTypeDefLoader();
   InstallParser();
+  InstallSchemaRecords();
+  InstallSchemaModel();
 }
 
 }  // namespace tq

@@ -9,5 +9,9 @@ void InstallExpressionHooks();
 void InstallTypeDefLoader();
 // The parser behind TExpression::ParseText and the d-form reader of derivatives.
 void InstallParser();
+// The factory of the schema records of a base (kinds 10 to 14).
+void InstallSchemaRecords();
+// The factory of the schema model a base builds on demand.
+void InstallSchemaModel();
 
 }  // namespace tq
