@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include <tq/base/kernel.h>
+#include <tq/base/kernel_testing.h>
 
 #include "kernel_file.h"
 
