@@ -1,16 +1,19 @@
-// The kernel store against the same I/O done directly on SQLite, for bases of 10^3 to 10^5 records
-// of 64 bytes: open (against one SELECT of all rows), reading records in memory, writing every record
-// and saving (against one transaction that replaces every row), creating and saving (against one
-// transaction of inserts into an empty file). Both sides open their connections without SQLite's
-// mutex, as the kernel does.
+// The kernel store against the same I/O done directly on SQLite, for bases of 10^3 to 10^6 records
+// of 64 bytes: open (against one SELECT of all rows), reading records in memory in id order and in
+// random order, writing every record and saving (against one transaction that replaces every row),
+// saving a few changes, creating and saving (against one transaction of inserts into an empty file),
+// keeping a copy (against the same inserts), and the memory the open base holds per record. Both
+// sides open their connections without SQLite's mutex, as the kernel does.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+#include <malloc.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -256,19 +259,118 @@ void BM_SqliteInsertTxn(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// The same reads in an order that no cache line or hash bucket sequence helps with.
+void BM_KernelReadRandom(benchmark::State& state) {
+  std::string path = BaseOf(state.range(0));
+  std::int32_t h1, h2;
+  OpenTQBase(path, h1, h2);
+  std::vector<tq::TOID> ids = testing::RecordIds(h1, h2);
+  std::shuffle(ids.begin(), ids.end(), std::mt19937(20261219));
+  char buf[64];
+  for (auto _ : state) {
+    for (tq::TOID id : ids) {
+      bool ok = ReadTQBObj(h1, h2, id, 3, 0, buf, sizeof buf);
+      benchmark::DoNotOptimize(ok);
+      benchmark::DoNotOptimize(buf);
+    }
+  }
+  CloseTQBase(h1, h2);
+  state.SetItemsProcessed(state.iterations() * std::int64_t(ids.size()));
+}
+
+// --- saving a few changes in a large base ------------------------------------------------------------
+
+// Ten writes and a Save: the cost must follow the ten rows, not the base.
+void BM_KernelSaveFew(benchmark::State& state) {
+  std::string path = Dir() + "/few" + std::to_string(state.range(0)) + ".tqb";
+  std::filesystem::copy_file(BaseOf(state.range(0)), path, std::filesystem::copy_options::overwrite_existing);
+  std::int32_t h1, h2;
+  OpenTQBase(path, h1, h2);
+  std::vector<tq::TOID> ids = testing::RecordIds(h1, h2);
+  std::string r = Record(5);
+  std::uint64_t round = 0;
+  for (auto _ : state) {
+    r[0] ^= 1;
+    for (std::uint64_t i = 0; i < 10; ++i)
+      WriteTQBObj(h1, h2, ids[1 + (round * 7919 + i * 104729) % (ids.size() - 1)], 3, 0, 64, r.data());
+    if (!SaveTQBase(h1, h2)) abort();
+    ++round;
+  }
+  CloseTQBase(h1, h2);
+  state.counters["records"] = double(state.range(0));
+}
+
+// --- keeping a copy ------------------------------------------------------------------------------------
+
+// The whole state written to a new file, against the same rows inserted into an empty file.
+void BM_KernelKeep(benchmark::State& state) {
+  std::string path = BaseOf(state.range(0));
+  std::string copy = Dir() + "/keep.tqb";
+  std::int32_t h1, h2;
+  OpenTQBase(path, h1, h2);
+  for (auto _ : state) {
+    if (!KeepTQBase(h1, h2, copy)) abort();
+  }
+  CloseTQBase(h1, h2);
+  std::filesystem::remove(copy);
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// --- memory held per record -------------------------------------------------------------------------------
+
+std::size_t HeapInUse() {
+  struct mallinfo2 mi = mallinfo2();
+  return mi.uordblks + mi.hblkhd;
+}
+
+// Heap bytes per record that an open base holds, after open (from the file) and after creating the
+// same records and saving them. Timing is not the figure here: the counters are.
+void BM_KernelMemory(benchmark::State& state) {
+  const std::int64_t n = state.range(0);
+  std::string path = BaseOf(n);
+  std::string fresh = Dir() + "/memory.tqb";
+  std::string r = Record(3);
+  double afterOpen = 0, afterCreate = 0;
+  for (auto _ : state) {
+    malloc_trim(0);
+    std::size_t before = HeapInUse();
+    std::int32_t h1, h2;
+    OpenTQBase(path, h1, h2);
+    afterOpen = double(HeapInUse() - before) / double(n);
+    CloseTQBase(h1, h2);
+
+    std::filesystem::remove(fresh);
+    if (!CreateTQBase(fresh)) abort();
+    malloc_trim(0);
+    before = HeapInUse();
+    OpenTQBase(fresh, h1, h2);
+    for (std::int64_t i = 0; i < n; ++i) CreateTQBObj(h1, h2, r.data(), 3, 0, 64);
+    if (!SaveTQBase(h1, h2)) abort();
+    afterCreate = double(HeapInUse() - before) / double(n);
+    CloseTQBase(h1, h2);
+  }
+  std::filesystem::remove(fresh);
+  state.counters["bytes_open"] = afterOpen;
+  state.counters["bytes_created"] = afterCreate;
+}
+
 // On a shared machine the least of several repetitions is the figure least disturbed by others:
 // run with --benchmark_repetitions=N to get it beside mean and median.
 double Least(const std::vector<double>& v) { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); }
 #define SIZES \
-  RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", Least)
+  RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", Least)
 BENCHMARK(BM_KernelOpen)->SIZES;
 BENCHMARK(BM_SqliteSelectAll)->SIZES;
 BENCHMARK(BM_SqliteSelectAllKeep)->SIZES;
 BENCHMARK(BM_KernelRead)->SIZES;
+BENCHMARK(BM_KernelReadRandom)->SIZES;
 BENCHMARK(BM_KernelWriteAllSave)->SIZES;
 BENCHMARK(BM_SqliteReplaceAllTxn)->SIZES;
 BENCHMARK(BM_KernelCreateSave)->SIZES;
 BENCHMARK(BM_SqliteInsertTxn)->SIZES;
+BENCHMARK(BM_KernelSaveFew)->SIZES;
+BENCHMARK(BM_KernelKeep)->SIZES;
+BENCHMARK(BM_KernelMemory)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
