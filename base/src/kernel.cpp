@@ -195,6 +195,7 @@ void UndoTQBase(std::int32_t h1, std::int32_t h2) {
   for (auto& [id, before] : b->sinceSave) b->Put(id, before);
   b->sinceSave.clear();
   b->levels.clear();
+  b->stepLog.clear();
   b->steps.clear();
   b->currentStep = 0;
   // next_id stays: identifiers handed out in this session are never given again.

@@ -1,5 +1,6 @@
 #pragma once
 // The in-memory state of one open base and the rule by which every change is recorded.
+#include <algorithm>
 #include <cstdint>
 #include <memory_resource>
 #include <mutex>
@@ -21,6 +22,7 @@ struct Level {
   Touches before;
   bool changedAtOpen = false;  // set to true by a Save inside the level
   std::uint64_t seqAtOpen = 0;
+  std::size_t logAtOpen = 0;  // the length of Base::stepLog when the level opened
 };
 
 struct StepEntry {
@@ -47,7 +49,10 @@ struct Base {
   bool metaDirty = false;
 
   std::vector<Level> levels;
-  std::vector<Step> steps;
+  std::vector<Step> steps;  // in increasing serial order
+  // While a level is open: (step serial, id) of every undo entry recorded since the outermost level
+  // opened, so that a drop forgets the entries of its own time without visiting older ones.
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> stepLog;
   std::uint64_t currentStep = 0;  // serial of the current step, 0 for none
   std::uint64_t stepSerial = 0;
   std::uint64_t seq = 0;
@@ -72,6 +77,12 @@ struct Base {
     return nullptr;
   }
 
+  Step* FindStep(std::uint64_t serial) {
+    auto it = std::lower_bound(steps.begin(), steps.end(), serial,
+                               [](const Step& s, std::uint64_t v) { return s.serial < v; });
+    return it != steps.end() && it->serial == serial ? &*it : nullptr;
+  }
+
   std::optional<Rec> Image(std::uint32_t id) const {
     auto it = records.find(id);
     if (it == records.end()) return std::nullopt;
@@ -93,6 +104,7 @@ struct Base {
       if (fresh) {
         e->second.seq = ++seq;
         if (cur) e->second.before.emplace(*cur);
+        if (!levels.empty()) stepLog.emplace_back(s->serial, id);
       }
     }
     auto [e, fresh] = sinceSave.try_emplace(id);

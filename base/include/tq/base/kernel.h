@@ -8,6 +8,7 @@
 // base a call does nothing and gives false, 0 or null.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <tq/base/oid.h>
 
@@ -59,14 +60,16 @@ TOID GetProjectVerIndex(std::int32_t h1, std::int32_t h2);
 TOID GetTQBPrjIndex(std::int32_t h1, std::int32_t h2);
 std::int32_t NextTQBTempLevel(std::int32_t h1, std::int32_t h2);
 std::int32_t SaveTQBTempLevel(std::int32_t h1, std::int32_t h2);
-std::int32_t DelTQBTempLevel(std::int32_t h1, std::int32_t h2);
+// restored (an addition): when given, receives every identifier the drop gave back its state.
+std::int32_t DelTQBTempLevel(std::int32_t h1, std::int32_t h2, std::vector<TOID>* restored = nullptr);
 void LockTQBase(std::int32_t h1, std::int32_t h2);
 void UnLockTQBase(std::int32_t h1, std::int32_t h2);
 std::uint32_t GetDelObjNumber(std::int32_t h1, std::int32_t h2);
 std::uint32_t tqbFileDate(std::int32_t h1, std::int32_t h2);
 void SetTQBaseMode(std::int32_t h1, std::int32_t h2, std::uint32_t mode, std::int32_t value);
 std::int32_t tqbNextUndo(std::int32_t h1, std::int32_t h2, Owner owner);
-void tqbExecUndo(std::int32_t h1, std::int32_t h2, Owner owner);
+// restored (an addition): when given, receives every identifier the step gave back its state.
+void tqbExecUndo(std::int32_t h1, std::int32_t h2, Owner owner, std::vector<TOID>* restored = nullptr);
 std::int32_t tqbCloseUndo(std::int32_t h1, std::int32_t h2, Owner owner);
 
 // Extensions for new bases, which the original never creates through the kernel.
