@@ -34,9 +34,9 @@ struct Registry {
   std::uint64_t totalCalls = 0;
   bool failSave = false, failKeep = false, failCreate = false, failCreateBase = false;
 
-  void Fail(std::int32_t code) {
+  void Fail(std::int32_t code, TOID id = NullOid) {
     lastCode = code;
-    lastId = NullOid;
+    lastId = id;
   }
   // The open base of the handles without counting a call (the test seams); null when none.
   Base* Peek(std::int32_t h1, std::int32_t h2) {
@@ -132,7 +132,7 @@ void OpenTQBase(const std::string& path, std::int32_t& h1, std::int32_t& h2) {
   // The one-shot flag belongs to this open alone, whether or not it succeeds.
   bool readOnly = r.oneShotReadOnly;
   r.oneShotReadOnly = false;
-  auto fail = [&](std::int32_t code) { r.Fail(code); };
+  auto fail = [&](std::int32_t code, TOID id = NullOid) { r.Fail(code, id); };
 
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return fail(ErrBadFile);
@@ -153,10 +153,11 @@ void OpenTQBase(const std::string& path, std::int32_t& h1, std::int32_t& h2) {
     }
   }
   b->readOnly = readOnly;
-  std::int32_t code = detail::LoadFile(path, fileWritable, b->records, b->saved);
+  std::uint32_t badId = 0;
+  std::int32_t code = detail::LoadFile(path, fileWritable, b->records, b->saved, badId);
   if (code != ErrNone) {
     detail::CloseLockFd(*b);
-    return fail(code);
+    return fail(code, badId);  // the damaged record, when one was found
   }
   b->live = b->saved;
   // Open has checked that every stored id lies below next_id.
@@ -216,12 +217,19 @@ bool SaveTQBase(std::int32_t h1, std::int32_t h2) {
     return true;
   }
   std::vector<detail::RowChange> changes;
-  changes.reserve(b->sinceSave.size());
   std::uint32_t deletions = 0;
+  // A file without checksums has every row written again, with its checksum.
+  const bool upgrade = b->saved.format == detail::FormatNoChecksums;
+  if (upgrade) {
+    changes.reserve(b->records.size() + b->sinceSave.size());
+    for (const auto& [id, rec] : b->records) changes.push_back({id, &rec, true});
+  } else {
+    changes.reserve(b->sinceSave.size());
+  }
   for (const auto& [id, before] : b->sinceSave) {
     auto it = b->records.find(id);
     if (it != b->records.end()) {
-      changes.push_back({id, &it->second, before.has_value()});
+      if (!upgrade) changes.push_back({id, &it->second, before.has_value()});
     } else if (before) {
       changes.push_back({id, nullptr});
       ++deletions;
@@ -231,7 +239,8 @@ bool SaveTQBase(std::int32_t h1, std::int32_t h2) {
   detail::Meta meta = b->live;
   meta.deletedCount = detail::AddCount(b->saved.deletedCount, deletions);
   meta.generation = b->saved.generation + 1;
-  std::int32_t code = detail::SaveChanges(b->path, b->saved.generation, changes, meta, b->compress);
+  meta.format = detail::FormatVersion;
+  std::int32_t code = detail::SaveChanges(b->path, b->saved.generation, b->saved.format, changes, meta, b->compress);
   if (code != ErrNone) {
     b->Fail(code);
     return false;
@@ -239,6 +248,7 @@ bool SaveTQBase(std::int32_t h1, std::int32_t h2) {
   b->saved = meta;
   b->live.deletedCount = meta.deletedCount;
   b->live.generation = meta.generation;
+  b->live.format = meta.format;
   b->sinceSave.clear();
   b->metaDirty = false;
   b->changed = false;
@@ -266,6 +276,7 @@ bool KeepTQBase(std::int32_t h1, std::int32_t h2, const std::string& path) {
   detail::Meta meta = b->live;
   meta.deletedCount = detail::AddCount(b->saved.deletedCount, detail::PendingDeletions(*b));
   meta.generation = 0;
+  meta.format = detail::FormatVersion;
   std::int32_t code = detail::WriteNewFile(path, b->records, meta, b->compress, true);
   if (code != ErrNone) {
     b->Fail(code);

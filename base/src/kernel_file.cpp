@@ -13,6 +13,7 @@
 #include <random>
 
 #include <tq/base/kernel.h>
+#include <tq/base/record_codec.h>
 
 namespace tq::kernel::detail {
 namespace {
@@ -128,6 +129,8 @@ std::int64_t Encode(const Rec& rec, bool compress, std::vector<std::uint8_t>& bu
   return kFlagCompressed;
 }
 
+std::uint32_t Crc(const Rec& rec, std::uint32_t id) { return RecordCrc(id, rec.kind, rec.cls, rec.data.data(), rec.data.size()); }
+
 int BindData(sqlite3_stmt* st, int col, const std::uint8_t* p, std::size_t n) {
   // A null pointer would bind NULL, which the NOT NULL column refuses: bind an empty blob instead.
   if (n == 0) return sqlite3_bind_zeroblob(st, col, 0);
@@ -139,9 +142,9 @@ int BindData(sqlite3_stmt* st, int col, const std::uint8_t* p, std::size_t n) {
 int WriteRows(Db& db, std::vector<RowChange> changes, bool compress) {
   std::sort(changes.begin(), changes.end(), [](const RowChange& a, const RowChange& b) { return a.id < b.id; });
   Stmt put, add, del;
-  int rc = put.Prepare(db, "INSERT OR REPLACE INTO records(id, kind, cls, flags, data) VALUES(?,?,?,?,?)");
+  int rc = put.Prepare(db, "INSERT OR REPLACE INTO records(id, kind, cls, flags, data, crc) VALUES(?,?,?,?,?,?)");
   if (rc != SQLITE_OK) return rc;
-  rc = add.Prepare(db, "INSERT INTO records(id, kind, cls, flags, data) VALUES(?,?,?,?,?)");
+  rc = add.Prepare(db, "INSERT INTO records(id, kind, cls, flags, data, crc) VALUES(?,?,?,?,?,?)");
   if (rc != SQLITE_OK) return rc;
   rc = del.Prepare(db, "DELETE FROM records WHERE id = ?");
   if (rc != SQLITE_OK) return rc;
@@ -157,6 +160,7 @@ int WriteRows(Db& db, std::vector<RowChange> changes, bool compress) {
       sqlite3_bind_int(st, 2, c.rec->kind);
       sqlite3_bind_int(st, 3, c.rec->cls);
       sqlite3_bind_int64(st, 4, flags);
+      sqlite3_bind_int64(st, 6, Crc(*c.rec, c.id));
       rc = BindData(st, 5, p, n);
       if (rc != SQLITE_OK) return rc;
     }
@@ -186,14 +190,36 @@ int WriteMeta(Db& db, const Meta& m) {
   return SQLITE_OK;
 }
 
-int CheckHeader(Db& db) {
+// Checks the magic number and gives the format, the current one or the one without checksums.
+int CheckHeader(Db& db, std::int32_t& format) {
   std::int64_t app = 0, ver = 0;
   int rc = PragmaInt(db, "PRAGMA application_id", app);
   if (rc != SQLITE_OK) return rc;
   rc = PragmaInt(db, "PRAGMA user_version", ver);
   if (rc != SQLITE_OK) return rc;
-  if (app != std::int32_t(ApplicationId) || ver != FormatVersion) return SQLITE_NOTADB;
+  if (app != std::int32_t(ApplicationId) || (ver != FormatVersion && ver != FormatNoChecksums)) return SQLITE_NOTADB;
+  format = std::int32_t(ver);
   return SQLITE_OK;
+}
+
+// SQLite's own check of the file's structure (pages, B-trees, free list), without the index
+// comparisons of the full check: a file with swapped or lost pages can read as a short, valid-looking
+// table, which only this finds. SQLITE_OK and ok false when it found a fault.
+int QuickCheck(Db& db, bool& ok) {
+  Stmt st;
+  int rc = st.Prepare(db, "PRAGMA quick_check(1)");
+  if (rc != SQLITE_OK) return rc;
+  rc = sqlite3_step(st.get());
+  if (rc == SQLITE_ROW) {
+    const unsigned char* t = sqlite3_column_text(st.get(), 0);
+    ok = t != nullptr && std::strcmp(reinterpret_cast<const char*>(t), "ok") == 0;
+    return SQLITE_OK;
+  }
+  if (rc == SQLITE_DONE) {
+    ok = false;
+    return SQLITE_OK;
+  }
+  return rc;
 }
 
 // Reads the meta table; false when a value is missing or out of its range.
@@ -243,19 +269,29 @@ int ReadMeta(Db& db, Meta& m, bool& ok) {
   return SQLITE_OK;
 }
 
-int ReadRecords(Db& db, const Meta& m, RecordMap& records, bool& ok) {
+// badId: the row found damaged, when it has a usable id.
+int ReadRecords(Db& db, const Meta& m, RecordMap& records, bool& ok, std::uint32_t& badId) {
+  const bool checksums = m.format != FormatNoChecksums;
+  const int columns = checksums ? 6 : 5;
   Stmt st;
-  int rc = st.Prepare(db, "SELECT id, kind, cls, flags, data FROM records");
+  int rc = st.Prepare(db, checksums ? "SELECT id, kind, cls, flags, data, crc FROM records"
+                                    : "SELECT id, kind, cls, flags, data FROM records");
   if (rc != SQLITE_OK) return rc;
   ok = true;
   sqlite3_stmt* s = st.get();
   while (ok && (rc = sqlite3_step(s)) == SQLITE_ROW) {
     // One column fetch each: the values are read on this thread only, while the row is current.
-    sqlite3_value* v[5];
-    for (int c = 0; c < 5; ++c) v[c] = sqlite3_column_value(s, c);
+    sqlite3_value* v[6];
+    for (int c = 0; c < columns; ++c) v[c] = sqlite3_column_value(s, c);
+    if (sqlite3_value_type(v[0]) == SQLITE_INTEGER) {
+      std::int64_t raw = sqlite3_value_int64(v[0]);
+      badId = raw > 0 && raw <= 0xFFFFFFFFll ? std::uint32_t(raw) : 0;
+    } else {
+      badId = 0;
+    }
     if (sqlite3_value_type(v[0]) != SQLITE_INTEGER || sqlite3_value_type(v[1]) != SQLITE_INTEGER ||
         sqlite3_value_type(v[2]) != SQLITE_INTEGER || sqlite3_value_type(v[3]) != SQLITE_INTEGER ||
-        sqlite3_value_type(v[4]) != SQLITE_BLOB) {
+        sqlite3_value_type(v[4]) != SQLITE_BLOB || (checksums && sqlite3_value_type(v[5]) != SQLITE_INTEGER)) {
       ok = false;
       break;
     }
@@ -283,8 +319,10 @@ int ReadRecords(Db& db, const Meta& m, RecordMap& records, bool& ok) {
     } else {
       r.data.assign(p, p + n);
     }
+    if (ok && checksums && std::int64_t(Crc(r, std::uint32_t(id))) != sqlite3_value_int64(v[5])) ok = false;
   }
   if (!ok) return SQLITE_OK;
+  badId = 0;
   return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
@@ -292,7 +330,7 @@ int CreateSchema(Db& db) {
   std::string sql = "PRAGMA application_id=" + std::to_string(std::int32_t(ApplicationId)) +
                     "; PRAGMA user_version=" + std::to_string(FormatVersion) +
                     "; CREATE TABLE records(id INTEGER PRIMARY KEY, kind INTEGER NOT NULL, cls INTEGER NOT NULL,"
-                    " flags INTEGER NOT NULL, data BLOB NOT NULL);"
+                    " flags INTEGER NOT NULL, data BLOB NOT NULL, crc INTEGER NOT NULL);"
                     " CREATE TABLE meta(key TEXT PRIMARY KEY, value INTEGER);";
   return db.Exec(sql.c_str());
 }
@@ -319,16 +357,31 @@ void RemoveTemp(const std::string& temp) {
 
 }  // namespace
 
-std::int32_t LoadFile(const std::string& path, bool writable, RecordMap& records, Meta& meta) {
+std::uint32_t RecordCrc(std::uint32_t id, std::uint8_t kind, std::uint8_t cls, const std::uint8_t* data,
+                        std::size_t n) {
+  std::uint8_t head[6];
+  PutLE<std::uint32_t>(head, id);
+  head[4] = kind;
+  head[5] = cls;
+  uLong crc = crc32(0L, head, sizeof head);
+  // crc32_z takes the whole length at once; records may exceed what a uInt holds only in theory.
+  crc = crc32_z(crc, n ? data : head, n);
+  return std::uint32_t(crc);
+}
+
+std::int32_t LoadFile(const std::string& path, bool writable, RecordMap& records, Meta& meta, std::uint32_t& badId) {
+  badId = 0;
   Db db;
   int rc = db.Open(path, writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY);
   if (rc != SQLITE_OK) return MapRc(rc);
   // One read transaction, so that header, meta and rows come from the same commit (and the file is
   // locked and checked for a journal once).
   if ((rc = db.Exec("BEGIN")) != SQLITE_OK) return MapRc(rc);
-  if ((rc = CheckHeader(db)) != SQLITE_OK) return MapRc(rc);
-  bool ok = false;
   Meta m;
+  if ((rc = CheckHeader(db, m.format)) != SQLITE_OK) return MapRc(rc);
+  bool ok = false;
+  if ((rc = QuickCheck(db, ok)) != SQLITE_OK) return MapRc(rc);
+  if (!ok) return ErrBadFile;
   if ((rc = ReadMeta(db, m, ok)) != SQLITE_OK) return MapRc(rc);
   if (!ok) return ErrBadFile;
   // Room for as many records as the file could hold at 80 bytes each, without a counting pass.
@@ -337,14 +390,14 @@ std::int32_t LoadFile(const std::string& path, bool writable, RecordMap& records
   if ((rc = PragmaInt(db, "PRAGMA page_size", pageSize)) != SQLITE_OK) return MapRc(rc);
   if (pages > 0 && pageSize > 0)
     records.reserve(std::size_t(std::min<std::int64_t>(pages * (pageSize / 80), 1 << 24)));
-  if ((rc = ReadRecords(db, m, records, ok)) != SQLITE_OK) return MapRc(rc);
+  if ((rc = ReadRecords(db, m, records, ok, badId)) != SQLITE_OK) return MapRc(rc);
   if (!ok) return ErrBadFile;
   db.Exec("COMMIT");
   meta = m;
   return ErrNone;
 }
 
-std::int32_t SaveChanges(const std::string& path, std::int64_t expectedGeneration,
+std::int32_t SaveChanges(const std::string& path, std::int64_t expectedGeneration, std::int32_t expectedFormat,
                          const std::vector<RowChange>& changes, const Meta& meta, bool compress) {
   Db db;
   int rc = db.Open(path, SQLITE_OPEN_READWRITE);
@@ -356,13 +409,22 @@ std::int32_t SaveChanges(const std::string& path, std::int64_t expectedGeneratio
     db.Exec("ROLLBACK");
     return code;
   };
-  if ((rc = CheckHeader(db)) != SQLITE_OK) return fail(ErrChangedOnDisk);
+  std::int32_t format = 0;
+  if ((rc = CheckHeader(db, format)) != SQLITE_OK) return fail(ErrChangedOnDisk);
   {
     Stmt st;
     if ((rc = st.Prepare(db, "SELECT value FROM meta WHERE key = 'generation'")) != SQLITE_OK)
       return fail(MapRc(rc));
     if (sqlite3_step(st.get()) != SQLITE_ROW || sqlite3_column_int64(st.get(), 0) != expectedGeneration)
       return fail(ErrChangedOnDisk);
+  }
+  // A file of another format than the one read at open was replaced meanwhile.
+  if (format != expectedFormat) return fail(ErrChangedOnDisk);
+  if (format == FormatNoChecksums) {
+    // The rows written below are every row of the base: each gets its checksum.
+    std::string sql = "ALTER TABLE records ADD COLUMN crc INTEGER NOT NULL DEFAULT 0; PRAGMA user_version=" +
+                      std::to_string(FormatVersion);
+    if ((rc = db.Exec(sql.c_str())) != SQLITE_OK) return fail(MapRc(rc));
   }
   if ((rc = WriteRows(db, changes, compress)) != SQLITE_OK) return fail(MapRc(rc));
   if ((rc = WriteMeta(db, meta)) != SQLITE_OK) return fail(MapRc(rc));
