@@ -140,6 +140,8 @@ void OpenTQBase(const std::string& path, std::int32_t& h1, std::int32_t& h2) {
   bool fileWritable = detail::OwnerCanWrite(st);
   if (!fileWritable) readOnly = true;
 
+  // A copy to this path killed midway left its temporary file beside it: nothing else would remove it.
+  if (!readOnly) detail::RemoveStaleTemps(path);
   auto b = std::make_unique<Base>();
   b->path = path;
   if (!readOnly) {

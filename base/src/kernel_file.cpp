@@ -1,12 +1,16 @@
 #include "kernel_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sqlite3.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
+#include <cctype>
 #include <cerrno>
 #include <algorithm>
 #include <cstring>
@@ -355,6 +359,77 @@ void RemoveTemp(const std::string& temp) {
   ::unlink((temp + "-journal").c_str());
 }
 
+std::string FileNameOf(const std::string& path) {
+  auto slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The temporary file of a copy of path: hidden, beside it, named after it and after the process that
+// writes it, so that one left by a killed process can be told from one still being written.
+std::string TempPathFor(const std::string& dir, const std::string& name, unsigned suffix) {
+  char tail[48];
+  std::snprintf(tail, sizeof tail, ".%ld.%08x.tmp", long(::getpid()), suffix);
+  return dir + "/." + name + tail;
+}
+
+// The process id in a temporary name of name (".<name>.<pid>.<8 hex digits>.tmp", with or without
+// "-journal"); 0 when entry is not one. journal tells which of the two it is.
+long TempOwner(const std::string& entry, const std::string& name, bool& journal) {
+  const std::string head = "." + name + ".";
+  if (entry.size() <= head.size() || entry.compare(0, head.size(), head) != 0) return 0;
+  std::string rest = entry.substr(head.size());
+  journal = rest.size() > 8 && rest.compare(rest.size() - 8, 8, "-journal") == 0;
+  if (journal) rest.resize(rest.size() - 8);
+  if (rest.size() < 4 || rest.compare(rest.size() - 4, 4, ".tmp") != 0) return 0;
+  rest.resize(rest.size() - 4);
+  auto dot = rest.find('.');
+  if (dot == 0 || dot == std::string::npos || rest.size() - dot - 1 != 8) return 0;
+  long pid = 0;
+  for (std::size_t i = 0; i < dot; ++i) {
+    if (rest[i] < '0' || rest[i] > '9' || pid > 100000000) return 0;
+    pid = pid * 10 + (rest[i] - '0');
+  }
+  for (std::size_t i = dot + 1; i < rest.size(); ++i)
+    if (!std::isxdigit(static_cast<unsigned char>(rest[i]))) return 0;
+  return pid;
+}
+
+// True when the process that named a temporary file can no longer be writing it.
+bool OwnerGone(long pid) {
+  if (pid == long(::getpid())) return true;  // this process's copies run under the kernel's lock
+  return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+}
+
+}  // namespace
+
+void RemoveStaleTemps(const std::string& path) {
+  const std::string dir = ParentOf(path), name = FileNameOf(path);
+  if (name.empty()) return;
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return;
+  std::vector<std::string> stale;
+  while (dirent* e = ::readdir(d)) {
+    bool journal = false;
+    long pid = TempOwner(e->d_name, name, journal);
+    if (pid <= 0 || !OwnerGone(pid)) continue;
+    std::string full = dir + "/" + e->d_name;
+    if (!journal) {
+      // The writer holds its temporary file locked as long as it writes it: one still locked is
+      // in use (by a process of another machine sharing the folder, say) whatever its pid says.
+      int fd = ::open(full.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+      if (fd < 0) continue;
+      bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+      ::close(fd);
+      if (!free) continue;
+    }
+    stale.push_back(std::move(full));
+  }
+  ::closedir(d);
+  for (const std::string& f : stale) ::unlink(f.c_str());
+}
+
+namespace {
+
 }  // namespace
 
 std::uint32_t RecordCrc(std::uint32_t id, std::uint8_t kind, std::uint8_t cls, const std::uint8_t* data,
@@ -437,19 +512,25 @@ std::int32_t WriteNewFile(const std::string& path, const RecordMap& records, con
   struct stat st {};
   if (!replace && ::lstat(path.c_str(), &st) == 0) return ErrIO;
   std::string dir = ParentOf(path);
-  std::string name = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
+  std::string name = FileNameOf(path);
+  // What an earlier copy killed midway left beside the target goes first.
+  RemoveStaleTemps(path);
   std::random_device rd;
   std::string temp;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    char suffix[16];
-    std::snprintf(suffix, sizeof suffix, "%08x", unsigned(rd()));
-    temp = dir + "/." + name + "." + suffix + ".tmp";
+    temp = TempPathFor(dir, name, unsigned(rd()));
     fd = ::open(temp.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) return ErrIO;
   }
   if (fd < 0) return ErrIO;
-  ::close(fd);
+  // Held until the copy is renamed or removed (see RemoveStaleTemps). SQLite's own locks are
+  // fcntl locks, which flock does not touch; this descriptor closes only after SQLite's.
+  ::flock(fd, LOCK_EX | LOCK_NB);
+  struct FdCloser {
+    int fd;
+    ~FdCloser() { ::close(fd); }
+  } closer{fd};
 
   std::int32_t code = ErrNone;
   {

@@ -69,6 +69,10 @@ std::int32_t SaveChanges(const std::string& path, std::int64_t expectedGeneratio
 std::int32_t WriteNewFile(const std::string& path, const RecordMap& records, const Meta& meta, bool compress,
                           bool replace);
 
+// Removes the temporary files (and their journals) that copies to path killed midway left beside
+// it; those of a copy still being written stay.
+void RemoveStaleTemps(const std::string& path);
+
 // Records larger than this are compressed when compression is on and it makes them smaller.
 inline constexpr std::size_t CompressThreshold = 1024;
 inline constexpr std::uint32_t ApplicationId = 0x54514231;  // "TQB1"
