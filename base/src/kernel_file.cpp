@@ -103,7 +103,7 @@ int PragmaInt(Db& db, const char* sql, std::int64_t& value) {
 constexpr std::int64_t kFlagCompressed = 1;
 constexpr std::size_t kMaxRecord = std::size_t{1} << 30;
 
-bool Decompress(const std::uint8_t* p, std::size_t n, std::pmr::vector<std::uint8_t>& out) {
+bool Decompress(const std::uint8_t* p, std::size_t n, std::vector<std::uint8_t>& out) {
   if (n < 4) return false;
   std::uint32_t len = std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
                       std::uint32_t(p[3]) << 24;
@@ -117,14 +117,14 @@ bool Decompress(const std::uint8_t* p, std::size_t n, std::pmr::vector<std::uint
 }
 
 // Gives the bytes to store for rec and their flags; buf holds compressed bytes when used.
-std::int64_t Encode(const Rec& rec, bool compress, std::vector<std::uint8_t>& buf, const std::uint8_t*& p,
+std::int64_t Encode(const Slot& rec, bool compress, std::vector<std::uint8_t>& buf, const std::uint8_t*& p,
                     std::size_t& n) {
-  p = rec.data.data();
-  n = rec.data.size();
+  p = rec.data();
+  n = rec.size;
   if (!compress || n <= CompressThreshold) return 0;
   uLongf bound = compressBound(uLong(n));
   buf.resize(4 + bound);
-  if (compress2(buf.data() + 4, &bound, rec.data.data(), uLong(n), Z_DEFAULT_COMPRESSION) != Z_OK) return 0;
+  if (compress2(buf.data() + 4, &bound, rec.data(), uLong(n), Z_DEFAULT_COMPRESSION) != Z_OK) return 0;
   if (4 + bound >= n) return 0;  // only when it makes the record smaller
   std::uint32_t len = std::uint32_t(n);
   for (int i = 0; i < 4; ++i) buf[i] = std::uint8_t(len >> (8 * i));
@@ -133,7 +133,7 @@ std::int64_t Encode(const Rec& rec, bool compress, std::vector<std::uint8_t>& bu
   return kFlagCompressed;
 }
 
-std::uint32_t Crc(const Rec& rec, std::uint32_t id) { return RecordCrc(id, rec.kind, rec.cls, rec.data.data(), rec.data.size()); }
+std::uint32_t Crc(const Slot& rec, std::uint32_t id) { return RecordCrc(id, rec.kind, rec.cls, rec.data(), rec.size); }
 
 int BindData(sqlite3_stmt* st, int col, const std::uint8_t* p, std::size_t n) {
   // A null pointer would bind NULL, which the NOT NULL column refuses: bind an empty blob instead.
@@ -144,7 +144,8 @@ int BindData(sqlite3_stmt* st, int col, const std::uint8_t* p, std::size_t n) {
 // Rows go in increasing id order: the B-tree then fills pages in sequence instead of splitting
 // them all over the file.
 int WriteRows(Db& db, std::vector<RowChange> changes, bool compress) {
-  std::sort(changes.begin(), changes.end(), [](const RowChange& a, const RowChange& b) { return a.id < b.id; });
+  auto byId = [](const RowChange& a, const RowChange& b) { return a.id < b.id; };
+  if (!std::is_sorted(changes.begin(), changes.end(), byId)) std::sort(changes.begin(), changes.end(), byId);
   Stmt put, add, del;
   int rc = put.Prepare(db, "INSERT OR REPLACE INTO records(id, kind, cls, flags, data, crc) VALUES(?,?,?,?,?,?)");
   if (rc != SQLITE_OK) return rc;
@@ -274,7 +275,7 @@ int ReadMeta(Db& db, Meta& m, bool& ok) {
 }
 
 // badId: the row found damaged, when it has a usable id.
-int ReadRecords(Db& db, const Meta& m, RecordMap& records, bool& ok, std::uint32_t& badId) {
+int ReadRecords(Db& db, const Meta& m, RecordTable& records, bool& ok, std::uint32_t& badId) {
   const bool checksums = m.format != FormatNoChecksums;
   const int columns = checksums ? 6 : 5;
   Stmt st;
@@ -283,6 +284,7 @@ int ReadRecords(Db& db, const Meta& m, RecordMap& records, bool& ok, std::uint32
   if (rc != SQLITE_OK) return rc;
   ok = true;
   sqlite3_stmt* s = st.get();
+  std::vector<std::uint8_t> inflated;
   while (ok && (rc = sqlite3_step(s)) == SQLITE_ROW) {
     // One column fetch each: the values are read on this thread only, while the row is current.
     sqlite3_value* v[6];
@@ -310,20 +312,21 @@ int ReadRecords(Db& db, const Meta& m, RecordMap& records, bool& ok, std::uint32
     const auto* p = static_cast<const std::uint8_t*>(sqlite3_value_blob(v[4]));
     std::size_t n = std::size_t(sqlite3_value_bytes(v[4]));
     if (n > 0 && !p) return SQLITE_NOMEM;
-    auto [it, fresh] = records.try_emplace(std::uint32_t(id));
-    if (!fresh) {
+    Slot& r = records.At(std::uint32_t(id));
+    if (r.Exists()) {  // the primary key makes this damage, never data
       ok = false;
       break;
     }
-    Rec& r = it->second;
-    r.kind = std::uint8_t(kind);
-    r.cls = std::uint8_t(cls);
     if (flags == kFlagCompressed) {
-      if (!Decompress(p, n, r.data)) ok = false;
-    } else {
-      r.data.assign(p, p + n);
+      if (!Decompress(p, n, inflated)) {
+        ok = false;
+        break;
+      }
+      p = inflated.data();
+      n = inflated.size();
     }
-    if (ok && checksums && std::int64_t(Crc(r, std::uint32_t(id))) != sqlite3_value_int64(v[5])) ok = false;
+    records.Assign(r, std::uint8_t(kind), std::uint8_t(cls), p, n);
+    if (checksums && std::int64_t(Crc(r, std::uint32_t(id))) != sqlite3_value_int64(v[5])) ok = false;
   }
   if (!ok) return SQLITE_OK;
   badId = 0;
@@ -444,7 +447,7 @@ std::uint32_t RecordCrc(std::uint32_t id, std::uint8_t kind, std::uint8_t cls, c
   return std::uint32_t(crc);
 }
 
-std::int32_t LoadFile(const std::string& path, bool writable, RecordMap& records, Meta& meta, std::uint32_t& badId) {
+std::int32_t LoadFile(const std::string& path, bool writable, RecordTable& records, Meta& meta, std::uint32_t& badId) {
   badId = 0;
   Db db;
   int rc = db.Open(path, writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY);
@@ -459,12 +462,6 @@ std::int32_t LoadFile(const std::string& path, bool writable, RecordMap& records
   if (!ok) return ErrBadFile;
   if ((rc = ReadMeta(db, m, ok)) != SQLITE_OK) return MapRc(rc);
   if (!ok) return ErrBadFile;
-  // Room for as many records as the file could hold at 80 bytes each, without a counting pass.
-  std::int64_t pages = 0, pageSize = 0;
-  if ((rc = PragmaInt(db, "PRAGMA page_count", pages)) != SQLITE_OK) return MapRc(rc);
-  if ((rc = PragmaInt(db, "PRAGMA page_size", pageSize)) != SQLITE_OK) return MapRc(rc);
-  if (pages > 0 && pageSize > 0)
-    records.reserve(std::size_t(std::min<std::int64_t>(pages * (pageSize / 80), 1 << 24)));
   if ((rc = ReadRecords(db, m, records, ok, badId)) != SQLITE_OK) return MapRc(rc);
   if (!ok) return ErrBadFile;
   db.Exec("COMMIT");
@@ -507,7 +504,7 @@ std::int32_t SaveChanges(const std::string& path, std::int64_t expectedGeneratio
   return ErrNone;
 }
 
-std::int32_t WriteNewFile(const std::string& path, const RecordMap& records, const Meta& meta, bool compress,
+std::int32_t WriteNewFile(const std::string& path, const RecordTable& records, const Meta& meta, bool compress,
                           bool replace) {
   struct stat st {};
   if (!replace && ::lstat(path.c_str(), &st) == 0) return ErrIO;
@@ -541,8 +538,8 @@ std::int32_t WriteNewFile(const std::string& path, const RecordMap& records, con
     if (rc == SQLITE_OK) rc = CreateSchema(db);
     if (rc == SQLITE_OK) {
       std::vector<RowChange> rows;
-      rows.reserve(records.size());
-      for (const auto& [id, rec] : records) rows.push_back({id, &rec, false});
+      rows.reserve(records.Count());
+      records.ForEach([&](std::uint32_t id, const Slot& rec) { rows.push_back({id, &rec, false}); });
       rc = WriteRows(db, std::move(rows), compress);
     }
     if (rc == SQLITE_OK) rc = WriteMeta(db, meta);

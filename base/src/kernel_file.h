@@ -4,32 +4,12 @@
 // changed rows in one transaction, and write a whole state into a new file.
 #include <cstdint>
 #include <string>
-#include <memory_resource>
-#include <unordered_map>
 #include <vector>
+
+#include "record_table.h"
 
 namespace tq::kernel::detail {
 
-// A record. Inside an open base the records and their bytes come from the base's own memory pool
-// (cheap to build at open and to free at close); copies made elsewhere use the default heap.
-struct Rec {
-  using allocator_type = std::pmr::polymorphic_allocator<std::byte>;
-  std::uint8_t kind = 0;
-  std::uint8_t cls = 0;
-  std::pmr::vector<std::uint8_t> data;  // always uncompressed in memory
-
-  Rec() = default;
-  explicit Rec(const allocator_type& a) : data(a) {}
-  Rec(std::uint8_t k, std::uint8_t c, std::size_t n) : kind(k), cls(c), data(n, 0) {}
-  Rec(const Rec&) = default;
-  Rec(Rec&&) = default;
-  Rec(const Rec& o, const allocator_type& a) : kind(o.kind), cls(o.cls), data(o.data, a) {}
-  Rec(Rec&& o, const allocator_type& a) : kind(o.kind), cls(o.cls), data(std::move(o.data), a) {}
-  Rec& operator=(const Rec&) = default;
-  Rec& operator=(Rec&&) = default;
-};
-
-using RecordMap = std::pmr::unordered_map<std::uint32_t, Rec>;
 
 struct Meta {
   std::uint64_t nextId = 1;  // up to 2^32, which means "exhausted"
@@ -46,7 +26,7 @@ struct Meta {
 // One row to write: rec null means the row is deleted; inFile tells whether the file holds the row.
 struct RowChange {
   std::uint32_t id;
-  const Rec* rec;
+  const Slot* rec;
   bool inFile = true;
 };
 
@@ -55,7 +35,7 @@ struct RowChange {
 // Checks the file's structure, then reads every row of the file into records (which must be empty)
 // and checks each of them against its checksum. writable: the connection may roll back a journal
 // left by a crash. badId: the record found damaged, when one was.
-std::int32_t LoadFile(const std::string& path, bool writable, RecordMap& records, Meta& meta, std::uint32_t& badId);
+std::int32_t LoadFile(const std::string& path, bool writable, RecordTable& records, Meta& meta, std::uint32_t& badId);
 
 // Writes the changed rows and the meta values in one transaction, after checking that the file's
 // generation and format are still those read at open. meta.generation is what the file holds
@@ -66,7 +46,7 @@ std::int32_t SaveChanges(const std::string& path, std::int64_t expectedGeneratio
 
 // Writes a whole state into a temporary file beside path, then renames it to path. With
 // replace false an existing path is refused.
-std::int32_t WriteNewFile(const std::string& path, const RecordMap& records, const Meta& meta, bool compress,
+std::int32_t WriteNewFile(const std::string& path, const RecordTable& records, const Meta& meta, bool compress,
                           bool replace);
 
 // Removes the temporary files (and their journals) that copies to path killed midway left beside

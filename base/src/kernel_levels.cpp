@@ -56,8 +56,9 @@ std::int32_t DelTQBTempLevel(std::int32_t h1, std::int32_t h2, std::vector<TOID>
   detail::Level lv = PopLevel(*b);
   for (auto& [id, before] : lv.before) {
     // A Save inside the level wrote its edits, so the restore must reach the file at the next Save.
-    if (b->sinceSave.find(id) == b->sinceSave.end()) b->sinceSave.emplace(id, b->Image(id));
-    b->Put(id, before);
+    detail::Slot& slot = b->records.At(id);
+    b->MarkDirty(id, slot);
+    b->Put(slot, before);
     if (restored) restored->push_back(id);
   }
   // Undo entries recorded inside the level would bring a dropped state back: forget them. The
@@ -102,8 +103,9 @@ void tqbExecUndo(std::int32_t h1, std::int32_t h2, Owner owner, std::vector<TOID
   std::uint64_t current = std::exchange(b->currentStep, 0);
   if (restored) restored->reserve(step.before.size());
   for (auto& [id, entry] : step.before) {
-    b->Touch(id);
-    b->Put(id, entry.before);
+    detail::Slot& slot = b->records.At(id);
+    b->Touch(id, slot);
+    b->Put(slot, entry.before);
     if (restored) restored->push_back(id);
   }
   b->currentStep = current;
