@@ -318,13 +318,19 @@ void BM_KernelKeep(benchmark::State& state) {
 
 // --- memory held per record -------------------------------------------------------------------------------
 
+// Resident bytes of the process, after giving the heap's free memory back: what an open base holds
+// whether it came from malloc or straight from the system.
 std::size_t HeapInUse() {
-  struct mallinfo2 mi = mallinfo2();
-  return mi.uordblks + mi.hblkhd;
+  malloc_trim(0);
+  long pages = 0, resident = 0;
+  std::FILE* f = std::fopen("/proc/self/statm", "r");
+  if (!f || std::fscanf(f, "%ld %ld", &pages, &resident) != 2) abort();
+  std::fclose(f);
+  return std::size_t(resident) * std::size_t(sysconf(_SC_PAGESIZE));
 }
 
-// Heap bytes per record that an open base holds, after open (from the file) and after creating the
-// same records and saving them. Timing is not the figure here: the counters are.
+// Resident bytes per record that an open base holds, after open (from the file) and after creating
+// the same records and saving them. Timing is not the figure here: the counters are.
 void BM_KernelMemory(benchmark::State& state) {
   const std::int64_t n = state.range(0);
   std::string path = BaseOf(n);
@@ -332,21 +338,19 @@ void BM_KernelMemory(benchmark::State& state) {
   std::string r = Record(3);
   double afterOpen = 0, afterCreate = 0;
   for (auto _ : state) {
-    malloc_trim(0);
     std::size_t before = HeapInUse();
     std::int32_t h1, h2;
     OpenTQBase(path, h1, h2);
-    afterOpen = double(HeapInUse() - before) / double(n);
+    afterOpen = (double(HeapInUse()) - double(before)) / double(n);
     CloseTQBase(h1, h2);
 
     std::filesystem::remove(fresh);
     if (!CreateTQBase(fresh)) abort();
-    malloc_trim(0);
     before = HeapInUse();
     OpenTQBase(fresh, h1, h2);
     for (std::int64_t i = 0; i < n; ++i) CreateTQBObj(h1, h2, r.data(), 3, 0, 64);
     if (!SaveTQBase(h1, h2)) abort();
-    afterCreate = double(HeapInUse() - before) / double(n);
+    afterCreate = (double(HeapInUse()) - double(before)) / double(n);
     CloseTQBase(h1, h2);
   }
   std::filesystem::remove(fresh);

@@ -435,18 +435,6 @@ namespace {
 
 }  // namespace
 
-std::uint32_t RecordCrc(std::uint32_t id, std::uint8_t kind, std::uint8_t cls, const std::uint8_t* data,
-                        std::size_t n) {
-  std::uint8_t head[6];
-  PutLE<std::uint32_t>(head, id);
-  head[4] = kind;
-  head[5] = cls;
-  uLong crc = crc32(0L, head, sizeof head);
-  // crc32_z takes the whole length at once; records may exceed what a uInt holds only in theory.
-  crc = crc32_z(crc, n ? data : head, n);
-  return std::uint32_t(crc);
-}
-
 std::int32_t LoadFile(const std::string& path, bool writable, RecordTable& records, Meta& meta, std::uint32_t& badId) {
   badId = 0;
   Db db;

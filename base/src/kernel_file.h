@@ -60,8 +60,8 @@ inline constexpr std::int32_t FormatVersion = 2;
 // Bases written before records had checksums; they open, and their next Save upgrades them.
 inline constexpr std::int32_t FormatNoChecksums = 1;
 
-// The checksum of a record: CRC-32 of its identifier (4 bytes, little-endian), kind, class index and
-// uncompressed data, so that a row moved to another id or given another kind is caught too.
+// The checksum of a record: CRC-32 (zlib's) of its identifier (4 bytes, little-endian), kind, class
+// index and uncompressed data, so that a row moved to another id or given another kind is caught too.
 std::uint32_t RecordCrc(std::uint32_t id, std::uint8_t kind, std::uint8_t cls, const std::uint8_t* data, std::size_t n);
 
 }  // namespace tq::kernel::detail

@@ -1,12 +1,38 @@
 #include "record_table.h"
 
+#include <sys/mman.h>
+
+#include <new>
+
 namespace tq::kernel::detail {
 
+RecordTable::Slot* RecordTable::MapPage() {
+  // Twice the size, then the aligned middle kept: mmap aligns to the small page only.
+  void* m = ::mmap(nullptr, 2 * kPageBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (m == MAP_FAILED) throw std::bad_alloc();
+  auto start = reinterpret_cast<std::uintptr_t>(m);
+  std::uintptr_t aligned = (start + kPageBytes - 1) & ~std::uintptr_t(kPageBytes - 1);
+  if (aligned > start) ::munmap(m, aligned - start);
+  std::uintptr_t end = start + 2 * kPageBytes, used = aligned + kPageBytes;
+  if (end > used) ::munmap(reinterpret_cast<void*>(used), end - used);
+  void* page = reinterpret_cast<void*>(aligned);
+  ::madvise(page, kPageBytes, MADV_HUGEPAGE);  // advice only: without huge pages it works the same
+  // Fresh anonymous memory is zero: every slot starts empty.
+  return std::uninitialized_default_construct_n(static_cast<Slot*>(page), kPageSize), static_cast<Slot*>(page);
+}
+
+void RecordTable::UnmapPage(Slot* page) noexcept { ::munmap(page, kPageBytes); }
+
+RecordTable::~RecordTable() {
+  for (Slot* page : pages_)
+    if (page) UnmapPage(page);
+}
+
 RecordTable::Slot& RecordTable::At(std::uint32_t id) {
-  std::size_t page = id >> kPageBits;
-  if (page >= pages_.size()) pages_.resize(page + 1);
-  if (!pages_[page]) pages_[page] = std::make_unique<Page>();
-  return pages_[page]->slots[id & kPageMask];
+  std::size_t page = id / kPageSize;
+  if (page >= pages_.size()) pages_.resize(page + 1, nullptr);
+  if (!pages_[page]) pages_[page] = MapPage();
+  return pages_[page][id % kPageSize];
 }
 
 void RecordTable::Fill(Slot& s, const std::uint8_t* p, std::size_t n) {

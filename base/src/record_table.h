@@ -3,6 +3,8 @@
 // table is an array of slots indexed by id, in pages made on first use: finding a record is two
 // indexed loads, whatever the size of the base. A slot holds the kind, the class index, the state
 // bits and the record's bytes, inline when they fit in the slot and in the table's pool otherwise.
+// Most records are short: inline, a read costs one trip to memory instead of two (each kernel call
+// takes a lock, so the trips of successive reads cannot overlap).
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -14,18 +16,20 @@ namespace tq::kernel::detail {
 
 class RecordTable {
  public:
-  static constexpr std::size_t kInline = 8;
+  static constexpr std::size_t kInline = 64;
 
+  // Trivial, so that a page of them is zeroed memory straight from the system: all bytes zero is
+  // the empty slot.
   struct Slot {
-    std::uint32_t size = 0;
-    std::uint8_t kind = 0;
-    std::uint8_t cls = 0;
-    std::uint8_t state = 0;
-    std::uint8_t spare = 0;
+    std::uint32_t size;
+    std::uint8_t kind;
+    std::uint8_t cls;
+    std::uint8_t state;
+    std::uint8_t spare;
     union {
       std::uint8_t* heap;
       std::uint8_t inl[kInline];
-    } bytes{};
+    } bytes;
 
     static constexpr std::uint8_t kExists = 1;
     // Changed since the last save, and listed once among the base's changed ids.
@@ -38,16 +42,17 @@ class RecordTable {
     bool SavedExisted() const { return state & kSavedExisted; }
     const std::uint8_t* data() const { return size <= kInline ? bytes.inl : bytes.heap; }
   };
-  static_assert(sizeof(Slot) == 16);
+  static_assert(sizeof(Slot) == 8 + kInline);
 
   RecordTable() = default;
   RecordTable(const RecordTable&) = delete;
   RecordTable& operator=(const RecordTable&) = delete;
+  ~RecordTable();
 
   // The slot of id, or null when no record of its page was ever held.
   Slot* Find(std::uint32_t id) {
-    std::size_t page = id >> kPageBits;
-    return page < pages_.size() && pages_[page] ? &pages_[page]->slots[id & kPageMask] : nullptr;
+    std::size_t page = id / kPageSize;
+    return page < pages_.size() && pages_[page] ? &pages_[page][id % kPageSize] : nullptr;
   }
   const Slot* Find(std::uint32_t id) const { return const_cast<RecordTable*>(this)->Find(id); }
   // The slot of id when the record exists, otherwise null.
@@ -76,19 +81,20 @@ class RecordTable {
   void ForEach(F&& f) const {
     for (std::size_t p = 0; p < pages_.size(); ++p) {
       if (!pages_[p]) continue;
-      const Slot* slots = pages_[p]->slots;
+      const Slot* slots = pages_[p];
       for (std::size_t i = 0; i < kPageSize; ++i)
-        if (slots[i].Exists()) f(std::uint32_t(p << kPageBits | i), slots[i]);
+        if (slots[i].Exists()) f(std::uint32_t(p * kPageSize + i), slots[i]);
     }
   }
 
  private:
-  static constexpr unsigned kPageBits = 12;
-  static constexpr std::size_t kPageSize = std::size_t{1} << kPageBits;
-  static constexpr std::uint32_t kPageMask = kPageSize - 1;
-  struct Page {
-    Slot slots[kPageSize];
-  };
+  // A page is one 2 MiB block, aligned and offered to the system as a huge page: random reads over
+  // a large base then miss the TLB far less. The slot count is not a power of two; the division by
+  // a constant is a multiplication.
+  static constexpr std::size_t kPageBytes = std::size_t{2} << 20;
+  static constexpr std::size_t kPageSize = kPageBytes / sizeof(Slot);
+  static Slot* MapPage();
+  static void UnmapPage(Slot* page) noexcept;
 
   std::uint8_t* Allocate(std::size_t n) { return static_cast<std::uint8_t*>(pool_.allocate(n, 8)); }
   void Free(Slot& s) {
@@ -101,7 +107,7 @@ class RecordTable {
   // Declared first, so that it outlives nothing that points into it: freeing the pool frees every
   // record's bytes at once when the base closes.
   std::pmr::unsynchronized_pool_resource pool_;
-  std::vector<std::unique_ptr<Page>> pages_;
+  std::vector<Slot*> pages_;
   std::size_t count_ = 0;
 };
 
