@@ -321,6 +321,7 @@ void BM_KernelKeep(benchmark::State& state) {
 // Resident bytes of the process, after giving the heap's free memory back: what an open base holds
 // whether it came from malloc or straight from the system.
 std::size_t HeapInUse() {
+  testing::ReleaseCachedMemory();
   malloc_trim(0);
   long pages = 0, resident = 0;
   std::FILE* f = std::fopen("/proc/self/statm", "r");

@@ -507,5 +507,10 @@ std::vector<TOID> RecordIds(std::int32_t h1, std::int32_t h2) {
   return ids;
 }
 
+void ReleaseCachedMemory() {
+  Guard g(detail::KernelMutex());
+  detail::RecordTable::ReleaseCachedPages();
+}
+
 }  // namespace testing
 }  // namespace tq::kernel

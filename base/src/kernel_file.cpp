@@ -154,6 +154,12 @@ int WriteRows(Db& db, std::vector<RowChange> changes, bool compress) {
   rc = del.Prepare(db, "DELETE FROM records WHERE id = ?");
   if (rc != SQLITE_OK) return rc;
   std::vector<std::uint8_t> buf;
+  // Bindings outlive sqlite3_reset: kind, class index and flags, mostly the same from row to row,
+  // are bound again only when they change (per statement; -1 is never a bound value).
+  struct Bound {
+    int kind = -1, cls = -1;
+    std::int64_t flags = -1;
+  } boundPut, boundAdd;
   for (const RowChange& c : changes) {
     sqlite3_stmt* st = !c.rec ? del.get() : c.inFile ? put.get() : add.get();
     sqlite3_reset(st);
@@ -162,9 +168,10 @@ int WriteRows(Db& db, std::vector<RowChange> changes, bool compress) {
       const std::uint8_t* p;
       std::size_t n;
       std::int64_t flags = Encode(*c.rec, compress, buf, p, n);
-      sqlite3_bind_int(st, 2, c.rec->kind);
-      sqlite3_bind_int(st, 3, c.rec->cls);
-      sqlite3_bind_int64(st, 4, flags);
+      Bound& b = c.inFile ? boundPut : boundAdd;
+      if (b.kind != c.rec->kind) sqlite3_bind_int(st, 2, b.kind = c.rec->kind);
+      if (b.cls != c.rec->cls) sqlite3_bind_int(st, 3, b.cls = c.rec->cls);
+      if (b.flags != flags) sqlite3_bind_int64(st, 4, b.flags = flags);
       sqlite3_bind_int64(st, 6, Crc(*c.rec, c.id));
       rc = BindData(st, 5, p, n);
       if (rc != SQLITE_OK) return rc;

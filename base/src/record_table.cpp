@@ -2,11 +2,52 @@
 
 #include <sys/mman.h>
 
+#include <cstring>
+#include <mutex>
 #include <new>
 
 namespace tq::kernel::detail {
+namespace {
+
+// Pages of closed bases, zeroed, kept for the next base: fresh pages from the system cost a fault
+// and a zeroing in the kernel each, which made creating a large base slower than the file writes
+// (a base of 10^6 records needs 35 pages). Bounded, so a closed base gives most of its memory back.
+constexpr std::size_t kCachedPages = 64;
+
+struct PageCache {
+  std::mutex mu;
+  std::vector<void*> pages;
+};
+
+PageCache& Cache() {
+  static PageCache* cache = new PageCache;  // never destroyed: tables may close after static exit
+  return *cache;
+}
+
+void* TakeCached() {
+  PageCache& c = Cache();
+  std::lock_guard<std::mutex> g(c.mu);
+  if (c.pages.empty()) return nullptr;
+  void* p = c.pages.back();
+  c.pages.pop_back();
+  return p;
+}
+
+}  // namespace
+
+std::size_t RecordTable::ReleaseCachedPages() {
+  PageCache& c = Cache();
+  std::lock_guard<std::mutex> g(c.mu);
+  std::size_t n = c.pages.size();
+  for (void* p : c.pages) ::munmap(p, kPageBytes);
+  c.pages.clear();
+  return n;
+}
 
 RecordTable::Slot* RecordTable::MapPage() {
+  if (void* cached = TakeCached()) {
+    return std::uninitialized_default_construct_n(static_cast<Slot*>(cached), kPageSize), static_cast<Slot*>(cached);
+  }
   // Twice the size, then the aligned middle kept: mmap aligns to the small page only.
   void* m = ::mmap(nullptr, 2 * kPageBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (m == MAP_FAILED) throw std::bad_alloc();
@@ -17,11 +58,32 @@ RecordTable::Slot* RecordTable::MapPage() {
   if (end > used) ::munmap(reinterpret_cast<void*>(used), end - used);
   void* page = reinterpret_cast<void*>(aligned);
   ::madvise(page, kPageBytes, MADV_HUGEPAGE);  // advice only: without huge pages it works the same
+#ifdef MADV_POPULATE_WRITE
+  // Faulted in at once: else the first read maps the shared zero page and the first write copies it.
+  ::madvise(page, kPageBytes, MADV_POPULATE_WRITE);
+#endif
   // Fresh anonymous memory is zero: every slot starts empty.
   return std::uninitialized_default_construct_n(static_cast<Slot*>(page), kPageSize), static_cast<Slot*>(page);
 }
 
-void RecordTable::UnmapPage(Slot* page) noexcept { ::munmap(page, kPageBytes); }
+void RecordTable::UnmapPage(Slot* page) noexcept {
+  PageCache& c = Cache();
+  {
+    std::lock_guard<std::mutex> g(c.mu);
+    if (c.pages.size() < kCachedPages) {
+      try {
+        c.pages.reserve(kCachedPages);
+      } catch (...) {
+        ::munmap(page, kPageBytes);
+        return;
+      }
+      std::memset(static_cast<void*>(page), 0, kPageBytes);  // every slot empty again
+      c.pages.push_back(page);
+      return;
+    }
+  }
+  ::munmap(page, kPageBytes);
+}
 
 RecordTable::~RecordTable() {
   for (Slot* page : pages_)

@@ -76,6 +76,9 @@ class RecordTable {
 
   std::size_t Count() const { return count_; }
 
+  // Gives the pages that closed tables keep for reuse back to the system; how many there were.
+  static std::size_t ReleaseCachedPages();
+
   // f(id, slot) for every existing record, in increasing id order.
   template <typename F>
   void ForEach(F&& f) const {

@@ -91,5 +91,25 @@ TEST(RecordTable, AgreesWithAMapOnRandomOperations) {
   }
 }
 
+// Closed tables leave their pages for the next: a page taken again holds no record of before.
+TEST(RecordTable, PagesOfAClosedTableComeBackEmpty) {
+  const std::uint8_t bytes[100] = {1, 2, 3};
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    RecordTable table;
+    for (std::uint32_t id : {1u, 2u, 29000u, 40000u, 100000u}) {
+      Slot& s = table.At(id);
+      EXPECT_FALSE(s.Exists());
+      EXPECT_EQ(s.size, 0u);
+      EXPECT_EQ(s.state, 0);
+      table.Assign(s, 3, 1, bytes, id % 2 ? 100 : 10);
+    }
+    EXPECT_EQ(table.Count(), 5u);
+  }
+  RecordTable::ReleaseCachedPages();
+  RecordTable fresh;
+  EXPECT_FALSE(fresh.At(1).Exists()) << "after the pages went back to the system";
+}
+
 }  // namespace
 }  // namespace tq::kernel::detail

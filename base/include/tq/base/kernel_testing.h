@@ -25,5 +25,8 @@ void FailNext(Fail what);
 void SetNextId(std::int32_t h1, std::int32_t h2, TOID next);
 // Every identifier of the base, in increasing order (an addition: lets checks read every record).
 std::vector<TOID> RecordIds(std::int32_t h1, std::int32_t h2);
+// Gives back to the system the record pages that closed bases left for reuse, so that a measure of
+// memory sees what a base takes afresh.
+void ReleaseCachedMemory();
 
 }  // namespace tq::kernel::testing
