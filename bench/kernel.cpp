@@ -133,6 +133,53 @@ void BM_SqliteSelectAll(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// What the checks of open cost: the same base in the format without checksums (open verifies none),
+// and SQLite's structure check alone.
+std::string NoChecksumsBaseOf(std::int64_t n) {
+  std::string path = Dir() + "/nocrc" + std::to_string(n) + ".tqb";
+  if (std::filesystem::exists(path)) return path;
+  // Written as the kernel writes a file: one transaction, rows in id order.
+  sqlite3* db = OpenDirect(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+  std::string sql = "ATTACH '" + BaseOf(n) + "' AS src; PRAGMA application_id=" + std::to_string(0x54514231) +
+                    "; PRAGMA user_version=1; BEGIN;"
+                    " CREATE TABLE records(id INTEGER PRIMARY KEY, kind INTEGER NOT NULL, cls INTEGER NOT NULL,"
+                    " flags INTEGER NOT NULL, data BLOB NOT NULL);"
+                    " CREATE TABLE meta(key TEXT PRIMARY KEY, value INTEGER);"
+                    " INSERT INTO records SELECT id, kind, cls, flags, data FROM src.records ORDER BY id;"
+                    " INSERT INTO meta SELECT key, value FROM src.meta; COMMIT;";
+  Check(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), "copy without checksums");
+  sqlite3_close(db);
+  return path;
+}
+
+void BM_KernelOpenNoChecksums(benchmark::State& state) {
+  std::string path = NoChecksumsBaseOf(state.range(0));
+  for (auto _ : state) {
+    std::int32_t h1, h2;
+    OpenTQBase(path, h1, h2);
+    if (h1 < 0) abort();
+    state.PauseTiming();
+    CloseTQBase(h1, h2);
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_SqliteQuickCheck(benchmark::State& state) {
+  std::string path = BaseOf(state.range(0));
+  for (auto _ : state) {
+    sqlite3* db = nullptr;
+    Check(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr), "open");
+    sqlite3_stmt* st = nullptr;
+    Check(sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &st, nullptr), "prepare");
+    if (sqlite3_step(st) != SQLITE_ROW) abort();
+    benchmark::DoNotOptimize(sqlite3_column_text(st, 0));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 // The same SELECT, keeping every row in memory as any reader that serves records later must
 // (shown beside the bare SELECT, for what holding the records costs).
 void BM_SqliteSelectAllKeep(benchmark::State& state) {
@@ -365,6 +412,8 @@ double Least(const std::vector<double>& v) { return v.empty() ? 0 : *std::min_el
 #define SIZES \
   RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", Least)
 BENCHMARK(BM_KernelOpen)->SIZES;
+BENCHMARK(BM_KernelOpenNoChecksums)->SIZES;
+BENCHMARK(BM_SqliteQuickCheck)->SIZES;
 BENCHMARK(BM_SqliteSelectAll)->SIZES;
 BENCHMARK(BM_SqliteSelectAllKeep)->SIZES;
 BENCHMARK(BM_KernelRead)->SIZES;
