@@ -332,8 +332,12 @@ int ReadRecords(Db& db, const Meta& m, RecordTable& records, bool& ok, std::uint
       p = inflated.data();
       n = inflated.size();
     }
+    // Checked on the bytes as read, not on the copy just stored: reading back the stores at once
+    // would stall on each of them.
+    if (checksums && std::int64_t(RecordCrc(std::uint32_t(id), std::uint8_t(kind), std::uint8_t(cls), p, n)) !=
+                         sqlite3_value_int64(v[5]))
+      ok = false;
     records.Assign(r, std::uint8_t(kind), std::uint8_t(cls), p, n);
-    if (checksums && std::int64_t(Crc(r, std::uint32_t(id))) != sqlite3_value_int64(v[5])) ok = false;
   }
   if (!ok) return SQLITE_OK;
   badId = 0;
