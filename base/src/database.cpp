@@ -91,7 +91,7 @@ d_Database::~d_Database() {
     h1_ = h2_ = -1;
     if (transaction_ != nullptr) transaction_->db_ = nullptr;
     if (homeList_ != nullptr) std::replace(homeList_->begin(), homeList_->end(), this, static_cast<d_Database*>(nullptr));
-  } catch (...) {
+  } catch (...) {  // a destructor: nothing may leave it
   }
 }
 
@@ -410,9 +410,13 @@ d_Object* d_Database::LoadObject(TOID id) {
       object->SetOid(id);
       object->Load();
     }
-  } catch (...) {
+  } catch (const Exception&) {
+    // A record that does not load gives nothing; any other failure (no memory) goes on.
     d_Object::Release(object);
     return nullptr;
+  } catch (...) {
+    d_Object::Release(object);
+    throw;
   }
   if (kind == kinds::BinaryMemo || kind == kinds::BinaryMemoOld) {
     const TypeDefHooks& td = GetTypeDefHooks();
@@ -420,9 +424,12 @@ d_Object* d_Database::LoadObject(TOID id) {
       d_Object* typeDef = nullptr;
       try {
         typeDef = td.build(this, object);
-      } catch (...) {
+      } catch (const Exception&) {
         d_Object::Release(object);
         return nullptr;
+      } catch (...) {
+        d_Object::Release(object);
+        throw;
       }
       if (typeDef != nullptr) {
         d_Object::Release(object);
@@ -441,7 +448,7 @@ d_Object* d_Database::FetchObject(TOID id) {
   if (!dependence_) return LoadObject(id);
   try {
     return SpaceFetch(id, nullptr);  // the space takes the stored class
-  } catch (...) {
+  } catch (const Exception&) {
     return nullptr;
   }
 }
@@ -455,9 +462,12 @@ d_Object* d_Database::FetchObjectAs(TOID id, const ClassInfo* cls) {
     object = cls->New(this);
     object->SetOid(id);
     object->Load();
-  } catch (...) {
+  } catch (const Exception&) {
     d_Object::Release(object);
     return nullptr;
+  } catch (...) {
+    d_Object::Release(object);
+    throw;
   }
   return object;
 }

@@ -85,18 +85,19 @@ OwnElementsState& OwnState() {
   static OwnElementsState s;
   return s;
 }
-const bool g_ownElementsRegistered = RegisterSwitch(
-    "d_List.OwnElements",
-    [] {
-      const auto& s = OwnState();
-      return std::string(s.on ? "on" : "off") + "/" + std::to_string(s.saved.size());
-    },
-    [](const std::string& v) {
-      auto& s = OwnState();
-      s.on = v.rfind("on", 0) == 0;
-      s.saved.clear();
-    });
+const bool g_ownElementsRegistered = RegisterClassSwitch<OwnElementsSwitch>();
 }  // namespace
+
+std::size_t OwnElementsSwitch::Depth() { return OwnState().saved.size(); }
+
+void OwnElementsSwitch::Unwind(std::size_t depth) {
+  while (OwnState().saved.size() > depth) d_List::PopOwnElementsMode();
+}
+
+std::string OwnElementsSwitch::Describe() {
+  const auto& s = OwnState();
+  return std::string(s.on ? "on" : "off") + "/" + std::to_string(s.saved.size());
+}
 
 bool d_List::OwnElements() { return OwnState().on; }
 

@@ -17,9 +17,7 @@ constexpr const char* kIllegalLocal = "Illegal operation with local object";
 
 bool g_shallowCopy = false;
 
-const bool g_shallowRegistered = RegisterSwitch(
-    "d_Object.ShallowCopy", [] { return std::string(g_shallowCopy ? "on" : "off"); },
-    [](const std::string& v) { g_shallowCopy = v == "on"; });
+const bool g_shallowRegistered = RegisterClassSwitch<ShallowCopySwitch>();
 
 }  // namespace
 

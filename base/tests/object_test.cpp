@@ -1,5 +1,7 @@
 // The persistent object protocol: Release, local parts, copying, loading by name, virtual dispatch,
 // the class factory by kind and the in-memory objects.
+#include <new>
+
 #include "database_fixture.h"
 
 namespace tq::test {
@@ -352,6 +354,23 @@ TEST_F(DatabaseTest, FetchWithoutDependenceLoadsAndAFailedLoadGivesNone) {
   foreign->SetOid(id);
   EXPECT_EQ(db.OidInBase(foreign.get()), NullOid);
   EXPECT_EQ(db.OidInBase(nullptr), NullOid);
+}
+
+// A load that runs out of memory: not a record that does not load, so no "none" but the failure
+// itself, with the half-made object released.
+class OutOfMemoryRec : public TestRec {
+  TQ_STORED_CLASS(OutOfMemoryRec)
+ public:
+  using TestRec::TestRec;
+  void Load() override { throw std::bad_alloc(); }
+};
+TQ_DEFINE_STORED_CLASS(OutOfMemoryRec, TestRec, 1)
+
+TEST_F(DatabaseTest, FetchPassesOnAFailureThatIsNoDamagedRecord) {
+  TOID id = Stored(62)->Oid();
+  Census::Reset();
+  EXPECT_THROW(db.FetchObjectAs(id, &OutOfMemoryRec::StaticClass()), std::bad_alloc);
+  EXPECT_EQ(Census::made, Census::destroyed);
 }
 
 }  // namespace

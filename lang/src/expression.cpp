@@ -70,7 +70,6 @@ struct LoadingGuard {
   LoadingGuard& operator=(const LoadingGuard&) = delete;
 };
 
-std::string BoolText(bool b) { return b ? "on" : "off"; }
 
 // Start-up of the language: the database learns how to make kind-18 objects and type definitions,
 // and the switches are registered for the test listener.
@@ -88,15 +87,16 @@ const bool g_started = [] {
   td.newLiteral = &NewLiteralHook;
   td.setOrdinal = &SetOrdinalHook;
   SetTypeDefNodeHooks(td);
-  RegisterSwitch("TExpression.ShareOnCopy", [] { return BoolText(g_switches.shareOnCopy); });
-  RegisterSwitch("TExpression.LoadCheck", [] { return BoolText(g_switches.loadCheck); });
-  RegisterSwitch("TExpression.DerivAsPrime", [] { return BoolText(g_switches.derivAsPrime); });
+  RegisterClassSwitch<ShareOnCopySwitch>();
+  RegisterClassSwitch<LoadCheckSwitch>();
+  RegisterClassSwitch<DerivAsPrimeSwitch>();
   return true;
 }();
 
 }  // namespace
 
 void TypeDefRelease::operator()(TTypeDef* def) const noexcept {
+  // A deleter runs in destructors: nothing may leave it.
   try {
     TTypeDef::Release(def);
   } catch (...) {
@@ -114,6 +114,7 @@ TypeDefPtr MakeTypeDef(d_Database* db, TExpType type, std::int32_t rows, std::in
 TExpression::TExpression(d_Database* db) : d_Object(db) {}
 
 TExpression::~TExpression() {
+  // No destructor throws: a failed release of one object must not keep the others.
   for (d_Object* o : aux_) {
     try {
       d_Object::Release(o);
@@ -256,9 +257,13 @@ TExpression* TExpression::LoadStored(d_Database* db, TOID id) {
   } catch (const NotAvailable&) {
     d_Object::Release(object);
     throw;
-  } catch (...) {
+  } catch (const Exception&) {
+    // A node that does not load is no node; anything else (no memory) is not a damaged record.
     d_Object::Release(object);
     return nullptr;
+  } catch (...) {
+    d_Object::Release(object);
+    throw;
   }
   return static_cast<TExpression*>(object);
 }
@@ -324,6 +329,13 @@ bool TExpression::GetDerivAsPrime() { return g_switches.derivAsPrime; }
 void TExpression::SetShareOnCopy(bool on) { g_switches.shareOnCopy = on; }
 void TExpression::SetLoadCheck(bool on) { g_switches.loadCheck = on; }
 void TExpression::SetDerivAsPrime(bool on) { g_switches.derivAsPrime = on; }
+
+bool ShareOnCopySwitch::Get() { return TExpression::GetShareOnCopy(); }
+void ShareOnCopySwitch::Set(bool on) noexcept { TExpression::SetShareOnCopy(on); }
+bool LoadCheckSwitch::Get() { return TExpression::GetLoadCheck(); }
+void LoadCheckSwitch::Set(bool on) noexcept { TExpression::SetLoadCheck(on); }
+bool DerivAsPrimeSwitch::Get() { return TExpression::GetDerivAsPrime(); }
+void DerivAsPrimeSwitch::Set(bool on) noexcept { TExpression::SetDerivAsPrime(on); }
 
 // --- Helpers ----------------------------------------------------------------------------------------
 
@@ -405,7 +417,7 @@ bool TExpression::Validate(TExpression* node, std::string& message) {
     return node->Check();
   } catch (const TunknIdException& e) {
     message = e.Message();
-  } catch (const std::exception& e) {
+  } catch (const Exception& e) {
     message = e.what();
   }
   return false;

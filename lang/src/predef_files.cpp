@@ -121,7 +121,7 @@ std::string Position(const std::string& file, std::size_t row, std::size_t col) 
 
 MatrixPtr MatrixFromFile(const std::string& file) {
   auto lines = ReadLines(file);
-  if (!lines) RaisePdfError("MatrixFromFile", 14, file);
+  if (!lines) RaisePdfError("MatrixFromFile", pdfmsg::FileNotFound, file);
   std::vector<std::vector<double>> rows;
   std::size_t width = 0;
   bool first = true;
@@ -137,7 +137,7 @@ MatrixPtr MatrixFromFile(const std::string& file) {
           header = true;
           break;
         }
-        RaisePdfError("MatrixFromFile", 16, Position(file, rows.size() + 1, k + 1));
+        RaisePdfError("MatrixFromFile", pdfmsg::BadTableElement, Position(file, rows.size() + 1, k + 1));
       }
       row.push_back(*v);
     }
@@ -155,13 +155,13 @@ MatrixPtr MatrixFromFile(const std::string& file) {
 
 MatrixPtr VectorFromFile(const std::string& file, const TValueVariant& column) {
   auto lines = ReadLines(file);
-  if (!lines) RaisePdfError("VectorFromFile", 14, file);
+  if (!lines) RaisePdfError("VectorFromFile", pdfmsg::FileNotFound, file);
   std::size_t col = 0;
   bool named = std::holds_alternative<std::string>(column);
   if (!named) {
     // Without a column the first one is read.
     std::int32_t c = std::holds_alternative<std::monostate>(column) ? 1 : VariantToInt32(column);
-    if (c < 1) RaisePdfError("VectorFromFile", 15, std::to_string(c));
+    if (c < 1) RaisePdfError("VectorFromFile", pdfmsg::ColumnNotFound, std::to_string(c));
     col = static_cast<std::size_t>(c);
   }
   std::vector<double> out;
@@ -175,17 +175,17 @@ MatrixPtr VectorFromFile(const std::string& file, const TValueVariant& column) {
         const std::string& name = std::get<std::string>(column);
         for (std::size_t k = 0; k < values.size() && col == 0; ++k)
           if (values[k] == name) col = k + 1;
-        if (col == 0) RaisePdfError("VectorFromFile", 15, name);
+        if (col == 0) RaisePdfError("VectorFromFile", pdfmsg::ColumnNotFound, name);
         continue;
       }
       if (col > values.size() || !ToReal(values[col - 1])) continue;  // a header line
     }
     std::optional<double> v;
     if (col <= values.size()) v = ToReal(values[col - 1]);
-    if (!v) RaisePdfError("VectorFromFile", 16, Position(file, out.size() + 1, col));
+    if (!v) RaisePdfError("VectorFromFile", pdfmsg::BadTableElement, Position(file, out.size() + 1, col));
     out.push_back(*v);
   }
-  if (named && col == 0) RaisePdfError("VectorFromFile", 15, std::get<std::string>(column));
+  if (named && col == 0) RaisePdfError("VectorFromFile", pdfmsg::ColumnNotFound, std::get<std::string>(column));
   TMatrixData m = NewMatrix(static_cast<std::int64_t>(out.size()), 1, "VectorFromFile");
   for (std::size_t i = 0; i < out.size(); ++i) m.At(static_cast<std::int32_t>(i + 1), 1) = out[i];
   return std::make_shared<const TMatrixData>(std::move(m));

@@ -16,6 +16,7 @@
 
 #include <tq/base/odmg.h>
 #include <tq/base/oid.h>
+#include <tq/base/switches.h>
 
 namespace tq {
 
@@ -154,6 +155,12 @@ class d_Object : public odmg::d_Object {
   bool IsShared() const { return shared_; }
   void SetShared(bool v) { shared_ = v; }
 
+  // --- Tag --------------------------------------------------------------------------------------
+  // One byte for the callers (0 when the object is made): the list builders of the model mark
+  // inherited elements with it. The object base itself never reads or writes it.
+  std::uint8_t Tag() const { return tag_; }
+  void SetTag(std::uint8_t tag) { tag_ = tag; }
+
   // --- Copying ----------------------------------------------------------------------------------
   // The identifier to put into a copy for an owned stored object: the same id when it is null or
   // while shallow copy is on, else the identifier of a stored copy (DuplicateObject).
@@ -195,7 +202,7 @@ class d_Object : public odmg::d_Object {
   d_Database* db_ = nullptr;
 
  private:
-  friend class ShallowCopyScope;
+  friend struct ShallowCopySwitch;
   friend class d_Database;
   static void SetShallowCopy(bool on);
 
@@ -203,23 +210,22 @@ class d_Object : public odmg::d_Object {
   bool named_ = false;
   std::int32_t refCount_ = 0;
   bool shared_ = false;
+  std::uint8_t tag_ = 0;
   std::unique_ptr<std::vector<TtqbViewer*>> viewers_;
   d_Object* holder_ = nullptr;
   d_Object* container_ = nullptr;
   bool containerCall_ = false;
 };
 
-// Switches shallow copy for its lifetime and restores the previous setting.
-class ShallowCopyScope {
- public:
-  explicit ShallowCopyScope(bool on = true) : saved_(d_Object::GetShallowCopy()) { d_Object::SetShallowCopy(on); }
-  ~ShallowCopyScope() { d_Object::SetShallowCopy(saved_); }
-  ShallowCopyScope(const ShallowCopyScope&) = delete;
-  ShallowCopyScope& operator=(const ShallowCopyScope&) = delete;
-
- private:
-  bool saved_;
+// The shallow-copy switch; a scope given no value switches it on.
+struct ShallowCopySwitch {
+  using Type = bool;
+  static constexpr std::string_view Name = "d_Object.ShallowCopy";
+  static constexpr bool ScopeDefault = true;
+  static bool Get() { return d_Object::GetShallowCopy(); }
+  static void Set(bool on) noexcept { d_Object::SetShallowCopy(on); }
 };
+using ShallowCopyScope = SwitchScope<ShallowCopySwitch>;
 
 // --- RAII handles ------------------------------------------------------------------------------
 // Releases on destruction. Never put a local part into one. A Release that raises is logged to

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <optional>
 
+#include <tq/base/switches.h>
+
 namespace tq {
 
 class d_Database;
@@ -32,16 +34,14 @@ class SchemaAccess {
 // The installed answer, or nullptr.
 SchemaAccess* CurrentSchemaAccess();
 
-// Installs an answer for a scope and restores the previous one however the scope ends.
-class SchemaAccessScope {
- public:
-  explicit SchemaAccessScope(SchemaAccess* access);
-  ~SchemaAccessScope();
-  SchemaAccessScope(const SchemaAccessScope&) = delete;
-  SchemaAccessScope& operator=(const SchemaAccessScope&) = delete;
-
- private:
-  SchemaAccess* previous_;
+// The installed answer as a class-wide switch.
+struct SchemaAccessSwitch {
+  using Type = SchemaAccess*;
+  static constexpr std::string_view Name = "SchemaAccess";
+  static SchemaAccess* Get() { return CurrentSchemaAccess(); }
+  static void Set(SchemaAccess* access) noexcept;
 };
+// Installs an answer for a scope and restores the previous one however the scope ends.
+using SchemaAccessScope = SwitchScope<SchemaAccessSwitch>;
 
 }  // namespace tq
