@@ -255,7 +255,10 @@ void BM_SqliteReplaceAllTxn(benchmark::State& state) {
   for (auto _ : state) {
     r[0] ^= 1;
     sqlite3* db = OpenDirect(path, SQLITE_OPEN_READWRITE);
-    RowsInOneTxn(db, "INSERT OR REPLACE INTO records(id, kind, cls, flags, data) VALUES(?,3,0,0,?)", state.range(0),
+    // The file's rows carry a checksum: the same number of bytes is stored, a constant not computed.
+    RowsInOneTxn(db,
+                 "INSERT OR REPLACE INTO records(id, kind, cls, flags, data, crc) VALUES(?,3,0,0,?,3735928559)",
+                 state.range(0),
                  r);
     sqlite3_close(db);
   }

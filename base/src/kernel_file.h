@@ -11,6 +11,11 @@
 namespace tq::kernel::detail {
 
 
+inline constexpr std::uint32_t ApplicationId = 0x54514231;  // "TQB1"
+inline constexpr std::int32_t FormatVersion = 2;
+// Bases written before records had checksums; they open, and their next Save upgrades them.
+inline constexpr std::int32_t FormatNoChecksums = 1;
+
 struct Meta {
   std::uint64_t nextId = 1;  // up to 2^32, which means "exhausted"
   std::uint32_t golIndex = 0;
@@ -20,7 +25,7 @@ struct Meta {
   std::uint32_t deletedCount = 0;
   std::int64_t generation = 0;
   // The format of the file (its user_version, not a meta row): FormatNoChecksums or FormatVersion.
-  std::int32_t format = 2;
+  std::int32_t format = FormatVersion;
 };
 
 // One row to write: rec null means the row is deleted; inFile tells whether the file holds the row.
@@ -55,10 +60,6 @@ void RemoveStaleTemps(const std::string& path);
 
 // Records larger than this are compressed when compression is on and it makes them smaller.
 inline constexpr std::size_t CompressThreshold = 1024;
-inline constexpr std::uint32_t ApplicationId = 0x54514231;  // "TQB1"
-inline constexpr std::int32_t FormatVersion = 2;
-// Bases written before records had checksums; they open, and their next Save upgrades them.
-inline constexpr std::int32_t FormatNoChecksums = 1;
 
 // The checksum of a record: CRC-32 (zlib's) of its identifier (4 bytes, little-endian), kind, class
 // index and uncompressed data, so that a row moved to another id or given another kind is caught too.
