@@ -237,6 +237,40 @@ INSTANTIATE_TEST_SUITE_P(Roots, ProjectRootTest, ::testing::Range<std::size_t>(0
                            return std::string(ProjectRootNames[info.param]);
                          });
 
+TEST_F(ProjectTest, DamagedRootRecordIsStartWorkError) {
+  struct Damage {
+    const char* root;
+    std::vector<std::uint8_t> record;
+  };
+  const std::vector<Damage> damages = {
+      {"PrjH", std::vector<std::uint8_t>(10, 0)},  // shorter than a header
+      {"PrjH", std::vector<std::uint8_t>(19, 0xEE)},  // parts that are not there
+      {"CL", {0xEE, 0xEE, 0xEE, 0xEE, 0, 0, 0, 0, 0, 0, 0, 0, 5, 0, 0, 0}},  // a first node that is not there
+  };
+  db->CloseBase(false);
+  for (const Damage& d : damages) {
+    SCOPED_TRACE(d.root);
+    std::filesystem::copy_file(TQ_TEMPLATE_BASE, path, std::filesystem::copy_options::overwrite_existing);
+    {
+      d_Database plain;
+      plain.Open(path);
+      const TOID id = plain.FindName(d.root);
+      ASSERT_TRUE(plain.WriteRecord(nullptr, id, plain.GetKind(id), plain.GetClassIndex(id),
+                                    static_cast<std::uint32_t>(d.record.size()), d.record.data()));
+      plain.CloseBase(true);
+    }
+    db = std::make_unique<TTQP>();
+    try {
+      db->Open(path);
+      ADD_FAILURE() << "opened";
+    } catch (const Exception& e) {
+      EXPECT_STREQ(e.what(), "StartWork error");
+    }
+    EXPECT_TRUE(db->IsOpen());
+    db->CloseBase(false);
+  }
+}
+
 // --- The factory ---------------------------------------------------------------------------------
 
 class ProjectFactoryTest : public ProjectTest, public ::testing::WithParamInterface<unsigned> {};
