@@ -74,6 +74,17 @@ void BM_Kernel_OpenClose(benchmark::State& state) {
 }
 BENCHMARK(BM_Kernel_OpenClose)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
 
+// The database object's open alone, without the schema check and the roots.
+void BM_Database_OpenClose(benchmark::State& state) {
+  const std::string& path = ProjectPath();
+  for (auto _ : state) {
+    d_Database db;
+    db.Open(path);
+    db.CloseBase(false);
+  }
+}
+BENCHMARK(BM_Database_OpenClose)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
+
 void BM_Project_OpenClose(benchmark::State& state) {
   const std::string& path = ProjectPath();
   for (auto _ : state) {
