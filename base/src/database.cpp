@@ -14,6 +14,7 @@
 #include <tq/base/kernel.h>
 #include <tq/base/kinds.h>
 #include <tq/base/notice.h>
+#include <tq/base/schema_access.h>
 #include <tq/base/text.h>
 #include <tq/base/transaction.h>
 
@@ -93,6 +94,27 @@ d_Database::~d_Database() {
     if (homeList_ != nullptr) std::replace(homeList_->begin(), homeList_->end(), this, static_cast<d_Database*>(nullptr));
   } catch (...) {  // a destructor: nothing may leave it
   }
+  // Last: the object space's instances and the external bases' objects have been given up above;
+  // whatever is still held must not reach this database once it is gone.
+  DetachBoundObjects();
+}
+
+void d_Database::DetachBoundObjects() noexcept {
+  while (d_Object* object = bound_) {
+    bound_ = object->boundNext_;
+    object->boundPrev_ = object->boundNext_ = nullptr;
+    // Shared and in-memory objects live by their count; with no database to ask they keep doing
+    // so, and their last release frees them.
+    if (object->shared_ || object->inMemoryList_) object->orphan_ = true;
+    object->inMemoryList_ = false;
+    object->db_ = nullptr;
+  }
+  virtual_.clear();
+}
+
+void d_Database::DropFromMemoryList(d_Object* object) noexcept {
+  object->inMemoryList_ = false;
+  std::replace(virtual_.begin(), virtual_.end(), object, static_cast<d_Object*>(nullptr));
 }
 
 std::unique_ptr<d_Database> d_Database::NewSameClass() const { return std::make_unique<d_Database>(); }
@@ -339,6 +361,7 @@ void d_Database::AddVirtualObject(d_Object* object) {
   // Position 65536 would shift to the null identifier and later ones would alias stored ids.
   if (virtual_.size() >= 0xFFFF) RaiseError(tqberr::TooManyVirtual);
   virtual_.push_back(object);
+  object->inMemoryList_ = true;
   object->SetOid(static_cast<TOID>(virtual_.size()) << 16);
 }
 
@@ -355,6 +378,7 @@ void d_Database::RemoveVirtualObject(d_Object* object) {
   // Only the object's own position: a stale identifier must not free another object's slot.
   if (pos <= virtual_.size() && virtual_[pos - 1] == object) {
     virtual_[pos - 1] = nullptr;
+    object->inMemoryList_ = false;
     object->SetOid(OidLow(object->Oid()));
   }
 }
@@ -372,9 +396,15 @@ d_Object* d_Database::LoadObject(TOID id) {
   if (OidIsNull(id)) return nullptr;
   std::uint8_t kind = GetKind(id);
   if (kind >= kinds::SchemaFirst && kind <= kinds::SchemaLast) {
+    // The system base's factory makes these (named-root entries among them); without it, or when
+    // it fails, the load fails like any other: none.
     SystemObjectFactory factory = GetSystemObjectFactory();
-    if (factory == nullptr) throw NotAvailable("The schema records of a base (kind " + std::to_string(kind) + ")");
-    return factory(this, id);
+    if (factory == nullptr) return nullptr;
+    try {
+      return factory(this, id);
+    } catch (const std::exception&) {
+      return nullptr;
+    }
   }
   const ClassInfo* cls = nullptr;
   switch (kind) {

@@ -59,11 +59,6 @@ class NestGuard {
   NestGuard& operator=(const NestGuard&) = delete;
 };
 
-d_Database& Db(const d_Object* o) {
-  if (o->Database() == nullptr) throw Exception("Object without database");
-  return *o->Database();
-}
-
 d_Object* NewPart(d_Database* db, const FieldDef& f, d_Object* container) {
   d_Object* p = nullptr;
   switch (f.part) {
@@ -340,7 +335,7 @@ bool TSchemaObject::StoredClassFits(std::uint8_t storedClass) const {
 }
 
 void TSchemaObject::CheckRecord(const std::uint8_t* record) const {
-  d_Database& db = Db(this);
+  d_Database& db = Db();
   const schema::FlatClass& f = Fields();
   TOID parts[schema::MaxFields];
   int partCount = 0;
@@ -371,7 +366,7 @@ void TSchemaObject::CheckRecord(const std::uint8_t* record) const {
 
 void TSchemaObject::Load() {
   FollowExternal();
-  d_Database& db = Db(this);
+  d_Database& db = Db();
   const std::uint32_t size = RecordSize();
   std::uint8_t record[schema::MaxRecordSize + 1] = {};
   const TOID id = Oid();
@@ -391,7 +386,7 @@ void TSchemaObject::Load() {
 }
 
 void TSchemaObject::Update() {
-  d_Database& db = Db(this);
+  d_Database& db = Db();
   if (!db.FireWriteTrigger(this)) throw tqbTriggerException("Writing " + OidToStr(Oid()) + " was refused");
   UpdateParts();
   const std::uint32_t size = RecordSize();
@@ -415,7 +410,7 @@ void TSchemaObject::Update() {
 }
 
 void TSchemaObject::Insert() {
-  d_Database& db = Db(this);
+  d_Database& db = Db();
   if (!db.FireCreateTrigger(this)) throw tqbTriggerException("Creating an object of class " +
                                                              std::to_string(code_) + " was refused");
   InsertParts();
@@ -428,7 +423,7 @@ void TSchemaObject::Insert() {
 }
 
 void TSchemaObject::Delete() {
-  d_Database& db = Db(this);
+  d_Database& db = Db();
   if (OidLow(Oid()) != 0) {
     const std::uint8_t stored = db.GetClassIndex(Oid()) & 0x7F;
     if (stored != code_ && schema::Inherits(stored, code_)) {
@@ -448,7 +443,7 @@ void TSchemaObject::Delete() {
 }
 
 void TSchemaObject::LoadParts() {
-  d_Database& db = Db(this);
+  d_Database& db = Db();
   const schema::FlatClass& f = Fields();
   for (int i = 0; i < f.count; ++i) {
     if (f[i].kind != FieldKind::Part) continue;
@@ -474,7 +469,7 @@ void TSchemaObject::InsertParts() {
 }
 
 void TSchemaObject::DeleteParts() {
-  d_Database& db = Db(this);
+  d_Database& db = Db();
   const schema::FlatClass& f = Fields();
   for (int i = 0; i < f.count; ++i) {
     switch (f[i].kind) {
@@ -511,7 +506,7 @@ void TSchemaObject::CopyTo(d_Object* target) {
                           : schema::Inherits(code_, t->code_) ? t->code_
                                                               : 0;
   if (common == 0) return;
-  d_Database& db = Db(this);
+  d_Database& db = Db();
   NestGuard guard(&db, Oid(), true);
   const schema::FlatClass& f = schema::Flat[common];
   for (int i = 0; i < f.count; ++i) {

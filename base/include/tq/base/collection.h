@@ -5,11 +5,14 @@
 #include <cstdint>
 #include <string>
 
+#include <tq/base/containers.h>
 #include <tq/base/iterator.h>
 #include <tq/base/ref.h>
 #include <tq/base/schema_access.h>
 
 namespace tq {
+
+class s_user_d_Object;
 
 // The element type of a collection: a kind and a class index (0 and 0 = any element).
 class d_Class {
@@ -40,6 +43,13 @@ class ElementRef {
   d_Object* operator->() const { return ptr_; }
   explicit operator bool() const { return ptr_ != nullptr; }
   bool IsOwned() const { return owned_ != nullptr; }
+  // Hands over an owned object (the reference is empty afterwards); nullptr for a borrowed one,
+  // which the reference keeps.
+  Owned<d_Object> TakeOwned() {
+    if (!owned_) return nullptr;
+    ptr_ = nullptr;
+    return std::move(owned_);
+  }
 
  private:
   d_Object* ptr_ = nullptr;
@@ -60,6 +70,9 @@ class d_Collection : public d_Relationship {
   const ClassSet& AdmissibleClasses() const { return classes_; }
   // The element descriptor, or nullptr before SetElementType.
   const d_Class* Descriptor() const { return descriptor_.get(); }
+  // A user object typed with the descriptor (made for a typed collection when the base has a
+  // schema model; kept by the collection), or nullptr.
+  s_user_d_Object* Template() const { return template_; }
 
   virtual void First() = 0;
   virtual bool MoreElements() = 0;
@@ -87,13 +100,23 @@ class d_Collection : public d_Relationship {
   bool IsEqual(d_Object* other) override;
 
  protected:
-  ~d_Collection() override = default;
+  ~d_Collection() override;
 
  private:
+  void DropTemplate() noexcept;
+  s_user_d_Object* template_ = nullptr;
   std::uint8_t kind_ = 0;
   std::uint8_t cls_ = 0;
   ClassSet classes_;
   std::unique_ptr<d_Class> descriptor_;
 };
+
+// Empties list (forgetting its items, not disposing of them) and adds, in order, every element that
+// the walk of collection (First, MoreElements, NextElement) delivers; an element that does not load
+// (none) is left out. The list holds what it is given and is disposed of with FreeItems. An element
+// that the collection keeps itself (a typed collection's template, reloaded for each element) is
+// added as an object of its own, fetched for its identifier with the template's class, since the
+// template stays the collection's and holds only the element read last.
+void FillFromCollection(TtqList& list, d_Collection& collection);
 
 }  // namespace tq

@@ -87,10 +87,24 @@ class d_Object : public odmg::d_Object {
   // Hands an object back (nullptr: nothing). Raises "Illegal operation with local object" for a
   // local part released by anyone but its container, and then changes nothing.
   static void Release(d_Object* object);
+  // Frees an object that its caller holds now, as its destructor would, also where Release would
+  // keep it: an in-memory object leaves its database's list, a shared instance held only by the
+  // caller leaves the object space. An object that others still hold (a shared instance counted
+  // by other holders, an in-memory object with LoadObject holders, an item of a live result
+  // collection) is released instead, so no holder is left with a dangling pointer. A local part
+  // raises "Illegal operation with local object", as Release does.
+  static void Free(d_Object* object);
   std::int32_t RefCount() const { return refCount_; }
 
   // --- The identifier and the database --------------------------------------------------------
   d_Database* Database() const { return db_; }
+  // The database for an operation that needs one. An object without one (detached because its
+  // stored class changed, or because its database was destroyed) raises tqb_Error 69 for its
+  // identifier instead of reaching a base it no longer belongs to.
+  d_Database& Db() const {
+    if (db_ == nullptr) RaiseDetached();
+    return *db_;
+  }
   // Rebinds the object (overrides rebind their parts); returns the object.
   virtual d_Object* SetDatabase(d_Database* db);
 
@@ -205,12 +219,25 @@ class d_Object : public odmg::d_Object {
   friend struct ShallowCopySwitch;
   friend class d_Database;
   static void SetShallowCopy(bool on);
+  [[noreturn]] void RaiseDetached() const;
+  // Links the object into its database's chain of bound objects, and out of it.
+  void Bind() noexcept;
+  void Unbind() noexcept;
 
   bool freeOnRelease_ = false;
   bool named_ = false;
   std::int32_t refCount_ = 0;
   bool shared_ = false;
   std::uint8_t tag_ = 0;
+  // Outlived its database while counted (a shared or in-memory object): released by count, as a
+  // shared one, without a database to report to.
+  bool orphan_ = false;
+  // Stands in its database's in-memory list.
+  bool inMemoryList_ = false;
+  // The chain of the objects bound to one database, so that destroying the database can detach
+  // every object still held.
+  d_Object* boundPrev_ = nullptr;
+  d_Object* boundNext_ = nullptr;
   std::unique_ptr<std::vector<TtqbViewer*>> viewers_;
   d_Object* holder_ = nullptr;
   d_Object* container_ = nullptr;
@@ -226,6 +253,9 @@ struct ShallowCopySwitch {
   static void Set(bool on) noexcept { d_Object::SetShallowCopy(on); }
 };
 using ShallowCopyScope = SwitchScope<ShallowCopySwitch>;
+
+// A dynamic array of objects (not owned).
+using TDObjArray = std::vector<d_Object*>;
 
 // --- RAII handles ------------------------------------------------------------------------------
 // Releases on destruction. Never put a local part into one. A Release that raises is logged to

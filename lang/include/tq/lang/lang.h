@@ -18,3 +18,4 @@
 #include <tq/lang/if_expression.h>
 #include <tq/lang/derivative.h>
 #include <tq/lang/value_lines.h>
+#include <tq/lang/exp_list.h>
