@@ -18,6 +18,7 @@
 #include <tq/base/text.h>
 #include <tq/lang/derivative.h>
 #include <tq/lang/expression.h>
+#include <tq/lang/literal.h>
 #include <tq/lang/typedef.h>
 #include <tq/lang/varref.h>
 #include <tq/model/ide_varproc.h>
@@ -96,7 +97,7 @@ class TestScope : public TideVarProc {
 };
 
 class StatementFixture : public ::testing::Test {
- protected:
+ public:
   void SetUp() override {
     ASSERT_TRUE(kernel::CreateTQBase(path));
     db = std::make_unique<TSchemaDatabase>();
