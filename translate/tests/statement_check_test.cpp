@@ -180,3 +180,28 @@ TEST_F(StatementCheck, ACallRendersItsStoredArgumentsAndTheCheckReportsTheMisfit
 
 }  // namespace
 }  // namespace tq::testing
+
+namespace tq::testing {
+namespace {
+
+TEST_F(StatementCheck, AListThatHoldsItsOwnStatementStopsAtTheNestingLimit) {
+  // A damaged base: the IF's branch holds the IF again.
+  ASSERT_TRUE(Parse("if c then x := 1; end if;"));
+  Owned<TIfStm> s = At<TIfStm>(list.get(), 1);
+  Owned<TIfAlt> alt = At<TIfAlt>(s->Alts(), 1);
+  alt->Stms()->Append(s.get());
+  bool ok = true;
+  const std::vector<Item> items = Check(ok);
+  EXPECT_FALSE(ok);
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0].message, kAlgTooDeep);
+  const std::vector<std::string> lines = Render();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front(), "if c then");
+  EXPECT_LT(lines.size(), 3u * TAlgStmProc::MaxStatementNesting + 10);
+  // Take the loop out again so that the list can be deleted.
+  alt->Stms()->RemoveAt(2);
+}
+
+}  // namespace
+}  // namespace tq::testing
