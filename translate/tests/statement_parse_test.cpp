@@ -120,6 +120,7 @@ TEST_P(StatementParseErrors, OneMessageAtItsTokenAndTheBaseUnchanged) {
   ASSERT_TRUE(Parse("x := 1; y := 2; -- kept"));
   const std::vector<TOID> before = Ids(list.get());
   const std::size_t records = RecordCount();
+  const std::size_t locals = scope->Locals().size();
   std::unique_ptr<TAlgStmProc> proc = Processor();
   proc->SetFunctionMode(row.mode == Function);
   proc->SetReturnAllowed(row.mode != NoReturn);
@@ -134,6 +135,10 @@ TEST_P(StatementParseErrors, OneMessageAtItsTokenAndTheBaseUnchanged) {
   EXPECT_EQ(Ids(list.get()), before);
   EXPECT_EQ(RecordCount(), records);
   EXPECT_EQ(db->TempLevelDepth(), 0u);
+  // The scope is as before: no loop variable left behind, constants-only mode off again.
+  EXPECT_EQ(scope->Locals().size(), locals);
+  EXPECT_FALSE(scope->Static());
+  EXPECT_EQ(TExpression::CurrentVarProcessor(), TExpression::DefaultVarProcessor());
   // The list reads back as it was, also from the base.
   Owned<d_List> again = MakeOwned<d_List>(db.get());
   again->SetOid(list->Oid());
@@ -168,6 +173,7 @@ const ErrorRow kErrors[] = {
     {"for 1 in 1..2 loop end loop;", Plain, "Должен быть идентификатор", 5},
     {"for i of 1..2 loop end loop;", Plain, "Должно быть \"in\"", 7},
     {"for i in 1,2 loop end loop;", Plain, "Должно быть \"..\"", 11},
+    {"for i in 1..2 loop i := 1; zz := i; end loop;", Plain, "Неопределенная переменная => \"zz\"", 28},
     {"exit when x;", Plain, "Должно быть булевское выражение", 0},
     {"case x of when 1 => end case;", Plain, "Должна быть целая, перечислимая или булевская переменная", 6},
     {"case k when 1 => end case;", Plain, "Должно быть \"of\"", 8},
