@@ -120,6 +120,7 @@ TEST_P(StatementParseErrors, OneMessageAtItsTokenAndTheBaseUnchanged) {
   ASSERT_TRUE(Parse("x := 1; y := 2; -- kept"));
   const std::vector<TOID> before = Ids(list.get());
   const std::size_t records = RecordCount();
+  const auto snapshot = Snapshot();
   const std::size_t locals = scope->Locals().size();
   std::unique_ptr<TAlgStmProc> proc = Processor();
   proc->SetFunctionMode(row.mode == Function);
@@ -134,6 +135,7 @@ TEST_P(StatementParseErrors, OneMessageAtItsTokenAndTheBaseUnchanged) {
   EXPECT_GE(position, 1);
   EXPECT_EQ(Ids(list.get()), before);
   EXPECT_EQ(RecordCount(), records);
+  EXPECT_EQ(Snapshot(), snapshot);
   EXPECT_EQ(db->TempLevelDepth(), 0u);
   // The scope is as before: no loop variable left behind, constants-only mode off again.
   EXPECT_EQ(scope->Locals().size(), locals);
@@ -216,7 +218,9 @@ TEST_F(StatementParse, FailedReparseKeepsTheOldStatementsAndIds) {
   const std::vector<TOID> ids = Ids(list.get());
   const std::string dump = Dump(list.get());
   const std::size_t records = RecordCount();
+  const auto snapshot = Snapshot();
   EXPECT_FALSE(Parse("x := 5; if c then y := 1; z := 2; end if;"));
+  EXPECT_EQ(Snapshot(), snapshot);
   EXPECT_EQ(Ids(list.get()), ids);
   EXPECT_EQ(Dump(list.get()), dump);
   EXPECT_EQ(RecordCount(), records);

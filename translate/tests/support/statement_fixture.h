@@ -136,6 +136,17 @@ class StatementFixture : public ::testing::Test {
   }
 
   std::size_t RecordCount() const { return kernel::testing::RecordIds(db->Handle1(), db->Handle2()).size(); }
+  // Every record of the base, id and bytes.
+  std::vector<std::pair<TOID, std::vector<std::uint8_t>>> Snapshot() const {
+    std::vector<std::pair<TOID, std::vector<std::uint8_t>>> all;
+    for (TOID id : kernel::testing::RecordIds(db->Handle1(), db->Handle2())) {
+      std::vector<std::uint8_t> bytes(db->GetRecordLength(id));
+      db->ReadRecord(nullptr, id, db->GetKind(id), db->GetClassIndex(id), bytes.data(),
+                     static_cast<std::uint32_t>(bytes.size()));
+      all.emplace_back(id, std::move(bytes));
+    }
+    return all;
+  }
   bool Exists(TOID id) const { return OidIsAssigned(id) && db->GetKind(id) != 0; }
 
   std::unique_ptr<TAlgStmProc> Processor() { return std::make_unique<TAlgStmProc>(scope.get()); }
