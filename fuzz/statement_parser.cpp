@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <tq/base/kernel.h>
+#include <tq/base/kernel_testing.h>
 #include <tq/base/list.h>
 #include <tq/lang/ambient.h>
 #include <tq/model/ide_varproc.h>
