@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <tq/base/kernel.h>
+#include <tq/base/kernel_testing.h>
 
 #include <tq/testing/fresh_base.h>
 #include <tq/testing/temp_dir.h>
