@@ -1,6 +1,10 @@
 // Evaluating a predefined function: the arguments every body shares are evaluated here, then the
 // body of the code is called.
+#include <array>
+#include <optional>
+
 #include <tq/base/kinds.h>
+#include <tq/lang/formalparam.h>
 #include <tq/lang/expression.h>
 #include <tq/lang/predef.h>
 #include <tq/lang/varprocessor.h>
@@ -10,6 +14,25 @@ namespace tq {
 namespace {
 bool IsNumericalMethod(int index) {
   return index == pdf::INTEGRAL || index == pdf::ROOT || index == pdf::MINFUN || index == pdf::MAXFUN;
+}
+
+// How many arguments a predefined function takes: the required ones must be present (not null), at
+// most max may be given. The parser enforces the same counts; a damaged stored call is caught here,
+// before any body reads an argument that is not there.
+struct Arity {
+  std::size_t min = 0, max = 0;
+};
+
+Arity ArityFrom(const TFormalParamList& formals) {
+  Arity a;
+  if (formals.size() == 1 && dynamic_cast<const TFormalParamSet*>(formals[0].get()) != nullptr) {
+    a.min = 1;
+    a.max = static_cast<std::size_t>(-1);
+    return a;
+  }
+  a.max = formals.size();
+  while (a.min < a.max && dynamic_cast<const TOptionalFormalParam*>(formals[a.min].get()) == nullptr) ++a.min;
+  return a;
 }
 }  // namespace
 
@@ -34,6 +57,15 @@ ValuePtr EvalArg(const PredefCall& call, std::size_t n) {
 }
 
 ValuePtr TVarProcessor::EvalPredef(int index, const TArgList& args) {
+  if (index > 0 && index < pdf::Count) {
+    // The language's own counts (a context may narrow the types, not the counts the bodies rely on).
+    static std::array<std::optional<Arity>, pdf::Count> arities;
+    std::optional<Arity>& arity = arities[static_cast<std::size_t>(index)];
+    if (!arity) arity = ArityFrom(TVarProcessor::GetPredefParams(index));
+    if (args.size() < arity->min || args.size() > arity->max) TExpression::Raise(expmsg::BadFunctionCall);
+    for (std::size_t k = 0; k < arity->min; ++k)
+      if (args[k] == nullptr) TExpression::Raise(expmsg::BadFunctionCall);
+  }
   ValuePtr x, y;
   if (!args.empty() && !IsNumericalMethod(index)) {
     if (args[0] == nullptr) return nullptr;

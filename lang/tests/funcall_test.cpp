@@ -2,6 +2,7 @@
 // numerical methods over expression trees) and storage.
 #include <cmath>
 #include <fstream>
+#include <set>
 
 #include <unistd.h>
 
@@ -333,6 +334,47 @@ TEST_F(FunCallTest, DamagedRecords) {
   EXPECT_TRUE(Call(pdf::DERIV, {Ref(x)})->HasDerivCall());
   EXPECT_TRUE(Call(pdf::ABS, {Sub(pdf::DERIV, {Ref(x)})})->HasDerivCall());
   EXPECT_FALSE(Call(pdf::ABS, {Ref(x)})->HasDerivCall());
+}
+
+// A damaged stored call may hold fewer or more arguments than its function takes (the parser refuses
+// both): every predefined function refuses the count with the bad-call error before it reads an
+// argument, and one that takes none still evaluates.
+TEST_F(FunCallTest, EveryPredefinedFunctionChecksItsArgumentCount) {
+  VarProcessorScope current(scope.get());
+  const std::string badCall(ExpMessage(expmsg::BadFunctionCall));
+  auto failure = [&](TFunCall* call) -> std::string {
+    try {
+      call->Evaluate();
+    } catch (const TExpError& e) {
+      return e.what();
+    }
+    return "no error";
+  };
+  const std::set<int> noArguments{pdf::PI, pdf::MAINWINHANDLE, pdf::NAN_, pdf::INFINITY_};
+  for (int code = 1; code < pdf::Count; ++code) {
+    if (PredefBodyOf(code) == nullptr) continue;
+    Owned<TFunCall> none = Call(code, {});
+    if (noArguments.count(code) != 0) {
+      EXPECT_NE(none->Evaluate(), nullptr) << PredefFunctionName(code);
+    } else {
+      EXPECT_EQ(failure(none.get()), badCall) << PredefFunctionName(code);
+    }
+    if (code == pdf::MIN || code == pdf::MAX) continue;  // any number of arguments
+    TArgList many;
+    for (int k = 0; k < 6; ++k) many.push_back(Num(1));
+    Owned<TFunCall> tooMany = Call(code, std::move(many));
+    EXPECT_EQ(failure(tooMany.get()), badCall) << PredefFunctionName(code);
+  }
+  // LENGTH stored without its argument, loaded and evaluated.
+  Owned<TFunCall> length = Call(pdf::LENGTH, {});
+  length->Insert();
+  Owned<TExpression> loaded = TExpression::LoadOwned(&db, length->Oid());
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(failure(static_cast<TFunCall*>(loaded.get())), badCall);
+  // The sound calls still evaluate, an optional argument left out included.
+  EXPECT_EQ(ArgReal(*Call(pdf::LENGTH, {Lit(stringET, "abc")})->Evaluate()), 3);
+  EXPECT_EQ(ArgReal(*Call(pdf::MAX, {Num(1), Num(4), Num(2)})->Evaluate()), 4);
+  EXPECT_NE(Call(pdf::ZEROS, {Lit(byteET, "2")})->Evaluate(), nullptr);
 }
 
 }  // namespace
