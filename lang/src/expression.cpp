@@ -3,6 +3,7 @@
 #include <tq/lang/expression.h>
 
 #include <algorithm>
+#include <set>
 
 #include <tq/base/database.h>
 #include <tq/base/kinds.h>
@@ -55,19 +56,26 @@ void SetOrdinalHook(d_Object* literal, std::int32_t ordinal) {
   if (auto* l = dynamic_cast<TLiteral*>(literal)) l->SetOrdinal(ordinal);
 }
 
-// The nodes being loaded, outermost first.
-std::vector<std::pair<d_Database*, TOID>> g_loading;
+// The nodes being loaded (an operator chain loads without recursion, so this can hold many), and how
+// deep the loads of other nodes nest.
+std::set<std::pair<d_Database*, TOID>> g_loading;
+int g_loadNesting = 0;
 struct LoadingGuard {
   bool first;
-  LoadingGuard(d_Database* db, TOID id) {
-    first = std::find(g_loading.begin(), g_loading.end(), std::pair{db, id}) == g_loading.end();
-    if (first) g_loading.emplace_back(db, id);
-  }
+  d_Database* db;
+  TOID id;
+  LoadingGuard(d_Database* d, TOID i) : first(BeginLoading(d, i)), db(d), id(i) {}
   ~LoadingGuard() {
-    if (first) g_loading.pop_back();
+    if (first) EndLoading(db, id);
   }
   LoadingGuard(const LoadingGuard&) = delete;
   LoadingGuard& operator=(const LoadingGuard&) = delete;
+};
+struct LoadNesting {
+  LoadNesting() { ++g_loadNesting; }
+  ~LoadNesting() { --g_loadNesting; }
+  LoadNesting(const LoadNesting&) = delete;
+  LoadNesting& operator=(const LoadNesting&) = delete;
 };
 
 std::string BoolText(bool b) { return b ? "on" : "off"; }
@@ -95,6 +103,9 @@ const bool g_started = [] {
 }();
 
 }  // namespace
+
+bool BeginLoading(d_Database* db, TOID id) { return g_loading.emplace(db, id).second; }
+void EndLoading(d_Database* db, TOID id) { g_loading.erase({db, id}); }
 
 void TypeDefRelease::operator()(TTypeDef* def) const noexcept {
   try {
@@ -246,8 +257,10 @@ TExpression* TExpression::LoadStored(d_Database* db, TOID id) {
   if (cls == nullptr) throw NotAvailable("Expression nodes of kind " + std::to_string(kind));
   // A damaged base can hold a node that is its own descendant: loading it again inside its own
   // load would never end.
+  if (g_loadNesting >= MaxLoadNesting) return nullptr;
   LoadingGuard guard(db, id);
   if (!guard.first) return nullptr;
+  LoadNesting nesting;
   d_Object* object = nullptr;
   try {
     object = cls->New(db);

@@ -106,6 +106,8 @@ class TOpResult : public TExpression {
   ~TOpResult() override;
 
  private:
+  // Reads this node's own record (the operand ids into ids); false when there is none.
+  bool LoadOwn(TOID ids[2]);
   // The inferred type of this node, from the memo while a TypeMemoScope is open.
   TOpTypeInfo Inferred();
   // Infers from the operands (their memo where present) and keeps the result while a scope is open.
