@@ -133,7 +133,19 @@ TExpression::~TExpression() {
   }
 }
 
+ValuePtr TEvalValue::Box() && {
+  switch (kind) {
+    case Kind::None: return nullptr;
+    case Kind::Int: return std::make_unique<TtqValue>(TValueVariant(i));
+    case Kind::Real: return std::make_unique<TtqValue>(TValueVariant(d));
+    case Kind::Boxed: break;
+  }
+  if (owned) return std::move(owned);
+  return value->Clone();
+}
+
 ValuePtr TExpression::Evaluate() { return std::make_unique<TtqValue>(); }
+void TExpression::EvaluateInto(TEvalValue& out) { out.SetOwned(Evaluate()); }
 bool TExpression::RefersTo(d_Object* /*object*/) { return false; }
 TExpression* TExpression::CloneStored() { return nullptr; }
 TExpType TExpression::GetExpType() { return nullET; }

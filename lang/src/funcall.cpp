@@ -112,6 +112,34 @@ ValuePtr TFunCall::Evaluate() {
   return ctx->EvalFunction(function_, args_);
 }
 
+void TFunCall::EvaluateInto(TEvalValue& out) {
+  PredefRealBody real = nullptr;
+  if (funCode_ > 0 && args_.size() == 1 && args_[0] != nullptr && !IsBroken()) real = PredefRealBodyOf(funCode_);
+  TVarProcessor* ctx = real != nullptr ? Context() : nullptr;
+  if (ctx == nullptr || !ctx->PredefInPlace()) {
+    out.SetOwned(Evaluate());
+    return;
+  }
+  TEvalValue x;
+  args_[0]->EvaluateInto(x);
+  double xv = 0;
+  if (x.kind == TEvalValue::Kind::Real) {
+    xv = x.d;
+  } else if (x.kind == TEvalValue::Kind::Int) {
+    xv = x.i;
+  } else {
+    // Anything else (a boxed value, none) takes the general path with the value already made.
+    out.SetOwned(ctx->EvalPredefOver(funCode_, args_, std::move(x).Box()));
+    return;
+  }
+  double r = 0;
+  if (real(xv, r)) {
+    out.SetReal(r);
+    return;
+  }
+  out.SetOwned(ctx->EvalPredefOver(funCode_, args_, std::move(x).Box()));
+}
+
 TExpType TFunCall::GetExpType() {
   TVarProcessor* ctx = Context();
   if (ctx == nullptr) return nullET;

@@ -76,6 +76,14 @@ const TtqValue* TLiteral::Cached() {
   return cached_.get();
 }
 
+void TLiteral::EvaluateInto(TEvalValue& out) {
+  const TtqValue* v = Cached();
+  if (v != nullptr && std::holds_alternative<double>(v->Value()))
+    out.SetReal(std::get<double>(v->Value()));
+  else
+    out.SetBorrowed(v);
+}
+
 ValuePtr TLiteral::Evaluate() {
   const TtqValue* v = Cached();
   if (v == nullptr) return nullptr;

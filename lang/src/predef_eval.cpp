@@ -56,22 +56,35 @@ ValuePtr EvalArg(const PredefCall& call, std::size_t n) {
   return call.args[n]->Evaluate();
 }
 
+namespace {
+void CheckArgumentCount(TVarProcessor& self, int index, const TArgList& args) {
+  if (index <= 0 || index >= pdf::Count) return;
+  // The language's own counts (a context may narrow the types, not the counts the bodies rely on).
+  static std::array<std::optional<Arity>, pdf::Count> arities;
+  std::optional<Arity>& arity = arities[static_cast<std::size_t>(index)];
+  if (!arity) arity = ArityFrom(self.TVarProcessor::GetPredefParams(index));
+  if (args.size() < arity->min || args.size() > arity->max) TExpression::Raise(expmsg::BadFunctionCall);
+  for (std::size_t k = 0; k < arity->min; ++k)
+    if (args[k] == nullptr) TExpression::Raise(expmsg::BadFunctionCall);
+}
+}  // namespace
+
 ValuePtr TVarProcessor::EvalPredef(int index, const TArgList& args) {
-  if (index > 0 && index < pdf::Count) {
-    // The language's own counts (a context may narrow the types, not the counts the bodies rely on).
-    static std::array<std::optional<Arity>, pdf::Count> arities;
-    std::optional<Arity>& arity = arities[static_cast<std::size_t>(index)];
-    if (!arity) arity = ArityFrom(TVarProcessor::GetPredefParams(index));
-    if (args.size() < arity->min || args.size() > arity->max) TExpression::Raise(expmsg::BadFunctionCall);
-    for (std::size_t k = 0; k < arity->min; ++k)
-      if (args[k] == nullptr) TExpression::Raise(expmsg::BadFunctionCall);
-  }
-  ValuePtr x, y;
+  CheckArgumentCount(*this, index, args);
+  ValuePtr x;
   if (!args.empty() && !IsNumericalMethod(index)) {
     if (args[0] == nullptr) return nullptr;
     x = args[0]->Evaluate();
+  }
+  return EvalPredefOver(index, args, std::move(x));
+}
+
+ValuePtr TVarProcessor::EvalPredefOver(int index, const TArgList& args, ValuePtr x) {
+  CheckArgumentCount(*this, index, args);
+  ValuePtr y;
+  if (!args.empty() && !IsNumericalMethod(index)) {
     if (!x && index != pdf::SIZE) return nullptr;
-    if (x && x->IsEmpty() && dynamic_cast<TtqMatrixValue*>(x.get()) == nullptr) return std::make_unique<TtqValue>();
+    if (x && x->IsEmpty() && x->ValType() != matrixET) return std::make_unique<TtqValue>();
     if (args.size() >= 2 && args[1] != nullptr) y = args[1]->Evaluate();
   }
   if (index == 0) return std::make_unique<TtqValue>();

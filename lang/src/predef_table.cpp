@@ -29,8 +29,23 @@ PredefBodyTable MakeTable() {
   return t;
 }
 
+// The bodies as installed, and the in-place forms that go with them.
+const PredefBodyTable& Installed() {
+  static const PredefBodyTable t = MakeTable();
+  return t;
+}
+const PredefRealBodyTable& RealBodies() {
+  static const PredefRealBodyTable t = [] {
+    PredefBodyTable bodies = Installed();
+    PredefRealBodyTable r{};
+    InstallScalarRealBodies(bodies, r);
+    return r;
+  }();
+  return t;
+}
+
 PredefBodyTable& Table() {
-  static PredefBodyTable t = MakeTable();
+  static PredefBodyTable t = Installed();
   return t;
 }
 
@@ -49,6 +64,12 @@ std::string_view PredefFunctionName(int index) {
 PredefBody PredefBodyOf(int index) {
   if (index < 0 || index >= pdf::Count) return nullptr;
   return Table()[index];
+}
+
+PredefRealBody PredefRealBodyOf(int index) {
+  if (index < 0 || index >= pdf::Count) return nullptr;
+  if (Table()[index] != Installed()[index]) return nullptr;
+  return RealBodies()[index];
 }
 
 PredefBody SetPredefBody(int index, PredefBody body) {

@@ -128,6 +128,21 @@ ValuePtr TVarRef::Evaluate() {
   return ctx->GetValue(target_);
 }
 
+void TVarRef::EvaluateInto(TEvalValue& out) {
+  TVarProcessor* ctx = Context();
+  if (ctx == nullptr) {
+    out.SetOwned(std::make_unique<TtqValue>());
+    return;
+  }
+  if (target_ == nullptr && OidIsAssigned(targetOid_)) FetchTarget(targetOid_);
+  double d = 0;
+  if (ctx->GetRealValue(target_, d)) {
+    out.SetReal(d);
+    return;
+  }
+  out.SetOwned(ctx->GetValue(target_));
+}
+
 TExpType TVarRef::GetExpType() {
   if (TQuaVar* q = QuaTarget()) return q->GetExpType();
   if (!ClientContext()) return nullET;

@@ -377,5 +377,26 @@ TEST_F(FunCallTest, EveryPredefinedFunctionChecksItsArgumentCount) {
   EXPECT_NE(Call(pdf::ZEROS, {Lit(byteET, "2")})->Evaluate(), nullptr);
 }
 
+// Calls nested deeper than any parse makes them (a damaged base): loading stops at the stated
+// nesting, where a call's argument does not load, so neither does the call nor any call above it;
+// nothing overflows the stack.
+TEST_F(FunCallTest, StoredCallsNestedPastTheLoadLimit) {
+  VarProcessorScope current(scope.get());
+  TExpression* inner = Num(0.5);
+  for (int i = 0; i < 1100; ++i) inner = Sub(pdf::ABS, {inner});
+  Owned<TExpression> root = Own(inner);
+  root->Insert();
+  EXPECT_NEAR(ArgReal(*root->Evaluate()), 0.5, 0);
+  EXPECT_EQ(TExpression::LoadOwned(&db, root->Oid()), nullptr);
+  // Shallow enough, the same calls load whole.
+  TExpression* inner2 = Num(0.25);
+  for (int i = 0; i < 300; ++i) inner2 = Sub(pdf::ABS, {inner2});
+  Owned<TExpression> root2 = Own(inner2);
+  root2->Insert();
+  Owned<TExpression> loaded2 = TExpression::LoadOwned(&db, root2->Oid());
+  ASSERT_NE(loaded2, nullptr);
+  EXPECT_EQ(ArgReal(*loaded2->Evaluate()), 0.25);
+}
+
 }  // namespace
 }  // namespace tq::calltest

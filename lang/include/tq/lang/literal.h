@@ -31,6 +31,7 @@ class TLiteral : public TExpression {
   const TtqValue* CachedValue() { return Cached(); }
 
   ValuePtr Evaluate() override;
+  void EvaluateInto(TEvalValue& out) override;
   TExpType GetExpType() override { return type_; }
   bool IsConstant() override { return true; }
   bool Check() override;

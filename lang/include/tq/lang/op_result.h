@@ -84,6 +84,7 @@ class TOpResult : public TExpression {
   TExpType InferExpType(const TOperand& left, const TOperand& right);
 
   ValuePtr Evaluate() override;
+  void EvaluateInto(TEvalValue& out) override;
   bool RefersTo(d_Object* object) override;
   TExpression* CloneStored() override;
   TExpType GetExpType() override;
