@@ -78,10 +78,23 @@ const TtqValue* TLiteral::Cached() {
 
 void TLiteral::EvaluateInto(TEvalValue& out) {
   const TtqValue* v = Cached();
-  if (v != nullptr && std::holds_alternative<double>(v->Value()))
-    out.SetReal(std::get<double>(v->Value()));
-  else
+  if (v == nullptr) {
+    out.SetBorrowed(nullptr);
+    return;
+  }
+  // Numbers in place; an enumeration member keeps its value (its ordinal is no number).
+  const TValueVariant& x = v->Value();
+  if (const double* d = std::get_if<double>(&x)) {
+    out.SetReal(*d);
+  } else if (const std::uint8_t* b = std::get_if<std::uint8_t>(&x)) {
+    out.SetInt(*b);
+  } else if (const std::int16_t* h = std::get_if<std::int16_t>(&x)) {
+    out.SetInt(*h);
+  } else if (const std::int32_t* i = std::get_if<std::int32_t>(&x); i != nullptr && type_ != enumET) {
+    out.SetInt(*i);
+  } else {
     out.SetBorrowed(v);
+  }
 }
 
 ValuePtr TLiteral::Evaluate() {

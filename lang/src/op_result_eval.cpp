@@ -391,6 +391,32 @@ bool Apply(std::uint8_t op, const TEvalValue* lv, const TEvalValue& rv, TEvalVal
   }
 }
 
+// The arithmetic of reals held in place (the most common case by far) without the general dispatch:
+// true when it applies, with out set. A real with a real or an integer, or a sign before a real.
+bool RealArith(std::uint8_t op, const TEvalValue* lv, const TEvalValue& rv, TEvalValue& out) {
+  using K = TEvalValue::Kind;
+  auto number = [](const TEvalValue& v) { return v.kind == K::Real || v.kind == K::Int; };
+  auto real = [](const TEvalValue& v) { return v.kind == K::Real ? v.d : static_cast<double>(v.i); };
+  double x = 0;
+  if (lv == nullptr) {
+    if (rv.kind != K::Real || (op != op::Add && op != op::Sub)) return false;
+  } else {
+    if (!number(*lv) || !number(rv) || (lv->kind == K::Int && rv.kind == K::Int)) return false;
+    x = real(*lv);
+  }
+  const double y = real(rv);
+  switch (op) {
+    case op::Add: out.SetReal(x + y); return true;
+    case op::Sub: out.SetReal(x - y); return true;
+    case op::Mul: out.SetReal(x * y); return true;
+    case op::Div:
+      if (y == 0) throw EDivByZero();
+      out.SetReal(x / y);
+      return true;
+    default: return false;
+  }
+}
+
 // The stacks of the evaluation loop, shared by nested evaluations (an operand that is a call
 // evaluates its arguments' operator trees above the caller's part).
 struct EvalFrame {
@@ -406,12 +432,41 @@ std::vector<TEvalValue>& Values() {
   return values;
 }
 
+// Operator nodes nested within this many are evaluated by plain recursion (the fastest walk for the
+// trees of everyday texts); below that, over every tree being evaluated at once, the rest of an
+// operator subtree is evaluated by the loop over an explicit stack.
+constexpr int kRecursionLimit = 48;
+int g_recursion = 0;
+
+// An operand into out; false for no value.
+bool EvalOperand(TExpression* e, TEvalValue& out) {
+  e->EvaluateInto(out);
+  return out.kind != TEvalValue::Kind::None;
+}
+
 }  // namespace
 
-// The operator subtree is evaluated in a loop over an explicit stack, in the order of a recursive
-// walk (left operand, right operand, operator); an operand that gives no value ends the whole
-// evaluation with none, as every operator above it would give none.
+// In the order of a recursive walk (left operand, right operand, operator); an operand that gives no
+// value ends the whole evaluation with none, as every operator above it would give none.
 void TOpResult::EvaluateInto(TEvalValue& out) {
+  if (g_recursion < kRecursionLimit) {
+    ++g_recursion;
+    struct Leave {
+      ~Leave() { --g_recursion; }
+    } leave;
+    out.SetOwned(nullptr);
+    if (IsBroken() || right_ == nullptr) return;
+    TEvalValue l, r;
+    if (left_ != nullptr && !EvalOperand(left_, l)) return;
+    if (!EvalOperand(right_, r)) return;
+    const TEvalValue* lp = left_ != nullptr ? &l : nullptr;
+    if (!RealArith(op_, lp, r, out) && !Apply(op_, lp, r, out)) out.SetOwned(nullptr);
+    return;
+  }
+  EvaluateLoop(out);
+}
+
+void TOpResult::EvaluateLoop(TEvalValue& out) {
   std::vector<EvalFrame>& frames = Frames();
   std::vector<TEvalValue>& values = Values();
   const std::size_t frameBase = frames.size(), valueBase = values.size();
@@ -454,7 +509,8 @@ void TOpResult::EvaluateInto(TEvalValue& out) {
     const bool hasLeft = n->left_ != nullptr;
     TEvalValue result;
     const std::size_t top = values.size();
-    if (!Apply(n->op_, hasLeft ? &values[top - 2] : nullptr, values[top - 1], result)) return;
+    const TEvalValue* lp = hasLeft ? &values[top - 2] : nullptr;
+    if (!RealArith(n->op_, lp, values[top - 1], result) && !Apply(n->op_, lp, values[top - 1], result)) return;
     values.resize(top - (hasLeft ? 2 : 1));
     values.push_back(std::move(result));
   }

@@ -107,6 +107,8 @@ class TOpResult : public TExpression {
   ~TOpResult() override;
 
  private:
+  // EvaluateInto over an explicit stack (for operator trees nested past the recursion limit).
+  void EvaluateLoop(TEvalValue& out);
   // Reads this node's own record (the operand ids into ids); false when there is none.
   bool LoadOwn(TOID ids[2]);
   // The inferred type of this node, from the memo while a TypeMemoScope is open.
