@@ -274,6 +274,7 @@ TExpression* TFunCall::CloneStored() {
   } else {
     copy->HoldFunction(function_);
   }
+  SharedLocalsScope shared;
   for (TExpression* e : args_) copy->args_.push_back(e != nullptr ? e->CloneStored() : nullptr);
   copy->UpdateDerivFlag();
   copy->Insert();
@@ -332,6 +333,9 @@ void TFunCall::Load() {
   }
   ReleaseArgs();
   argListOid_ = r.argList;
+  // The independent variable of a numerical method is one instance for the reference that names it
+  // and every reference to it in the expression: the method sets it.
+  SharedLocalsScope shared;
   if (OidIsAssigned(r.argList)) {
     Owned<d_List> list = MakeOwned<d_List>(Database());
     list->SetOid(r.argList);
