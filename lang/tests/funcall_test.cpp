@@ -386,7 +386,14 @@ TEST_F(FunCallTest, StoredCallsNestedPastTheLoadLimit) {
   for (int i = 0; i < 1100; ++i) inner = Sub(pdf::ABS, {inner});
   Owned<TExpression> root = Own(inner);
   root->Insert();
-  EXPECT_NEAR(ArgReal(*root->Evaluate()), 0.5, 0);
+  EXPECT_EQ(ArgReal(*root->Evaluate()), 0.5);
+  // The tree itself, made in memory, still checks, prints and clones at that depth.
+  std::string message;
+  EXPECT_TRUE(TExpression::Validate(root.get(), message)) << message;
+  EXPECT_EQ(root->AsText().size(), 1100 * 5 + 3u);
+  Owned<TExpression> clone = Own(root->CloneStored());
+  ASSERT_NE(clone, nullptr);
+  clone->Delete();
   EXPECT_EQ(TExpression::LoadOwned(&db, root->Oid()), nullptr);
   // Shallow enough, the same calls load whole.
   TExpression* inner2 = Num(0.25);

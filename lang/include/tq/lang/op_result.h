@@ -2,6 +2,12 @@
 // The operator node: one arithmetic, comparison or logical operator over one or two operand nodes,
 // with the result-type rules the parser, the call node and the conditional share, the evaluation
 // rules and the text with the fewest parentheses that keep the parser's reading.
+//
+// Operator nodes chain without limit (a million-term sum, parentheses nested as deep as the text
+// goes), so none of their operations recurses along a chain: evaluation, checks, types, text, copies,
+// clones, storing, loading, deleting and release walk operator subtrees over explicit stacks (only the
+// other operands, which nest no deeper than the parser allows, recurse). Evaluation recurses up to a
+// small bounded depth for speed and continues in its loop below that.
 #include <cstdint>
 #include <string>
 
