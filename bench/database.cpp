@@ -137,6 +137,21 @@ void BM_Protocol_LoadRelease(benchmark::State& state) {
 }
 BENCHMARK(BM_Protocol_LoadRelease)->Unit(benchmark::kMillisecond);
 
+// Making and releasing an object, bound to the database (chained to it, so that destroying the
+// database can detach it) against the same object made without one: the cost of that chain.
+void BM_Object_MakeRelease(benchmark::State& state) {
+  Fixture& f = F();
+  d_Database* db = state.range(0) != 0 ? &f.db : nullptr;
+  for (auto _ : state) {
+    for (int i = 0; i < kObjects; ++i) {
+      Owned<SmallRec> r = MakeOwned<SmallRec>(db);
+      benchmark::DoNotOptimize(r.get());
+    }
+  }
+  PerObject(state);
+}
+BENCHMARK(BM_Object_MakeRelease)->ArgName("bound")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace tq
 

@@ -3,10 +3,6 @@
 // back, so that the tests after it start clean.
 #include <gtest/gtest.h>
 
-#include <string>
-#include <utility>
-#include <vector>
-
 #include <tq/base/switches.h>
 
 namespace {
@@ -16,19 +12,19 @@ class SwitchGuard : public ::testing::EmptyTestEventListener {
   void OnTestStart(const ::testing::TestInfo&) override { before_ = tq::SnapshotSwitches(); }
 
   void OnTestEnd(const ::testing::TestInfo&) override {
-    std::vector<std::pair<std::string, std::string>> after = tq::SnapshotSwitches();
-    for (const auto& [name, value] : before_) {
-      for (const auto& [name2, value2] : after) {
-        if (name == name2 && value != value2)
-          ADD_FAILURE() << "The test left the class-wide switch " << name << " changed: " << value << " -> "
-                        << value2;
+    const tq::SwitchSnapshot after = tq::SnapshotSwitches();
+    for (const tq::SwitchState& b : before_) {
+      for (const tq::SwitchState& a : after) {
+        if (b.name == a.name && b.value != a.value)
+          ADD_FAILURE() << "The test left the class-wide switch " << b.name << " changed: " << b.value << " -> "
+                        << a.value;
       }
     }
     tq::RestoreSwitches(before_);
   }
 
  private:
-  std::vector<std::pair<std::string, std::string>> before_;
+  tq::SwitchSnapshot before_;
 };
 
 }  // namespace

@@ -21,10 +21,20 @@ std::uint64_t SplitMix(std::uint64_t& s) {
   return z ^ (z >> 31);
 }
 
+// Two keys are kept: a record coded under a base's keyword is usually read right after the keyword
+// itself was decoded under its own key, and rebuilding the table each time costs more than the text.
 const Permutation& PermutationFor(std::string_view key) {
-  thread_local Permutation p;
-  thread_local bool made = false;
-  if (made && p.key == key) return p;
+  thread_local Permutation slots[2];
+  thread_local bool made[2] = {false, false};
+  thread_local int recent = 0;
+  for (int k : {recent, 1 - recent}) {
+    if (made[k] && slots[k].key == key) {
+      recent = k;
+      return slots[k];
+    }
+  }
+  const int k = 1 - recent;  // the one used less recently
+  Permutation& p = slots[k];
   std::uint64_t seed = 0xCBF29CE484222325ull;  // FNV-1a of the key
   for (unsigned char c : key) seed = (seed ^ c) * 0x100000001B3ull;
   for (int i = 0; i < 256; ++i) p.code[i] = static_cast<std::uint8_t>(i);
@@ -35,7 +45,8 @@ const Permutation& PermutationFor(std::string_view key) {
   }
   for (int i = 0; i < 256; ++i) p.decode[p.code[i]] = static_cast<std::uint8_t>(i);
   p.key.assign(key);
-  made = true;
+  made[k] = true;
+  recent = k;
   return p;
 }
 

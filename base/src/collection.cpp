@@ -33,6 +33,20 @@ void d_Collection::AppendFrom(d_Collection& other) {
   }
 }
 
+void FillFromCollection(TtqList& list, d_Collection& collection) {
+  list.clear();
+  collection.First();
+  while (collection.MoreElements()) {
+    ElementRef e = collection.NextElement();
+    if (!e) continue;
+    Owned<d_Object> item =
+        e.IsOwned() ? e.TakeOwned() : Own(collection.Db().FetchObjectAs(e->Oid(), e->Class()));
+    if (!item) continue;
+    list.push_back(item.get());
+    (void)item.release();  // the list releases it from now on
+  }
+}
+
 std::string d_Collection::AsText() { return "set[" + std::to_string(Cardinality()) + "]"; }
 
 bool d_Collection::IsEqual(d_Object* other) {

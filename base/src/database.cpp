@@ -91,8 +91,29 @@ d_Database::~d_Database() {
     h1_ = h2_ = -1;
     if (transaction_ != nullptr) transaction_->db_ = nullptr;
     if (homeList_ != nullptr) std::replace(homeList_->begin(), homeList_->end(), this, static_cast<d_Database*>(nullptr));
-  } catch (...) {
+  } catch (...) {  // a destructor: nothing may leave it
   }
+  // Last: the object space's instances and the external bases' objects have been given up above;
+  // whatever is still held must not reach this database once it is gone.
+  DetachBoundObjects();
+}
+
+void d_Database::DetachBoundObjects() noexcept {
+  while (d_Object* object = bound_) {
+    bound_ = object->boundNext_;
+    object->boundPrev_ = object->boundNext_ = nullptr;
+    // Shared and in-memory objects live by their count; with no database to ask they keep doing
+    // so, and their last release frees them.
+    if (object->shared_ || object->inMemoryList_) object->orphan_ = true;
+    object->inMemoryList_ = false;
+    object->db_ = nullptr;
+  }
+  virtual_.clear();
+}
+
+void d_Database::DropFromMemoryList(d_Object* object) noexcept {
+  object->inMemoryList_ = false;
+  std::replace(virtual_.begin(), virtual_.end(), object, static_cast<d_Object*>(nullptr));
 }
 
 std::unique_ptr<d_Database> d_Database::NewSameClass() const { return std::make_unique<d_Database>(); }
@@ -339,6 +360,7 @@ void d_Database::AddVirtualObject(d_Object* object) {
   // Position 65536 would shift to the null identifier and later ones would alias stored ids.
   if (virtual_.size() >= 0xFFFF) RaiseError(tqberr::TooManyVirtual);
   virtual_.push_back(object);
+  object->inMemoryList_ = true;
   object->SetOid(static_cast<TOID>(virtual_.size()) << 16);
 }
 
@@ -355,6 +377,7 @@ void d_Database::RemoveVirtualObject(d_Object* object) {
   // Only the object's own position: a stale identifier must not free another object's slot.
   if (pos <= virtual_.size() && virtual_[pos - 1] == object) {
     virtual_[pos - 1] = nullptr;
+    object->inMemoryList_ = false;
     object->SetOid(OidLow(object->Oid()));
   }
 }
@@ -372,9 +395,15 @@ d_Object* d_Database::LoadObject(TOID id) {
   if (OidIsNull(id)) return nullptr;
   std::uint8_t kind = GetKind(id);
   if (kind >= kinds::SchemaFirst && kind <= kinds::SchemaLast) {
+    // The system base's factory makes these (named-root entries among them); without it, or when
+    // it fails, the load fails like any other: none.
     SystemObjectFactory factory = GetSystemObjectFactory();
-    if (factory == nullptr) throw NotAvailable("The schema records of a base (kind " + std::to_string(kind) + ")");
-    return factory(this, id);
+    if (factory == nullptr) return nullptr;
+    try {
+      return factory(this, id);
+    } catch (const std::exception&) {
+      return nullptr;
+    }
   }
   const ClassInfo* cls = nullptr;
   switch (kind) {
@@ -410,9 +439,13 @@ d_Object* d_Database::LoadObject(TOID id) {
       object->SetOid(id);
       object->Load();
     }
-  } catch (...) {
+  } catch (const Exception&) {
+    // A record that does not load gives nothing; any other failure (no memory) goes on.
     d_Object::Release(object);
     return nullptr;
+  } catch (...) {
+    d_Object::Release(object);
+    throw;
   }
   if (kind == kinds::BinaryMemo || kind == kinds::BinaryMemoOld) {
     const TypeDefHooks& td = GetTypeDefHooks();
@@ -420,9 +453,12 @@ d_Object* d_Database::LoadObject(TOID id) {
       d_Object* typeDef = nullptr;
       try {
         typeDef = td.build(this, object);
-      } catch (...) {
+      } catch (const Exception&) {
         d_Object::Release(object);
         return nullptr;
+      } catch (...) {
+        d_Object::Release(object);
+        throw;
       }
       if (typeDef != nullptr) {
         d_Object::Release(object);
@@ -441,7 +477,7 @@ d_Object* d_Database::FetchObject(TOID id) {
   if (!dependence_) return LoadObject(id);
   try {
     return SpaceFetch(id, nullptr);  // the space takes the stored class
-  } catch (...) {
+  } catch (const Exception&) {
     return nullptr;
   }
 }
@@ -455,9 +491,12 @@ d_Object* d_Database::FetchObjectAs(TOID id, const ClassInfo* cls) {
     object = cls->New(this);
     object->SetOid(id);
     object->Load();
-  } catch (...) {
+  } catch (const Exception&) {
     d_Object::Release(object);
     return nullptr;
+  } catch (...) {
+    d_Object::Release(object);
+    throw;
   }
   return object;
 }

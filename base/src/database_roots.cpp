@@ -155,7 +155,7 @@ bool d_Database::AddName(const std::string& name, TOID id) {
     header.SetLast(node.id);
     header.SetCount(header.Count() + 1);
     return WriteRecord(nullptr, gol, kinds::List, 0, sizeof header.raw, header.raw);
-  } catch (...) {
+  } catch (const Exception&) {
     return false;
   }
 }

@@ -43,8 +43,8 @@ void TListNode::Load() {
     return;
   }
   listrec::Bytes b{};
-  if (!Database()->ReadRecord(this, Oid(), listrec::NodeKind, 0, b.data(), listrec::Size))
-    Database()->RaiseErrorAt(tqberr::ListChain, Oid());
+  if (!Db().ReadRecord(this, Oid(), listrec::NodeKind, 0, b.data(), listrec::Size))
+    Db().RaiseErrorAt(tqberr::ListChain, Oid());
   const listrec::Node n = listrec::UnpackNode(b);
   prev = n.prev;
   element = n.element;
@@ -55,19 +55,19 @@ void TListNode::Load() {
 void TListNode::Update() {
   if (OidIsNull(Oid())) return;
   const listrec::Bytes b = listrec::Pack(ToRec(*this));
-  if (!Database()->WriteRecord(this, Oid(), listrec::NodeKind, 0, listrec::Size, b.data()))
-    Database()->RaiseErrorAt(tqberr::ListChain, Oid());
+  if (!Db().WriteRecord(this, Oid(), listrec::NodeKind, 0, listrec::Size, b.data()))
+    Db().RaiseErrorAt(tqberr::ListChain, Oid());
 }
 
 void TListNode::Insert() {
   const listrec::Bytes b = listrec::Pack(ToRec(*this));
-  const TOID id = Database()->CreateRecord(this, Oid(), b.data(), listrec::NodeKind, 0, listrec::Size);
-  if (OidIsNull(id)) Database()->RaiseErrorAt(tqberr::ListChain, Oid());
+  const TOID id = Db().CreateRecord(this, Oid(), b.data(), listrec::NodeKind, 0, listrec::Size);
+  if (OidIsNull(id)) Db().RaiseErrorAt(tqberr::ListChain, Oid());
   SetOid(id);
 }
 
 void TListNode::Delete() {
-  if (OidIsAssigned(Oid())) Database()->DeleteRecord(this, Oid(), listrec::NodeKind, 0);
+  if (OidIsAssigned(Oid())) Db().DeleteRecord(this, Oid(), listrec::NodeKind, 0);
   SetOid(NullOid);
   prev = element = next = NullOid;
   mark = 0;
@@ -85,18 +85,19 @@ OwnElementsState& OwnState() {
   static OwnElementsState s;
   return s;
 }
-const bool g_ownElementsRegistered = RegisterSwitch(
-    "d_List.OwnElements",
-    [] {
-      const auto& s = OwnState();
-      return std::string(s.on ? "on" : "off") + "/" + std::to_string(s.saved.size());
-    },
-    [](const std::string& v) {
-      auto& s = OwnState();
-      s.on = v.rfind("on", 0) == 0;
-      s.saved.clear();
-    });
+const bool g_ownElementsRegistered = RegisterClassSwitch<OwnElementsSwitch>();
 }  // namespace
+
+std::size_t OwnElementsSwitch::Depth() { return OwnState().saved.size(); }
+
+void OwnElementsSwitch::Unwind(std::size_t depth) {
+  while (OwnState().saved.size() > depth) d_List::PopOwnElementsMode();
+}
+
+std::string OwnElementsSwitch::Describe() {
+  const auto& s = OwnState();
+  return std::string(s.on ? "on" : "off") + "/" + std::to_string(s.saved.size());
+}
 
 bool d_List::OwnElements() { return OwnState().on; }
 
@@ -144,37 +145,37 @@ void d_List::Clear() {
 
 // An override of RaiseErrorAt that returned would break every caller's assumption: raise anyway.
 void d_List::RaiseChain() const {
-  Database()->RaiseErrorAt(tqberr::ListChain, Oid());
+  Db().RaiseErrorAt(tqberr::ListChain, Oid());
   throw tqb_Error(tqberr::ListChain, Oid(), 0);
 }
 void d_List::RaisePosition() const {
-  Database()->RaiseErrorAt(tqberr::ListPosition, Oid());
+  Db().RaiseErrorAt(tqberr::ListPosition, Oid());
   throw tqb_Error(tqberr::ListPosition, Oid(), 0);
 }
 
 void d_List::CheckElement(d_Object* object) const {
-  if (object == nullptr) Database()->RaiseErrorAt(tqberr::ListElement, Oid());
+  if (object == nullptr) Db().RaiseErrorAt(tqberr::ListElement, Oid());
   if (ElementKind() == 0) return;
   const bool fits = ElementClassIndex() != 0 ? AdmissibleClasses().test(object->ObjClassIndex())
                                              : object->ObjKind() == ElementKind();
-  if (!fits) Database()->RaiseErrorAt(tqberr::ListElement, Oid());
+  if (!fits) Db().RaiseErrorAt(tqberr::ListElement, Oid());
 }
 
 void d_List::StoreElement(d_Object* object) {
   if (OidIsNull(object->Oid())) object->Insert();
   // A class whose Insert stores nothing must not leave a null element in the chain.
-  if (OidIsNull(object->Oid())) Database()->RaiseErrorAt(tqberr::ListElement, Oid());
+  if (OidIsNull(object->Oid())) Db().RaiseErrorAt(tqberr::ListElement, Oid());
 }
 
 void d_List::WriteHeader() {
   if (OidIsNull(Oid())) return;
   const listrec::Bytes b = listrec::Pack(listrec::Header{first_, last_, ElementClassIndex(), ElementKind(), count_});
-  if (!Database()->WriteRecord(this, Oid(), listrec::HeaderKind, 0, listrec::Size, b.data())) RaiseChain();
+  if (!Db().WriteRecord(this, Oid(), listrec::HeaderKind, 0, listrec::Size, b.data())) RaiseChain();
 }
 
 void d_List::ReadHeader() {
   listrec::Bytes b{};
-  if (!Database()->ReadRecord(this, Oid(), listrec::HeaderKind, 0, b.data(), listrec::Size)) RaiseChain();
+  if (!Db().ReadRecord(this, Oid(), listrec::HeaderKind, 0, b.data(), listrec::Size)) RaiseChain();
   const listrec::Header h = listrec::UnpackHeader(b);
   // A header that contradicts itself cannot describe any chain.
   const bool empty = h.count == 0;
@@ -189,24 +190,24 @@ void d_List::ReadHeader() {
 d_List::Rec d_List::ReadNode(TOID id) const {
   if (OidIsNull(id)) RaiseChain();
   listrec::Bytes b{};
-  if (!Database()->ReadRecord(nullptr, id, listrec::NodeKind, 0, b.data(), listrec::Size)) RaiseChain();
+  if (!Db().ReadRecord(nullptr, id, listrec::NodeKind, 0, b.data(), listrec::Size)) RaiseChain();
   const listrec::Node n = listrec::UnpackNode(b);
   return {n.prev, n.element, n.next, n.mark};
 }
 
 void d_List::WriteNode(TOID id, const Rec& rec) {
   const listrec::Bytes b = listrec::Pack(listrec::Node{rec.prev, rec.element, rec.next, rec.mark});
-  if (!Database()->WriteRecord(nullptr, id, listrec::NodeKind, 0, listrec::Size, b.data())) RaiseChain();
+  if (!Db().WriteRecord(nullptr, id, listrec::NodeKind, 0, listrec::Size, b.data())) RaiseChain();
 }
 
 TOID d_List::CreateNode(const Rec& rec) {
   const listrec::Bytes b = listrec::Pack(listrec::Node{rec.prev, rec.element, rec.next, rec.mark});
-  const TOID id = Database()->CreateRecord(nullptr, NullOid, b.data(), listrec::NodeKind, 0, listrec::Size);
+  const TOID id = Db().CreateRecord(nullptr, NullOid, b.data(), listrec::NodeKind, 0, listrec::Size);
   if (OidIsNull(id)) RaiseChain();
   return id;
 }
 
-void d_List::DeleteNode(TOID id) { Database()->DeleteRecord(nullptr, id, listrec::NodeKind, 0); }
+void d_List::DeleteNode(TOID id) { Db().DeleteRecord(nullptr, id, listrec::NodeKind, 0); }
 
 void d_List::FreeCache() {
   std::scoped_lock lock(cacheLock_);
@@ -230,7 +231,7 @@ void d_List::BuildCache() {
     if (OidIsNull(id)) RaiseChain();  // the chain ends before the count
     Owned<d_Object> o;
     try {
-      o = Own(Database()->FetchObjectAs(id, &TListNode::StaticClass()));
+      o = Own(Db().FetchObjectAs(id, &TListNode::StaticClass()));
     } catch (const Exception&) {
       RaiseChain();
     }
@@ -298,7 +299,7 @@ std::vector<d_List::ChainEntry> d_List::ReadChain(TOID first, std::int32_t count
 void d_List::Load() {
   FreeCache();
   if (OidIsNull(Oid())) {
-    if (Database()->AutoCreate()) Insert();
+    if (Db().AutoCreate()) Insert();
     return;
   }
   ReadHeader();
@@ -312,12 +313,12 @@ void d_List::Load() {
 }
 
 void d_List::Insert() {
-  if (OidIsAssigned(Oid()) && Database()->AutoCreate()) {
+  if (OidIsAssigned(Oid()) && Db().AutoCreate()) {
     WriteHeader();
     return;
   }
   const listrec::Bytes b = listrec::Pack(listrec::Header{first_, last_, ElementClassIndex(), ElementKind(), count_});
-  SetOid(Database()->CreateRecord(this, Oid(), b.data(), listrec::HeaderKind, 0, listrec::Size));
+  SetOid(Db().CreateRecord(this, Oid(), b.data(), listrec::HeaderKind, 0, listrec::Size));
 }
 
 void d_List::Delete() {
@@ -327,7 +328,7 @@ void d_List::Delete() {
     DeleteAll();
   else
     RemoveAllNodes();
-  if (OidIsAssigned(Oid())) Database()->DeleteRecord(this, Oid(), listrec::HeaderKind, 0);
+  if (OidIsAssigned(Oid())) Db().DeleteRecord(this, Oid(), listrec::HeaderKind, 0);
   first_ = last_ = current_ = NullOid;
   count_ = position_ = 0;
   currentRec_.reset();
@@ -427,17 +428,17 @@ std::int32_t d_List::NextInto(d_Object* object) {
 
 Owned<d_Object> d_List::NextObject() {
   if (AtEnd()) return nullptr;
-  return Own(Database()->LoadObject(NextOID()));
+  return Own(Db().LoadObject(NextOID()));
 }
 
 ElementRef d_List::NextElement() {
   if (AtEnd()) return {};
-  return ElementRef(Own(Database()->FetchObject(NextOID())));
+  return ElementRef(Own(Db().FetchObject(NextOID())));
 }
 
 Owned<d_Object> d_List::NextElementOfClass(const ClassInfo* cls) {
   if (AtEnd()) return nullptr;
-  return Own(Database()->FetchObjectAs(NextOID(), cls));
+  return Own(Db().FetchObjectAs(NextOID(), cls));
 }
 
 Owned<d_Ref> d_List::NextRef() {
@@ -477,13 +478,13 @@ TOID d_List::GetOIDAt(std::int32_t p) {
 Owned<d_Object> d_List::GetObjectAt(std::int32_t p) {
   if (p < 1 || p > count_) return nullptr;
   Seek(p);
-  return Own(Database()->LoadObject(CurrentOID()));
+  return Own(Db().LoadObject(CurrentOID()));
 }
 
 Owned<d_Object> d_List::GetObjectAtOfClass(std::int32_t p, const ClassInfo* cls) {
   const TOID id = GetOIDAt(p);
   if (OidIsNull(id)) return nullptr;
-  return Own(Database()->FetchObjectAs(id, cls));
+  return Own(Db().FetchObjectAs(id, cls));
 }
 
 void d_List::LoadElementAt(std::int32_t p, d_Object* object) {

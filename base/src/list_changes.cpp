@@ -224,7 +224,7 @@ void d_List::RemoveChainEntries(bool deleteElements, bool markedOnly) {
     for (const ChainEntry& e : chain) {
       if (!removed(e)) continue;
       if (deleteElements)
-        Database()->DeleteObjectById(e.element);
+        Db().DeleteObjectById(e.element);
       else
         RemoveInverse(e.element);
     }
@@ -251,7 +251,7 @@ void d_List::RemoveChainEntries(bool deleteElements, bool markedOnly) {
       const TOID element = (*cache_)[i]->element;
       Seek(static_cast<std::int32_t>(i + 1));
       RemoveCurrent();
-      if (deleteElements) Database()->DeleteObjectById(element);
+      if (deleteElements) Db().DeleteObjectById(element);
     }
     return;
   }
@@ -280,8 +280,9 @@ void d_List::RemoveChainEntries(bool deleteElements, bool markedOnly) {
   last_ = kept.empty() ? NullOid : chain[kept.back()].node;
   count_ = static_cast<std::int32_t>(kept.size());
   // The cursor ends where the walk from the last node would leave it: before the first removed node.
-  position_ = static_cast<std::int32_t>(firstRemoved);
-  current_ = position_ > 0 ? chain[firstRemoved - 1].node : NullOid;
+  // It was reached from no node whose record is at hand (the one it came from may be gone), so the
+  // next read of its record checks nothing against a stale neighbour.
+  SetCursor(static_cast<std::int32_t>(firstRemoved), firstRemoved > 0 ? chain[firstRemoved - 1].node : NullOid);
   currentRec_.reset();
   WriteHeader();
   finish([](const ChainEntry& e) { return e.mark != 0; });

@@ -41,7 +41,7 @@ bool d_ListStableIterator::at_end() const { return position_ > static_cast<std::
 
 Owned<d_Object> d_ListStableIterator::get_element() {
   if (position_ < 1 || at_end()) throw NotMoreElements("");
-  return Own(List().Database()->FetchObject(snapshot_[static_cast<std::size_t>(position_ - 1)]));
+  return Own(List().Db().FetchObject(snapshot_[static_cast<std::size_t>(position_ - 1)]));
 }
 
 void d_ListStableIterator::next_position() {
@@ -93,7 +93,7 @@ Owned<d_Object> d_ListUnstableIterator::get_element() {
   d_List& list = List();
   if (position_ < 1 || position_ > list.Count()) throw NotMoreElements("");
   list.Seek(position_);
-  return Own(list.Database()->FetchObject(list.CurrentOID()));
+  return Own(list.Db().FetchObject(list.CurrentOID()));
 }
 
 void d_ListUnstableIterator::next_position() {

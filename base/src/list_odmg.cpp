@@ -18,7 +18,7 @@ void d_List::CopyElementsTo(d_List& target) {
   target.RemoveAllNodes();
   First();
   while (!AtEnd()) {
-    Owned<d_Object> o = Own(Database()->LoadObject(NextOID()));
+    Owned<d_Object> o = Own(Db().LoadObject(NextOID()));
     target.Append(o.get());
   }
   target.Seek(std::min(position_, target.Count()));
@@ -29,10 +29,10 @@ void d_List::CopyDeepTo(d_List& target) {
   First();
   while (!AtEnd()) {
     const TOID id = NextOID();
-    Owned<d_Object> copy = Own(target.Database() == Database() ? Database()->DuplicateObject(id) : nullptr);
+    Owned<d_Object> copy = Own(target.Database() == Database() ? Db().DuplicateObject(id) : nullptr);
     if (!copy && target.Database() != Database()) {
       // Another base: copy the loaded object into a new one bound to the target's base.
-      if (Owned<d_Object> o = Own(Database()->LoadObject(id))) {
+      if (Owned<d_Object> o = Own(Db().LoadObject(id))) {
         copy = Own(o->Clone());
         copy->SetDatabase(target.Database());
         copy->Insert();

@@ -17,9 +17,7 @@ constexpr const char* kIllegalLocal = "Illegal operation with local object";
 
 bool g_shallowCopy = false;
 
-const bool g_shallowRegistered = RegisterSwitch(
-    "d_Object.ShallowCopy", [] { return std::string(g_shallowCopy ? "on" : "off"); },
-    [](const std::string& v) { g_shallowCopy = v == "on"; });
+const bool g_shallowRegistered = RegisterClassSwitch<ShallowCopySwitch>();
 
 }  // namespace
 
@@ -51,17 +49,41 @@ const ClassInfo& d_Object::StaticClass() {
 
 // --- Construction and destruction ------------------------------------------------------------------
 
-// The viewer list is made by the first AddViewer: most objects never have a viewer.
-d_Object::d_Object(d_Database* db) : db_(db) {}
+inline void d_Object::Bind() noexcept {
+  boundPrev_ = nullptr;
+  boundNext_ = db_->bound_;
+  if (boundNext_ != nullptr) boundNext_->boundPrev_ = this;
+  db_->bound_ = this;
+}
 
-d_Object::~d_Object() = default;
+inline void d_Object::Unbind() noexcept {
+  if (boundPrev_ != nullptr)
+    boundPrev_->boundNext_ = boundNext_;
+  else
+    db_->bound_ = boundNext_;
+  if (boundNext_ != nullptr) boundNext_->boundPrev_ = boundPrev_;
+  boundPrev_ = boundNext_ = nullptr;
+}
+
+// The viewer list is made by the first AddViewer: most objects never have a viewer.
+d_Object::d_Object(d_Database* db) : db_(db) {
+  if (db_ != nullptr) Bind();
+}
+
+d_Object::~d_Object() {
+  if (db_ == nullptr) return;
+  // An in-memory object whose identifier was changed since (stored after all) is still in the
+  // list; its position must not point at freed memory.
+  if (inMemoryList_) db_->DropFromMemoryList(this);
+  Unbind();
+}
 
 void d_Object::Destroy(d_Object* object) noexcept { delete object; }
 
 void d_Object::Release(d_Object* object) {
   if (object == nullptr) return;
   object->CheckLocalAccess();
-  if (object->shared_) {
+  if (object->shared_ || object->orphan_) {
     if (object->refCount_ > 0) {
       --object->refCount_;
       return;
@@ -90,6 +112,22 @@ void d_Object::Release(d_Object* object) {
   if (object->freeOnRelease_) Destroy(object);
 }
 
+void d_Object::Free(d_Object* object) {
+  if (object == nullptr) return;
+  object->CheckLocalAccess();
+  // A shared instance's count is its holders, the caller among them; any other object's count is
+  // its holders besides the one that made it.
+  const bool counted = object->shared_ || object->orphan_;
+  const bool heldElsewhere = (counted ? object->refCount_ > 1 : object->refCount_ > 0) ||
+                             (object->holder_ != nullptr && !object->holder_->freeOnRelease_);
+  if (heldElsewhere) {
+    Release(object);
+    return;
+  }
+  if (object->shared_ && object->db_ != nullptr && object->db_->Dependence()) object->db_->ForgetShared(object);
+  Destroy(object);  // the destructor clears an in-memory position
+}
+
 void ReleaseDeleter::operator()(d_Object* object) const noexcept {
   try {
     d_Object::Release(object);
@@ -103,8 +141,16 @@ void ReleaseDeleter::operator()(d_Object* object) const noexcept {
 
 // --- Protocol ---------------------------------------------------------------------------------------
 
+void d_Object::RaiseDetached() const { throw tqb_Error(tqberr::NotOpen, Oid(), 0); }
+
 d_Object* d_Object::SetDatabase(d_Database* db) {
+  if (db == db_) return this;
+  if (db_ != nullptr) {
+    if (inMemoryList_) db_->DropFromMemoryList(this);
+    Unbind();
+  }
   db_ = db;
+  if (db_ != nullptr) Bind();
   return this;
 }
 
@@ -124,8 +170,7 @@ d_Object* d_Object::Clone() {
 void d_Object::CopyTo(d_Object* /*target*/) {}
 
 void d_Object::LoadByName(const std::string& name) {
-  if (db_ == nullptr) throw Exception("Object without database");
-  SetOid(db_->FindName(name));
+  SetOid(Db().FindName(name));
   if (OidIsAssigned(Oid())) {
     named_ = true;
     Load();
@@ -133,8 +178,8 @@ void d_Object::LoadByName(const std::string& name) {
 }
 
 void d_Object::Delete() {
-  if (db_ == nullptr) throw Exception("Object without database");
-  db_->DeleteRecord(this, Oid(), db_->GetKind(Oid()), db_->GetClassIndex(Oid()));
+  d_Database& db = Db();
+  db.DeleteRecord(this, Oid(), db.GetKind(Oid()), db.GetClassIndex(Oid()));
 }
 
 std::uint8_t d_Object::ObjClassIndex() { return db_ != nullptr ? db_->GetClassIndex(Oid()) : 0; }
@@ -176,14 +221,12 @@ void d_Object::SetShallowCopy(bool on) { g_shallowCopy = on; }
 
 TOID d_Object::CopyObjectRef(TOID id) {
   if (OidIsNull(id) || g_shallowCopy) return id;
-  if (db_ == nullptr) throw Exception("Object without database");
-  Owned<d_Object> copy = Own(db_->DuplicateObject(id));
+  Owned<d_Object> copy = Own(Db().DuplicateObject(id));
   return copy ? copy->Oid() : NullOid;
 }
 
 d_Object* d_Object::ExecOQL(const std::string& query) {
-  if (db_ == nullptr) throw Exception("Object without database");
-  return db_->ExecObjectOQL(this, query);
+  return Db().ExecObjectOQL(this, query);
 }
 
 // --- External references ---------------------------------------------------------------------------

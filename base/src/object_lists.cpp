@@ -2,6 +2,7 @@
 // deleted.
 #include <algorithm>
 #include <cstdio>
+#include <exception>
 
 #include <tq/base/containers.h>
 #include <tq/base/object.h>
@@ -116,9 +117,20 @@ TObject* TStack::Top() const { return items_.empty() ? nullptr : items_.back(); 
 void TStack::Reverse() { std::reverse(items_.begin(), items_.end()); }
 
 void TStack::FreeAll() {
-  // Persistent items go through Release, the one path that destroys them, so that a shared instance
-  // does not stay behind in the object space as a dangling entry.
-  FreeItems(items_);
+  TtqList items;
+  items.swap(items_);
+  std::exception_ptr first;
+  for (TObject* item : items) {
+    try {
+      if (d_Object* p = Persistent(item))
+        d_Object::Free(p);
+      else
+        delete item;
+    } catch (...) {
+      if (!first) first = std::current_exception();
+    }
+  }
+  if (first) std::rethrow_exception(first);
 }
 
 bool TStack::Remove(TObject* item) {

@@ -19,6 +19,8 @@ bool Fits(const ClassInfo* have, const ClassInfo* wanted) {
   return have != nullptr && wanted != nullptr && have->InheritsFrom(wanted);
 }
 
+// The notices of writes, deletions and level ends come after the base has already changed: none may
+// fail its caller, so each failure of a notice is logged here and swallowed.
 void LogSwallowed(const char* where) noexcept {
   try {
     throw;

@@ -45,6 +45,8 @@ void d_Object::Refresh() {
       for (TtqbViewer* v : copy) v->ObjectChanged(this);
     }
   } catch (...) {
+    // A refresh is a notice, given from the base's own write and undo paths: it never fails them,
+    // whatever the reload or a viewer raises.
   }
 }
 

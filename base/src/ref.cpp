@@ -24,7 +24,7 @@ void d_Relationship::AddInverse(TOID target) { ChangeInverse(target, true); }
 
 void d_Relationship::ChangeInverse(TOID target, bool add) {
   if (inverseClass_ == 0 || OidIsNull(target)) return;
-  d_Database* db = Database();
+  d_Database* db = &Db();
   SchemaAccess* schema = CurrentSchemaAccess();
   const std::optional<InverseAttribute> attr =
       schema != nullptr ? schema->InverseAttributeOf(*db, inverseClass_, inverseAttr_) : std::nullopt;
@@ -63,13 +63,13 @@ void d_Ref::SetTarget(TOID id) {
   if (InverseClass() != 0) AddInverse(id);
 }
 
-Owned<d_Object> d_Ref::GetObject() const { return Own(Database()->FetchObject(target_)); }
+Owned<d_Object> d_Ref::GetObject() const { return Own(Db().FetchObject(target_)); }
 
 Owned<d_Object> d_Ref::GetObjectAs(const ClassInfo* cls) const {
-  return Own(Database()->FetchObjectAs(target_, cls));
+  return Own(Db().FetchObjectAs(target_, cls));
 }
 
-const ClassInfo* d_Ref::TargetClass() const { return Database()->ClassOfOid(target_); }
+const ClassInfo* d_Ref::TargetClass() const { return Db().ClassOfOid(target_); }
 
 void d_Ref::SetTargetClass(const d_Class* cls) {
   if (cls != nullptr)
@@ -81,8 +81,8 @@ void d_Ref::SetTargetClass(const d_Class* cls) {
 void d_Ref::CacheType() const {
   // A null target never reaches the base.
   if (kind_ != 0 || OidIsNull(target_)) return;
-  kind_ = Database()->GetKind(target_);
-  cls_ = Database()->GetClassIndex(target_);
+  kind_ = Db().GetKind(target_);
+  cls_ = Db().GetClassIndex(target_);
 }
 
 std::uint8_t d_Ref::ObjKind() {

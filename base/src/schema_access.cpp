@@ -1,10 +1,5 @@
 #include <tq/base/schema_access.h>
 
-#include <cstdio>
-#include <string>
-
-#include <tq/base/switches.h>
-
 namespace tq {
 
 namespace {
@@ -12,16 +7,11 @@ SchemaAccess*& Installed() {
   static SchemaAccess* access = nullptr;
   return access;
 }
-const bool g_registered = RegisterSwitch("SchemaAccess", [] {
-  char text[32];
-  std::snprintf(text, sizeof text, "%p", static_cast<void*>(Installed()));
-  return std::string(text);
-});
+const bool g_registered = RegisterClassSwitch<SchemaAccessSwitch>();
 }  // namespace
 
 SchemaAccess* CurrentSchemaAccess() { return Installed(); }
 
-SchemaAccessScope::SchemaAccessScope(SchemaAccess* access) : previous_(Installed()) { Installed() = access; }
-SchemaAccessScope::~SchemaAccessScope() { Installed() = previous_; }
+void SchemaAccessSwitch::Set(SchemaAccess* access) noexcept { Installed() = access; }
 
 }  // namespace tq

@@ -23,7 +23,7 @@ void s_user_d_Object::Clear() {
 
 void s_user_d_Object::Load() {
   if (typed_) return;  // typed objects are read through the schema model
-  d_Database* db = Database();
+  d_Database* db = &Db();
   kind_ = db->GetKind(Oid());
   if (kind_ != 9) return;
   cls_ = db->GetClassIndex(Oid());
@@ -36,7 +36,7 @@ void s_user_d_Object::Load() {
 
 void s_user_d_Object::Update() {
   if (typed_ || kind_ != 9) return;
-  Database()->WriteRecord(this, Oid(), 9, cls_, length_, buffer_.data());
+  Db().WriteRecord(this, Oid(), 9, cls_, length_, buffer_.data());
 }
 
 void s_user_d_Object::PackRecord(void* buffer) {

@@ -16,11 +16,7 @@ namespace tq::values_detail {
 
 // The object's database; raises tqb_Error 69 when the object has none (an object whose base went
 // away must not be dereferenced).
-inline d_Database& DbOf(const d_Object* o) {
-  d_Database* db = o->Database();
-  if (db == nullptr) throw tqb_Error(tqberr::NotOpen, o->Oid(), 0);
-  return *db;
-}
+inline d_Database& DbOf(const d_Object* o) { return o->Db(); }
 
 // The first step of every Load: true when there is nothing to read (a null identifier: inserted in
 // auto-create mode, left alone otherwise).

@@ -15,7 +15,7 @@ namespace tq {
 using namespace values_detail;
 
 TQ_DEFINE_ABSTRACT_CLASS(pdf_d_Object, d_Object, 0)
-TQ_DEFINE_ABSTRACT_CLASS(d_Value, d_Object, 0)
+TQ_DEFINE_ABSTRACT_CLASS(d_Value, pdf_d_Object, 0)
 TQ_DEFINE_STORED_CLASS(d_ChStr, d_Value, 0)
 TQ_DEFINE_STORED_CLASS(d_Date, d_Value, 0)
 TQ_DEFINE_STORED_CLASS(d_String, d_Value, 0)
@@ -27,6 +27,18 @@ TQ_DEFINE_STORED_CLASS(d_Boolean, d_Value, 0)
 TQ_DEFINE_STORED_CLASS(d_Int64, d_NumValue, 0)
 TQ_DEFINE_STORED_CLASS(d_Array, d_Value, 0)
 
+// ---------------------------------------------------------------------------------------------
+// d_Value
+
+void d_Value::CopyTo(d_Object* target) {
+  if (auto* value = dynamic_cast<d_Value*>(target)) value->SetVariant(GetVariant());
+}
+
+bool d_Value::IsEqual(d_Object* other) {
+  if (OidIsNull(Oid()))
+    if (auto* value = dynamic_cast<d_Value*>(other)) return GetVariant() == value->GetVariant();
+  return IsSame(other);
+}
 
 namespace {
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <tq/base/containers.h>
+#include <tq/base/schema_access.h>
 
 namespace tq {
 namespace {
@@ -11,6 +12,15 @@ TEST(StringList, IndexOfAndSetText) {
   EXPECT_EQ((TtqStringList{"x", "y"}).ToSetText(), "('x','y')");
   EXPECT_EQ(TtqStringList().ToSetText(), "()");
   EXPECT_EQ((TtqStringList{"it's"}).ToSetText(), "('it's')");
+}
+
+TEST(AttributeTypes, ValueTypeCodes) {
+  const std::vector<int> expected = {1, 2, 3, 4, 5, 7, 8, 9, 10, 11, 12, 15, 16, 18, 21, 24, 25, 28, 33};
+  std::vector<int> found;
+  for (int code = -300; code < 300; ++code)
+    if (IsValueAttributeType(code)) found.push_back(code);
+  EXPECT_EQ(found, expected) << "19 (a list of references) and codes outside 0..255 among them are not";
+  static_assert(IsValueAttributeType(21) && !IsValueAttributeType(19) && !IsValueAttributeType(256 + 1));
 }
 
 TEST(Record, Fields) {
@@ -51,6 +61,7 @@ TEST(CharArrayParser, Tokens) {
 }  // namespace
 }  // namespace tq
 
+#include <tq/base/object_space.h>
 #include <tq/base/values.h>
 
 #include "value_fixture.h"
@@ -112,6 +123,64 @@ TEST_F(ObjectLists, PersistentItemsAreReleasedOthersDeleted) {
     s.Push(MakeOwned<d_Integer>(&db_).release());
     s.Push(new TtqPoint(1, 2));
   }
+}
+
+// FreeAll frees what a release would keep (an in-memory object, a shared instance only the stack
+// holds), and only releases what others still hold.
+TEST_F(ObjectLists, StackFreeAllFreesWhatNoOneElseHolds) {
+  int deaths = 0;
+  Owned<d_ChStr> stored = MakeOwned<d_ChStr>(&db_);
+  stored->Insert();
+  const TOID sharedId = stored->Oid();
+  Owned<d_ChStr> other = MakeOwned<d_ChStr>(&db_);
+  other->Insert();
+  const TOID heldId = other->Oid();
+  stored.reset();
+  other.reset();
+  db_.SetDependence(true);
+
+  d_ChStr* memory = MakeOwned<d_ChStr>(&db_).release();
+  db_.AddVirtualObject(memory);
+  const TOID memoryId = memory->Oid();
+  d_ChStr* memoryHeld = MakeOwned<d_ChStr>(&db_).release();
+  db_.AddVirtualObject(memoryHeld);
+  Owned<d_Object> loadHolder = db_.LoadOwned(memoryHeld->Oid());
+  d_Object* onlyStack = db_.FetchObject(sharedId);
+  d_Object* alsoElsewhere = db_.FetchObject(heldId);
+  Owned<d_Object> elsewhere = db_.FetchOwned(heldId);
+  ASSERT_EQ(elsewhere.get(), alsoElsewhere);
+  d_ChStr* container = MakeOwned<d_ChStr>(&db_).release();
+  d_ChStr* part = CreateLocal<d_ChStr>(&db_, container);
+
+  TStack s;
+  for (TObject* item : std::initializer_list<TObject*>{new Counted(&deaths), memory, memoryHeld, onlyStack,
+                                                         alsoElsewhere, part, nullptr, new TtqInteger(1)})
+    s.Push(item);
+  try {
+    s.FreeAll();
+    ADD_FAILURE() << "a local part freed by the stack";
+  } catch (const tqb_Error& e) {
+    EXPECT_STREQ(e.what(), "Illegal operation with local object");
+  }
+  EXPECT_EQ(s.Count(), 0);
+  EXPECT_EQ(deaths, 1);
+  EXPECT_EQ(db_.GetVirtualObject(memoryId), nullptr) << "the in-memory object left its position";
+  EXPECT_EQ(db_.GetVirtualObject(memoryHeld->Oid()), memoryHeld) << "held by a LoadObject holder: released";
+  EXPECT_EQ(memoryHeld->RefCount(), 0);
+  const TtqbObjSet* set = db_.ObjSpace()->FindSet(sharedId);
+  EXPECT_TRUE(set == nullptr || set->instances.empty()) << "the shared instance only the stack held is gone";
+  ASSERT_NE(db_.ObjSpace()->FindSet(heldId), nullptr);
+  EXPECT_EQ(db_.ObjSpace()->FindSet(heldId)->instances, std::vector<d_Object*>{elsewhere.get()});
+  EXPECT_EQ(elsewhere->RefCount(), 1);
+  EXPECT_EQ(elsewhere->Oid(), heldId);
+
+  (void)loadHolder.release();  // its count went with the stack's release
+  db_.SetCanDelVirtObj(true);
+  d_Object::Release(memoryHeld);
+  part->ReleaseLocal(container);
+  d_Object::Release(container);
+  elsewhere.reset();
+  db_.SetDependence(false);
 }
 
 TEST_F(ObjectLists, IdentityAndStoredIdentifiers) {

@@ -4,6 +4,9 @@
 #include <fstream>
 #include <thread>
 
+#include <tq/base/kinds.h>
+#include <tq/base/list.h>
+#include <tq/base/memos.h>
 #include <tq/base/transaction.h>
 
 #include "database_fixture.h"
@@ -317,6 +320,78 @@ TEST_F(DatabaseTest, DamagedRootListsEndTheWalk) {
   PutU32(node + 4, e);
   ASSERT_TRUE(db.WriteRecord(nullptr, first, kinds::ListNode, 0, 16, node));
   EXPECT_EQ(db.FindName("B"), 9u);
+}
+
+// The root list walked as a collection: its entries are system records (kind 14), which only the
+// system base's factory makes in a plain load; without it each element is none and the walk goes
+// on to the end. Through the object space the stored class of the kind is used.
+TEST_F(DatabaseTest, RootListWalksByElement) {
+  ASSERT_TRUE(db.AddName("A", 101));
+  ASSERT_TRUE(db.AddName("B", 102));
+  const TOID gol = kernel::GetGOLindex(db.Handle1(), db.Handle2());
+  for (bool dependence : {false, true}) {
+    db.SetDependence(dependence);
+    Owned<d_List> roots = MakeOwned<d_List>(&db);
+    roots->SetOid(gol);
+    roots->Load();
+    std::vector<std::string> names;
+    int elements = 0;
+    roots->First();
+    while (roots->MoreElements()) {
+      ElementRef e = roots->NextElement();
+      ++elements;
+      if (auto* entry = dynamic_cast<TGO*>(e.get())) {
+        names.push_back(entry->Name()->Value() + "=" + std::to_string(entry->Named));
+      } else {
+        EXPECT_FALSE(e) << "a plain load of a root entry gives none";
+      }
+    }
+    EXPECT_EQ(elements, 2) << dependence;
+    EXPECT_EQ(names, dependence ? (std::vector<std::string>{"A=101", "B=102"}) : std::vector<std::string>{}) << dependence;
+  }
+  db.SetDependence(false);
+}
+
+// Kinds 10 to 14 go to the system base's factory: its result, or none when there is no factory or
+// it fails; LoadObject never raises for them.
+TEST_F(DatabaseTest, SystemKindsLoadThroughTheFactoryOrGiveNone) {
+  struct FactoryScope {
+    SystemObjectFactory saved = GetSystemObjectFactory();
+    ~FactoryScope() { SetSystemObjectFactory(saved); }
+  } scope;
+  std::vector<TOID> ids;
+  for (std::uint8_t kind = kinds::SchemaFirst; kind <= kinds::SchemaLast; ++kind)
+    ids.push_back(db.CreateRecord(nullptr, NullOid, "xxxxxxxx", kind, 0, 8));
+  const struct {
+    SystemObjectFactory factory;
+    bool gives;
+    const char* what;
+  } cases[] = {
+      {nullptr, false, "no factory"},
+      {[](d_Database* d, TOID id) -> d_Object* {
+         d_Object* o = MakeOwned<d_Object>(d).release();
+         o->SetOid(id);
+         return o;
+       },
+       true, "a factory"},
+      {[](d_Database*, TOID) -> d_Object* { throw tqb_Error("schema record does not load"); }, false,
+       "a factory that raises"},
+      {[](d_Database*, TOID) -> d_Object* { throw NotAvailable("The schema model"); }, false,
+       "a factory of what is not built"},
+  };
+  for (const auto& c : cases) {
+    SetSystemObjectFactory(c.factory);
+    for (TOID id : ids) {
+      Owned<d_Object> o;
+      EXPECT_NO_THROW(o = db.LoadOwned(id)) << c.what;
+      EXPECT_EQ(bool(o), c.gives) << c.what << " kind " << int(db.GetKind(id));
+      if (o) {
+        EXPECT_EQ(o->Oid(), id);
+      }
+      EXPECT_NO_THROW(o = db.FetchOwned(id)) << c.what;
+      EXPECT_EQ(bool(o), c.gives) << c.what;
+    }
+  }
 }
 
 TEST_F(DatabaseTest, AddNameReportsAFailedCreation) {

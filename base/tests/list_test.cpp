@@ -2,6 +2,7 @@
 // one by one, and the node cache of a list loaded by root name), checked against the stored chain.
 #include <gtest/gtest.h>
 
+#include <tq/base/containers.h>
 #include <tq/base/values.h>
 
 #include "list_fixture.h"
@@ -225,6 +226,50 @@ TEST_P(ListModes, MarkedNodesGoInOnePass) {
   }
 }
 
+// The cursor left where the removal stopped must be usable as it stands and from every position:
+// Seek to where it is, and the reads, steps and marks after that, work on the sound list.
+TEST_P(ListModes, CursorAfterMarkedRemovalIsUsableFromAnyPosition) {
+  struct Case {
+    std::vector<std::int32_t> marked;
+    bool deleteElements;
+  } cases[] = {
+      {{2, 4}, false}, {{2, 4}, true}, {{1}, false}, {{5}, true}, {{3, 4, 5}, false}, {{1, 2}, true},
+  };
+  for (const Case& c : cases) {
+    Owned<d_List> list = Five();
+    std::vector<TOID> kept;
+    for (std::int32_t p = 1; p <= 5; ++p)
+      if (std::find(c.marked.begin(), c.marked.end(), p) == c.marked.end()) kept.push_back(ids_[p - 1]);
+    for (std::int32_t p : c.marked) {
+      list->Seek(p);
+      list->MarkCurrent();
+    }
+    if (c.deleteElements)
+      list->DeleteMarked();
+    else
+      list->RemoveMarked();
+    const std::int32_t left = list->Position();
+    const std::string what = "marks from " + std::to_string(c.marked.front()) + (c.deleteElements ? " deleted" : " removed");
+    ASSERT_EQ(list->Count(), std::int32_t(kept.size())) << what;
+    // Where the cursor was left: Seek there is no move, and what follows reads the right nodes.
+    list->Seek(left);
+    EXPECT_EQ(list->CurrentOID(), left > 0 ? kept[left - 1] : NullOid) << what;
+    EXPECT_EQ(list->NextOID(), std::size_t(left) < kept.size() ? kept[left] : NullOid) << what;
+    // From every position, in both directions.
+    for (std::int32_t p = list->Count(); p >= 0; --p) {
+      list->Seek(p);
+      EXPECT_EQ(list->CurrentOID(), p > 0 ? kept[p - 1] : NullOid) << what << " at " << p;
+    }
+    for (std::int32_t p = 1; p <= list->Count(); ++p) EXPECT_EQ(list->GetOIDAt(p), kept[p - 1]) << what << " at " << p;
+    // A mark set now and removed again leaves the rest alone.
+    list->Seek(1);
+    list->MarkCurrent();
+    list->RemoveMarked();
+    EXPECT_EQ(Stored(list->Oid()).elements, std::vector<TOID>(kept.begin() + 1, kept.end())) << what;
+    EXPECT_TRUE(Stored(list->Oid()).consistent) << what;
+  }
+}
+
 TEST_P(ListModes, RemoveAllNodesKeepsElementsAndDeleteAllDeletesThem) {
   Owned<d_List> list = Five();
   const StoredList before = Stored(list->Oid());
@@ -243,6 +288,68 @@ TEST_P(ListModes, RemoveAllNodesKeepsElementsAndDeleteAllDeletesThem) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, ListModes, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Cached" : "Plain"; });
+
+// --- Filling transient lists ------------------------------------------------------------------
+
+// A list whose walk hands out one object of its own, reloaded for each element, as a typed
+// collection hands out its template.
+class TemplateList : public d_List {
+ public:
+  explicit TemplateList(d_Database* db) : d_List(db), template_(MakeOwned<TestItem>(db)) {}
+  ElementRef NextElement() override {
+    if (AtEnd()) return {};
+    template_->SetOid(NextOID());
+    template_->Load();
+    return ElementRef::Borrowed(template_.get());
+  }
+  const TestItem* Template() const { return template_.get(); }
+
+ protected:
+  ~TemplateList() override = default;
+
+ private:
+  Owned<TestItem> template_;
+};
+
+TEST_F(ListTest, FillFromCollectionTakesEveryElementThatLoads) {
+  auto texts = [](const TtqList& l) {
+    Texts_ out;
+    for (TObject* o : l) out.push_back(o != nullptr ? static_cast<TestItem*>(o)->text : "<nil>");
+    return out;
+  };
+  Owned<d_List> list = NewList();
+  Fill(*list, {"a", "b", "c"});
+  const std::vector<TOID> ids = Stored(list->Oid()).elements;
+  ASSERT_TRUE(db.DeleteRecord(nullptr, ids[1], 3, 0));
+
+  TtqInteger before(1);
+  TtqList out{&before};  // forgotten, not disposed of (it lives on the stack)
+  FillFromCollection(out, *list);
+  EXPECT_EQ(texts(out), (Texts_{"a", "c"})) << "an element that does not load is left out";
+  FreeItems(out);
+
+  db.SetDependence(true);
+  {
+    Owned<d_Object> shared = db.FetchOwned(ids[0]);
+    FillFromCollection(out, *list);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0], shared.get()) << "the object space's instance";
+    FreeItems(out);
+  }
+  db.SetDependence(false);
+
+  Owned<d_List> other = NewList();
+  Fill(*other, {"p", "q"});
+  Owned<TemplateList> typed = MakeOwned<TemplateList>(&db);
+  typed->SetOid(other->Oid());
+  typed->Load();
+  FillFromCollection(out, *typed);
+  EXPECT_EQ(texts(out), (Texts_{"p", "q"})) << "each element an object of its own";
+  for (TObject* o : out) EXPECT_NE(o, typed->Template());
+  FreeItems(out);
+  FillFromCollection(out, *NewList());
+  EXPECT_TRUE(out.empty());
+}
 
 // --- Reads per step, counted in the kernel ---------------------------------------------------
 

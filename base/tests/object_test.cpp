@@ -1,5 +1,7 @@
 // The persistent object protocol: Release, local parts, copying, loading by name, virtual dispatch,
 // the class factory by kind and the in-memory objects.
+#include <new>
+
 #include "database_fixture.h"
 
 namespace tq::test {
@@ -301,7 +303,7 @@ TEST_F(DatabaseTest, LoadObjectByKind) {
   EXPECT_THROW(db.ClassOfOid(e), NotAvailable);
   EXPECT_THROW(db.DeleteObjectById(e), NotAvailable);
   TOID schema = db.CreateRecord(nullptr, 0, "x", 11, 0, 1);
-  EXPECT_THROW(db.LoadObject(schema), NotAvailable);
+  EXPECT_EQ(db.LoadObject(schema), nullptr) << "a failed load gives none";
   TOID ext = db.CreateRecord(nullptr, 0, "x", kinds::ExternalRef, 0, 1);
   EXPECT_THROW(db.LoadObject(ext), NotAvailable);
   EXPECT_THROW(db.ExecOQL("select x"), NotAvailable);
@@ -352,6 +354,23 @@ TEST_F(DatabaseTest, FetchWithoutDependenceLoadsAndAFailedLoadGivesNone) {
   foreign->SetOid(id);
   EXPECT_EQ(db.OidInBase(foreign.get()), NullOid);
   EXPECT_EQ(db.OidInBase(nullptr), NullOid);
+}
+
+// A load that runs out of memory: not a record that does not load, so no "none" but the failure
+// itself, with the half-made object released.
+class OutOfMemoryRec : public TestRec {
+  TQ_STORED_CLASS(OutOfMemoryRec)
+ public:
+  using TestRec::TestRec;
+  void Load() override { throw std::bad_alloc(); }
+};
+TQ_DEFINE_STORED_CLASS(OutOfMemoryRec, TestRec, 1)
+
+TEST_F(DatabaseTest, FetchPassesOnAFailureThatIsNoDamagedRecord) {
+  TOID id = Stored(62)->Oid();
+  Census::Reset();
+  EXPECT_THROW(db.FetchObjectAs(id, &OutOfMemoryRec::StaticClass()), std::bad_alloc);
+  EXPECT_EQ(Census::made, Census::destroyed);
 }
 
 }  // namespace

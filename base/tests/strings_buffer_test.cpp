@@ -65,6 +65,22 @@ TEST(CodedString, PermutationKeepsZeroAndLength) {
   EXPECT_NE(DecodePrintableString(coded, "other"), all);
 }
 
+// The tables of the keys last used are kept; any order of keys gives each key's own mapping.
+TEST(CodedString, AlternatingKeysKeepTheirOwnMappings) {
+  std::string all;
+  for (int i = 1; i < 256; ++i) all.push_back(static_cast<char>(i));
+  const std::string a = CodePrintableString(all, "a"), b = CodePrintableString(all, "b"),
+                    c = CodePrintableString(all, "c");
+  for (const char* order : {"abab", "acbca", "cba", "aabbcc"}) {
+    for (const char* k = order; *k != 0; ++k) {
+      const std::string key(1, *k);
+      const std::string& expected = *k == 'a' ? a : *k == 'b' ? b : c;
+      EXPECT_EQ(CodePrintableString(all, key), expected) << order;
+      EXPECT_EQ(DecodePrintableString(expected, key), all) << order;
+    }
+  }
+}
+
 TEST(CodedString, InPlaceStopsAtZero) {
   char text[] = {'a', 'b', 0, 'c'};
   CodePChar(text, sizeof text, "k");

@@ -39,6 +39,63 @@ TEST_F(Values, KindsMapToTheValueClasses) {
   EXPECT_TRUE(d_ChStr::StaticClass().InheritsFrom(&d_Value::StaticClass()));
 }
 
+TEST_F(Values, ValuesHaveFixedRecordsAndCompareTheirVariantsWhileUnstored) {
+  for (const ClassInfo* cls : {&d_ChStr::StaticClass(), &d_Date::StaticClass(), &d_String::StaticClass(),
+                               &d_Integer::StaticClass(), &d_Double::StaticClass(), &d_DateTime::StaticClass(),
+                               &d_Boolean::StaticClass(), &d_Int64::StaticClass(), &d_Array::StaticClass()}) {
+    EXPECT_TRUE(cls->InheritsFrom(&d_Value::StaticClass())) << cls->name;
+    EXPECT_TRUE(cls->InheritsFrom(&pdf_d_Object::StaticClass())) << cls->name;
+  }
+  auto text = [&](const char* v) {
+    Owned<d_ChStr> s = MakeOwned<d_ChStr>(&db_);
+    s->SetValue(v);
+    return Owned<d_Value>(s.release());
+  };
+  auto number = [&](auto v) {
+    using T = std::conditional_t<std::is_same_v<decltype(v), double>, d_Double,
+                                 std::conditional_t<std::is_same_v<decltype(v), bool>, d_Boolean, d_Integer>>;
+    Owned<T> n = MakeOwned<T>(&db_);
+    n->Value = v;
+    return Owned<d_Value>(n.release());
+  };
+  auto longText = [&](const char* v) {
+    Owned<d_String> s = MakeOwned<d_String>(&db_);
+    s->SetValue(v);
+    return Owned<d_Value>(s.release());
+  };
+  struct Case {
+    Owned<d_Value> a, b;
+    bool equal;
+    const char* what;
+  };
+  Case cases[] = {
+      {text("a"), text("b"), false, "different texts"},
+      {text("a"), text("a"), true, "equal texts"},
+      {text("a"), longText("a"), true, "a short and a long string of one text"},
+      {text("a"), text("A"), false, "letter case counts"},
+      {number(1), number(1.0), true, "numbers compare numerically"},
+      {number(1), number(2), false, "different numbers"},
+      {text("1"), number(1), false, "a text is no number"},
+      {number(true), number(true), true, "equal Booleans"},
+  };
+  for (Case& c : cases) {
+    EXPECT_EQ(c.a->IsEqual(c.b.get()), c.equal) << c.what;
+    EXPECT_EQ(c.b->IsEqual(c.a.get()), c.equal) << c.what << " (turned round)";
+  }
+  // A stored value is compared by identifier, whatever it holds.
+  Owned<d_Value> stored = text("a");
+  stored->Insert();
+  Owned<d_Value> twin = text("a");
+  twin->Insert();
+  Owned<d_Value> loose = text("a");
+  EXPECT_FALSE(stored->IsEqual(twin.get()));
+  EXPECT_FALSE(stored->IsEqual(loose.get()));
+  EXPECT_TRUE(loose->IsEqual(stored.get())) << "an unstored value compares the variants";
+  Owned<d_ChStr> same = Stored<d_ChStr>(db_, stored->Oid());
+  same->SetValue("changed");
+  EXPECT_TRUE(stored->IsEqual(same.get()));
+}
+
 TEST_F(Values, LoadObjectGivesTheStoredValue) {
   auto s = MakeOwned<d_ChStr>(&db_);
   s->SetValue("name");

@@ -36,12 +36,7 @@ ContextStack& Stack() {
 }
 
 
-const bool g_registered = RegisterSwitch("TExpression.ContextStack", [] {
-  ContextStack& s = Stack();
-  std::string text = std::to_string(s.below.size()) + ":";
-  text += s.current == TExpression::DefaultVarProcessor() ? "default" : (s.current ? "client" : "none");
-  return text;
-});
+const bool g_registered = RegisterClassSwitch<ContextStackSwitch>();
 
 }  // namespace
 
@@ -92,16 +87,27 @@ bool TExpression::ClientContext() {
   return c != nullptr && c != DefaultVarProcessor();
 }
 
-VarProcessorScope::VarProcessorScope(TVarProcessor* context) : context_(context) {
-  TExpression::PushVarProcessor(context);
+void ContextStackSwitch::Push(TVarProcessor* context) { TExpression::PushVarProcessor(context); }
+
+void ContextStackSwitch::Pop(TVarProcessor* pushed) noexcept {
+  if (TExpression::CurrentVarProcessor() == pushed)
+    TExpression::PopVarProcessor();
+  else if (pushed != nullptr)
+    // Someone took it off already (its destructor, a RemoveVarProcessor): nothing of ours is left.
+    TExpression::RemoveVarProcessor(pushed);
 }
 
-VarProcessorScope::~VarProcessorScope() {
-  if (TExpression::CurrentVarProcessor() == context_)
-    TExpression::PopVarProcessor();
-  else if (context_ != nullptr)
-    // Someone took it off already (its destructor, a RemoveVarProcessor): nothing of ours is left.
-    TExpression::RemoveVarProcessor(context_);
+std::size_t ContextStackSwitch::Depth() { return TExpression::ContextStackDepth(); }
+
+void ContextStackSwitch::Unwind(std::size_t depth) {
+  while (TExpression::ContextStackDepth() > depth) TExpression::PopVarProcessor();
+}
+
+std::string ContextStackSwitch::Describe() {
+  ContextStack& s = Stack();
+  std::string text = std::to_string(s.below.size()) + ":";
+  text += s.current == TExpression::DefaultVarProcessor() ? "default" : (s.current ? "client" : "none");
+  return text;
 }
 
 LocalNameScope::LocalNameScope(TVarProcessor* context, d_Object* object) : context_(context), object_(object) {
@@ -113,7 +119,7 @@ LocalNameScope::~LocalNameScope() {
   if (o != nullptr) {
     try {
       d_Object::Release(o);
-    } catch (...) {
+    } catch (...) {  // a destructor: nothing may leave it
     }
   }
 }

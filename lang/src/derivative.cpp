@@ -23,10 +23,7 @@ constexpr std::uint32_t kRecordLength = 5;
 bool g_aliasText = false;
 DFormReader g_dformReader = nullptr;
 
-const bool g_registered = [] {
-  RegisterSwitch("TDerivative.AliasText", [] { return std::string(g_aliasText ? "on" : "off"); });
-  return true;
-}();
+const bool g_registered = RegisterClassSwitch<AliasTextSwitch>();
 
 std::string Primes(std::int32_t order) { return std::string(order > 0 ? static_cast<std::size_t>(order) : 0, '\''); }
 
@@ -103,6 +100,8 @@ std::int32_t TDerivative::OrderOfName(const std::string& text) {
 
 bool TDerivative::GetAliasText() { return g_aliasText; }
 void TDerivative::SetAliasText(bool on) { g_aliasText = on; }
+bool AliasTextSwitch::Get() { return TDerivative::GetAliasText(); }
+void AliasTextSwitch::Set(bool on) noexcept { TDerivative::SetAliasText(on); }
 
 // --- Copies and storage -----------------------------------------------------------------------------
 

@@ -69,7 +69,7 @@ TExpression* TExpProcessor::Parse(TScaner& scanner, std::uint32_t flags) {
 }
 
 TExpProcessor::Result TExpProcessor::ParseNested(std::uint32_t flags) {
-  if (depth_ >= MaxNesting || g_nesting >= MaxNesting) Error(0);
+  if (depth_ >= MaxNesting || g_nesting >= MaxNesting) Error(expmsg::Invalid);
   NestingGuard nested;
   TExpProcessor inner(db_);
   inner.depth_ = depth_ + 1;
@@ -123,13 +123,13 @@ void TExpProcessor::ReadPostfix() {
   int previous = 0;
   for (;;) {
     Elem e = ReadElement();
-    if (afterConditional && e.kind != ek::RParen && e.kind != ek::End) Error(25);
-    if (afterIteration && e.kind != ek::End) Error(26);
+    if (afterConditional && e.kind != ek::RParen && e.kind != ek::End) Error(expmsg::NoConditionalHere);
+    if (afterIteration && e.kind != ek::End) Error(expmsg::NoIterationHere);
     afterConditional = e.conditional;
     afterIteration = e.iteration;
     if (IsBinaryOperator(e.kind) && (sinceParen_ == 0 || op::IsComparison(previous))) {
       // A sign that stands first or after a comparison reads as unary: its left operand is empty.
-      if (e.kind != op::Add && e.kind != op::Sub) Error(0);
+      if (e.kind != op::Add && e.kind != op::Sub) Error(expmsg::Invalid);
       out.push_back(Elem::Empty());
     } else if (e.kind == op::Not) {
       out.push_back(Elem::Empty());
@@ -137,7 +137,7 @@ void TExpProcessor::ReadPostfix() {
     previous = e.kind;
     ++sinceParen_;
     if (e.kind == ek::End) {
-      if (level_ != 0 && !(level_ == -1 && (flags_ & epf::RParenEnds) != 0)) Error(2);
+      if (level_ != 0 && !(level_ == -1 && (flags_ & epf::RParenEnds) != 0)) Error(expmsg::Parentheses);
       while (!ops.empty()) {
         out.push_back(std::move(ops.back()));
         ops.pop_back();
@@ -155,7 +155,7 @@ void TExpProcessor::ReadPostfix() {
       continue;
     }
     // ")" and operators.
-    if (e.kind == ek::RParen && ops.empty()) Error(0);
+    if (e.kind == ek::RParen && ops.empty()) Error(expmsg::Invalid);
     const int priority = OperatorPriority(e.kind);
     for (;;) {
       if (ops.empty()) {
@@ -224,7 +224,7 @@ TExpProcessor::Elem TExpProcessor::ReadElement() {
     }
     case lkInteger: {
       TExpType type = TLiteral::ClassifyInteger(t.text);
-      if (type == nullET) Error(29);
+      if (type == nullET) Error(expmsg::IntegerTooLarge);
       Owned<TLiteral> lit = MakeOwned<TLiteral>(db_);
       lit->SetLiteral(type, t.text);
       e = Elem::Operand(std::move(lit), type);
@@ -246,7 +246,7 @@ TExpProcessor::Elem TExpProcessor::ReadElement() {
       --level_;
       if (level_ < 0) {
         if (level_ == -1 && (flags_ & epf::RParenEnds) != 0) return Elem::Of(ek::End);
-        Error(2);
+        Error(expmsg::Parentheses);
       }
       e = Elem::Of(ek::RParen);
       break;
@@ -269,7 +269,7 @@ TExpProcessor::Elem TExpProcessor::ReadElement() {
       break;
     case lkAssign:
       if ((flags_ & epf::AssignEnds) != 0) return Elem::Of(ek::End);
-      Error(1);
+      Error(expmsg::BadToken);
     case lkRBracket:
     case lkComma:
     case lkSemicolon:
@@ -280,7 +280,7 @@ TExpProcessor::Elem TExpProcessor::ReadElement() {
     case lkEnd:
       return Elem::Of(ek::End);
     default:
-      Error(1);
+      Error(expmsg::BadToken);
   }
   ++read_;
   return e;
@@ -298,20 +298,20 @@ TExpProcessor::Result TExpProcessor::Build() {
       work.push_back(std::move(e));
       continue;
     }
-    if (work.empty()) Error(0);
+    if (work.empty()) Error(expmsg::Invalid);
     Elem right = std::move(work.back());
     work.pop_back();
     Elem left;
     if (e.kind == op::Not) {
-      if (work.empty() || !work.back().empty) Error(0);
+      if (work.empty() || !work.back().empty) Error(expmsg::Invalid);
       work.pop_back();
       left = Elem::Empty();
     } else {
-      if (work.empty()) Error(0);
+      if (work.empty()) Error(expmsg::Invalid);
       left = std::move(work.back());
       work.pop_back();
     }
-    if (right.empty) Error(3);
+    if (right.empty) Error(expmsg::IncompatibleTypes);
     Owned<TOpResult> node = MakeOwned<TOpResult>(db_);
     TOperand l{left.node.get(), left.type, left.def.get()};
     TOperand r{right.node.get(), right.type, right.def.get()};
@@ -323,10 +323,10 @@ TExpProcessor::Result TExpProcessor::Build() {
       def = node->InferType(l, r);
       type = def ? def->GetExpType() : errorET;
     }
-    if (type == errorET || type == nullET) Error(3);
+    if (type == errorET || type == nullET) Error(expmsg::IncompatibleTypes);
     work.push_back(Elem::Operand(std::move(node), type, std::move(def)));
   }
-  if (work.size() != 1 || work.back().empty || !work.back().node) Error(0);
+  if (work.size() != 1 || work.back().empty || !work.back().node) Error(expmsg::Invalid);
   Result result;
   result.node = std::move(work.back().node);
   result.type = work.back().type;
@@ -353,7 +353,7 @@ struct ParseAccess {
   // The current token is a derivative operator name ("d", "dN"). A derivative with "dt" current, or
   // nullptr with the name current again.
   static TDerivative* DForm(TScaner& scanner, d_Database* db) {
-    if (g_nesting >= TExpProcessor::MaxNesting) throw TExpError(std::string(ExpMessage(0)));
+    if (g_nesting >= TExpProcessor::MaxNesting) throw TExpError(std::string(ExpMessage(expmsg::Invalid)));
     NestingGuard nested;
     TExpProcessor parser(db);
     parser.LookUpKeywords();

@@ -2,14 +2,13 @@
 // What the two halves of the parser share: the elements of its stacks and the result of a parse.
 #include <tq/lang/exp_processor.h>
 #include <tq/lang/expression.h>
+#include <tq/lang/op_result.h>
 #include <tq/lang/typedef.h>
 
 namespace tq {
 
-// Element kinds: 1 operand, 2 "(", 3 ")", 4..23 an operator code, 24 end of the expression.
-namespace ek {
-inline constexpr int Operand = 1, LParen = 2, RParen = 3, End = 24;
-}  // namespace ek
+// Element kinds (ek, beside the operator codes in <tq/lang/op_result.h>): 1 operand, 2 "(", 3 ")",
+// 4..23 an operator code, 24 end of the expression.
 
 struct TExpProcessor::Elem {
   int kind = ek::Operand;

@@ -23,7 +23,7 @@ class LocalNames {
       if (context_ != nullptr) context_->RemoveLocal(*it);
       try {
         d_Object::Release(*it);
-      } catch (...) {
+      } catch (...) {  // a destructor: nothing may leave it
       }
     }
   }
@@ -70,7 +70,7 @@ TExpProcessor::Elem TExpProcessor::ReadIdentifier() {
   if (ctx == nullptr) RaiseUnknown(name);
   if (d_Object* object = ctx->FindName(name)) return ReadNamedObject(object, name);
   if (d_Object* function = ctx->FindFunction(name)) return ReadFunctionCall(0, function);
-  if (int code = ctx->FindPredefFunction(name); code > 0) return ReadFunctionCall(code, nullptr);
+  if (int code = ctx->FindPredefFunction(name); code != pdf::UserFunction) return ReadFunctionCall(code, nullptr);
   RaiseUnknown(name);
 }
 
@@ -120,12 +120,12 @@ TExpression* TExpProcessor::ReadDForm() {
   }
   scanner_->ClearLexem();
   Result arg = ParseNested(epf::RParenEnds);
-  if (dynamic_cast<TAnyVarRef*>(arg.node.get()) == nullptr) Error(30);
+  if (dynamic_cast<TAnyVarRef*>(arg.node.get()) == nullptr) Error(expmsg::BadDerivArgument);
   Owned<TExpression> d = parser_nodes::MakeDerivative(db_, std::move(arg.node), order);
-  if (scanner_->GetLexem().kind != lkRParen) Error(31);
-  if (scanner_->NextLexem().kind != lkSlash) Error(31);
+  if (scanner_->GetLexem().kind != lkRParen) Error(expmsg::BadDerivative);
+  if (scanner_->NextLexem().kind != lkSlash) Error(expmsg::BadDerivative);
   const TLexem& dt = scanner_->NextLexem();
-  if (dt.kind != lkIdent || dt.text != "dt") Error(31);
+  if (dt.kind != lkIdent || dt.text != "dt") Error(expmsg::BadDerivative);
   return d.release();
 }
 
@@ -135,20 +135,20 @@ TExpProcessor::Elem TExpProcessor::ReadIndexed() {
   d_Object* object = ctx != nullptr ? ctx->FindName(name) : nullptr;
   if (object == nullptr) RaiseUnknown(name);
   const TExpType varType = ctx->GetVarType(object);
-  if (!ArrayTypes.Contains(varType) && varType != stringET) Error(32);
+  if (!ArrayTypes.Contains(varType) && varType != stringET) Error(expmsg::NotVectorOrMatrix);
   scanner_->NextLexem();  // "["
   scanner_->ClearLexem();
   Result i1 = ParseNested(epf::Nested);
-  if (!IntegerTypes.Contains(i1.type)) Error(13);
+  if (!IntegerTypes.Contains(i1.type)) Error(expmsg::IndexNotInteger);
   Result i2;
   if (scanner_->GetLexem().kind == lkComma) {
     scanner_->ClearLexem();
     i2 = ParseNested(epf::Nested);
-    if (!IntegerTypes.Contains(i2.type)) Error(13);
+    if (!IntegerTypes.Contains(i2.type)) Error(expmsg::IndexNotInteger);
   }
   const int count = i2.node ? 2 : 1;
-  if (((varType == stringET || varType == vectorET) && count != 1) || (varType == matrixET && count != 2)) Error(12);
-  if (scanner_->GetLexem().kind != lkRBracket) Error(12);
+  if (((varType == stringET || varType == vectorET) && count != 1) || (varType == matrixET && count != 2)) Error(expmsg::InvalidIndex);
+  if (scanner_->GetLexem().kind != lkRBracket) Error(expmsg::InvalidIndex);
   Owned<TVarIndexed> node = MakeOwned<TVarIndexed>(db_);
   node->SetParts(object, i1.node.release(), i2.node.release());
   TExpType type = node->GetExpType();
@@ -160,12 +160,12 @@ std::vector<std::string> TExpProcessor::ReadCompoundName() {
   if (scanner_ == nullptr) return parts;
   for (;;) {
     const TLexem& t = scanner_->GetLexem();
-    if (t.kind != lkIdent && t.kind != lkIdentDot) Error(21);
+    if (t.kind != lkIdent && t.kind != lkIdentDot) Error(expmsg::BadCompoundName);
     parts.push_back(t.text);
     const bool more = t.kind == lkIdentDot;
     scanner_->NextLexem();
     if (!more) return parts;
-    if (scanner_->Lexem().kind != lkDot) Error(21);
+    if (scanner_->Lexem().kind != lkDot) Error(expmsg::BadCompoundName);
     scanner_->NextLexem();
   }
 }
@@ -181,7 +181,7 @@ TExpProcessor::Elem TExpProcessor::ReadCompound() {
     at.position = start.position;
     scanner_->PutBackLexem(at);
     scanner_->GetLexem();
-    ErrorText(std::string(ExpMessage(21)) + " => \"" + TVarProcessor::JoinName(parts) + "\"");
+    ErrorText(std::string(ExpMessage(expmsg::BadCompoundName)) + " => \"" + TVarProcessor::JoinName(parts) + "\"");
   }
   if (ctx->IsFunction(object)) {
     scanner_->PutBack();
@@ -200,7 +200,7 @@ TExpProcessor::Elem TExpProcessor::ReadCompound() {
 
 TExpProcessor::Elem TExpProcessor::ReadFunctionCall(int predef, d_Object* function) {
   TVarProcessor* ctx = Context();
-  TFormalParamList formals = predef > 0 ? ctx->GetPredefParams(predef) : ctx->GetFormalParams(function);
+  TFormalParamList formals = predef != pdf::UserFunction ? ctx->GetPredefParams(predef) : ctx->GetFormalParams(function);
   std::vector<const TFormalParam*> list;
   list.reserve(formals.size());
   for (const auto& f : formals) list.push_back(f.get());
@@ -227,23 +227,23 @@ void TExpProcessor::ReadParams(const std::vector<const TFormalParam*>& formals, 
                                std::vector<Owned<TExpression>>& args, std::vector<TExpType>& types,
                                std::vector<d_Object*>& ivs) {
   if (formals.empty()) return;
-  if (scanner_->NextLexem().kind != lkLParen) Error(6);
+  if (scanner_->NextLexem().kind != lkLParen) Error(expmsg::TooFewArgs);
   LocalNames locals(Context());
   auto readArgument = [&](const TFormalParam& formal) {
     scanner_->ClearLexem();  // "(" or ","
     if (dynamic_cast<const TIndependentPar*>(&formal) != nullptr) {
       const TLexem& t = scanner_->GetLexem();
-      if (t.kind != lkIdent) Error(27);
+      if (t.kind != lkIdent) Error(expmsg::IdentExpected);
       Owned<TIndependentVar> iv = MakeOwned<TIndependentVar>(db_);
       iv->SetValue(t.text);
       locals.Add(iv.release());
     }
     Result r = ParseNested(epf::RParenEnds);
-    if (!formal.Mask().Contains(r.type)) Error(8);
+    if (!formal.Mask().Contains(r.type)) Error(expmsg::BadArgType);
     args.push_back(std::move(r.node));
     types.push_back(r.type);
     const int k = scanner_->GetLexem().kind;
-    if (k != lkComma && k != lkRParen) Error(5);
+    if (k != lkComma && k != lkRParen) Error(expmsg::BadArgList);
   };
   if (formals.size() == 1 && dynamic_cast<const TFormalParamSet*>(formals[0]) != nullptr) {
     do readArgument(*formals[0]);
@@ -257,20 +257,20 @@ void TExpProcessor::ReadParams(const std::vector<const TFormalParam*>& formals, 
       }
     for (std::size_t i = 0; i < formals.size(); ++i) {
       if (i > 0 && scanner_->Lexem().kind == lkRParen) {
-        if (i < required) Error(6);
+        if (i < required) Error(expmsg::TooFewArgs);
         break;
       }
       readArgument(*formals[i]);
     }
-    if (scanner_->Lexem().kind == lkComma) Error(7);
-    if (scanner_->Lexem().kind != lkRParen) Error(5);
+    if (scanner_->Lexem().kind == lkComma) Error(expmsg::TooManyArgs);
+    if (scanner_->Lexem().kind != lkRParen) Error(expmsg::BadArgList);
   }
   if (minMax && !types.empty()) {
     if (MatrixTypes.Contains(types[0])) {
-      if (types.size() > 1) Error(7);
+      if (types.size() > 1) Error(expmsg::TooManyArgs);
     } else {
       for (std::size_t i = 1; i < types.size(); ++i)
-        if (!NumericTypes.Contains(types[i])) Error(8);
+        if (!NumericTypes.Contains(types[i])) Error(expmsg::BadArgType);
     }
   }
   ivs = locals.Take();
@@ -286,15 +286,15 @@ TExpProcessor::Elem TExpProcessor::ReadMatrix() {
     std::vector<Owned<TExpression>> row;
     for (;;) {
       Result r = ParseNested(epf::Nested);
-      if (!NumericTypes.Contains(r.type)) Error(10);
+      if (!NumericTypes.Contains(r.type)) Error(expmsg::MatrixElementsNumeric);
       row.push_back(std::move(r.node));
       const int k = scanner_->GetLexem().kind;
       if (k == lkComma) {
         scanner_->ClearLexem();
         continue;
       }
-      if (k != lkSemicolon && k != lkRBracket) Error(9);
-      if (!rows.empty() && row.size() != rows.front().size()) Error(11);
+      if (k != lkSemicolon && k != lkRBracket) Error(expmsg::BadMatrixLiteral);
+      if (!rows.empty() && row.size() != rows.front().size()) Error(expmsg::MatrixRowLengths);
       rows.push_back(std::move(row));
       row.clear();
       if (k == lkRBracket) break;
@@ -317,20 +317,20 @@ TExpProcessor::Elem TExpProcessor::ReadMatrix() {
 
 TExpProcessor::Elem TExpProcessor::ReadIteration() {
   // "[" FOR i IN a .. b [ "," j IN c .. d ] "|" e "]"; the current token is FOR.
-  if ((flags_ & epf::AllowFor) == 0 || (flags_ & epf::Nested) != 0 || read_ != 0) Error(26);
+  if ((flags_ & epf::AllowFor) == 0 || (flags_ & epf::Nested) != 0 || read_ != 0) Error(expmsg::NoIterationHere);
   TVarProcessor* ctx = Context();
   LocalNames params(ctx);
   auto readParam = [&](bool second) {
     const TLexem& name = scanner_->NextLexem();
     if (name.kind != lkIdent) {
       if (second) RaiseUnknown(name.text);
-      Error(27);
+      Error(expmsg::IdentExpected);
     }
     Owned<TIterParam> p = MakeOwned<TIterParam>(db_);
     p->SetValue(name.text);
     params.Add(p.release());
     const TLexem& in = scanner_->NextLexem();
-    if (in.kind != lkKeyword || in.keyIndex != kwIn_) Error(23);
+    if (in.kind != lkKeyword || in.keyIndex != kwIn_) Error(expmsg::BadIteration);
     scanner_->ClearLexem();
     auto bound = [&]() {
       Result r;
@@ -338,16 +338,16 @@ TExpProcessor::Elem TExpProcessor::ReadIteration() {
         try {
           r = ParseNested(epf::Nested);
         } catch (const TExpError&) {
-          Error(23);
+          Error(expmsg::BadIteration);
         }
       } else {
         r = ParseNested(epf::Nested);
       }
-      if (!IntegerTypes.Contains(r.type)) Error(24);
+      if (!IntegerTypes.Contains(r.type)) Error(expmsg::BadIndexRange);
       return r;
     };
     Result low = bound();
-    if (scanner_->GetLexem().kind != lkRange) Error(24);
+    if (scanner_->GetLexem().kind != lkRange) Error(expmsg::BadIndexRange);
     scanner_->ClearLexem();
     Result high = bound();
     return std::make_pair(std::move(low), std::move(high));
@@ -359,11 +359,11 @@ TExpProcessor::Elem TExpProcessor::ReadIteration() {
     low2 = std::move(second.first);
     high2 = std::move(second.second);
   }
-  if (scanner_->GetLexem().kind != lkBar) Error(23);
+  if (scanner_->GetLexem().kind != lkBar) Error(expmsg::BadIteration);
   scanner_->ClearLexem();
   Result body = ParseNested(epf::Nested | epf::AllowIf);
-  if (!NumericTypes.Contains(body.type)) Error(10);
-  if (scanner_->GetLexem().kind != lkRBracket) Error(23);
+  if (!NumericTypes.Contains(body.type)) Error(expmsg::MatrixElementsNumeric);
+  if (scanner_->GetLexem().kind != lkRBracket) Error(expmsg::BadIteration);
   std::vector<d_Object*> taken = params.Take();
   Owned<TIterParam> p1 = Own(static_cast<TIterParam*>(taken[0]));
   Owned<TIterParam> p2 = taken.size() > 1 ? Own(static_cast<TIterParam*>(taken[1])) : nullptr;
@@ -380,32 +380,32 @@ TExpProcessor::Elem TExpProcessor::ReadIteration() {
 // --- Conditional expressions -------------------------------------------------------------------------------
 
 TExpProcessor::Elem TExpProcessor::ReadConditional() {
-  if ((flags_ & epf::AllowIf) == 0 || read_ != 0) Error(25);
+  if ((flags_ & epf::AllowIf) == 0 || read_ != 0) Error(expmsg::NoConditionalHere);
   Elem e;
   try {
     scanner_->ClearLexem();
     Result cond = ParseNested(epf::Nested);
-    if (cond.type != booleanET) Error(22);
+    if (cond.type != booleanET) Error(expmsg::BadConditional);
     const TLexem& then = scanner_->GetLexem();
-    if (then.kind != lkKeyword || then.keyIndex != kwThen_) Error(22);
+    if (then.kind != lkKeyword || then.keyIndex != kwThen_) Error(expmsg::BadConditional);
     scanner_->ClearLexem();
     const std::uint32_t thenFlags = (flags_ & epf::Nested) != 0 ? epf::Nested : epf::Nested | epf::AllowFor;
     Result a = ParseNested(thenFlags);
     const TLexem& els = scanner_->GetLexem();
-    if (els.kind != lkKeyword || els.keyIndex != kwElse_) Error(22);
+    if (els.kind != lkKeyword || els.keyIndex != kwElse_) Error(expmsg::BadConditional);
     scanner_->ClearLexem();
     Result b = ParseNested(thenFlags | epf::RParenEnds | epf::AllowIf);
     const bool agree = a.type == b.type || (NumericTypes.Contains(a.type) && NumericTypes.Contains(b.type)) ||
                        (StringTypes.Contains(a.type) && StringTypes.Contains(b.type)) ||
                        (MatrixTypes.Contains(a.type) && MatrixTypes.Contains(b.type));
-    if (!agree) Error(3);
+    if (!agree) Error(expmsg::IncompatibleTypes);
     Owned<TExpression> node =
         parser_nodes::MakeConditional(db_, std::move(cond.node), std::move(a.node), std::move(b.node));
     TExpType type = node->GetExpType();
     TypeDefPtr def = CompoundTypes.Contains(type) ? FreeDef(db_, node->GetTypeDef()) : nullptr;
     e = Elem::Operand(std::move(node), type, std::move(def));
   } catch (const TExpError&) {
-    Error(22);
+    Error(expmsg::BadConditional);
   }
   e.conditional = true;
   return e;

@@ -78,7 +78,6 @@ struct LoadNesting {
   LoadNesting& operator=(const LoadNesting&) = delete;
 };
 
-std::string BoolText(bool b) { return b ? "on" : "off"; }
 
 // Start-up of the language: the database learns how to make kind-18 objects and type definitions,
 // and the switches are registered for the test listener.
@@ -96,9 +95,9 @@ const bool g_started = [] {
   td.newLiteral = &NewLiteralHook;
   td.setOrdinal = &SetOrdinalHook;
   SetTypeDefNodeHooks(td);
-  RegisterSwitch("TExpression.ShareOnCopy", [] { return BoolText(g_switches.shareOnCopy); });
-  RegisterSwitch("TExpression.LoadCheck", [] { return BoolText(g_switches.loadCheck); });
-  RegisterSwitch("TExpression.DerivAsPrime", [] { return BoolText(g_switches.derivAsPrime); });
+  RegisterClassSwitch<ShareOnCopySwitch>();
+  RegisterClassSwitch<LoadCheckSwitch>();
+  RegisterClassSwitch<DerivAsPrimeSwitch>();
   return true;
 }();
 
@@ -108,6 +107,7 @@ bool BeginLoading(d_Database* db, TOID id) { return g_loading.emplace(db, id).se
 void EndLoading(d_Database* db, TOID id) { g_loading.erase({db, id}); }
 
 void TypeDefRelease::operator()(TTypeDef* def) const noexcept {
+  // A deleter runs in destructors: nothing may leave it.
   try {
     TTypeDef::Release(def);
   } catch (...) {
@@ -125,6 +125,7 @@ TypeDefPtr MakeTypeDef(d_Database* db, TExpType type, std::int32_t rows, std::in
 TExpression::TExpression(d_Database* db) : d_Object(db) {}
 
 TExpression::~TExpression() {
+  // No destructor throws: a failed release of one object must not keep the others.
   for (d_Object* o : aux_) {
     try {
       d_Object::Release(o);
@@ -281,9 +282,13 @@ TExpression* TExpression::LoadStored(d_Database* db, TOID id) {
   } catch (const NotAvailable&) {
     d_Object::Release(object);
     throw;
-  } catch (...) {
+  } catch (const Exception&) {
+    // A node that does not load is no node; anything else (no memory) is not a damaged record.
     d_Object::Release(object);
     return nullptr;
+  } catch (...) {
+    d_Object::Release(object);
+    throw;
   }
   return static_cast<TExpression*>(object);
 }
@@ -349,6 +354,13 @@ bool TExpression::GetDerivAsPrime() { return g_switches.derivAsPrime; }
 void TExpression::SetShareOnCopy(bool on) { g_switches.shareOnCopy = on; }
 void TExpression::SetLoadCheck(bool on) { g_switches.loadCheck = on; }
 void TExpression::SetDerivAsPrime(bool on) { g_switches.derivAsPrime = on; }
+
+bool ShareOnCopySwitch::Get() { return TExpression::GetShareOnCopy(); }
+void ShareOnCopySwitch::Set(bool on) noexcept { TExpression::SetShareOnCopy(on); }
+bool LoadCheckSwitch::Get() { return TExpression::GetLoadCheck(); }
+void LoadCheckSwitch::Set(bool on) noexcept { TExpression::SetLoadCheck(on); }
+bool DerivAsPrimeSwitch::Get() { return TExpression::GetDerivAsPrime(); }
+void DerivAsPrimeSwitch::Set(bool on) noexcept { TExpression::SetDerivAsPrime(on); }
 
 // --- Helpers ----------------------------------------------------------------------------------------
 
@@ -430,7 +442,7 @@ bool TExpression::Validate(TExpression* node, std::string& message) {
     return node->Check();
   } catch (const TunknIdException& e) {
     message = e.Message();
-  } catch (const std::exception& e) {
+  } catch (const Exception& e) {
     message = e.what();
   }
   return false;

@@ -11,6 +11,7 @@
 #include <tq/lang/predef.h>
 #include <tq/lang/typedef.h>
 #include <tq/lang/varprocessor.h>
+#include <tq/lang/varref.h>
 
 #include "node_util.h"
 
@@ -42,11 +43,11 @@ TVarProcessor* Context() { return TExpression::CurrentVarProcessor(); }
 // Message 8 unless the argument fits the formal parameter; nullET and undefET arguments are not
 // tested (a parameter set tests nullET too).
 void Examine(TExpression* arg, const TFormalParam* formal, bool paramSet) {
-  if (arg == nullptr) TExpression::Raise(5);
+  if (arg == nullptr) TExpression::Raise(expmsg::BadArgList);
   if (formal == nullptr) TExpression::Raise(expmsg::BadFunctionCall);
   TExpType t = arg->GetExpType();
   if (t == undefET || (t == nullET && !paramSet)) return;
-  if (!formal->Mask().Contains(t) || !arg->CheckType(t, formal->TypeDef())) TExpression::Raise(8);
+  if (!formal->Mask().Contains(t) || !arg->CheckType(t, formal->TypeDef())) TExpression::Raise(expmsg::BadArgType);
 }
 
 }  // namespace
@@ -97,10 +98,10 @@ void TFunCall::SetCall(std::int32_t code, d_Object* function, TArgList args) {
 void TFunCall::CheckSizeArgs() {
   if (funCode_ != pdf::SIZE || args_.empty() || args_[0] == nullptr) return;
   TExpType t = args_[0]->GetExpType();
-  if (t == vectorET && args_.size() > 1) Raise(7);
+  if (t == vectorET && args_.size() > 1) Raise(expmsg::TooManyArgs);
   if (t == matrixET && args_.size() == 1) {
     TypeDefPtr def = args_[0]->GetTypeDef();
-    if (def && def->GetKnownRows() != 0 && def->GetKnownCols() != 1) Raise(6);
+    if (def && def->GetKnownRows() != 0 && def->GetKnownCols() != 1) Raise(expmsg::TooFewArgs);
   }
 }
 
@@ -108,7 +109,7 @@ ValuePtr TFunCall::Evaluate() {
   if (IsBroken()) return nullptr;
   TVarProcessor* ctx = Context();
   if (ctx == nullptr) return nullptr;
-  if (funCode_ != 0) return ctx->EvalPredef(funCode_, args_);
+  if (funCode_ != pdf::UserFunction) return ctx->EvalPredef(funCode_, args_);
   return ctx->EvalFunction(function_, args_);
 }
 
@@ -143,7 +144,7 @@ void TFunCall::EvaluateInto(TEvalValue& out) {
 TExpType TFunCall::GetExpType() {
   TVarProcessor* ctx = Context();
   if (ctx == nullptr) return nullET;
-  TExpType t = funCode_ != 0 ? ctx->GetPredefType(funCode_) : ctx->GetFunctionType(function_);
+  TExpType t = funCode_ != pdf::UserFunction ? ctx->GetPredefType(funCode_) : ctx->GetFunctionType(function_);
   if (t != operET) return t;
   if (args_.empty() || args_[0] == nullptr) return nullET;
   t = args_[0]->GetExpType();
@@ -164,16 +165,16 @@ TExpType TFunCall::GetExpType() {
 TypeDefPtr TFunCall::GetTypeDef() {
   TVarProcessor* ctx = Context();
   if (ctx == nullptr) return nullptr;
-  if (funCode_ != 0) return ctx->GetPredefTypeDef(funCode_, args_);
+  if (funCode_ != pdf::UserFunction) return ctx->GetPredefTypeDef(funCode_, args_);
   return ctx->GetFunctionTypeDef(function_);
 }
 
 bool TFunCall::Check() {
   bool result = TExpression::Check();
-  if (funCode_ == 0 && function_ == nullptr) Raise(expmsg::BadFunctionCall);
+  if (funCode_ == pdf::UserFunction && function_ == nullptr) Raise(expmsg::BadFunctionCall);
   TVarProcessor* ctx = Context();
   if (ctx == nullptr) Raise(expmsg::BadFunctionCall);
-  TFormalParamList formals = funCode_ != 0 ? ctx->GetPredefParams(funCode_) : ctx->GetFormalParams(function_);
+  TFormalParamList formals = funCode_ != pdf::UserFunction ? ctx->GetPredefParams(funCode_) : ctx->GetFormalParams(function_);
   const std::size_t n = args_.size();
   if (formals.size() == 1 && dynamic_cast<TFormalParamSet*>(formals[0].get()) != nullptr) {
     for (TExpression* arg : args_) Examine(arg, formals[0].get(), true);
@@ -184,10 +185,10 @@ bool TFunCall::Check() {
   if (n < f) {
     std::size_t required = 0;
     while (required < f && dynamic_cast<TOptionalFormalParam*>(formals[required].get()) == nullptr) ++required;
-    if (n < required) Raise(6);
+    if (n < required) Raise(expmsg::TooFewArgs);
     examined = required;
   } else if (n > f) {
-    Raise(7);
+    Raise(expmsg::TooManyArgs);
   }
   for (std::size_t k = 0; k < examined; ++k) Examine(args_[k], formals[k].get(), false);
   return result;
@@ -198,7 +199,7 @@ bool TFunCall::IsConstant() {
     for (TExpression* e : args_)
       if (e == nullptr || !e->IsConstant()) return false;
     return true;
-  } catch (...) {
+  } catch (const Exception&) {
     return false;
   }
 }
@@ -217,7 +218,7 @@ void TFunCall::CollectDerivatives(TtqExpList& list) {
 void TFunCall::CollectVars(TtqExpList& list) {
   for (TExpression* e : args_)
     if (e != nullptr) e->CollectVars(list);
-  if (funCode_ != 0) return;
+  if (funCode_ != pdf::UserFunction) return;
   if (function_ == nullptr && OidIsAssigned(functionOid_) && Database() != nullptr) {
     AdoptFunction(Database()->FetchOwned(functionOid_).release());
   }
@@ -235,9 +236,9 @@ std::string TFunCall::AsText() {
   TVarProcessor* ctx = Context();
   std::string s;
   if (ctx != nullptr)
-    s = funCode_ != 0 ? ctx->GetPredefCodeName(funCode_, static_cast<int>(args_.size()))
+    s = funCode_ != pdf::UserFunction ? ctx->GetPredefCodeName(funCode_, static_cast<int>(args_.size()))
                       : ctx->GetCodeName(function_);
-  else if (funCode_ != 0 || OidIsNull(functionOid_))
+  else if (funCode_ != pdf::UserFunction || OidIsNull(functionOid_))
     s = "?";
   else
     s = "function" + OidToStr(functionOid_);
@@ -387,12 +388,35 @@ void TFunCall::DropStoredList(bool quiet) {
   }
 }
 
+std::vector<d_Object*> TFunCall::IndependentVars() const {
+  // The parser hands the call the variables it made (its auxiliary objects); a call loaded from the
+  // base knows its variable only as the target of the reference in the first argument.
+  std::vector<d_Object*> vars;
+  auto add = [&](d_Object* o) {
+    if (o == nullptr || OidIsNull(o->Oid()) || OidIsVirtual(o->Oid())) return;
+    for (d_Object* v : vars)
+      if (v == o || v->Oid() == o->Oid()) return;
+    vars.push_back(o);
+  };
+  for (d_Object* o : AuxObjects())
+    if (dynamic_cast<TIndependentVar*>(o) != nullptr) add(o);
+  const bool method = funCode_ == pdf::INTEGRAL || funCode_ == pdf::ROOT || funCode_ == pdf::MINFUN ||
+                      funCode_ == pdf::MAXFUN;
+  if (method && !args_.empty())
+    if (auto* ref = dynamic_cast<TVarRef*>(args_[0]))
+      if (dynamic_cast<TIndependentVar*>(ref->Target()) != nullptr) add(ref->Target());
+  return vars;
+}
+
 void TFunCall::Delete() {
   // The arguments and their list belong to the call: they go with it, so that no edit leaves them
   // behind in the base. The list's elements are the arguments, deleted by their own nodes first.
+  // The independent variable of a numerical method is the call's too: only its arguments refer to it.
+  const std::vector<d_Object*> vars = IndependentVars();
   for (TExpression* e : args_)
     if (e != nullptr && OidIsAssigned(e->Oid())) e->Delete();
   if (OidIsAssigned(argListOid_) && Database() != nullptr) DropStoredList(true);
+  for (d_Object* v : vars) v->Delete();
   DeleteNodeRecord();
 }
 

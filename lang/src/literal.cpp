@@ -70,7 +70,8 @@ const TtqValue* TLiteral::Cached() {
         cached_ = TtqValue::FromText(text_, type_);
         break;
     }
-  } catch (...) {
+  } catch (const Exception&) {
+    // A text that does not convert gives no value.
     cached_.reset();
   }
   return cached_.get();
@@ -100,11 +101,7 @@ void TLiteral::EvaluateInto(TEvalValue& out) {
 ValuePtr TLiteral::Evaluate() {
   const TtqValue* v = Cached();
   if (v == nullptr) return nullptr;
-  try {
-    return v->Clone();
-  } catch (...) {
-    return nullptr;
-  }
+  return v->Clone();
 }
 
 bool TLiteral::Check() {

@@ -29,9 +29,9 @@ double Accuracy(double eps) { return eps > 0 ? eps : DefaultMathAccuracy; }  // 
 // NaN.
 bool OrderBounds(double& a, double& b, double& result, int& code) {
   result = 0;
-  code = 0;
+  code = mcDone;
   if (std::isnan(a) || std::isnan(b)) {
-    code = 2;
+    code = mcBadInput;
     return false;
   }
   if (a > b) std::swap(a, b);
@@ -46,11 +46,11 @@ void CodeBoostErrors(int& code, Solve&& solve) {
   try {
     solve();
   } catch (const std::domain_error&) {
-    code = 2;
+    code = mcBadInput;
   } catch (const boost::math::evaluation_error&) {
-    code = 3;
+    code = mcNoProgress;
   } catch (const std::overflow_error&) {
-    code = 3;
+    code = mcNoProgress;
   }
 }
 
@@ -73,18 +73,18 @@ class EigenBoostMathLib final : public MathLib {
   }
 
   void Inverse(int n, const double* a, double* result, int& status) override {
-    status = 0;
+    status = msDone;
     if (n <= 0) return;
     Eigen::FullPivLU<Eigen::MatrixXd> lu(Matrix(a, n, n));
     if (!lu.isInvertible()) {
-      status = 1;
+      status = msSingular;
       return;
     }
     Eigen::Map<Eigen::MatrixXd>(result, n, n) = lu.inverse();
   }
 
   double Determinant(int n, const double* a, int& status) override {
-    status = 0;
+    status = msDone;
     if (n <= 0) return 1;
     // A singular matrix has the determinant 0; it is never reported as an error.
     return Eigen::PartialPivLU<Eigen::MatrixXd>(Matrix(a, n, n)).determinant();
@@ -103,13 +103,13 @@ class EigenBoostMathLib final : public MathLib {
 
   void Integral(const MathFunction& f, double a, double b, double eps, double& result, int& code) override {
     result = 0;
-    code = 0;
+    code = mcDone;
     double tol = Accuracy(eps);
     CodeBoostErrors(code, [&] {
       double err = 0, l1 = 0;
       result = boost::math::quadrature::gauss_kronrod<double, 31>::integrate(f, a, b, 15, tol, &err, &l1);
-      if (!std::isfinite(result)) code = 2;
-      else if (err > tol * std::max(1.0, l1)) code = 1;
+      if (!std::isfinite(result)) code = mcBadInput;
+      else if (err > tol * std::max(1.0, l1)) code = mcNotConverged;
     });
   }
 
@@ -127,7 +127,7 @@ class EigenBoostMathLib final : public MathLib {
       return;
     }
     if (std::isnan(fa) || std::isnan(fb) || (fa < 0) == (fb < 0)) {
-      code = 1;  // no sign change: no root known to lie between the bounds
+      code = mcNotConverged;  // no sign change: no root known to lie between the bounds
       return;
     }
     CodeBoostErrors(code, [&] {
@@ -135,7 +135,7 @@ class EigenBoostMathLib final : public MathLib {
       auto done = [tol](double l, double r) { return r - l <= tol; };
       auto [l, r] = boost::math::tools::toms748_solve(f, a, b, fa, fb, done, iterations);
       result = (l + r) / 2;
-      if (iterations >= 200 && r - l > tol) code = 3;
+      if (iterations >= 200 && r - l > tol) code = mcNoProgress;
     });
   }
 
@@ -152,21 +152,21 @@ class EigenBoostMathLib final : public MathLib {
     try {
       std::uintmax_t iterations = 500;
       result = boost::math::tools::brent_find_minima(f, a, b, bits, iterations).first;
-      if (iterations >= 500) code = 1;
+      if (iterations >= 500) code = mcNotConverged;
     } catch (const std::domain_error&) {
-      code = 2;
+      code = mcBadInput;
     } catch (const boost::math::evaluation_error&) {
-      code = 3;
+      code = mcNoProgress;
     }
   }
 
   void Interpolate(int n, const double* x, const double* y, double at, TInterpolWork& work, bool& prepared,
                    double& result, int& code) override {
     result = 0;
-    code = 0;
+    code = icDone;
     if (!prepared) {
       code = PrepareSpline(n, x, y, work);
-      if (code != 0) return;
+      if (code != icDone) return;
       prepared = true;
     }
     code = EvaluateSpline(work, at, result);
@@ -178,6 +178,8 @@ MathLib*& Current() {
   return current;
 }
 
+const bool g_registered = RegisterClassSwitch<MathLibSwitch>();
+
 }  // namespace
 
 MathLib& DefaultMathLib() {
@@ -187,7 +189,8 @@ MathLib& DefaultMathLib() {
 
 MathLib& CurrentMathLib() { return *Current(); }
 
-MathLibScope::MathLibScope(MathLib& lib) : previous_(Current()) { Current() = &lib; }
-MathLibScope::~MathLibScope() { Current() = previous_; }
+std::reference_wrapper<MathLib> MathLibSwitch::Get() { return *Current(); }
+void MathLibSwitch::Set(std::reference_wrapper<MathLib> lib) noexcept { Current() = &lib.get(); }
+std::string MathLibSwitch::Text(const std::reference_wrapper<MathLib>& lib) { return SwitchValueText(&lib.get()); }
 
 }  // namespace tq

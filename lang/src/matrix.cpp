@@ -70,7 +70,7 @@ ValuePtr TMatrix::Evaluate() {
         data.At(i, j) = VariantToDouble(v->Value());
       }
     return std::make_unique<TtqMatrixValue>(std::move(data));
-  } catch (...) {
+  } catch (const Exception&) {
     return nullptr;
   }
 }
@@ -95,7 +95,7 @@ bool TMatrix::Check() {
       try {
         if (result) result = e->Check();
         t = e->GetExpType();
-      } catch (const std::exception& ex) {
+      } catch (const Exception& ex) {
         RaiseElement(i, j, ErrorText(ex));
       }
       // Under the plain context references have no type: only a known type is tested there.
@@ -114,7 +114,7 @@ bool TMatrix::IsConstant() {
       if (e == nullptr) return false;
       try {
         if (!e->IsConstant()) return false;
-      } catch (const std::exception& ex) {
+      } catch (const Exception& ex) {
         RaiseElement(i, j, ErrorText(ex));
       }
     }

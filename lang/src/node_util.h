@@ -9,6 +9,7 @@
 
 namespace tq {
 
+// For destructors, which never throw.
 inline void ReleaseQuietly(d_Object* o) noexcept {
   try {
     d_Object::Release(o);

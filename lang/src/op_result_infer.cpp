@@ -78,7 +78,7 @@ bool Numeric(TExpType a, TExpType b, TExpType& result) {
 // Two matrices of equal sizes (unless one is open), for "+", "-", "=", "/=": message 15 otherwise.
 void RequireSameSize(const TOperand& l, const TOperand& r) {
   if (Open(l) || Open(r)) return;
-  if (RowsOf(l) != RowsOf(r) || ColsOf(l) != ColsOf(r)) TExpression::Raise(15);
+  if (RowsOf(l) != RowsOf(r) || ColsOf(l) != ColsOf(r)) TExpression::Raise(expmsg::MatrixSizesDiffer);
 }
 
 // "+" or "-" of two vectors or matrices: a vector of two vectors, else a matrix, of their common size.
@@ -113,7 +113,7 @@ TOpTypeInfo TOpResult::Infer(const TOperand& l, const TOperand& r) {
       if (InN(b) && InM(a)) return Sized(a, l);
       if (InM(a) && InM(b)) {
         const bool open = Open(l) || Open(r);
-        if (!open && RowsOf(r) != ColsOf(l)) Raise(16);
+        if (!open && RowsOf(r) != ColsOf(l)) Raise(expmsg::MatrixProductSizes);
         TExpType rt = b == vectorET ? vectorET : matrixET;
         if (open) return Scalar(rt);
         return TOpTypeInfo{rt, l.def->Rows(), r.def->Cols()};

@@ -6,12 +6,12 @@ namespace tq {
 
 int OperatorPriority(int code) {
   switch (code) {
-    case 0:
-    case 1:
-    case 24:
+    case ek::None:
+    case ek::Operand:
+    case ek::End:
       return 0;  // operands and the end
-    case 2:
-    case 3:
+    case ek::LParen:
+    case ek::RParen:
       return 1;  // parentheses
     case op::Or:
       return 3;
@@ -37,11 +37,11 @@ int OperatorPriority(int code) {
       return 9;
     case op::Pow:
       return 10;
-    case 19:
-    case 20:
+    case op::Unnamed19:
+    case op::Unnamed20:
     case op::Transp:
       return 11;
-    case 18:
+    case op::Unnamed18:
       return 12;
     default:
       return 0;

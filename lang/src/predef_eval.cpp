@@ -87,7 +87,7 @@ ValuePtr TVarProcessor::EvalPredefOver(int index, const TArgList& args, ValuePtr
     if (x && x->IsEmpty() && x->ValType() != matrixET) return std::make_unique<TtqValue>();
     if (args.size() >= 2 && args[1] != nullptr) y = args[1]->Evaluate();
   }
-  if (index == 0) return std::make_unique<TtqValue>();
+  if (index == pdf::UserFunction) return std::make_unique<TtqValue>();
   PredefBody body = PredefBodyOf(index);
   if (body == nullptr) throw NotAvailable("The predefined function " + GetPredefCodeName(index, 0));
   return body(PredefCall{*this, index, args, x.get(), y.get()});

@@ -73,7 +73,7 @@ std::optional<std::string> ReadText(const std::string& file, std::string_view fu
   std::vector<char> chunk(1 << 16);
   while (in.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) || in.gcount() > 0) {
     const auto n = static_cast<std::size_t>(in.gcount());
-    if (text.size() + n > MaxTableFileBytes) RaisePdfError(function, 16, file);
+    if (text.size() + n > MaxTableFileBytes) RaisePdfError(function, pdfmsg::BadTableElement, file);
     text.append(chunk.data(), n);
   }
   if (in.bad()) return std::nullopt;
@@ -137,7 +137,7 @@ std::string Position(const std::string& file, std::size_t row, std::size_t col) 
 
 MatrixPtr MatrixFromFile(const std::string& file) {
   auto text = ReadText(file, "MatrixFromFile");
-  if (!text) RaisePdfError("MatrixFromFile", 14, file);
+  if (!text) RaisePdfError("MatrixFromFile", pdfmsg::FileNotFound, file);
   // The values of all rows one after another, and where each row starts.
   std::vector<double> values;
   std::vector<std::size_t> starts;
@@ -156,7 +156,7 @@ MatrixPtr MatrixFromFile(const std::string& file) {
           header = true;
           break;
         }
-        RaisePdfError("MatrixFromFile", 16, Position(file, starts.size() + 1, k + 1));
+        RaisePdfError("MatrixFromFile", pdfmsg::BadTableElement, Position(file, starts.size() + 1, k + 1));
       }
       values.push_back(*v);
     }
@@ -169,7 +169,7 @@ MatrixPtr MatrixFromFile(const std::string& file) {
     starts.push_back(start);
     // The matrix is as wide as its longest row: one long row among many short ones is a huge matrix.
     if (static_cast<std::uint64_t>(starts.size()) * width > MaxTableElements)
-      RaisePdfError("MatrixFromFile", 16, Position(file, starts.size(), width));
+      RaisePdfError("MatrixFromFile", pdfmsg::BadTableElement, Position(file, starts.size(), width));
   }
   TMatrixData m =
       NewMatrix(static_cast<std::int64_t>(starts.size()), static_cast<std::int64_t>(width), "MatrixFromFile");
@@ -183,13 +183,13 @@ MatrixPtr MatrixFromFile(const std::string& file) {
 
 MatrixPtr VectorFromFile(const std::string& file, const TValueVariant& column) {
   auto text = ReadText(file, "VectorFromFile");
-  if (!text) RaisePdfError("VectorFromFile", 14, file);
+  if (!text) RaisePdfError("VectorFromFile", pdfmsg::FileNotFound, file);
   std::size_t col = 0;
   bool named = std::holds_alternative<std::string>(column);
   if (!named) {
     // Without a column the first one is read.
     std::int32_t c = std::holds_alternative<std::monostate>(column) ? 1 : VariantToInt32(column);
-    if (c < 1) RaisePdfError("VectorFromFile", 15, std::to_string(c));
+    if (c < 1) RaisePdfError("VectorFromFile", pdfmsg::ColumnNotFound, std::to_string(c));
     col = static_cast<std::size_t>(c);
   }
   std::vector<double> out;
@@ -204,18 +204,18 @@ MatrixPtr VectorFromFile(const std::string& file, const TValueVariant& column) {
         const std::string& name = std::get<std::string>(column);
         for (std::size_t k = 0; k < values.size() && col == 0; ++k)
           if (values[k] == name) col = k + 1;
-        if (col == 0) RaisePdfError("VectorFromFile", 15, name);
+        if (col == 0) RaisePdfError("VectorFromFile", pdfmsg::ColumnNotFound, name);
         continue;
       }
       if (col > values.size() || !ToReal(values[col - 1])) continue;  // a header line
     }
     std::optional<double> v;
     if (col <= values.size()) v = ToReal(values[col - 1]);
-    if (!v) RaisePdfError("VectorFromFile", 16, Position(file, out.size() + 1, col));
-    if (out.size() >= MaxTableElements) RaisePdfError("VectorFromFile", 16, Position(file, out.size() + 1, col));
+    if (!v) RaisePdfError("VectorFromFile", pdfmsg::BadTableElement, Position(file, out.size() + 1, col));
+    if (out.size() >= MaxTableElements) RaisePdfError("VectorFromFile", pdfmsg::BadTableElement, Position(file, out.size() + 1, col));
     out.push_back(*v);
   }
-  if (named && col == 0) RaisePdfError("VectorFromFile", 15, std::get<std::string>(column));
+  if (named && col == 0) RaisePdfError("VectorFromFile", pdfmsg::ColumnNotFound, std::get<std::string>(column));
   TMatrixData m = NewMatrix(static_cast<std::int64_t>(out.size()), 1, "VectorFromFile");
   for (std::size_t i = 0; i < out.size(); ++i) m.At(static_cast<std::int32_t>(i + 1), 1) = out[i];
   return std::make_shared<const TMatrixData>(std::move(m));

@@ -10,12 +10,12 @@ namespace tq {
 namespace predef {
 
 const TMatrixData& MatrixArg(const TValueVariant& v, std::string_view name, std::string_view extra) {
-  if (!IsMatrixValue(v)) RaisePdfError(name, 1, extra);
+  if (!IsMatrixValue(v)) RaisePdfError(name, pdfmsg::NotMatrix, extra);
   return *std::get<MatrixPtr>(v);
 }
 
 const TMatrixData& VectorArg(const TValueVariant& v, std::string_view name, std::string_view extra) {
-  if (!IsColumnVectorValue(v)) RaisePdfError(name, 2, extra);
+  if (!IsColumnVectorValue(v)) RaisePdfError(name, pdfmsg::NotVector, extra);
   return *std::get<MatrixPtr>(v);
 }
 
@@ -24,7 +24,7 @@ TMatrixData NewMatrix(std::int64_t rows, std::int64_t cols, std::string_view nam
   cols = std::max<std::int64_t>(cols, 0);
   // 2^27 elements (1 GiB) is far beyond any model's matrix; refuse rather than exhaust memory.
   if (rows > (std::int64_t{1} << 27) || cols > (std::int64_t{1} << 27) || rows * cols > (std::int64_t{1} << 27))
-    RaisePdfError(name, 0, "слишком большая матрица [" + std::to_string(rows) + "," + std::to_string(cols) + "]");
+    RaisePdfError(name, pdfmsg::None, "слишком большая матрица [" + std::to_string(rows) + "," + std::to_string(cols) + "]");
   return TMatrixData(static_cast<std::int32_t>(rows), static_cast<std::int32_t>(cols));
 }
 
@@ -54,7 +54,7 @@ TValueVariant Eye(ValueArgs a) {
 TValueVariant Scalar(ValueArgs a) {
   const TMatrixData& x = VectorArg(Arg(a, 0), "scalar", "->X1");
   const TMatrixData& y = VectorArg(Arg(a, 1), "scalar", "->X2");
-  if (x.Rows() != y.Rows()) RaisePdfError("scalar", 3);
+  if (x.Rows() != y.Rows()) RaisePdfError("scalar", pdfmsg::SizesDiffer);
   double s = 0;
   for (std::size_t i = 0; i < x.Data().size(); ++i) s += x.Data()[i] * y.Data()[i];
   return s;
@@ -74,7 +74,7 @@ TValueVariant VNorm(ValueArgs a) {
 TValueVariant Row(ValueArgs a) {
   const TMatrixData& m = MatrixArg(Arg(a, 0), "row");
   std::int32_t i = Int(a, 1);
-  if (i < 1 || i > m.Rows()) RaisePdfError("row", 5);
+  if (i < 1 || i > m.Rows()) RaisePdfError("row", pdfmsg::BadRowIndex);
   TMatrixData r(1, m.Cols());
   for (std::int32_t j = 1; j <= m.Cols(); ++j) r.At(1, j) = m.At(i, j);
   return Share(std::move(r));
@@ -83,7 +83,7 @@ TValueVariant Row(ValueArgs a) {
 TValueVariant Column(ValueArgs a) {
   const TMatrixData& m = MatrixArg(Arg(a, 0), "column");
   std::int32_t j = Int(a, 1);
-  if (j < 1 || j > m.Cols()) RaisePdfError("column", 6);
+  if (j < 1 || j > m.Cols()) RaisePdfError("column", pdfmsg::BadColumnIndex);
   TMatrixData r(m.Rows(), 1);
   for (std::int32_t i = 1; i <= m.Rows(); ++i) r.At(i, 1) = m.At(i, j);
   return Share(std::move(r));
@@ -92,8 +92,8 @@ TValueVariant Column(ValueArgs a) {
 TValueVariant Submatrix(ValueArgs a) {
   const TMatrixData& m = MatrixArg(Arg(a, 0), "submatrix");
   std::int32_t i0 = Int(a, 1), j0 = Int(a, 2), rows = Int(a, 3), cols = Int(a, 4);
-  if (i0 < 1 || i0 > m.Rows()) RaisePdfError("submatrix", 5);
-  if (j0 < 1 || j0 > m.Cols()) RaisePdfError("submatrix", 6);
+  if (i0 < 1 || i0 > m.Rows()) RaisePdfError("submatrix", pdfmsg::BadRowIndex);
+  if (j0 < 1 || j0 > m.Cols()) RaisePdfError("submatrix", pdfmsg::BadColumnIndex);
   TMatrixData r = NewMatrix(rows, cols, "submatrix");
   for (std::int32_t l = 1; l <= r.Cols(); ++l) {
     std::int64_t j = std::int64_t{j0} + l - 1;
@@ -112,9 +112,9 @@ TValueVariant ToStringBody(ValueArgs a) { return "\"" + VariantToText(Arg(a, 0))
 TValueVariant PutRow(ValueArgs a) {
   const TMatrixData& m = MatrixArg(Arg(a, 0), "putrow");
   const TMatrixData& v = MatrixArg(Arg(a, 2), "putrow");
-  if (v.Rows() != 1 || v.Cols() != m.Cols()) RaisePdfError("putrow", 3);
+  if (v.Rows() != 1 || v.Cols() != m.Cols()) RaisePdfError("putrow", pdfmsg::SizesDiffer);
   std::int32_t i = Int(a, 1);
-  if (i < 1 || i > m.Rows()) RaisePdfError("putrow", 5);
+  if (i < 1 || i > m.Rows()) RaisePdfError("putrow", pdfmsg::BadRowIndex);
   TMatrixData r = m;
   for (std::int32_t j = 1; j <= m.Cols(); ++j) r.At(i, j) = v.At(1, j);
   return Share(std::move(r));
@@ -123,9 +123,9 @@ TValueVariant PutRow(ValueArgs a) {
 TValueVariant PutColumn(ValueArgs a) {
   const TMatrixData& m = MatrixArg(Arg(a, 0), "PUTCOLUMN");
   const TMatrixData& v = VectorArg(Arg(a, 2), "PUTCOLUMN");
-  if (v.Rows() != m.Rows()) RaisePdfError("PUTCOLUMN", 3);
+  if (v.Rows() != m.Rows()) RaisePdfError("PUTCOLUMN", pdfmsg::SizesDiffer);
   std::int32_t j = Int(a, 1);
-  if (j < 1 || j > m.Cols()) RaisePdfError("PUTCOLUMN", 6);
+  if (j < 1 || j > m.Cols()) RaisePdfError("PUTCOLUMN", pdfmsg::BadColumnIndex);
   TMatrixData r = m;
   for (std::int32_t i = 1; i <= m.Rows(); ++i) r.At(i, j) = v.At(i, 1);
   return Share(std::move(r));
@@ -178,21 +178,21 @@ double VectorNorm(const TValueVariant& v, int kind) {
 
 MatrixPtr PdfInv(const TValueVariant& v) {
   const TMatrixData& m = MatrixArg(v, "inv");
-  if (m.Rows() != m.Cols()) RaisePdfError("inv", 8);
+  if (m.Rows() != m.Cols()) RaisePdfError("inv", pdfmsg::NotSquare);
   TMatrixData r(m.Rows(), m.Rows());
-  int status = 0;
+  int status = msDone;
   CurrentMathLib().Inverse(m.Rows(), m.Data().data(), const_cast<double*>(r.Data().data()), status);
-  if (status == -1) RaisePdfError("inv", 10);
-  if (status == 1) RaisePdfError("inv", 9);
+  if (status == msNotPositiveDefinite) RaisePdfError("inv", pdfmsg::NotPositiveDefinite);
+  if (status == msSingular) RaisePdfError("inv", pdfmsg::Singular);
   return std::make_shared<const TMatrixData>(std::move(r));
 }
 
 double PdfDet(const TValueVariant& v) {
   const TMatrixData& m = MatrixArg(v, "det");
-  if (m.Rows() != m.Cols()) RaisePdfError("det", 8);
-  int status = 0;
+  if (m.Rows() != m.Cols()) RaisePdfError("det", pdfmsg::NotSquare);
+  int status = msDone;
   double d = CurrentMathLib().Determinant(m.Rows(), m.Data().data(), status);
-  if (status == 1) RaisePdfError("det", 9);
+  if (status == msSingular) RaisePdfError("det", pdfmsg::Singular);
   return d;
 }
 

@@ -5,6 +5,7 @@
 #include <exception>
 #include <list>
 #include <mutex>
+#include <new>
 #include <string>
 
 #include "predef_args.h"
@@ -29,6 +30,16 @@ std::string_view MethodName(Method m) {
   }
 }
 
+// Running out of memory is no interruption of the method: it goes on as it is.
+void RethrowIfNoMemory(const std::exception_ptr& e) {
+  try {
+    std::rethrow_exception(e);
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (...) {  // every other failure is only looked at here
+  }
+}
+
 std::string MessageOf(const std::exception_ptr& e) {
   try {
     std::rethrow_exception(e);
@@ -48,12 +59,13 @@ double RunMethod(Method method, const MathFunction& f, double scale, double a, d
     try {
       return scale * f(x);
     } catch (...) {
+      // Whatever the function raised is carried past the library and handled after it returns.
       failure = std::current_exception();
       throw MethodStopped{};
     }
   };
   double result = 0;
-  int code = 0;
+  int code = mcDone;
   try {
     MathLib& lib = CurrentMathLib();
     switch (method) {
@@ -63,12 +75,16 @@ double RunMethod(Method method, const MathFunction& f, double scale, double a, d
     }
   } catch (const MethodStopped&) {
   } catch (...) {
+    // A failure of the library itself interrupts the method like one of the function.
     if (!failure) failure = std::current_exception();
   }
-  if (failure) RaisePdfError(MethodName(method), 11, MessageOf(failure));
-  if (code != 0) {
-    if (method == Method::Root) RaisePdfError("Root", 12);
-    RaisePdfError(MethodName(method), 0, "error " + std::to_string(code));
+  if (failure) {
+    RethrowIfNoMemory(failure);
+    RaisePdfError(MethodName(method), pdfmsg::Interrupted, MessageOf(failure));
+  }
+  if (code != mcDone) {
+    if (method == Method::Root) RaisePdfError("Root", pdfmsg::NoRoot);
+    RaisePdfError(MethodName(method), pdfmsg::None, "error " + std::to_string(code));
   }
   return result;
 }
@@ -146,7 +162,7 @@ MathFunction IntegrandOf(std::function<std::unique_ptr<TtqValue>(double)> evalua
 double PdfInterpol(const TValueVariant& xv, const TValueVariant& yv, double at) {
   const TMatrixData& x = VectorArg(xv, "interpol", "->FX");
   const TMatrixData& y = VectorArg(yv, "interpol", "->FY");
-  if (x.Rows() != y.Rows()) RaisePdfError("interpol", 3);
+  if (x.Rows() != y.Rows()) RaisePdfError("interpol", pdfmsg::SizesDiffer);
   const MatrixPtr& xp = std::get<MatrixPtr>(xv);
   const MatrixPtr& yp = std::get<MatrixPtr>(yv);
 
@@ -162,7 +178,7 @@ double PdfInterpol(const TValueVariant& xv, const TValueVariant& yv, double at) 
     });
     if (found == entries.end()) {
       std::string dup = FindDuplicateRows(x, y);
-      if (!dup.empty()) RaisePdfError("interpol", 17, " {" + dup + "}");
+      if (!dup.empty()) RaisePdfError("interpol", pdfmsg::DuplicateRows, " {" + dup + "}");
       entries.push_front(InterpolEntry{xp, yp, hash, {}, false});
       if (entries.size() > InterpolCacheLimit) entries.pop_back();
       found = entries.begin();
@@ -172,14 +188,14 @@ double PdfInterpol(const TValueVariant& xv, const TValueVariant& yv, double at) 
   InterpolEntry& e = entries.front();
 
   double result = 0;
-  int code = 0;
+  int code = icDone;
   CurrentMathLib().Interpolate(x.Rows(), x.Data().data(), y.Data().data(), at, e.work, e.prepared, result, code);
-  if (code != 0) {
+  if (code != icDone) {
     // An empty table has no range: every argument lies outside it.
-    if (x.Data().empty()) RaisePdfError("Interpol", 13);
+    if (x.Data().empty()) RaisePdfError("Interpol", pdfmsg::OutsideTable);
     auto [lo, hi] = std::minmax_element(x.Data().begin(), x.Data().end());
-    if (!(at >= *lo && at <= *hi)) RaisePdfError("Interpol", 13);
-    RaisePdfError("Interpol", 0, "error " + std::to_string(code));
+    if (!(at >= *lo && at <= *hi)) RaisePdfError("Interpol", pdfmsg::OutsideTable);
+    RaisePdfError("Interpol", pdfmsg::None, "error " + std::to_string(code));
   }
   return result;
 }

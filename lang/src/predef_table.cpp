@@ -10,18 +10,6 @@ namespace tq {
 
 namespace {
 
-constexpr std::string_view kNames[pdf::Count] = {
-    "?",        "ABS",       "SIGN",    "SQRT",     "SIN",           "COS",          "TG",          "CTG",
-    "EXP",      "LN",        "LG",      "DEG",      "RAD",           "ARCSIN",       "ARCCOS",      "ARCTG",
-    "ROUND",    "TRUNC",     "UNIFORM", "NORMAL",   "EXPON",         "PI",           "SIZE",        "ZEROS",
-    "ONES",     "EYE",       "SCALAR",  "SH",       "CH",            "TH",           "ARSH",        "ARCH",
-    "ARTH",     "INV",       "NORM1",   "NORME",    "NORMINF",       "ROW",          "COLUMN",      "SUBMATRIX",
-    "NORMSPECTR", "NORM_M",  "VNORM1",  "VNORM2",   "VNORMINF",      "LENGTH",       "TOSTRING",    "MIN",
-    "MAX",      "MAINWINHANDLE", "PUTROW", "PUTCOLUMN", "INTEGRAL",  "ROOT",         "MINFUN",      "INTERPOL",
-    "VECTORFROMFILE", "MATRIXFROMFILE", "DERIV", "DET", "MAXFUN",    "TRANSP",       "NAN",         "INFINITY",
-    "ISNAN",    "ISINFINITE", "MEAN",   "VARIANCE", "SUM",
-};
-
 PredefBodyTable MakeTable() {
   PredefBodyTable t{};
   InstallScalarBodies(t);
@@ -58,7 +46,7 @@ std::mt19937& Generator() {
 
 std::string_view PredefFunctionName(int index) {
   if (index < 0 || index >= pdf::Count) return {};
-  return kNames[index];
+  return PredefFunctionNames[static_cast<std::size_t>(index)];
 }
 
 PredefBody PredefBodyOf(int index) {

@@ -178,18 +178,23 @@ inline void CutText(std::string& t) {
 
 // The keyword set (with the depth of its name stack: a load not undone shows even when the same set
 // is loaded again) and the quote character are class-wide switches.
-const bool g_keywordsRegistered = RegisterSwitch(
-    "TScaner.Keywords",
-    [] { return State().current + " depth " + std::to_string(State().names.size()); },
-    [](const std::string& value) {
-      auto depth = static_cast<std::size_t>(std::stoul(value.substr(value.rfind(' ') + 1)));
-      while (State().names.size() > depth && State().names.size() > 1) TScaner::RestoreKeywords();
-    });
-const bool g_quoteRegistered = RegisterSwitch(
-    "TScaner.QuoteChar", [] { return std::string(1, State().quote); },
-    [](const std::string& value) { State().quote = value.empty() ? '\'' : value[0]; });
+const bool g_keywordsRegistered = RegisterClassSwitch<KeywordSetSwitch>();
+const bool g_quoteRegistered = RegisterClassSwitch<QuoteCharSwitch>();
 
 }  // namespace
+
+void KeywordSetSwitch::Push(const std::string& name) { TScaner::LoadKeywords(name); }
+void KeywordSetSwitch::Pop(const std::string&) noexcept { TScaner::RestoreKeywords(); }
+std::size_t KeywordSetSwitch::Depth() { return State().names.size(); }
+void KeywordSetSwitch::Unwind(std::size_t depth) {
+  while (State().names.size() > depth && State().names.size() > 1) TScaner::RestoreKeywords();
+}
+std::string KeywordSetSwitch::Describe() {
+  return State().current + " depth " + std::to_string(State().names.size());
+}
+
+char QuoteCharSwitch::Get() { return State().quote; }
+void QuoteCharSwitch::Set(char c) noexcept { State().quote = c; }
 
 // ---------------------------------------------------------------------------------------------
 // Class-wide operations
@@ -750,9 +755,9 @@ std::string TScaner::ReadDottedName() {
   if (lexem_.kind != lkIdentDot) return {};
   std::string name = lexem_.text;
   while (lexem_.kind == lkIdentDot) {
-    if (NextLexem().kind != lkDot) Error(2);
+    if (NextLexem().kind != lkDot) Error(ErrQualifiedName);
     const TLexem& part = NextLexem();
-    if (part.kind != lkIdent && part.kind != lkIdentDot) Error(2);
+    if (part.kind != lkIdent && part.kind != lkIdentDot) Error(ErrQualifiedName);
     name += '.';
     name += part.text;
   }
@@ -770,9 +775,9 @@ std::vector<std::string> TScaner::ReadDottedNameList() {
   }
   parts.push_back(lexem_.text);
   while (lexem_.kind == lkIdentDot) {
-    if (NextLexem().kind != lkDot) Error(2);
+    if (NextLexem().kind != lkDot) Error(ErrQualifiedName);
     const TLexem& part = NextLexem();
-    if (part.kind != lkIdent && part.kind != lkIdentDot) Error(2);
+    if (part.kind != lkIdent && part.kind != lkIdentDot) Error(ErrQualifiedName);
     parts.push_back(part.text);
   }
   NextLexem();
@@ -790,7 +795,7 @@ std::optional<std::vector<std::string>> TScaner::ReadComments() {
 }
 
 void TScaner::Error(int number) const {
-  std::string text = number == 2 ? "Invalid qualified name" : std::string();
+  std::string text = number == ErrQualifiedName ? "Invalid qualified name" : std::string();
   State().raiser(text);
   throw Exception(text);  // a raiser that returns
 }

@@ -50,7 +50,7 @@ int PrepareSpline(int n, const double* x, const double* y, TInterpolWork& work) 
   work.b = std::move(b);
   work.c = std::move(c);
   work.d = std::move(d);
-  return 0;
+  return icDone;
 }
 
 int EvaluateSpline(const TInterpolWork& work, double at, double& result) {
@@ -63,7 +63,7 @@ int EvaluateSpline(const TInterpolWork& work, double at, double& result) {
   j = j == 0 ? 0 : std::min(j - 1, x.size() - 2);
   double t = at - x[j];
   result = work.y[j] + t * (work.b[j] + t * (work.c[j] + t * work.d[j]));
-  return 0;
+  return icDone;
 }
 
 }  // namespace tq

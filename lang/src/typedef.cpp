@@ -161,7 +161,7 @@ TTypeDef* TTypeDef::CreateFromMemo(d_AMemo* memo) {
   Owned<TTypeDef> t = MakeOwned<TTypeDef>(memo->Database());
   try {
     t->ReadFrom(*memo);
-  } catch (...) {
+  } catch (const Exception&) {
     return nullptr;  // the half-read definition is released with its handle
   }
   return t.release();

@@ -26,16 +26,7 @@ FloatFormatState& Format() {
   return f;
 }
 
-const bool g_formatRegistered = RegisterSwitch(
-    "TtqValue.FloatFormat",
-    [] {
-      const auto& f = Format();
-      return std::to_string(f.format) + "," + std::to_string(f.precision) + "," + std::to_string(f.digits);
-    },
-    [](const std::string& value) {
-      FloatFormatState f;
-      if (std::sscanf(value.c_str(), "%d,%d,%d", &f.format, &f.precision, &f.digits) == 3) Format() = f;
-    });
+const bool g_formatRegistered = RegisterClassSwitch<FloatFormatSwitch>();
 
 std::string_view TrimBlanks(std::string_view t) {
   while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
@@ -392,10 +383,13 @@ bool TtqMatrixValue::Equal(const TtqMatrixValue& a, const TtqMatrixValue& b) {
 
 // ---------------------------------------------------------------------------------------------
 
-FloatFormatScope::FloatFormatScope(int format, int precision, int digits)
-    : format_(TtqValue::GetFloatFormat()), precision_(TtqValue::GetFloatPrecision()), digits_(TtqValue::GetFloatDigits()) {
-  TtqValue::SetFloatFormat(format, precision, digits);
+TFloatFormat FloatFormatSwitch::Get() {
+  const auto& f = Format();
+  return {f.format, f.precision, f.digits};
 }
-FloatFormatScope::~FloatFormatScope() { TtqValue::SetFloatFormat(format_, precision_, digits_); }
+void FloatFormatSwitch::Set(TFloatFormat f) noexcept { Format() = {f.format, f.precision, f.digits}; }
+std::string FloatFormatSwitch::Text(const TFloatFormat& f) {
+  return std::to_string(f.format) + "," + std::to_string(f.precision) + "," + std::to_string(f.digits);
+}
 
 }  // namespace tq

@@ -34,6 +34,7 @@ void StoreMarked(TIndependentVar& var, Store&& store) {
   var.SetValue(name);
 }
 
+// For destructors, which never throw.
 void ReleaseQuietly(d_Object* o) noexcept {
   try {
     d_Object::Release(o);
@@ -168,7 +169,7 @@ int TVarProcessor::FindPredefFunction(const std::string& name) {
   std::string upper = AsciiUpper(name);
   for (int i = 1; i < pdf::Count; ++i)
     if (PredefFunctionName(i) == upper) return i;
-  return 0;
+  return pdf::UserFunction;
 }
 
 int TVarProcessor::FindPredefProc(const std::string& name) {
@@ -178,7 +179,7 @@ int TVarProcessor::FindPredefProc(const std::string& name) {
   if (upper == "CLEARDIAGRAMS") return pdf::CLEARDIAGRAMS;
   if (upper == "BREAKDIAGRAMS") return pdf::BREAKDIAGRAMS;
   if (upper == "MATRIXTOFILE") return pdf::MATRIXTOFILE;
-  return 0;
+  return pdf::UserFunction;
 }
 
 TExpType TVarProcessor::GetPredefType(int index) {

@@ -22,8 +22,7 @@ TQ_DEFINE_STORED_CLASS(TVarIndexed, TAnyVarRef, 0)
 namespace {
 
 bool g_strictCheck = false;
-const bool g_registered =
-    RegisterSwitch("TQuaVar.StrictCheck", [] { return std::string(g_strictCheck ? "on" : "off"); });
+const bool g_registered = RegisterClassSwitch<StrictCheckSwitch>();
 
 // A copied reference names a qualified-name node made for it in the copy's base by its id with this
 // bit set; loading strips the bit and loads that node.
@@ -50,6 +49,8 @@ TVarProcessor* Context() { return TExpression::CurrentVarProcessor(); }
 
 bool TQuaVar::GetStrictCheck() { return g_strictCheck; }
 void TQuaVar::SetStrictCheck(bool on) { g_strictCheck = on; }
+bool StrictCheckSwitch::Get() { return TQuaVar::GetStrictCheck(); }
+void StrictCheckSwitch::Set(bool on) noexcept { TQuaVar::SetStrictCheck(on); }
 
 // --- TAnyVarRef -------------------------------------------------------------------------------------
 
@@ -517,7 +518,7 @@ bool TVarIndexed::Check() {
     try {
       if (ask) ok = index->Check();
       t = index->GetExpType();
-    } catch (const std::exception& e) {
+    } catch (const Exception& e) {
       throw TExpError(std::string(ExpMessage(expmsg::InvalidIndex)) + ": " + ErrorText(e));
     }
     if (!IntegerTypes.Contains(t)) Raise(expmsg::IndexNotInteger);
@@ -537,7 +538,7 @@ bool TVarIndexed::IsConstant() {
     if (ctx == nullptr || !ctx->IsConstVar(target_)) return false;
     if (index1_ == nullptr || !index1_->IsConstant()) return false;
     return index2_ == nullptr || index2_->IsConstant();
-  } catch (...) {
+  } catch (const Exception&) {
     return false;
   }
 }

@@ -1,6 +1,7 @@
 // The call node: argument checks, result types, text, evaluation through the name context (with the
 // numerical methods over expression trees) and storage.
 #include <cmath>
+#include <new>
 #include <fstream>
 #include <set>
 
@@ -315,6 +316,26 @@ TEST_F(FunCallTest, UserFunctionStorageAndCopies) {
   EXPECT_FALSE(call->IsConstant());
   EXPECT_TRUE(Call(pdf::MAX, {Lit(byteET, "1")})->IsConstant());
   EXPECT_TRUE(Call(pdf::PI, {})->IsConstant());
+}
+
+// An argument whose IsConstant raises: an error of the language makes the call not constant, a
+// failure of another kind (no memory) is not hidden behind that answer.
+class RaisingNode : public TExpression {
+ public:
+  RaisingNode(d_Database* db, bool outOfMemory) : TExpression(db), outOfMemory_(outOfMemory) {}
+  bool IsConstant() override {
+    if (outOfMemory_) throw std::bad_alloc();
+    throw TExpError("no answer");
+  }
+
+ private:
+  bool outOfMemory_;
+};
+
+TEST_F(FunCallTest, IsConstantHidesOnlyErrorsOfTheLanguage) {
+  EXPECT_FALSE(Call(pdf::ABS, {MakeOwned<RaisingNode>(&db, false).release()})->IsConstant());
+  Owned<TFunCall> call = Call(pdf::ABS, {MakeOwned<RaisingNode>(&db, true).release()});
+  EXPECT_THROW(call->IsConstant(), std::bad_alloc);
 }
 
 TEST_F(FunCallTest, DamagedRecords) {

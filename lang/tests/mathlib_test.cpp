@@ -1,6 +1,7 @@
 // The math layer through the functions that use it: norms, inverse, determinant, the numerical
 // methods with their error paths, interpolation and its cache.
 #include <cmath>
+#include <new>
 
 #include <gtest/gtest.h>
 
@@ -92,6 +93,14 @@ TEST(MathLibTest, NestedMethodsKeepTheirOwnState) {
       },
       0, 3, 1E-6);
   EXPECT_NEAR(m, 1, 1e-5);
+}
+
+TEST(MathLibTest, RunningOutOfMemoryIsNoInterruptionOfTheMethod) {
+  auto exhausted = [](double) -> double { throw std::bad_alloc(); };
+  EXPECT_THROW(PdfIntegral(exhausted, 0, 1, 1E-6), std::bad_alloc);
+  EXPECT_THROW(PdfRoot(exhausted, 0, 1, 1E-6), std::bad_alloc);
+  EXPECT_THROW(PdfMinFun(exhausted, 0, 1, 1E-6), std::bad_alloc);
+  EXPECT_THROW(PdfMaxFun(exhausted, 0, 1, 1E-6), std::bad_alloc);
 }
 
 TEST(MathLibTest, FailingFunctionStopsTheMethod) {

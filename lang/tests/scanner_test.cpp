@@ -500,8 +500,8 @@ namespace {
 TEST(Switches, TheLanguageSwitchesAreRegistered) {
   auto snapshot = SnapshotSwitches();
   auto value = [&](const std::string& name) -> std::string {
-    for (const auto& [n, v] : snapshot)
-      if (n == name) return v;
+    for (const SwitchState& s : snapshot)
+      if (s.name == name) return s.value;
     return "<missing>";
   };
   EXPECT_EQ(value("TScaner.Keywords"), "DEFAULT depth 1");

@@ -46,6 +46,19 @@ TEST_F(VarProcessorTest, PredefinedNamesAndCodeNames) {
   EXPECT_EQ(ctx.GetPredefProcCodeName(300), "?");
 }
 
+TEST_F(VarProcessorTest, EveryPredefinedNameFindsItsOwnCode) {
+  // The codes are stored in call nodes: a name found under another code would load old trees wrong.
+  ASSERT_EQ(PredefFunctionNames.size(), 69u);
+  EXPECT_EQ(PredefFunctionNames[0], "?");
+  for (int code = 1; code < pdf::Count; ++code) {
+    const std::string name(PredefFunctionNames[static_cast<std::size_t>(code)]);
+    EXPECT_EQ(ctx.FindPredefFunction(name), code) << name;
+    EXPECT_EQ(PredefFunctionName(code), name);
+  }
+  EXPECT_EQ(PredefFunctionName(pdf::Count), "");
+  EXPECT_EQ(PredefFunctionName(-1), "");
+}
+
 TEST_F(VarProcessorTest, ResultTypesAndFormalParameters) {
   EXPECT_EQ(ctx.GetPredefType(pdf::ABS), operET);
   EXPECT_EQ(ctx.GetPredefType(pdf::ROUND), integerET);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include <tq/base/containers.h>
 #include <tq/base/iterator.h>
 #include <tq/base/ref.h>
 #include <tq/base/schema_access.h>
@@ -40,6 +41,13 @@ class ElementRef {
   d_Object* operator->() const { return ptr_; }
   explicit operator bool() const { return ptr_ != nullptr; }
   bool IsOwned() const { return owned_ != nullptr; }
+  // Hands over an owned object (the reference is empty afterwards); nullptr for a borrowed one,
+  // which the reference keeps.
+  Owned<d_Object> TakeOwned() {
+    if (!owned_) return nullptr;
+    ptr_ = nullptr;
+    return std::move(owned_);
+  }
 
  private:
   d_Object* ptr_ = nullptr;
@@ -95,5 +103,13 @@ class d_Collection : public d_Relationship {
   ClassSet classes_;
   std::unique_ptr<d_Class> descriptor_;
 };
+
+// Empties list (forgetting its items, not disposing of them) and adds, in order, every element that
+// the walk of collection (First, MoreElements, NextElement) delivers; an element that does not load
+// (none) is left out. The list holds what it is given and is disposed of with FreeItems. An element
+// that the collection keeps itself (a typed collection's template, reloaded for each element) is
+// added as an object of its own, fetched for its identifier with the template's class, since the
+// template stays the collection's and holds only the element read last.
+void FillFromCollection(TtqList& list, d_Collection& collection);
 
 }  // namespace tq

@@ -38,7 +38,10 @@ class TStack {
   void Reverse();
   int Count() const { return static_cast<int>(items_.size()); }
   void Clear() { items_.clear(); }  // forgets the items without disposing of them
-  // Destroys every item, persistent ones included, and empties the stack.
+  // Frees every item and empties the stack: a persistent item through d_Object::Free (freed even
+  // where a release would keep it, unless others still hold it), any other item deleted. An item
+  // that cannot be freed (a local part) is dropped from the stack and the first such error raised
+  // after the rest are freed.
   void FreeAll();
   bool Remove(TObject* item);
   const TtqList& Items() const { return items_; }

@@ -280,8 +280,14 @@ class d_Database : public dDatabase {
   static std::string BaseNameOf(const std::string& path);
 
  private:
+  friend class d_Object;
   friend class d_Transaction;
   friend class d_TransactionEx;
+
+  // Destruction: every object still bound loses its database; a counted one becomes an orphan.
+  void DetachBoundObjects() noexcept;
+  // Clears the in-memory position that still holds object.
+  void DropFromMemoryList(d_Object* object) noexcept;
 
   // Commits and frees a transaction of this thread still in progress (Close).
   void EndTransactionOnClose();
@@ -322,6 +328,8 @@ class d_Database : public dDatabase {
   bool compressLargeObjects_ = false;
   d_Transaction* transaction_ = nullptr;
   bool opening_ = false;
+  // The objects bound to this base (made with it or rebound to it), chained through the objects.
+  d_Object* bound_ = nullptr;
 };
 
 }  // namespace tq

@@ -82,6 +82,7 @@ inline constexpr int ReadOnly = 83;         // write in a read-only base
 inline constexpr int CopyFailed = 84;       // a copy of the base could not be written
 inline constexpr int SaveFailed = 85;       // the base could not be saved
 inline constexpr int TooManyVirtual = 86;   // no in-memory identifier left
+inline constexpr int SchemaRecord = 87;     // schema record missing, short, of another class or damaged
 }  // namespace tqberr
 
 // "Error: N=" number ", OID=" identifier ", SysError=" system error, cut to 255 bytes.

@@ -197,13 +197,17 @@ class d_List : public d_Collection {
   std::vector<d_ListIteratorBase*> iterators_;
 };
 
-// Sets the own-elements switch for a scope and restores it however the scope ends.
-class OwnElementsScope {
- public:
-  explicit OwnElementsScope(bool on) { d_List::PushOwnElementsMode(on); }
-  ~OwnElementsScope() { d_List::PopOwnElementsMode(); }
-  OwnElementsScope(const OwnElementsScope&) = delete;
-  OwnElementsScope& operator=(const OwnElementsScope&) = delete;
+// The own-elements switch keeps its earlier settings on a stack of its own (each pop undoes one push).
+struct OwnElementsSwitch {
+  using Type = bool;
+  static constexpr std::string_view Name = "d_List.OwnElements";
+  static void Push(bool on) { d_List::PushOwnElementsMode(on); }
+  static void Pop(bool) noexcept { d_List::PopOwnElementsMode(); }
+  static std::size_t Depth();
+  static void Unwind(std::size_t depth);
+  static std::string Describe();
 };
+// Sets the own-elements switch for a scope and restores it however the scope ends.
+using OwnElementsScope = SwitchScope<OwnElementsSwitch>;
 
 }  // namespace tq

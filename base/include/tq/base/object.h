@@ -16,6 +16,7 @@
 
 #include <tq/base/odmg.h>
 #include <tq/base/oid.h>
+#include <tq/base/switches.h>
 
 namespace tq {
 
@@ -86,10 +87,24 @@ class d_Object : public odmg::d_Object {
   // Hands an object back (nullptr: nothing). Raises "Illegal operation with local object" for a
   // local part released by anyone but its container, and then changes nothing.
   static void Release(d_Object* object);
+  // Frees an object that its caller holds now, as its destructor would, also where Release would
+  // keep it: an in-memory object leaves its database's list, a shared instance held only by the
+  // caller leaves the object space. An object that others still hold (a shared instance counted
+  // by other holders, an in-memory object with LoadObject holders, an item of a live result
+  // collection) is released instead, so no holder is left with a dangling pointer. A local part
+  // raises "Illegal operation with local object", as Release does.
+  static void Free(d_Object* object);
   std::int32_t RefCount() const { return refCount_; }
 
   // --- The identifier and the database --------------------------------------------------------
   d_Database* Database() const { return db_; }
+  // The database for an operation that needs one. An object without one (detached because its
+  // stored class changed, or because its database was destroyed) raises tqb_Error 69 for its
+  // identifier instead of reaching a base it no longer belongs to.
+  d_Database& Db() const {
+    if (db_ == nullptr) RaiseDetached();
+    return *db_;
+  }
   // Rebinds the object (overrides rebind their parts); returns the object.
   virtual d_Object* SetDatabase(d_Database* db);
 
@@ -154,6 +169,12 @@ class d_Object : public odmg::d_Object {
   bool IsShared() const { return shared_; }
   void SetShared(bool v) { shared_ = v; }
 
+  // --- Tag --------------------------------------------------------------------------------------
+  // One byte for the callers (0 when the object is made): the list builders of the model mark
+  // inherited elements with it. The object base itself never reads or writes it.
+  std::uint8_t Tag() const { return tag_; }
+  void SetTag(std::uint8_t tag) { tag_ = tag; }
+
   // --- Copying ----------------------------------------------------------------------------------
   // The identifier to put into a copy for an owned stored object: the same id when it is null or
   // while shallow copy is on, else the identifier of a stored copy (DuplicateObject).
@@ -195,31 +216,46 @@ class d_Object : public odmg::d_Object {
   d_Database* db_ = nullptr;
 
  private:
-  friend class ShallowCopyScope;
+  friend struct ShallowCopySwitch;
   friend class d_Database;
   static void SetShallowCopy(bool on);
+  [[noreturn]] void RaiseDetached() const;
+  // Links the object into its database's chain of bound objects, and out of it.
+  void Bind() noexcept;
+  void Unbind() noexcept;
 
   bool freeOnRelease_ = false;
   bool named_ = false;
   std::int32_t refCount_ = 0;
   bool shared_ = false;
+  std::uint8_t tag_ = 0;
+  // Outlived its database while counted (a shared or in-memory object): released by count, as a
+  // shared one, without a database to report to.
+  bool orphan_ = false;
+  // Stands in its database's in-memory list.
+  bool inMemoryList_ = false;
+  // The chain of the objects bound to one database, so that destroying the database can detach
+  // every object still held.
+  d_Object* boundPrev_ = nullptr;
+  d_Object* boundNext_ = nullptr;
   std::unique_ptr<std::vector<TtqbViewer*>> viewers_;
   d_Object* holder_ = nullptr;
   d_Object* container_ = nullptr;
   bool containerCall_ = false;
 };
 
-// Switches shallow copy for its lifetime and restores the previous setting.
-class ShallowCopyScope {
- public:
-  explicit ShallowCopyScope(bool on = true) : saved_(d_Object::GetShallowCopy()) { d_Object::SetShallowCopy(on); }
-  ~ShallowCopyScope() { d_Object::SetShallowCopy(saved_); }
-  ShallowCopyScope(const ShallowCopyScope&) = delete;
-  ShallowCopyScope& operator=(const ShallowCopyScope&) = delete;
-
- private:
-  bool saved_;
+// The shallow-copy switch; a scope given no value switches it on.
+struct ShallowCopySwitch {
+  using Type = bool;
+  static constexpr std::string_view Name = "d_Object.ShallowCopy";
+  static constexpr bool ScopeDefault = true;
+  static bool Get() { return d_Object::GetShallowCopy(); }
+  static void Set(bool on) noexcept { d_Object::SetShallowCopy(on); }
 };
+using ShallowCopyScope = SwitchScope<ShallowCopySwitch>;
+
+// A dynamic array of objects (not owned).
+using TDObjArray = std::vector<d_Object*>;
 
 // --- RAII handles ------------------------------------------------------------------------------
 // Releases on destruction. Never put a local part into one. A Release that raises is logged to

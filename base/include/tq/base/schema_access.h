@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <optional>
 
+#include <tq/base/switches.h>
+
 namespace tq {
 
 class d_Database;
@@ -18,6 +20,17 @@ struct InverseAttribute {
 };
 
 using ClassSet = std::bitset<256>;
+
+// The attribute type codes whose values an attribute reads from and writes into a record buffer
+// itself (the others are parts or references handled through objects).
+inline constexpr std::uint8_t ValueAttributeTypeCodes[] = {1,  2,  3,  4,  5,  7,  8,  9,  10, 11,
+                                                           12, 15, 16, 18, 21, 24, 25, 28, 33};
+// Whether code is one of them; any int, none outside 0..255.
+constexpr bool IsValueAttributeType(std::int32_t code) {
+  for (std::uint8_t c : ValueAttributeTypeCodes)
+    if (c == code) return true;
+  return false;
+}
 
 class SchemaAccess {
  public:
@@ -32,16 +45,14 @@ class SchemaAccess {
 // The installed answer, or nullptr.
 SchemaAccess* CurrentSchemaAccess();
 
-// Installs an answer for a scope and restores the previous one however the scope ends.
-class SchemaAccessScope {
- public:
-  explicit SchemaAccessScope(SchemaAccess* access);
-  ~SchemaAccessScope();
-  SchemaAccessScope(const SchemaAccessScope&) = delete;
-  SchemaAccessScope& operator=(const SchemaAccessScope&) = delete;
-
- private:
-  SchemaAccess* previous_;
+// The installed answer as a class-wide switch.
+struct SchemaAccessSwitch {
+  using Type = SchemaAccess*;
+  static constexpr std::string_view Name = "SchemaAccess";
+  static SchemaAccess* Get() { return CurrentSchemaAccess(); }
+  static void Set(SchemaAccess* access) noexcept;
 };
+// Installs an answer for a scope and restores the previous one however the scope ends.
+using SchemaAccessScope = SwitchScope<SchemaAccessSwitch>;
 
 }  // namespace tq

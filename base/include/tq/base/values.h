@@ -16,20 +16,29 @@
 
 namespace tq {
 
-// The persistent object that owns its record (the parent of the memo and entry classes).
+// The persistent object with a fixed record of its own kind (the parent of the values, memos and
+// entries); its class index is 0.
 class pdf_d_Object : public d_Object {
   TQ_STORED_CLASS(pdf_d_Object)
  public:
   using d_Object::d_Object;
+  std::uint8_t ObjClassIndex() override { return 0; }
 };
 
 // A persistent scalar value: its value as a variant, and from one.
-class d_Value : public d_Object {
+class d_Value : public pdf_d_Object {
   TQ_STORED_CLASS(d_Value)
  public:
-  using d_Object::d_Object;
+  using pdf_d_Object::pdf_d_Object;
   virtual Variant GetVariant() { return {}; }
   virtual void SetVariant(const Variant& /*value*/) {}
+  // The target's variant := this one's (a target that is no value is left alone).
+  void CopyTo(d_Object* target) override;
+  // The variant's text.
+  std::string AsText() override { return GetVariant().AsString(); }
+  // A value not stored (null identifier) compares its variant with another value's; otherwise, and
+  // against an object that is no value, the identifiers decide (IsSame).
+  bool IsEqual(d_Object* other) override;
 };
 
 // A short string of at most 255 bytes (cut at a UTF-8 boundary).

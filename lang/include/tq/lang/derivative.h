@@ -56,7 +56,7 @@ class TDerivative : public TExpression {
   ~TDerivative() override;
 
  private:
-  friend class AliasTextScope;
+  friend struct AliasTextSwitch;
   static void SetAliasText(bool on);
   void DropRef();
 
@@ -85,17 +85,6 @@ class TDerivAliasVar : public TExpression {
 
  private:
   TDerivative* derivative_ = nullptr;
-};
-
-class AliasTextScope {
- public:
-  explicit AliasTextScope(bool on) : saved_(TDerivative::GetAliasText()) { TDerivative::SetAliasText(on); }
-  ~AliasTextScope() { TDerivative::SetAliasText(saved_); }
-  AliasTextScope(const AliasTextScope&) = delete;
-  AliasTextScope& operator=(const AliasTextScope&) = delete;
-
- private:
-  bool saved_;
 };
 
 // The d-form of a derivative is read by the expression parser, which lives above the nodes: it

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <tq/base/object.h>
+#include <tq/lang/ambient.h>
 #include <tq/lang/experror.h>
 #include <tq/lang/exptype.h>
 #include <tq/lang/scanner.h>
@@ -156,7 +157,7 @@ class TExpression : public d_Object {
   // Number of contexts below the current one.
   static std::size_t ContextStackDepth();
 
-  // --- Class-wide switches (changed through the scopes below) -------------------------------------
+  // --- Class-wide switches (changed through their scopes, <tq/lang/ambient.h>) -----------------------
   static bool GetShareOnCopy();
   static bool GetLoadCheck();
   static bool GetDerivAsPrime();
@@ -201,9 +202,9 @@ class TExpression : public d_Object {
   static void ReleaseChild(TExpression*& child);
 
  private:
-  friend class ShareOnCopyScope;
-  friend class LoadCheckScope;
-  friend class DerivAsPrimeScope;
+  friend struct ShareOnCopySwitch;
+  friend struct LoadCheckSwitch;
+  friend struct DerivAsPrimeSwitch;
   static void SetShareOnCopy(bool on);
   static void SetLoadCheck(bool on);
   static void SetDerivAsPrime(bool on);
@@ -216,40 +217,5 @@ class TExpression : public d_Object {
 // The node classes of kinds built outside this library's core register themselves here (kinds 1,
 // 4, 7, 9, 10); until then loading such a node raises NotAvailable. Returns true.
 bool RegisterNodeClass(std::uint8_t kind, const ClassInfo* cls);
-
-class ShareOnCopyScope {
- public:
-  explicit ShareOnCopyScope(bool on = true) : saved_(TExpression::GetShareOnCopy()) {
-    TExpression::SetShareOnCopy(on);
-  }
-  ~ShareOnCopyScope() { TExpression::SetShareOnCopy(saved_); }
-  ShareOnCopyScope(const ShareOnCopyScope&) = delete;
-  ShareOnCopyScope& operator=(const ShareOnCopyScope&) = delete;
-
- private:
-  bool saved_;
-};
-
-class LoadCheckScope {
- public:
-  explicit LoadCheckScope(bool on = true) : saved_(TExpression::GetLoadCheck()) { TExpression::SetLoadCheck(on); }
-  ~LoadCheckScope() { TExpression::SetLoadCheck(saved_); }
-  LoadCheckScope(const LoadCheckScope&) = delete;
-  LoadCheckScope& operator=(const LoadCheckScope&) = delete;
-
- private:
-  bool saved_;
-};
-
-class DerivAsPrimeScope {
- public:
-  explicit DerivAsPrimeScope(bool on) : saved_(TExpression::GetDerivAsPrime()) { TExpression::SetDerivAsPrime(on); }
-  ~DerivAsPrimeScope() { TExpression::SetDerivAsPrime(saved_); }
-  DerivAsPrimeScope(const DerivAsPrimeScope&) = delete;
-  DerivAsPrimeScope& operator=(const DerivAsPrimeScope&) = delete;
-
- private:
-  bool saved_;
-};
 
 }  // namespace tq

@@ -13,6 +13,14 @@ class TFormalParam {
  public:
   TFormalParam(TExpTypes mask, TypeDefPtr typeDef = nullptr) : mask_(mask), typeDef_(std::move(typeDef)) {}
   virtual ~TFormalParam() = default;
+  // The parameter of a user function or a query function declared with the given type: its mask is
+  // the type's family (TypeFamily), so that any argument of a related type passes.
+  static std::unique_ptr<TFormalParam> CreateForType(TExpType type, TypeDefPtr typeDef = nullptr);
+  // The types an argument may have for a parameter declared with type: every numeric type for floatET
+  // and doubleET, the integer kinds for integerET, byteET and shortET, both string types for charET and
+  // stringET, vectors and matrices together, lists and sets together, booleanET and enumET alone;
+  // nothing for any other type.
+  static TExpTypes TypeFamily(TExpType type);
   TExpTypes Mask() const { return mask_; }
   TTypeDef* TypeDef() const { return typeDef_.get(); }
 

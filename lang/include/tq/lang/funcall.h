@@ -3,6 +3,7 @@
 // node asks the current name context for the result type, the formal parameters, the value and the
 // function's name; it owns its argument nodes and stores them in a list of its own.
 #include <cstdint>
+#include <vector>
 
 #include <tq/lang/expression.h>
 
@@ -47,7 +48,8 @@ class TFunCall : public TExpression {
   void Load() override;
   void Update() override;
   void Insert() override;
-  // Deletes the record with the arguments and their stored list, which belong to the call.
+  // Deletes the record with the arguments, their stored list and the independent variable of a
+  // numerical method, which all belong to the call.
   void Delete() override;
 
   // The stored record: code, user function id, argument list id (12 bytes).
@@ -69,6 +71,8 @@ class TFunCall : public TExpression {
   void HoldFunction(d_Object* function);
   void AdoptFunction(d_Object* function);
   void UpdateDerivFlag();
+  // The stored independent variables the call owns (each once).
+  std::vector<d_Object*> IndependentVars() const;
   // Deletes the stored argument list's header and nodes, not its elements.
   void DropStoredList(bool quiet);
 

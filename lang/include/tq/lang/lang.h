@@ -1,5 +1,6 @@
 #pragma once
 // Everything of the expression language built so far.
+#include <tq/lang/ambient.h>
 #include <tq/lang/exptype.h>
 #include <tq/lang/floatformat.h>
 #include <tq/lang/scanner.h>
@@ -16,3 +17,5 @@
 #include <tq/lang/iteration.h>
 #include <tq/lang/if_expression.h>
 #include <tq/lang/derivative.h>
+#include <tq/lang/value_lines.h>
+#include <tq/lang/exp_list.h>

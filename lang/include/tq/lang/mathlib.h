@@ -6,6 +6,8 @@
 #include <functional>
 #include <vector>
 
+#include <tq/lang/ambient.h>
+
 namespace tq {
 
 // The function a numerical method works on. It may throw: the method stops and the exception passes
@@ -24,7 +26,12 @@ enum : int { nkNorm1 = 1, nkNormE = 2, nkNormInf = 3, nkNormSpectr = 4, nkNormM 
 enum : int { vkNorm1 = 1, vkNorm2 = 2, vkNormInf = 3 };
 
 // Error codes of Interpolate.
-enum : int { icFewPoints = 1, icAmbiguous = 2, icOutside = 3 };
+enum : int { icDone = 0, icFewPoints = 1, icAmbiguous = 2, icOutside = 3 };
+// Statuses of Inverse and Determinant.
+enum : int { msDone = 0, msSingular = 1, msNotPositiveDefinite = -1 };
+// Error codes of Integral, Root and Minimum: not converged (or, for Root, no sign change between the
+// bounds), bad input (a NaN bound or result), no progress within the iterations.
+enum : int { mcDone = 0, mcNotConverged = 1, mcBadInput = 2, mcNoProgress = 3 };
 
 class MathLib {
  public:
@@ -59,17 +66,7 @@ MathLib& DefaultMathLib();
 // The implementation in force.
 MathLib& CurrentMathLib();
 
-// Puts another implementation in force for the scope.
-class MathLibScope {
- public:
-  explicit MathLibScope(MathLib& lib);
-  MathLibScope(const MathLibScope&) = delete;
-  MathLibScope& operator=(const MathLibScope&) = delete;
-  ~MathLibScope();
-
- private:
-  MathLib* previous_;
-};
+// MathLibScope (<tq/lang/ambient.h>) puts another implementation in force for a scope.
 
 // The fixed accuracy that stands for a requested tolerance that is not above 0.
 inline constexpr double DefaultMathAccuracy = 1E-6;

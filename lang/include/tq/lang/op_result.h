@@ -21,9 +21,17 @@ namespace op {
 inline constexpr std::uint8_t Mul = 4, Add = 5, Sub = 6, Div = 7, Pow = 8, Less = 9, Equal = 10,
                               Greater = 11, NotEqual = 12, GreaterEq = 13, LessEq = 14, And = 15, Or = 16,
                               Not = 17, Transp = 21, IntDiv = 22, Mod = 23;
+// Codes that name no operator: a node carrying one has no result type, no value and the text "?"
+// between its operands; the priorities still rank them.
+inline constexpr std::uint8_t Unnamed18 = 18, Unnamed19 = 19, Unnamed20 = 20;
 // A comparison (codes 9 to 14).
 constexpr bool IsComparison(int code) { return code >= Less && code <= LessEq; }
 }  // namespace op
+
+// The parser's other element kinds, ranked by OperatorPriority beside the operator codes.
+namespace ek {
+inline constexpr int None = 0, Operand = 1, LParen = 2, RParen = 3, End = 24;
+}  // namespace ek
 
 // The priority of an operator code or parser element kind (a higher number binds tighter): "/",
 // div and mod (9) bind tighter than "*" (8), as the parser reads them.

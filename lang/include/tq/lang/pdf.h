@@ -26,6 +26,29 @@ class pdfException : public Exception {
 std::string_view PdfMessage(int n);
 inline constexpr int PdfMessageCount = 18;
 
+// The message numbers by name (0 is no text: the extra text alone).
+namespace pdfmsg {
+inline constexpr int None = 0;
+inline constexpr int NotMatrix = 1;            // "Операнд не является матрицей"
+inline constexpr int NotVector = 2;            // "Операнд не является вектором"
+inline constexpr int SizesDiffer = 3;          // "Операнды имеют различную размерность"
+inline constexpr int ProductSizes = 4;         // "Число столбцов первой матрицы не равно числу строк второй матрицы"
+inline constexpr int BadRowIndex = 5;          // "Неверный индекс строки"
+inline constexpr int BadColumnIndex = 6;       // "Неверный индекс столбца"
+inline constexpr int NoMathLibrary = 7;        // "Не найдена _MATHTQW.DLL"
+inline constexpr int NotSquare = 8;            // "Операнд должен быть квадратной матрицей"
+inline constexpr int Singular = 9;             // "Вырожденная матрица"
+inline constexpr int NotPositiveDefinite = 10; // "Матрица симметричная, но не положительно определенная"
+inline constexpr int Interrupted = 11;         // "Прерывание во время вычисления"
+inline constexpr int NoRoot = 12;              // "Корень не найден"
+inline constexpr int OutsideTable = 13;        // "Аргумент за границами области определения табличной функции"
+inline constexpr int FileNotFound = 14;        // "Файл не найден"
+inline constexpr int ColumnNotFound = 15;      // "Колонка не найдена"
+inline constexpr int BadTableElement = 16;     // "Неверный элемент таблицы"
+inline constexpr int DuplicateRows = 17;       // "Таблица содержит одинаковые строки"
+inline constexpr int FileWriteError = 18;      // "Ошибка при записи в файл"
+}  // namespace pdfmsg
+
 // Raises pdfException: name, ": ", text n, " ", extra; with n = 0 name, ": ", extra.
 [[noreturn]] void RaisePdfError(std::string_view function, int n, std::string_view extra = {});
 

@@ -3,6 +3,7 @@
 // TVarProcessor::EvalPredef dispatches to by function code. The table is filled at start-up by the
 // install functions listed in lang/src/predef_table.cpp (one line per group of bodies); a body may
 // also be replaced at run time (PredefBodyScope, for tests).
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -26,8 +27,28 @@ inline constexpr int ABS = 1, SIGN = 2, SQRT = 3, SIN = 4, COS = 5, TG = 6, CTG 
                      MATRIXFROMFILE = 57, DERIV = 58, DET = 59, MAXFUN = 60, TRANSP = 61, NAN_ = 62,
                      INFINITY_ = 63, ISNAN = 64, ISINFINITE = 65, MEAN = 66, VARIANCE = 67, SUM = 68;
 inline constexpr int Count = 69;  // codes 0..68
+// The code of a call of a user function (and the answer "no predefined function" of a name lookup).
+inline constexpr int UserFunction = 0;
 inline constexpr int MESSAGE = 301, STOP = 302, CLEARDIAGRAMS = 303, BREAKDIAGRAMS = 304, MATRIXTOFILE = 305;
 }  // namespace pdf
+
+// The names of the predefined functions, index = function code (0 is "?"). The codes are stored in
+// call nodes, so neither the order nor the names ever change.
+inline constexpr std::array<std::string_view, pdf::Count> PredefFunctionNames = {
+    "?",          "ABS",          "SIGN",           "SQRT",           "SIN",      "COS",      "TG",
+    "CTG",        "EXP",          "LN",             "LG",             "DEG",      "RAD",      "ARCSIN",
+    "ARCCOS",     "ARCTG",        "ROUND",          "TRUNC",          "UNIFORM",  "NORMAL",   "EXPON",
+    "PI",         "SIZE",         "ZEROS",          "ONES",           "EYE",      "SCALAR",   "SH",
+    "CH",         "TH",           "ARSH",           "ARCH",           "ARTH",     "INV",      "NORM1",
+    "NORME",      "NORMINF",      "ROW",            "COLUMN",         "SUBMATRIX", "NORMSPECTR", "NORM_M",
+    "VNORM1",     "VNORM2",       "VNORMINF",       "LENGTH",         "TOSTRING", "MIN",      "MAX",
+    "MAINWINHANDLE", "PUTROW",    "PUTCOLUMN",      "INTEGRAL",       "ROOT",     "MINFUN",   "INTERPOL",
+    "VECTORFROMFILE", "MATRIXFROMFILE", "DERIV",    "DET",            "MAXFUN",   "TRANSP",   "NAN",
+    "INFINITY",   "ISNAN",        "ISINFINITE",     "MEAN",           "VARIANCE", "SUM",
+};
+static_assert(PredefFunctionNames[pdf::ABS] == "ABS" && PredefFunctionNames[pdf::SIZE] == "SIZE" &&
+              PredefFunctionNames[pdf::INTEGRAL] == "INTEGRAL" && PredefFunctionNames[pdf::DERIV] == "DERIV" &&
+              PredefFunctionNames[pdf::NAN_] == "NAN" && PredefFunctionNames[pdf::SUM] == "SUM");
 
 // The table name of a code ("?" for 0, "ABS"...), or "" outside 0..68.
 std::string_view PredefFunctionName(int index);

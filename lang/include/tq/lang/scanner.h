@@ -2,7 +2,7 @@
 // The one tokenizer of every textual language of the system (modeling language, OQL, SQL, the small
 // name checks of dialogs). Which words are keywords is not built in: a keyword set is loaded by name
 // and is global to the process, as is the quote character of string literals; both are changed only
-// through the scope guards below.
+// through their scopes (<tq/lang/ambient.h>).
 //
 // Texts are UTF-8 and scanned byte by byte: with option 0x8000 every byte of 0x80 and above is a
 // letter, so Cyrillic identifiers stay whole. Positions and counts are byte positions.
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <tq/base/strings_buffer.h>
+#include <tq/lang/ambient.h>
 
 namespace tq {
 
@@ -154,7 +155,8 @@ class TScaner {
   // The texts of the current comment token and every following one; nothing when no comment is current.
   std::optional<std::vector<std::string>> ReadComments();
 
-  // Raises the class's exception with the text of that number (only 2 is used).
+  // Raises the class's exception with the text of that number (only ErrQualifiedName is used).
+  static constexpr int ErrQualifiedName = 2;  // "Invalid qualified name"
   [[noreturn]] void Error(int number) const;
 
   std::int32_t TokenLine() const { return tokenLine_; }
@@ -275,37 +277,6 @@ class TStringArrayScaner : public TScaner {
  private:
   const TStrings* lines_ = nullptr;
   std::string text_;
-};
-
-// Loads a keyword set for the scope, restoring the one before on exit.
-class KeywordsScope {
- public:
-  explicit KeywordsScope(std::string_view name) { TScaner::LoadKeywords(name); }
-  KeywordsScope(const KeywordsScope&) = delete;
-  KeywordsScope& operator=(const KeywordsScope&) = delete;
-  ~KeywordsScope() { TScaner::RestoreKeywords(); }
-};
-
-// Sets the quote character for the scope.
-class QuoteCharScope {
- public:
-  explicit QuoteCharScope(char c) : saved_(TScaner::GetQuoteChar()) { TScaner::SetQuoteChar(c); }
-  QuoteCharScope(const QuoteCharScope&) = delete;
-  QuoteCharScope& operator=(const QuoteCharScope&) = delete;
-  ~QuoteCharScope() { TScaner::SetQuoteChar(saved_); }
-
- private:
-  char saved_;
-};
-
-// A language's scanner setting: its keyword set and its quote character.
-class LanguageScope {
- public:
-  LanguageScope(std::string_view keywords, char quote) : keywords_(keywords), quote_(quote) {}
-
- private:
-  KeywordsScope keywords_;
-  QuoteCharScope quote_;
 };
 
 }  // namespace tq

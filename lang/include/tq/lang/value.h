@@ -12,6 +12,7 @@
 #include <tq/base/exceptions.h>
 #include <tq/base/oid.h>
 #include <tq/base/variant.h>
+#include <tq/lang/ambient.h>
 #include <tq/lang/exptype.h>
 
 namespace tq {
@@ -155,18 +156,6 @@ class TtqMatrixValue : public TtqValue {
 
  private:
   MatrixPtr matrix_;
-};
-
-// Sets the class-wide float format for the scope.
-class FloatFormatScope {
- public:
-  FloatFormatScope(int format, int precision, int digits);
-  FloatFormatScope(const FloatFormatScope&) = delete;
-  FloatFormatScope& operator=(const FloatFormatScope&) = delete;
-  ~FloatFormatScope();
-
- private:
-  int format_, precision_, digits_;
 };
 
 // Conversions by the variant rules of the system: numbers from text with "." only, empty -> 0 / "" /

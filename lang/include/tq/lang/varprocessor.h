@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <tq/base/values.h>
+#include <tq/lang/ambient.h>
 #include <tq/lang/exptype.h>
 #include <tq/lang/formalparam.h>
 #include <tq/lang/typeptr.h>
@@ -142,18 +143,8 @@ class TVarProcessor {
   TIterParam* iterJ_ = nullptr;
 };
 
-// Makes a context current for its lifetime (nullptr: no context) and takes it off again, also when an
-// exception passes.
-class VarProcessorScope {
- public:
-  explicit VarProcessorScope(TVarProcessor* context);
-  ~VarProcessorScope();
-  VarProcessorScope(const VarProcessorScope&) = delete;
-  VarProcessorScope& operator=(const VarProcessorScope&) = delete;
-
- private:
-  TVarProcessor* context_;
-};
+// VarProcessorScope (<tq/lang/ambient.h>) makes a context current for its lifetime (nullptr: no
+// context) and takes it off again, also when an exception passes.
 
 // Adds a local name to a context for its lifetime; on exit it is removed and handed back (released
 // unless Keep took it).

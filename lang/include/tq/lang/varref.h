@@ -108,7 +108,7 @@ class TQuaVar : public TAnyVarRef {
   ~TQuaVar() override;
 
  private:
-  friend class StrictCheckScope;
+  friend struct StrictCheckSwitch;
   static void SetStrictCheck(bool on);
   std::uint8_t Record(std::uint8_t* buffer);
   void SetOwner(d_Object* owner, bool owned);
@@ -148,17 +148,6 @@ class TVarIndexed : public TAnyVarRef {
  private:
   TExpression* index1_ = nullptr;
   TExpression* index2_ = nullptr;
-};
-
-class StrictCheckScope {
- public:
-  explicit StrictCheckScope(bool on) : saved_(TQuaVar::GetStrictCheck()) { TQuaVar::SetStrictCheck(on); }
-  ~StrictCheckScope() { TQuaVar::SetStrictCheck(saved_); }
-  StrictCheckScope(const StrictCheckScope&) = delete;
-  StrictCheckScope& operator=(const StrictCheckScope&) = delete;
-
- private:
-  bool saved_;
 };
 
 }  // namespace tq
