@@ -393,7 +393,8 @@ bool Apply(std::uint8_t op, const TEvalValue* lv, const TEvalValue& rv, TEvalVal
 
 // The arithmetic of reals held in place (the most common case by far) without the general dispatch:
 // true when it applies, with out set. A real with a real or an integer, or a sign before a real.
-bool RealArith(std::uint8_t op, const TEvalValue* lv, const TEvalValue& rv, TEvalValue& out) {
+[[gnu::always_inline]] inline bool RealArith(std::uint8_t op, const TEvalValue* lv, const TEvalValue& rv,
+                                             TEvalValue& out) {
   using K = TEvalValue::Kind;
   auto number = [](const TEvalValue& v) { return v.kind == K::Real || v.kind == K::Int; };
   auto real = [](const TEvalValue& v) { return v.kind == K::Real ? v.d : static_cast<double>(v.i); };

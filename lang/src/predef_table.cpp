@@ -54,16 +54,25 @@ PredefBody PredefBodyOf(int index) {
   return Table()[index];
 }
 
+namespace {
+// The in-place forms in effect: a code's form only while its installed body is the one in the table.
+PredefRealBodyTable& EffectiveRealBodies() {
+  static PredefRealBodyTable t = RealBodies();
+  return t;
+}
+}  // namespace
+
 PredefRealBody PredefRealBodyOf(int index) {
   if (index < 0 || index >= pdf::Count) return nullptr;
-  if (Table()[index] != Installed()[index]) return nullptr;
-  return RealBodies()[index];
+  return EffectiveRealBodies()[static_cast<std::size_t>(index)];
 }
 
 PredefBody SetPredefBody(int index, PredefBody body) {
   if (index < 0 || index >= pdf::Count) return nullptr;
   PredefBody old = Table()[index];
   Table()[index] = body;
+  EffectiveRealBodies()[static_cast<std::size_t>(index)] =
+      body == Installed()[index] ? RealBodies()[index] : nullptr;
   return old;
 }
 

@@ -55,6 +55,10 @@ class TLiteral : public TExpression {
   std::int32_t ordinal_ = -1;
   ValuePtr cached_;
   bool cacheTried_ = false;
+  // Made with the cache: the value as a number in place (Real or Int), else Boxed.
+  TEvalValue::Kind number_ = TEvalValue::Kind::Boxed;
+  std::int32_t int_ = 0;
+  double real_ = 0;
 };
 
 class TMatrix : public TExpression {
