@@ -1,6 +1,7 @@
 #include <tq/base/collection.h>
 
 #include <tq/base/database.h>
+#include <tq/base/user_object.h>
 
 namespace tq {
 
@@ -11,11 +12,31 @@ void d_Collection::SetElementType(std::uint8_t kind, std::uint8_t cls) {
   cls_ = cls;
   classes_.reset();
   if (cls != 0) {
-    SchemaAccess* schema = CurrentSchemaAccess();
+    SchemaAccess* schema = SchemaAccessFor(*Database());
     classes_ = schema != nullptr ? schema->SubclassSet(*Database(), cls) : ClassSet{};
     classes_.set(cls);
   }
   descriptor_ = std::make_unique<d_Class>(kind, cls);
+  DropTemplate();
+  // The template needs the class in the base's schema model; without it there is none.
+  UserSchema* schema = cls != 0 && Database() != nullptr ? Database()->GetUserSchema() : nullptr;
+  if (schema != nullptr && schema->RecordSizeOf(cls)) {
+    Owned<s_user_d_Object> t = MakeOwned<s_user_d_Object>(Database());
+    t->SetDescr(*descriptor_);
+    template_ = t.release();
+  }
+}
+
+d_Collection::~d_Collection() { DropTemplate(); }
+
+void d_Collection::DropTemplate() noexcept {
+  if (template_ == nullptr) return;
+  template_->SetFreeOnRelease(true);
+  try {
+    d_Object::Release(template_);
+  } catch (...) {
+  }
+  template_ = nullptr;
 }
 
 void d_Collection::InsertOID(TOID id) {

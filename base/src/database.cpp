@@ -14,6 +14,7 @@
 #include <tq/base/kernel.h>
 #include <tq/base/kinds.h>
 #include <tq/base/notice.h>
+#include <tq/base/schema_access.h>
 #include <tq/base/text.h>
 #include <tq/base/transaction.h>
 

@@ -1,53 +1,236 @@
-// External references between bases, OQL queries and the schema model of a base: built in later
-// units. Until then each entry names what is missing.
+// External references between bases, OQL queries and the schema model of a base.
+#include <algorithm>
+#include <cstdio>
+
 #include <tq/base/database.h>
+#include <tq/base/external_query.h>
+#include <tq/base/kernel.h>
 #include <tq/base/kinds.h>
+#include <tq/base/list.h>
+#include <tq/base/memos.h>
 #include <tq/base/notice.h>
+#include <tq/base/schema_access.h>
+#include <tq/base/switches.h>
+#include <tq/base/text.h>
+
+#include "at_exit.h"
 
 namespace tq {
 
 namespace {
-constexpr const char* kExternal = "External references between bases";
+
 constexpr const char* kExternalRoot = "__EXOL";
+constexpr const char* kUnresolved = "Unresolved external reference";
+
+ExternalQuery*& InstalledQuery() {
+  static ExternalQuery* query = nullptr;
+  return query;
+}
+
+const bool g_queryRegistered = RegisterClassSwitch<ExternalQuerySwitch>();
+
+// The paths of the bases being opened as external bases, outermost first: two library bases that
+// refer to each other must not open each other without end.
+std::vector<std::string>& OpeningChain() {
+  static thread_local std::vector<std::string> chain;
+  return chain;
+}
+
+bool IsPlainBaseName(const std::string& name) {
+  return name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
+}
+
 }  // namespace
 
-d_Database* d_Database::OpenExternalBase(const std::string& /*baseName*/) { throw NotAvailable(kExternal); }
+ExternalQuery* CurrentExternalQuery() { return InstalledQuery(); }
+void SetExternalQuery(ExternalQuery* query) { InstalledQuery() = query; }
 
-TOID d_Database::QueryExternalOid(d_Database* /*base*/, TOID /*context*/, const std::string& /*query*/) {
-  throw NotAvailable(kExternal);
+d_Database* d_Database::OpenExternalBase(const std::string& baseName) {
+  const std::string upper = AsciiUpper(baseName);
+  if (upper.empty() || upper == BaseName()) return this;
+  for (d_Database* base : ExternalBases())
+    if (base != nullptr && base->BaseName() == upper) return base;
+  // A base name is a file name in a search folder, never a path: a stored name must not reach a
+  // file outside them.
+  if (!IsPlainBaseName(baseName)) return nullptr;
+  std::string path = FindInSearchFolders(baseName + ".tqb");
+  if (path.empty()) return nullptr;
+  std::vector<std::string>& chain = OpeningChain();
+  if (path == tqbPath() || std::find(chain.begin(), chain.end(), path) != chain.end()) return nullptr;
+
+  std::unique_ptr<d_Database> base = NewSameClass();
+  base->SetSearchFolders(SearchFolderText());
+  chain.push_back(path);
+  detail::AtExit pop{[&chain] { chain.pop_back(); }};
+  // The kernel opens the next base read-only; the one-shot is used up whether the open succeeds.
+  kernel::SetTQBaseMode(-1, 0, kernel::ModeReadOnly, 1);
+  bool opened = false;
+  try {
+    opened = base->OpenBase(path, "");
+  } catch (const std::exception&) {
+    opened = false;
+  }
+  if (!opened || !base->IsOpen()) return nullptr;
+  base->SetReadOnly(true);
+  d_Database* raw = base.release();
+  ExternalBases().push_back(raw);
+  raw->SetHomeList(&ExternalBases());
+  raw->SetDependence(true);
+  return raw;
 }
 
-TOID d_Database::MakeExternalRef(const std::string& /*baseName*/, TOID /*context*/, const std::string& /*query*/) {
-  throw NotAvailable(kExternal);
+TOID d_Database::QueryExternalOid(d_Database* base, TOID context, const std::string& query) {
+  if (base == nullptr) return NullOid;
+  Owned<d_Object> start;
+  if (OidIsAssigned(context)) {
+    if ((GetKind(context) & 0x7F) != kinds::ExternalRef) return NullOid;
+    start = Own(LoadObject(context));
+  }
+  ExternalQuery* processor = CurrentExternalQuery();
+  if (processor == nullptr) throw NotAvailable("The query processor of external references");
+  std::vector<TOID> found = processor->Execute(*base, start.get(), query);
+  if (found.empty()) throw tqb_Error(query + ": " + "Object not found");
+  if (found.size() > 1) throw tqb_Error(query + ": " + "Too many objects");
+  return found.front();
 }
 
-TtqbExtObj* d_Database::FindExternalRefByTarget(const std::string& /*baseName*/, TOID /*target*/) { return nullptr; }
+TOID d_Database::MakeExternalRef(const std::string& baseName, TOID context, const std::string& query) {
+  const std::string upper = AsciiUpper(baseName);
+  // The record keeps "<base>:<query>" up to a zero byte: a name holding the separator, or either
+  // text holding a zero byte, would read back as another reference.
+  if (!upper.empty() && upper != BaseName()) {
+    if (baseName.find(':') != std::string::npos || !IsPlainBaseName(baseName))
+      throw tqb_Error("External base name \"" + baseName +
+                      "\" cannot be stored: it holds ':', a folder separator or a zero byte");
+    if (query.find('\0') != std::string::npos)
+      throw tqb_Error("External reference query cannot be stored: it holds a zero byte");
+  }
+  d_Database* base = OpenExternalBase(baseName);
+  if (base == nullptr) return NullOid;
+  TOID target = QueryExternalOid(base, context, query);
+  if (OidIsNull(target)) return NullOid;
+  if (base == this) return target;
+  if (TtqbExtObj* known = FindExternalRefByTarget(baseName, target)) return known->Oid();
 
-TtqbExtObj* d_Database::FindExternalRef(TOID /*id*/) { return nullptr; }
+  Owned<TtqbExtObj> ref = MakeOwned<TtqbExtObj>(this);
+  ref->Query = query;
+  ref->Target = target;
+  ref->Context = context;
+  if (OidIsAssigned(context)) {
+    if (TtqbExtObj* outer = FindExternalRef(context)) {
+      ++outer->UseCount;
+      const bool track = TrackChanges();
+      SetTrackChanges(false);
+      detail::AtExit restore{[this, track] { SetTrackChanges(track); }};
+      outer->Update();
+    }
+  }
+  ref->BaseName = upper;
+  ref->TargetBase = base;
+  ref->UseCount = 1;
+  ref->Insert();
 
-TtqbExtObj* d_Database::GetExternalRef(TOID /*id*/) { throw NotAvailable(kExternal); }
+  Owned<d_List> list = MakeOwned<d_List>(this);
+  TOID listId = FindName(kExternalRoot);
+  if (OidIsNull(listId)) {
+    list->Insert();
+    AddName(kExternalRoot, list->Oid());
+  } else {
+    list->SetOid(listId);
+    list->Load();
+  }
+  list->Append(ref.get());
+  const TOID id = ref->Oid();
+  ExternalRefs().push_back(ref.release());
+  return id;
+}
+
+TtqbExtObj* d_Database::FindExternalRefByTarget(const std::string& baseName, TOID target) {
+  const std::string upper = AsciiUpper(baseName);
+  for (TtqbExtObj* ref : ExternalRefs())
+    if (ref != nullptr && ref->BaseName == upper && ref->Target == target) return ref;
+  return nullptr;
+}
+
+TtqbExtObj* d_Database::FindExternalRef(TOID id) {
+  for (TtqbExtObj* ref : ExternalRefs())
+    if (ref != nullptr && ref->Oid() == id) return ref;
+  return nullptr;
+}
+
+TtqbExtObj* d_Database::GetExternalRef(TOID id) {
+  if (TtqbExtObj* known = FindExternalRef(id)) return known;
+  if (OidIsNull(id) || (GetKind(id) & 0x7F) != kinds::ExternalRef) return nullptr;
+  if (std::find(resolving_.begin(), resolving_.end(), id) != resolving_.end()) return nullptr;
+  resolving_.push_back(id);
+  detail::AtExit pop{[this] { resolving_.pop_back(); }};
+  Owned<TtqbExtObj> ref = MakeOwned<TtqbExtObj>(this);
+  ref->SetOid(id);
+  ref->Load();
+  d_Database* base = OpenExternalBase(ref->BaseName);
+  if (base == nullptr) return nullptr;
+  TOID target = QueryExternalOid(base, ref->Context, ref->Query);
+  if (OidIsNull(target)) return nullptr;
+  ref->Target = target;
+  ref->TargetBase = base;
+  ExternalRefs().push_back(ref.release());
+  return ExternalRefs().back();
+}
 
 bool d_Database::ExternalTarget(TOID id, TOID& target, d_Database*& base) {
-  GetExternalRef(id);
   target = NullOid;
   base = nullptr;
-  return false;
+  // Loading an object never raises for a target that cannot be found: it gives none.
+  TtqbExtObj* ref = nullptr;
+  try {
+    ref = GetExternalRef(id);
+  } catch (const Exception&) {
+    return false;
+  }
+  if (ref == nullptr || ref->TargetBase == nullptr) return false;
+  target = ref->Target;
+  base = ref->TargetBase;
+  return true;
 }
 
 void d_Database::ResolveExternalRefs() {
-  if (searchFolders_.empty()) return;
-  if (OidIsNull(FindName(kExternalRoot))) return;
-  // The base opens; its external references stay unresolved, as with a library not found.
-  CurrentUserNotice().Warning("Unresolved external reference", std::string(kExternal) + " is not available yet");
+  TOID listId = FindName(kExternalRoot);
+  if (OidIsNull(listId) || SearchFolders().empty()) return;
+  Owned<d_List> list = MakeOwned<d_List>(this);
+  list->SetOid(listId);
+  list->Load();
+  Owned<TtqbExtObj> entry = MakeOwned<TtqbExtObj>(this);
+  list->First();
+  while (!list->AtEnd()) {
+    TOID id = list->NextOID();
+    entry->Clear();
+    entry->SetOid(id);
+    if ((GetKind(id) & 0x7F) == kinds::ExternalRef) entry->Load();
+    TtqbExtObj* resolved = nullptr;
+    try {
+      resolved = GetExternalRef(id);
+    } catch (const Exception&) {
+      // A library that changed must not stop the base from opening: the reference stays unresolved.
+    }
+    if (resolved == nullptr) CurrentUserNotice().Error(kUnresolved, OidToStr(id) + " " + entry->Query);
+  }
 }
 
 void d_Database::DropExternals() noexcept {
-  externalRefs_.clear();
-  for (d_Database*& base : externalBases_) {
+  for (TtqbExtObj*& ref : ExternalRefs()) {
+    try {
+      d_Object::Release(ref);
+    } catch (...) {
+    }
+    ref = nullptr;
+  }
+  ExternalRefs().clear();
+  for (d_Database*& base : ExternalBases()) {
+    // An external base is read-only: it closes without saving.
     delete base;
     base = nullptr;
   }
-  externalBases_.clear();
+  ExternalBases().clear();
 }
 
 d_Object* d_Database::ExecOQL(const std::string& /*query*/) { throw NotAvailable("The OQL query processor"); }
@@ -56,10 +239,27 @@ d_Object* d_Database::ExecObjectOQL(d_Object* /*object*/, const std::string& /*q
   throw NotAvailable("The OQL query processor");
 }
 
-TtqbProject* d_Database::GetProject() { throw NotAvailable("The schema model of a base"); }
+UserSchema* d_Database::GetUserSchema() {
+  if (schema_ != nullptr) return schema_.get();
+  SchemaModelFactory factory = GetSchemaModelFactory();
+  // Asked again while the model is being built (by something the model loads): there is none yet.
+  if (factory == nullptr || !IsOpen() || buildingSchema_) return nullptr;
+  buildingSchema_ = true;
+  detail::AtExit done{[this] { buildingSchema_ = false; }};
+  schema_.reset(factory(this));
+  return schema_.get();
+}
+
+TtqbProject* d_Database::GetProject() {
+  if (GetSchemaModelFactory() == nullptr) throw NotAvailable("The schema model of a base");
+  if (!IsOpen()) RaiseError(tqberr::NotOpen);
+  UserSchema* schema = GetUserSchema();
+  if (schema == nullptr) throw tqb_Error("The schema model of the base is being built");
+  return schema->Project();
+}
 
 void d_Database::FreeProjectModel() noexcept {
-  project_ = nullptr;
+  schema_.reset();
   oql_ = nullptr;
 }
 

@@ -25,7 +25,7 @@ void d_Relationship::AddInverse(TOID target) { ChangeInverse(target, true); }
 void d_Relationship::ChangeInverse(TOID target, bool add) {
   if (inverseClass_ == 0 || OidIsNull(target)) return;
   d_Database* db = &Db();
-  SchemaAccess* schema = CurrentSchemaAccess();
+  SchemaAccess* schema = SchemaAccessFor(*db);
   const std::optional<InverseAttribute> attr =
       schema != nullptr ? schema->InverseAttributeOf(*db, inverseClass_, inverseAttr_) : std::nullopt;
   if (!attr)
@@ -66,6 +66,15 @@ void d_Ref::SetTarget(TOID id) {
 Owned<d_Object> d_Ref::GetObject() const { return Own(Db().FetchObject(target_)); }
 
 Owned<d_Object> d_Ref::GetObjectAs(const ClassInfo* cls) const {
+  // A user object of the base's schema is made afresh, typed with the cached kind and class index
+  // (never shared through the object space).
+  if (cls == &s_user_d_Object::StaticClass()) {
+    Owned<s_user_d_Object> user = MakeOwned<s_user_d_Object>(&Db());
+    CacheType();
+    user->SetType(kind_, cls_);
+    user->LoadById(target_);
+    return Owned<d_Object>(user.release());
+  }
   return Own(Db().FetchObjectAs(target_, cls));
 }
 

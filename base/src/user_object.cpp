@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include <tq/base/database.h>
+#include <tq/base/kinds.h>
+#include <tq/base/schema_access.h>
 
 #include "list_records.h"
 
@@ -13,8 +15,92 @@ TQ_DEFINE_STORED_CLASS(struct_d_Object, d_Object, 0)
 TQ_DEFINE_STORED_CLASS(user_d_Object, struct_d_Object, 0)
 TQ_DEFINE_STORED_CLASS(s_user_d_Object, user_d_Object, 0)
 
+s_user_d_Object::~s_user_d_Object() { ReleaseAttrs(); }
+
+void s_user_d_Object::ReleaseAttrs() noexcept {
+  for (d_Object*& a : attrs_) {
+    try {
+      d_Object::Release(a);
+    } catch (...) {
+    }
+    a = nullptr;
+  }
+}
+
+namespace {
+UserSchema& SchemaOf(d_Database* db) {
+  UserSchema* schema = db != nullptr ? db->GetUserSchema() : nullptr;
+  if (schema == nullptr) throw tqb_Error("Typed user objects need the schema model of the base");
+  return *schema;
+}
+}  // namespace
+
+void s_user_d_Object::SetType(std::uint8_t kind, std::uint8_t cls) {
+  ReleaseAttrs();
+  attrs_.clear();
+  typed_ = true;
+  kind_ = kind;
+  cls_ = cls;
+  if (cls == 0) return;
+  UserSchema& schema = SchemaOf(Database());
+  std::optional<std::uint32_t> size = schema.RecordSizeOf(cls);
+  if (!size) throw tqb_Error("No class " + std::to_string(cls) + " in the schema of the base");
+  length_ = *size;
+  buffer_.assign(length_, 0);
+  attrs_.assign(static_cast<std::size_t>(std::max(0, schema.AttrCountOf(cls))), nullptr);
+}
+
+Owned<s_user_d_Object> s_user_d_Object::FromRef(d_Ref& ref) {
+  Owned<s_user_d_Object> object = MakeOwned<s_user_d_Object>(ref.Database());
+  object->SetType(kinds::UserObject, ref.ObjClassIndex());
+  object->LoadById(ref.GetTarget());
+  return object;
+}
+
+Owned<d_Object> s_user_d_Object::AsSchemaObject() {
+  d_Database* db = Database();
+  const ClassInfo* cls = db != nullptr ? db->ClassOfIndex(cls_) : nullptr;
+  if (cls == nullptr) return nullptr;
+  Owned<d_Object> object = Own(cls->New(db));
+  object->SetOid(Oid());
+  object->Load();
+  return object;
+}
+
+d_Object* s_user_d_Object::GetAttrObject(std::int32_t position) {
+  if (cls_ == 0 || position < 1 || position > AttrCount()) return nullptr;
+  d_Object*& slot = attrs_[static_cast<std::size_t>(position - 1)];
+  if (slot == nullptr)
+    slot = SchemaOf(Database()).BuildAttrObject(cls_, position, std::span<const std::uint8_t>(buffer_.data(), length_));
+  return slot;
+}
+
+void s_user_d_Object::SetAttrObject(std::int32_t position, d_Object* object) {
+  if (position < 1 || position > AttrCount()) {
+    d_Object::Release(object);
+    return;
+  }
+  d_Object*& slot = attrs_[static_cast<std::size_t>(position - 1)];
+  d_Object* old = slot;
+  slot = object;
+  if (object != nullptr) object->SetOid(NullOid);
+  d_Object::Release(old);
+}
+
+Variant s_user_d_Object::GetAttrValue(std::int32_t position) {
+  if (cls_ == 0 || position < 1 || position > AttrCount()) return {};
+  return SchemaOf(Database()).ReadAttrValue(cls_, position, std::span<const std::uint8_t>(buffer_.data(), length_));
+}
+
+void s_user_d_Object::SetAttrValue(std::int32_t position, const Variant& value) {
+  if (cls_ == 0 || position < 1 || position > AttrCount()) return;
+  SchemaOf(Database()).WriteAttrValue(cls_, position, std::span<std::uint8_t>(buffer_.data(), length_), value);
+}
+
 void s_user_d_Object::Clear() {
   user_d_Object::Clear();
+  ReleaseAttrs();
+  attrs_.clear();
   kind_ = cls_ = 0;
   length_ = 0;
   buffer_.clear();
@@ -22,8 +108,28 @@ void s_user_d_Object::Clear() {
 }
 
 void s_user_d_Object::Load() {
-  if (typed_) return;  // typed objects are read through the schema model
   d_Database* db = &Db();
+  if (typed_) {
+    if (cls_ == 0 || OidIsNull(Oid())) return;
+    std::fill(buffer_.begin(), buffer_.end(), 0);
+    db->ReadRecord(this, Oid(), kinds::UserObject, cls_, buffer_.data(), length_);
+    UserSchema& schema = SchemaOf(db);
+    for (std::int32_t p = 1; p <= AttrCount(); ++p) {
+      d_Object*& slot = attrs_[static_cast<std::size_t>(p - 1)];
+      if (slot == nullptr) continue;
+      if (OidIsAssigned(slot->Oid())) {
+        slot->Clear();
+        slot->SetOid(RefAt(schema.AttrOffsetOf(cls_, p)));
+        slot->Load();
+      } else {
+        // Rebuilt from the record on demand.
+        d_Object* old = slot;
+        slot = nullptr;
+        d_Object::Release(old);
+      }
+    }
+    return;
+  }
   kind_ = db->GetKind(Oid());
   if (kind_ != 9) return;
   cls_ = db->GetClassIndex(Oid());

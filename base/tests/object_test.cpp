@@ -304,8 +304,9 @@ TEST_F(DatabaseTest, LoadObjectByKind) {
   EXPECT_THROW(db.DeleteObjectById(e), NotAvailable);
   TOID schema = db.CreateRecord(nullptr, 0, "x", 11, 0, 1);
   EXPECT_EQ(db.LoadObject(schema), nullptr) << "a failed load gives none";
+  // An external reference that does not resolve (here: no query processor) loads as none.
   TOID ext = db.CreateRecord(nullptr, 0, "x", kinds::ExternalRef, 0, 1);
-  EXPECT_THROW(db.LoadObject(ext), NotAvailable);
+  EXPECT_FALSE(db.LoadOwned(ext));
   EXPECT_THROW(db.ExecOQL("select x"), NotAvailable);
 }
 

@@ -105,9 +105,36 @@ int TAnyVarRef::GetVarKind() {
   return k;
 }
 
+namespace {
+
+// The qualified name a reference stands for: the node itself, or the qualified-name node a plain
+// reference names; nullptr for an unqualified reference.
+const TQuaVar* QualifiedName(const TAnyVarRef* r) {
+  if (auto* q = dynamic_cast<const TQuaVar*>(r)) return q;
+  return dynamic_cast<const TQuaVar*>(r->Target());
+}
+
+// One object on both sides: by id when the first side has one, else the objects themselves.
+bool SameObject(TOID id1, const d_Object* o1, TOID id2, const d_Object* o2) {
+  if (OidIsAssigned(id1)) return id1 == id2;
+  return o1 == o2;
+}
+
+}  // namespace
+
 bool TAnyVarRef::IsEqual(d_Object* other) {
   auto* o = dynamic_cast<TAnyVarRef*>(other);
   if (o == nullptr) return false;
+  // a.y and b.y name the same member of two instances: two variables, so owners count too; and a
+  // qualified name never equals a plain one (y is not a.y).
+  const TQuaVar* q1 = QualifiedName(this);
+  const TQuaVar* q2 = QualifiedName(o);
+  if (q1 != nullptr || q2 != nullptr) {
+    if (q1 == nullptr || q2 == nullptr) return false;
+    if (q1 == q2) return true;
+    return SameObject(q1->OwnerOid(), q1->Owner(), q2->OwnerOid(), q2->Owner()) &&
+           SameObject(q1->TargetOid(), q1->Member(), q2->TargetOid(), q2->Member());
+  }
   if (OidIsAssigned(targetOid_)) return targetOid_ == o->targetOid_;
   return target_ == o->target_;
 }

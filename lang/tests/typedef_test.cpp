@@ -6,6 +6,7 @@
 
 #include <tq/base/database.h>
 #include <tq/base/kernel.h>
+#include <tq/base/kernel_testing.h>
 #include <tq/base/memos.h>
 #include <tq/base/values.h>
 #include <tq/lang/typedef.h>

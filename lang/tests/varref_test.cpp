@@ -1,4 +1,5 @@
 // Reference nodes under the test scope, without a context and after storing and reloading.
+#include <tq/base/kernel_testing.h>
 #include <tq/base/kinds.h>
 
 #include "tree_helper.h"
@@ -286,6 +287,58 @@ TEST_F(VarRefTest, QualifiedReferences) {
   EXPECT_EQ(db.GetKind(quaId), kinds::Expression);
   back->Delete();
   EXPECT_EQ(db.GetKind(quaId), 0);
+}
+
+// a.y and b.y over the same member are two variables; a.y met twice, through a qualified node or a
+// plain reference standing for one, stored or copied, is one; y alone is neither.
+TEST_F(VarRefTest, QualifiedReferencesCompareTheirOwners) {
+  scope->Add("a", objET, nullptr);
+  scope->Add("b", objET, nullptr);
+  auto qua = [&](const char* owner, const char* member) {
+    Owned<TQuaVar> q = MakeOwned<TQuaVar>(&db);
+    q->SetVars(scope->Object(owner), scope->Object(member));
+    return q;
+  };
+  Owned<TQuaVar> ay = qua("a", "x"), ay2 = qua("a", "x"), by = qua("b", "x"), an = qua("a", "n");
+  EXPECT_TRUE(ay->IsEqual(ay2.get()));
+  EXPECT_FALSE(ay->IsEqual(by.get()));
+  EXPECT_FALSE(by->IsEqual(ay.get()));
+  EXPECT_FALSE(ay->IsEqual(an.get()));
+  Owned<TVarRef> x = Own(Ref("x"));
+  EXPECT_FALSE(ay->IsEqual(x.get()));
+  EXPECT_FALSE(x->IsEqual(ay.get()));
+
+  // Plain references standing for qualified names compare as those names, also after a store, a
+  // reload and a copy (each of which gives the reference a qualified node of its own).
+  Owned<TQuaVar> bq = qua("b", "x");
+  auto over = [&](TQuaVar* q) {
+    Owned<TVarRef> r = MakeOwned<TVarRef>(&db);
+    r->SetVar(q);
+    return r;
+  };
+  Owned<TVarRef> rAy = over(ay2.get()), rBy = over(bq.get());
+  EXPECT_TRUE(rAy->IsEqual(ay.get()));
+  EXPECT_TRUE(ay->IsEqual(rAy.get()));
+  EXPECT_FALSE(rAy->IsEqual(rBy.get()));
+  EXPECT_FALSE(rAy->IsEqual(x.get()));
+  EXPECT_FALSE(x->IsEqual(rAy.get()));
+  rAy->Insert();
+  Owned<TExpression> back = TExpression::LoadOwned(&db, rAy->Oid());
+  Owned<TExpression> copy = Own(rAy->CloneStored());
+  ASSERT_NE(back, nullptr);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_TRUE(back->IsEqual(ay.get()));
+  EXPECT_TRUE(copy->IsEqual(back.get()));
+  EXPECT_FALSE(back->IsEqual(by.get()));
+
+  TtqExpList list;
+  for (TExpression* e : {static_cast<TExpression*>(ay.get()), static_cast<TExpression*>(by.get()),
+                         static_cast<TExpression*>(rAy.get()), static_cast<TExpression*>(x.get())})
+    e->CollectVars(list);
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_EQ(list[0], ay.get());
+  EXPECT_EQ(list[1], by.get());
+  EXPECT_EQ(list[2], x.get());
 }
 
 TEST_F(VarRefTest, ClonesAndReplace) {

@@ -12,6 +12,8 @@
 
 namespace tq {
 
+class s_user_d_Object;
+
 // The element type of a collection: a kind and a class index (0 and 0 = any element).
 class d_Class {
  public:
@@ -68,6 +70,9 @@ class d_Collection : public d_Relationship {
   const ClassSet& AdmissibleClasses() const { return classes_; }
   // The element descriptor, or nullptr before SetElementType.
   const d_Class* Descriptor() const { return descriptor_.get(); }
+  // A user object typed with the descriptor (made for a typed collection when the base has a
+  // schema model; kept by the collection), or nullptr.
+  s_user_d_Object* Template() const { return template_; }
 
   virtual void First() = 0;
   virtual bool MoreElements() = 0;
@@ -95,9 +100,11 @@ class d_Collection : public d_Relationship {
   bool IsEqual(d_Object* other) override;
 
  protected:
-  ~d_Collection() override = default;
+  ~d_Collection() override;
 
  private:
+  void DropTemplate() noexcept;
+  s_user_d_Object* template_ = nullptr;
   std::uint8_t kind_ = 0;
   std::uint8_t cls_ = 0;
   ClassSet classes_;

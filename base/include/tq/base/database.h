@@ -26,6 +26,7 @@ class Controller;
 class TtqbObjSpace;
 class TtqbExtObj;
 class TtqbProject;
+class UserSchema;
 class d_Transaction;
 class d_TransactionEx;
 
@@ -158,7 +159,11 @@ class d_Database : public dDatabase {
   // Queries and the schema model (filled by later libraries).
   d_Object* ExecOQL(const std::string& query);
   d_Object* ExecObjectOQL(d_Object* object, const std::string& query);
+  // The schema model of the open base, built on first use by the installed factory and kept until
+  // the base closes. NotAvailable when no schema library is linked; loading errors pass through.
   TtqbProject* GetProject();
+  // The same as base/ sees it; nullptr when closed or when no schema library is linked.
+  UserSchema* GetUserSchema();
 
   // --- In-memory objects -------------------------------------------------------------------------
   // Gives an object without identifier the next in-memory identifier ((position) << 16). Raises
@@ -218,13 +223,31 @@ class d_Database : public dDatabase {
   void SetTrackChanges(bool on) { trackChanges_ = on; }
 
   // --- External references -----------------------------------------------------------------------
+  // Objects of other bases, found there by a query (external_query.h) and referred to from this
+  // base through records of kind 19 listed under "__EXOL". The other bases are opened read-only from
+  // the search folders and live until this base closes.
+  //
+  // This base for an empty name or its own name; an external base already open under that name;
+  // else the file "<name>.tqb" (letter case ignored) of the first search folder that holds it,
+  // opened read-only with Dependence on. nullptr when none is found or it does not open.
   d_Database* OpenExternalBase(const std::string& baseName);
+  // The one object the query finds in base (from the target of the external reference context when
+  // it is not null). Null when context is no external reference; tqb_Error "<query>: Object not
+  // found" / "<query>: Too many objects".
   TOID QueryExternalOid(d_Database* base, TOID context, const std::string& query);
+  // The identifier to store for the object: its own for this base, else that of an external
+  // reference (the same one for the same target). Null when the base or the object is not found.
+  // Raises tqb_Error for a base name that the stored record would not give back (one holding ':'),
+  // storing nothing.
   TOID MakeExternalRef(const std::string& baseName, TOID context, const std::string& query);
+  // Loaded references (borrowed: this base holds them until it closes).
   TtqbExtObj* FindExternalRefByTarget(const std::string& baseName, TOID target);
   TtqbExtObj* FindExternalRef(TOID id);
+  // The loaded reference of id, or the record at id resolved and added to the loaded ones; nullptr
+  // when it does not resolve. Query errors pass to the caller.
   TtqbExtObj* GetExternalRef(TOID id);
-  // The target of the external reference at id (GetExternalRef): true with its identifier and base.
+  // The target of the external reference at id (GetExternalRef): true with its identifier and base;
+  // false, without raising, when it does not resolve.
   bool ExternalTarget(TOID id, TOID& target, d_Database*& base);
   void ResolveExternalRefs();
 
@@ -266,9 +289,10 @@ class d_Database : public dDatabase {
   // The object space's side of a record write or deletion.
   void NoteWritten(TOID id);
   void NoteDeleted(TOID id);
-  // The object space's deferred work at the outermost level's close, and after an undo.
+  // The object space's deferred work at the outermost level's close, and after an undo (restored:
+  // the identifiers the undo step gave back their state).
   void SpaceLevelEnded(bool accepted);
-  void SpaceRefreshAll();
+  void SpaceRefreshRestored(const std::vector<TOID>& restored);
   // Frees the external references and bases (CloseBase, destruction).
   void DropExternals() noexcept;
   // The schema model and the OQL processor (made on first use, freed on close).
@@ -324,7 +348,10 @@ class d_Database : public dDatabase {
   std::int32_t notifyMessage_ = 0;
   bool notifiedState_ = false;
   bool writable_ = true;
-  TtqbProject* project_ = nullptr;
+  std::unique_ptr<UserSchema> schema_;
+  bool buildingSchema_ = false;
+  // External references being resolved (a damaged chain of contexts must not recurse without end).
+  std::vector<TOID> resolving_;
   bool compressLargeObjects_ = false;
   d_Transaction* transaction_ = nullptr;
   bool opening_ = false;

@@ -1,9 +1,12 @@
 #pragma once
 // User objects: stored objects of kind 9 whose class index names a class of the base's own schema.
-// Here the untyped form only, which reads and writes its record as it is stored; the typed form,
-// whose attributes are built through the schema model, comes with that model.
+// The untyped form reads and writes its record as it is stored; the typed form (kind and class index
+// given, not read) lays its record out through the base's schema model (UserSchema) and builds its
+// attribute objects from it.
 #include <cstdint>
 #include <vector>
+
+#include <tq/base/collection.h>
 
 #include <tq/base/object.h>
 #include <tq/base/variant.h>
@@ -40,14 +43,35 @@ class s_user_d_Object : public user_d_Object {
  public:
   explicit s_user_d_Object(d_Database* db) : user_d_Object(db) {}
 
+  // Types the object: with a class index, the record is allocated at the class's size and the
+  // attribute list made empty (tqb_Error when the schema model has no such class).
+  void SetType(std::uint8_t kind, std::uint8_t cls);
+  void SetDescr(const d_Class& descr) { SetType(descr.Kind(), descr.ClassIndex()); }
+  // A new object typed with kind 9 and the reference's class index, loaded from its target; the
+  // caller releases it.
+  static Owned<s_user_d_Object> FromRef(d_Ref& ref);
+  // An object of the database's class for the class index, loaded; none when there is none.
+  Owned<d_Object> AsSchemaObject();
+
+  // Typed objects: the attribute object at a position (1-based), built from the record on first
+  // use and kept (borrowed by the caller); none for class index 0 or a position outside the class.
+  d_Object* GetAttrObject(std::int32_t position) override;
+  // Replaces the kept object (the old one is released; the object is taken over).
+  void SetAttrObject(std::int32_t position, d_Object* object);
+  Variant GetAttrValue(std::int32_t position) override;
+  void SetAttrValue(std::int32_t position, const Variant& value);
+  std::int32_t AttrCount() const { return static_cast<std::int32_t>(attrs_.size()); }
+  const std::vector<std::uint8_t>& Record() const { return buffer_; }
+
   void Clear() override;
-  // Reads the stored kind; for kind 9 also the class index and the whole record.
+  // Untyped: reads the stored kind; for kind 9 also the class index and the whole record. Typed:
+  // reads the record at the class's size and refreshes the attribute objects built so far.
   void Load() override;
   void LoadById(TOID id) {
     SetOid(id);
     Load();
   }
-  // Writes the record back; only an untyped object whose stored kind is 9.
+  // Writes the record back; only an untyped object whose stored kind is 9 (a typed one never).
   void Update() override;
   std::uint8_t ObjClassIndex() override { return cls_; }
   std::uint8_t Kind() const { return kind_; }
@@ -64,9 +88,11 @@ class s_user_d_Object : public user_d_Object {
   bool SetRefAt(std::int32_t offset, TOID value);
 
  protected:
-  ~s_user_d_Object() override = default;
+  ~s_user_d_Object() override;
 
  private:
+  void ReleaseAttrs() noexcept;
+  std::vector<d_Object*> attrs_;  // position - 1; nullptr until built
   std::uint8_t kind_ = 0;
   std::uint8_t cls_ = 0;
   std::uint32_t length_ = 0;
