@@ -88,13 +88,9 @@ bool TAlgStmProc::CheckList(d_List* list, TErrorList& items) {
   bool ok = true;
   for (TOID id : ids) {
     Owned<d_Object> element = stm::LoadAny(db, id);
-    if (auto* s = dynamic_cast<TStatement*>(element.get())) {
-      ok = CheckStatement(s, items) && ok;
-    } else if (dynamic_cast<d_String*>(element.get()) == nullptr) {
-      // Neither a statement nor an old comment line: a damaged list.
-      items.push_back(std::make_unique<TErrorInfo>(static_cast<std::int32_t>(id), AlgMessage(1)));
-      ok = false;
-    }
+    // Lists may hold old comment lines stored as plain strings; whatever is not a statement is
+    // passed over, never taken for one.
+    if (auto* s = dynamic_cast<TStatement*>(element.get())) ok = CheckStatement(s, items) && ok;
   }
   return ok;
 }

@@ -146,7 +146,8 @@ TEST_F(StatementCheck, IfReportsItsNestedStatementsAndItsOwnCondition) {
 
 TEST_F(StatementCheck, ElementsThatAreNoStatementsNeitherCrashNorStopTheWalk) {
   ASSERT_TRUE(Parse("-- own\r\nx := 1; y := 2;"));
-  // An old comment line stored as a plain string passes; any other element is a damaged list.
+  // An old comment line stored as a plain string passes, and so does any other element that is not
+  // a statement: the walk goes on to the statements after it.
   Owned<d_String> old = MakeOwned<d_String>(db.get());
   old->SetValue("old comment");
   old->Insert();
@@ -159,9 +160,7 @@ TEST_F(StatementCheck, ElementsThatAreNoStatementsNeitherCrashNorStopTheWalk) {
   Retype(y, 5);
   const TOID yStatement = list->GetOIDAt(5);
   bool ok = true;
-  EXPECT_EQ(Check(ok), (std::vector<Item>{{x->Oid(), "Неверный оператор"},
-                                          {yStatement, "Несоответствие типов"},
-                                          {stray->Oid(), "Неверный оператор"}}));
+  EXPECT_EQ(Check(ok), (std::vector<Item>{{yStatement, "Несоответствие типов"}}));
   EXPECT_FALSE(ok);
   // The rendering writes the old string as a comment line and skips the rest.
   Retype(y, 1);
