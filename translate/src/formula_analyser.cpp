@@ -1,6 +1,7 @@
 #include <tq/translate/formula_analyser.h>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <unordered_map>
 #include <unordered_set>

@@ -348,6 +348,38 @@ TEST_F(FormulaAnalyserTest, EveryStatementFormOfABodyCounts) {
   }
 }
 
+// Long chains of formulas and deeply nested bodies are walked without recursion.
+TEST_F(FormulaAnalyserTest, LongChainsAndDeepNestingNeedNoStack) {
+  constexpr int kChain = 20000, kDepth = 5000;
+  // f: loop loop ... return k; end loop ... (kDepth deep)
+  Owned<TReturnStm> inner = Return(R("k"));
+  std::vector<Owned<TLoopStm>> loops;
+  d_Object* below = inner.get();
+  for (int i = 0; i < kDepth; ++i) {
+    loops.push_back(S<TLoopStm>());
+    loops.back()->Body()->Append(below);
+    loops.back()->Insert();
+    below = loops.back().get();
+  }
+  TFunction* f = Function("f", {below});
+  // c0 := f() (which reads k); k := c1; c(i) := c(i+1); the last one := c0.
+  Names names;
+  for (int i = 0; i < kChain; ++i) names.push_back("c" + std::to_string(i));
+  names.push_back("k");
+  Init("c0", Call(f));
+  for (int i = 1; i < kChain; ++i) Init(names[static_cast<std::size_t>(i)], R(i + 1 < kChain ? names[static_cast<std::size_t>(i + 1)] : "c0"));
+  Init("k", R("c1"));
+  Names path;
+  EXPECT_FALSE(Analyse(names, &path));
+  // c0 -> k -> c1 -> c2 ... -> c(n-1) -> c0
+  ASSERT_EQ(path.size(), static_cast<std::size_t>(kChain) + 2);
+  EXPECT_EQ(path.front(), "c0");
+  EXPECT_EQ(path[1], "c" + std::to_string(kChain - 1));
+  EXPECT_EQ(path[path.size() - 2], "k");
+  EXPECT_EQ(path.back(), "c0");
+  EXPECT_EQ(NamesOf(CollectExpressionVars(TExpression::LoadOwned(db.get(), V("c0")->InitOid()).get())), (Names{"k"}));
+}
+
 TEST_F(FormulaAnalyserTest, CollectorsListEachVariableOnceInOrder) {
   // a + b*a
   Owned<TExpression> e(Add(R("a"), Mul(R("b"), R("a"))));
