@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <limits>
+#include <map>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -171,52 +172,64 @@ void TFormulaAnalyser::BuildDependencies() {
   functionsWalked_ = 0;
   if (pending.empty()) return;
 
-  // The formulas of each target id: the head of a chain through next.
-  std::unordered_map<TOID, std::int32_t> head;
+  // The formulas of each target (its owner's base and its id): the head of a chain through next.
+  struct KeyHash {
+    std::size_t operator()(const std::pair<d_Database*, TOID>& k) const noexcept {
+      return std::hash<const void*>()(k.first) ^ (std::hash<TOID>()(k.second) * 0x9E3779B97F4A7C15ull);
+    }
+  };
+  std::unordered_map<std::pair<d_Database*, TOID>, std::int32_t, KeyHash> head;
   head.reserve(static_cast<std::size_t>(n));
+  auto baseOf = [](const TFormula& f) { return f.owner_ != nullptr ? f.owner_->Database() : nullptr; };
   std::vector<std::int32_t> next(static_cast<std::size_t>(n), -1);
   for (std::int32_t i = n - 1; i >= 0; --i) {
-    auto [it, added] = head.try_emplace(formulas_[static_cast<std::size_t>(i)]->targetId_, i);
+    const TFormula& f = *formulas_[static_cast<std::size_t>(i)];
+    auto [it, added] = head.try_emplace({baseOf(f), f.targetId_}, i);
     if (!added) {
       next[static_cast<std::size_t>(i)] = it->second;
       it->second = i;
     }
   }
+  d_Database* walking = nullptr;  // the base of the walk whose ids are looked up
   auto formulasOf = [&](TOID id, std::vector<std::int32_t>& out) {
-    auto it = head.find(id);
+    auto it = head.find({walking, id});
     if (it == head.end()) return;
     for (std::int32_t j = it->second; j >= 0; j = next[static_cast<std::size_t>(j)]) out.push_back(j);
   };
 
-  // The formulas' bases; one analyser works on one base (that of the first owner).
-  d_Database* db = nullptr;
-  for (const auto& f : formulas_)
-    if (f->owner_ != nullptr && (db = f->owner_->Database()) != nullptr) break;
-  if (db == nullptr) {
-    for (std::int32_t i : pending) formulas_[static_cast<std::size_t>(i)]->built_ = true;
-    return;
-  }
-
-  FunctionTable functions(db);
+  // Each formula is read in its owner's base, and so are the functions it calls: one table of
+  // functions per base. A formula without a base (no owner) depends on nothing.
+  std::map<d_Database*, std::unique_ptr<FunctionTable>> tables;
   std::vector<Uses> uses(pending.size());
+  std::vector<FunctionTable*> tableOf(pending.size(), nullptr);
   for (std::size_t k = 0; k < pending.size(); ++k) {
     TFormula& f = *formulas_[static_cast<std::size_t>(pending[k])];
-    uses[k] = functions.Walk([&](TReferenceWalk& w) {
+    d_Database* db = f.owner_ != nullptr ? f.owner_->Database() : nullptr;
+    if (db == nullptr) continue;
+    std::unique_ptr<FunctionTable>& table = tables[db];
+    if (!table) table = std::make_unique<FunctionTable>(db);
+    tableOf[k] = table.get();
+    uses[k] = table->Walk([&](TReferenceWalk& w) {
       w.ExpressionId(f.expressionId_);
       for (TOID size : SizeExpressionIds(f.target_.get())) w.ExpressionId(size);
     });
   }
-  functions.WalkBodies();
-  functionsWalked_ = functions.Count();
-  const std::vector<std::vector<std::int32_t>> summaries = functions.Summaries(formulasOf);
+  std::map<const FunctionTable*, std::vector<std::vector<std::int32_t>>> summaries;
+  for (auto& [db, table] : tables) {
+    walking = db;
+    table->WalkBodies();
+    functionsWalked_ += table->Count();
+    summaries[table.get()] = table->Summaries(formulasOf);
+  }
 
   for (std::size_t k = 0; k < pending.size(); ++k) {
     TFormula& f = *formulas_[static_cast<std::size_t>(pending[k])];
     std::vector<std::int32_t>& deps = f.dependencies_;
     deps.clear();
+    walking = baseOf(f);
     for (TOID v : uses[k].variables) formulasOf(v, deps);
     for (std::int32_t c : uses[k].callees) {
-      const auto& s = summaries[static_cast<std::size_t>(c)];
+      const auto& s = summaries[tableOf[k]][static_cast<std::size_t>(c)];
       deps.insert(deps.end(), s.begin(), s.end());
     }
     std::sort(deps.begin(), deps.end());

@@ -6,6 +6,11 @@
 #include <string>
 #include <vector>
 
+#include <limits>
+
+#include <tq/base/memos.h>
+#include <tq/base/record_codec.h>
+
 #include "loop_fixture.h"
 
 namespace tq::testing {
@@ -378,6 +383,105 @@ TEST_F(FormulaAnalyserTest, LongChainsAndDeepNestingNeedNoStack) {
   EXPECT_EQ(path[path.size() - 2], "k");
   EXPECT_EQ(path.back(), "c0");
   EXPECT_EQ(NamesOf(CollectExpressionVars(TExpression::LoadOwned(db.get(), V("c0")->InitOid()).get())), (Names{"k"}));
+}
+
+// Ids that name nothing, or something else than their field says, contribute no dependency and
+// stop nothing: the rest of the walk goes on.
+TEST_F(FormulaAnalyserTest, DamagedReferencesAreSkipped) {
+  auto gone = [&](TExpression* e) {
+    const TOID id = Store(e);
+    TExpression::DeleteStored(db.get(), id);
+    return id;
+  };
+  // f: [<deleted statement>, <stored string>, p(k) where p is a variable, return k]
+  Owned<TReturnStm> deleted = Return(R("k"));
+  Owned<d_ChStr> str = MakeOwned<d_ChStr>(db.get());
+  str->SetValue("text");
+  str->Insert();
+  auto call = S<TProcCall>();
+  call->Proc()->SetTarget(V("notAProcedure")->Oid());
+  call->Insert();
+  Owned<TReturnStm> ret = Return(R("k"));
+  TFunction* f = Function("f", {deleted.get(), str.get(), call.get(), ret.get()});
+  deleted->Delete();
+  // a := f() + <the type of b damaged>; b's value is gone; e's value is a stored string.
+  Init("a", Call(f));
+  V("b")->SetInitOid(gone(Num(1)));
+  V("b")->Update();
+  V("e")->SetInitOid(str->Oid());
+  V("e")->Update();
+  // A matrix type record: type, name id, rows, columns.
+  auto matrix = [](std::int32_t rows) {
+    std::vector<std::uint8_t> b(16, 0);
+    PutLE<std::int32_t>(b.data(), matrixET);
+    PutLE<std::int32_t>(b.data() + 8, rows);
+    PutLE<std::int32_t>(b.data() + 12, 2);
+    return b;
+  };
+  for (const std::vector<std::uint8_t>& bytes :
+       {std::vector<std::uint8_t>{1, 2, 3},  // too short
+        matrix(std::numeric_limits<std::int32_t>::min()),  // a count that names no id
+        matrix(-static_cast<std::int32_t>(gone(R("k"))))}) {  // a size tree that is gone
+    Owned<d_AMemo> memo = MakeOwned<d_AMemo>(db.get());
+    memo->Subtype = memo_subtype::TypeDef;
+    memo->SetData(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+    memo->Insert();
+    V("b")->SetTypeDefOid(memo->Oid());
+    V("b")->Update();
+    Init("k", R("a"));
+    Names path;
+    EXPECT_FALSE(Analyse({"a", "b", "e", "k"}, &path));
+    EXPECT_EQ(path, (Names{"a", "k", "a"}));
+    EXPECT_TRUE(Analyse({"b", "e"}, &path));
+  }
+  // A formula without an owner depends on nothing and is reported as nothing.
+  TFormulaAnalyser an;
+  an.AddFormula(nullptr, V("a")->Oid(), V("a")->InitOid());
+  std::vector<d_Object*> owners;
+  EXPECT_TRUE(an.Analyse(owners));
+  EXPECT_TRUE(an.Formula(0).Dependencies().empty());
+}
+
+// Each formula is read in its owner's base.
+TEST_F(FormulaAnalyserTest, FormulasOfTwoBases) {
+  Init("a", Num(1));
+  // A second base with x := y, y := x.
+  const std::string path2 = dir / "second.tqb";
+  ASSERT_TRUE(kernel::CreateTQBase(path2));
+  TSchemaDatabase db2;
+  db2.Open(path2);
+  {
+    Owned<TVariable> x = MakeOwned<TConstant>(&db2), y = MakeOwned<TConstant>(&db2);
+    x->SetNameText("x");
+    y->SetNameText("y");
+    x->Insert();
+    y->Insert();
+    auto ref = [&](TVariable* v) {
+      Owned<TVarRef> r = MakeOwned<TVarRef>(&db2);
+      r->SetVar(v);
+      r->Insert();
+      return r->Oid();
+    };
+    x->SetInitOid(ref(y.get()));
+    y->SetInitOid(ref(x.get()));
+    x->Update();
+    y->Update();
+    TFormulaAnalyser an;
+    an.AddFormula(V("a"), V("a")->Oid(), V("a")->InitOid());
+    an.AddFormula(x.get(), x->Oid(), x->InitOid());
+    an.AddFormula(y.get(), y->Oid(), y->InitOid());
+    std::vector<d_Object*> owners;
+    EXPECT_FALSE(an.Analyse(owners));
+    ASSERT_EQ(owners.size(), 3u);
+    EXPECT_EQ(owners[0], x.get());
+    EXPECT_EQ(owners[1], y.get());
+    // Ids are looked up in their own base only (fresh bases hand out the same ids: a and x share
+    // theirs).
+    EXPECT_TRUE(an.Formula(0).Dependencies().empty());
+    EXPECT_EQ(an.Formula(1).Dependencies(), (std::vector<std::int32_t>{2}));
+    EXPECT_EQ(an.Formula(2).Dependencies(), (std::vector<std::int32_t>{1}));
+  }
+  db2.CloseBase(false);
 }
 
 TEST_F(FormulaAnalyserTest, CollectorsListEachVariableOnceInOrder) {
