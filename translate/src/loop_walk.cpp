@@ -79,6 +79,8 @@ void TReferenceWalk::Visit(const Item& item) {
       break;
     }
     case Item::StmId: {
+      // A statement met again (listed twice, or inside itself in a damaged base) adds nothing new.
+      if (!walkedStatements_.insert(item.id).second) return;
       Owned<d_Object> stm = Own(db_->LoadObject(item.id));
       VisitStatement(stm.get());
       break;

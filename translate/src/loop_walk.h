@@ -21,7 +21,8 @@ class TReferenceWalk {
     // do not).
     bool iterations = true;
     // Walk the body of every user function or procedure called, once per walk (a recursive function
-    // is not walked again); otherwise OnCall reports the call and the body is left alone.
+    // is not walked again); otherwise OnCall reports the call and the body is left alone. Every
+    // statement is walked once per walk, however often it is listed.
     bool followBodies = false;
   };
 
@@ -68,6 +69,7 @@ class TReferenceWalk {
   // The trees and functions loaded during the walk; the nodes on the stack point into them.
   std::vector<Owned<d_Object>> held_;
   std::unordered_set<TOID> walkedFunctions_;
+  std::unordered_set<TOID> walkedStatements_;
   std::unordered_set<const d_Object*> walkedUnstored_;
 };
 

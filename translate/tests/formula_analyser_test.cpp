@@ -434,6 +434,18 @@ TEST_F(FormulaAnalyserTest, DamagedReferencesAreSkipped) {
     EXPECT_EQ(path, (Names{"a", "k", "a"}));
     EXPECT_TRUE(Analyse({"b", "e"}, &path));
   }
+  // A loop that holds itself (a damaged base) is walked once.
+  auto loop = S<TLoopStm>();
+  loop->Insert();
+  loop->Body()->Append(loop.get());
+  loop->Body()->Append(ret.get());
+  Function("g", {loop.get()});
+  Init("c", Call(Function("g")));
+  Init("k", R("c"));
+  Names path;
+  EXPECT_FALSE(Analyse({"c", "k"}, &path));
+  EXPECT_EQ(path, (Names{"c", "k", "c"}));
+  EXPECT_EQ(NamesOf(CollectStatementVars(Function("g")->Body())), (Names{"k"}));
   // A formula without an owner depends on nothing and is reported as nothing.
   TFormulaAnalyser an;
   an.AddFormula(nullptr, V("a")->Oid(), V("a")->InitOid());
