@@ -53,12 +53,6 @@ void TReferenceWalk::StatementsId(TOID listId) {
   Run();
 }
 
-void TReferenceWalk::FunctionBody(d_Object* function) {
-  if (function == nullptr) return;
-  stack_.push_back({Item::CalledBody, nullptr, function->Oid(), function});
-  Run();
-}
-
 void TReferenceWalk::Run() {
   while (!stack_.empty()) {
     const Item item = stack_.back();

@@ -39,8 +39,6 @@ class TReferenceWalk {
   void ExpressionId(TOID id);
   void Statements(d_List* list);
   void StatementsId(TOID listId);
-  // The body of a function (a loaded TFunction or any other object, which has none).
-  void FunctionBody(d_Object* function);
 
  private:
   struct Item {

@@ -7,8 +7,11 @@
 //
 // The dependencies are kept as sorted adjacency lists (memory and time grow with formulas plus
 // dependencies, never with their square); the body of every user function is walked once per
-// analysis and summarised, recursive and mutually recursive functions included; the search is an
-// iterative depth-first search, so a chain of 10^5 formulas needs no deep stack.
+// analysis and summarised, recursive and mutually recursive functions included (one summary per
+// group of functions that call each other: the formulas reached through a function count among the
+// dependencies of each formula that calls it); the search is an iterative depth-first search, so a
+// chain of 10^5 formulas needs no deep stack. Each formula is read in its owner's base; a target is
+// known by its base and id. Qualified names never refer to a variable target.
 #include <cstdint>
 #include <memory>
 #include <vector>
