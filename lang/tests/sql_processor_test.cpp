@@ -1,5 +1,7 @@
 // The SQL processor: quantifiers, sources, conditions and functions, its errors, and the ambient
 // state and collected objects after every call.
+#include <tq/base/memos.h>
+#include <tq/base/text.h>
 #include <tq/lang/expression.h>
 #include <tq/lang/scanner.h>
 #include <tq/lang/sql_processor.h>
@@ -184,6 +186,81 @@ TEST_F(SqlTest, AListWithADamagedChainRaisesItsErrorAndNeverLoops) {
       EXPECT_EQ(e.Number(), 73) << text;
     }
   }
+}
+
+}  // namespace
+}  // namespace tq::testing
+
+namespace tq::testing {
+namespace {
+
+TEST_F(SqlTest, AttributesReadTheirRecordFieldsByCode) {
+  AddClass("V", {{"sh", 1}, {"b", 2}, {"u", 3}, {"flag", 5}, {"s", 15}, {"m", 17}, {"r", 21, 0, 9}, {"l", 19, 0, 7},
+                 {"i", 28}, {"d", 25}});
+  TtqbSQLprocessor p(&db);
+  const std::uint8_t cls = p.Project()->FindClassIndex("V");
+  TtqbClass* c = p.Project()->Class(cls);
+  ASSERT_NE(c, nullptr);
+  std::vector<std::uint8_t> rec(c->RecordSize, 0);
+  auto at = [&](const char* name) { return rec.data() + c->FindAttr(name)->Offset - 1; };
+  PutLE<std::int16_t>(at("sh"), -5);
+  *at("b") = 200;
+  PutLE<std::uint16_t>(at("u"), 60000);
+  *at("flag") = 1;
+  PutLE<std::uint32_t>(at("s"), ShortString("hello"));
+  Owned<d_SMemo> memo = MakeOwned<d_SMemo>(&db);
+  memo->Lines().push_back("l1");
+  memo->Lines().push_back("l2");
+  memo->Insert();
+  PutLE<std::uint32_t>(at("m"), memo->Oid());
+  PutLE<std::uint32_t>(at("r"), ids[0]);
+  PutLE<std::uint32_t>(at("l"), bc);
+  PutLE<std::int32_t>(at("i"), -7);
+  TOID v = db.CreateRecord(nullptr, NullOid, rec.data(), kinds::UserObject, cls, static_cast<std::uint32_t>(rec.size()));
+
+  TsqlAttrProcessor ctx(&db, c);
+  ctx.SetClassIndex(cls);
+  Owned<d_Object> bound = MakeOwned<d_Object>(&db);
+  bound->SetOid(v);
+  ctx.SetBasicObject(bound.get());
+  struct Case {
+    const char* name;
+    TExpType type;
+    std::string text;
+  };
+  for (const Case& k : {Case{"sh", shortET, "-5"}, Case{"b", byteET, "200"}, Case{"u", integerET, "60000"},
+                        Case{"flag", booleanET, "true"}, Case{"s", stringET, "hello"}, Case{"m", stringET, "l1?l2?"},
+                        Case{"i", nullET, "-7"}}) {
+    d_Object* name = ctx.FindName(k.name);
+    ASSERT_NE(name, nullptr) << k.name;
+    EXPECT_EQ(ctx.GetVarType(name), k.type) << k.name;
+    EXPECT_EQ(ctx.GetCodeName(name), k.name);
+    ValuePtr value = ctx.GetValue(name);
+    ASSERT_TRUE(value != nullptr) << k.name;
+    EXPECT_EQ(AsciiUpper(value->ToString()), AsciiUpper(k.text)) << k.name;
+  }
+  for (auto [name, target] : {std::pair{"r", ids[0]}, std::pair{"l", bc}}) {
+    ValuePtr value = ctx.GetValue(ctx.FindName(name));
+    auto* ref = dynamic_cast<TtqDRefValue*>(value.get());
+    ASSERT_NE(ref, nullptr) << name;
+    EXPECT_EQ(ref->Oid(), target) << name;
+  }
+  EXPECT_EQ(ctx.GetVarType(ctx.FindName("r")), drefET);
+  EXPECT_EQ(ctx.GetVarType(ctx.FindName("l")), listET);
+  // Codes 25 and 28 have no type here (28 still reads its value).
+  EXPECT_EQ(ctx.GetVarType(ctx.FindName("d")), nullET);
+  EXPECT_EQ(ctx.GetValue(ctx.FindName("d")), nullptr);
+  EXPECT_EQ(ctx.FindName("nosuch"), nullptr);
+  EXPECT_EQ(ctx.GetCodeName(nullptr), "?");
+  EXPECT_EQ(ctx.GetCodeName(ctx.FindFunction("Size")), "SIZE");
+  EXPECT_EQ(ctx.FindFunction("count"), nullptr);
+  ctx.SetBasicObject(nullptr);
+  EXPECT_EQ(ctx.GetValue(ctx.FindName("sh")), nullptr);
+  // The class named in a statement gives the same answers through conditions.
+  List({v}, "VL");
+  EXPECT_EQ(Select("select V from VL where (sh = -5) and (b = 200) and (u = 60000) and flag and (s = 'hello') and "
+                   "(m = 'l1?l2?') and (size(l) = 6)"),
+            std::vector<TOID>{v});
 }
 
 }  // namespace
