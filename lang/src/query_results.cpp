@@ -13,6 +13,8 @@ namespace tq {
 
 TQ_DEFINE_STORED_CLASS(v_d_Collection, d_Collection, 0)
 TQ_DEFINE_STORED_CLASS(v_user_d_Object, user_d_Object, 0)
+// A structure is made with its class index, never by the virtual constructor: a structure that
+// another container holds cannot be inserted as a copy (ToqlError).
 TQ_DEFINE_ABSTRACT_CLASS(v_d_Struct, struct_d_Object, 0)
 
 namespace {
