@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -81,9 +82,21 @@ struct QueryBase {
   }
 };
 
+QueryBase*& BasePtr() {
+  static QueryBase* base = nullptr;
+  return base;
+}
+
+// Made on first use and closed, with its scratch folder removed, when the program ends.
 QueryBase& Base() {
-  static QueryBase* base = new QueryBase;
-  return *base;
+  if (BasePtr() == nullptr) {
+    BasePtr() = new QueryBase;
+    std::atexit([] {
+      delete BasePtr();
+      BasePtr() = nullptr;
+    });
+  }
+  return *BasePtr();
 }
 
 void Sql(benchmark::State& state, const char* text) {
