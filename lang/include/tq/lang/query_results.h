@@ -1,0 +1,165 @@
+#pragma once
+// Query results: in-memory collections, copies of stored user objects and structure values. None of
+// them is ever written to the base. A query never keeps the template object through which a typed
+// stored list delivers its elements: a stored user object put into a result is copied.
+//
+// Ownership: a result collection, a copied user object and a structure hold what they are given
+// (they become its holder, so a Release by anyone else leaves it alive) and release it once when
+// they are freed, however often it was inserted. An object that another container already holds is
+// inserted as a copy of its own, so no object is ever released twice or left dangling.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <tq/base/collection.h>
+#include <tq/base/user_object.h>
+
+namespace tq {
+
+class v_d_CollectionIterator;
+
+class v_d_Collection : public d_Collection {
+  TQ_STORED_CLASS(v_d_Collection)
+
+ public:
+  explicit v_d_Collection(d_Database* db);
+
+  void First() override { position_ = 0; }
+  bool MoreElements() override { return position_ < Count(); }
+  // The element at the cursor (kept by the collection; none past the end); the cursor moves on.
+  ElementRef NextElement() override;
+  // The next element when it is exactly of that class (kept by the collection, so releasing it
+  // does nothing); otherwise the object with its identifier fetched from the base as that class.
+  Owned<d_Object> NextElementOfClass(const ClassInfo* cls) override;
+  Owned<d_Ref> NextRef() override;
+  void InsertElement(d_Object* object) override;
+  std::int32_t Cardinality() override { return Count(); }
+  bool IsOrdered() const override { return true; }
+  bool AllowsDuplicates() const override { return true; }
+  bool ContainsElement(d_Object* object) override;
+  void RemoveElement(d_Object* object) override;
+  IteratorPtr CreateIterator(bool stable) override { return NewIterator(stable); }
+  // The iterator must not outlive the collection.
+  IteratorPtr NewIterator(bool stable) override;
+  // The target collection receives every element (as copies of its own).
+  void CopyTo(d_Object* target) override;
+
+  std::int32_t Count() const { return static_cast<std::int32_t>(items_.size()); }
+  std::int32_t Position() const { return position_; }
+  d_Object* At(std::int32_t index) const { return items_.at(static_cast<std::size_t>(index)); }
+  const std::vector<d_Object*>& Items() const { return items_; }
+
+ protected:
+  ~v_d_Collection() override;
+
+ private:
+  friend class v_d_CollectionIterator;
+  // The object as it is kept: itself, held by the collection, or a copy when another holds it.
+  d_Object* Adopt(d_Object* object);
+  // Releases an element no longer listed that the collection holds.
+  void Drop(d_Object* object) noexcept;
+  std::int32_t IndexOf(d_Object* object) const;
+
+  std::vector<d_Object*> items_;
+  std::int32_t position_ = 0;
+};
+
+// An iterator over a result collection; a stable one walks its own copy of the list taken when it
+// was made. Positions count from 0.
+class v_d_CollectionIterator : public IIterator {
+ public:
+  v_d_CollectionIterator(v_d_Collection* collection, bool stable);
+
+  bool is_stable() const override { return stable_; }
+  bool at_end() const override { return position_ >= Size(); }
+  void reset() override { position_ = 0; }
+  // The element (kept by the collection, so releasing it does nothing); NotMoreElements outside.
+  Owned<d_Object> get_element() override;
+  void next_position() override;
+  void replace_element(d_Object* object) override;
+  bool at_beginning() const override { return position_ < 0; }
+  void previous_position() override;
+
+ private:
+  std::int32_t Size() const;
+  const std::vector<d_Object*>& List() const { return stable_ ? copy_ : collection_->items_; }
+  v_d_Collection* collection_;
+  bool stable_;
+  std::vector<d_Object*> copy_;
+};
+
+// An in-memory copy of a stored user object: its class index, its identifier and one attribute
+// object per attribute of its class (position 0 stays empty).
+class v_user_d_Object : public user_d_Object {
+  TQ_STORED_CLASS(v_user_d_Object)
+
+ public:
+  explicit v_user_d_Object(d_Database* db);
+
+  void CopyFrom(s_user_d_Object& stored);
+  // Nothing when the base reports class index 0 for the identifier.
+  void LoadById(TOID id);
+
+  std::uint8_t ObjClassIndex() override { return cls_; }
+  void Update() override {}
+  void Insert() override {}
+  void Delete() override {}
+  d_Object* GetAttrObject(std::int32_t position) override;
+  Variant GetAttrValue(std::int32_t position) override;
+  // A new copy of the reference's target (the caller releases it).
+  Owned<v_user_d_Object> ObjectOfRef(d_Ref& ref);
+  // The target (a copied user object) takes the class index, the identifier and copies of the
+  // attribute objects.
+  void CopyTo(d_Object* target) override;
+  // "<identifier> <class> (a: 1,b: 2)"
+  std::string AsText() override;
+  std::int32_t AttrCount() const { return static_cast<std::int32_t>(attrs_.size()) - 1; }
+
+ protected:
+  ~v_user_d_Object() override;
+
+ private:
+  void ReleaseAttrs() noexcept;
+  std::uint8_t cls_ = 0;
+  std::vector<d_Object*> attrs_{nullptr};
+};
+
+// A structure value of a query (kind 27): named attribute objects in order; its class index is that
+// of its registered structure class.
+class v_d_Struct : public struct_d_Object {
+  TQ_STORED_CLASS(v_d_Struct)
+
+ public:
+  v_d_Struct(d_Database* db, std::uint8_t cls);
+
+  std::uint8_t ObjKind() override { return 27; }
+  std::uint8_t ObjClassIndex() override { return cls_; }
+  // A stored value or other persistent object is added as a copy of its own (the caller keeps the
+  // original); a copied user object is taken over. Raises ToqlError for a name already present and
+  // for any other object.
+  void AddAttr(const std::string& name, d_Object* object);
+  d_Object* GetAttrObject(std::int32_t position) override;
+  Variant GetAttrValue(std::int32_t position) override;
+  Owned<v_user_d_Object> ObjectOfRef(d_Ref& ref);
+  std::int32_t AttrCount() const { return static_cast<std::int32_t>(attrs_.size()) - 1; }
+  const std::string& AttrName(std::int32_t position) const { return names_.at(static_cast<std::size_t>(position)); }
+  // "struct (n: 1, m: 2)"
+  std::string AsText() override;
+  // Every attribute equal to the other's at the same position; a structure without attributes is
+  // equal to nothing.
+  bool IsEqual(d_Object* other) override;
+
+ protected:
+  ~v_d_Struct() override;
+
+ private:
+  std::uint8_t cls_;
+  std::vector<std::string> names_{""};
+  std::vector<d_Object*> attrs_{nullptr};
+};
+
+// The value of an attribute object as a query reads it: a stored value's value, another object's
+// identifier, none for no object.
+Variant AttrObjectValue(d_Object* object);
+
+}  // namespace tq

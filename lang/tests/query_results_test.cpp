@@ -1,0 +1,222 @@
+// Query results: the result collection and its iterators, copied user objects and structures.
+#include <tq/base/exceptions.h>
+#include <tq/lang/query_results.h>
+
+#include "query_fixture.h"
+
+namespace tq::testing {
+namespace {
+
+using QueryResultsTest = QueryTest;
+
+Owned<d_Integer> Int(d_Database* db, std::int32_t v) {
+  Owned<d_Integer> i = MakeOwned<d_Integer>(db);
+  i->Value = v;
+  return i;
+}
+
+TEST_F(QueryResultsTest, TheCursorWalksPastTheEndAndStoredValuesAreCopied) {
+  Owned<v_d_Collection> c = MakeOwned<v_d_Collection>(&db);
+  Owned<d_ChStr> s = MakeOwned<d_ChStr>(&db);
+  s->SetValue("abc");
+  s->Insert();
+  c->InsertElement(s.get());
+  c->InsertElement(s.get());
+  ASSERT_EQ(c->Cardinality(), 2);
+  // Two copies of their own, neither the caller's object.
+  EXPECT_NE(c->At(0), c->At(1));
+  EXPECT_NE(c->At(0), s.get());
+  EXPECT_EQ(dynamic_cast<d_ChStr*>(c->At(1))->Value(), "abc");
+  EXPECT_TRUE(c->IsOrdered());
+  EXPECT_TRUE(c->AllowsDuplicates());
+
+  c->First();
+  EXPECT_TRUE(c->NextElement());
+  EXPECT_TRUE(c->NextElement());
+  EXPECT_FALSE(c->MoreElements());
+  EXPECT_FALSE(c->NextElement());
+  EXPECT_EQ(c->Position(), 3);  // still advances
+  EXPECT_FALSE(c->MoreElements());
+
+  // An element released by whoever received it stays the collection's.
+  c->First();
+  d_Object* first = c->At(0);
+  { Owned<d_Object> got = c->NextElementOfClass(&d_ChStr::StaticClass()); EXPECT_EQ(got.get(), first); }
+  EXPECT_EQ(c->At(0), first);
+  EXPECT_EQ(dynamic_cast<d_ChStr*>(c->At(0))->Value(), "abc");
+  // Removal by identity for objects without identifier; absent ones change nothing.
+  c->RemoveElement(s.get());
+  EXPECT_EQ(c->Cardinality(), 2);
+  EXPECT_TRUE(c->ContainsElement(first));
+  c->RemoveElement(first);
+  EXPECT_EQ(c->Cardinality(), 1);
+  EXPECT_FALSE(c->ContainsElement(s.get()));  // the copies have no identifier
+}
+
+TEST_F(QueryResultsTest, CopiedUserObjectsAreKeptOnceHoweverOftenInserted) {
+  TOID id = Obj(1, {"k", std::int32_t{7}});
+  Owned<v_user_d_Object> u = MakeOwned<v_user_d_Object>(&db);
+  u->LoadById(id);
+  ASSERT_EQ(u->ObjClassIndex(), 1);
+  EXPECT_EQ(u->GetAttrValue(2), Variant(std::int32_t{7}));
+  EXPECT_EQ(u->GetAttrObject(0), nullptr);
+  Owned<v_d_Collection> c = MakeOwned<v_d_Collection>(&db);
+  v_user_d_Object* raw = u.release();  // the collection takes it over
+  c->InsertElement(raw);
+  c->InsertElement(raw);
+  ASSERT_EQ(c->Cardinality(), 2);
+  EXPECT_EQ(c->At(0), raw);
+  EXPECT_EQ(c->At(1), raw);
+  EXPECT_TRUE(c->ContainsElement(raw));
+
+  // A stored user object is copied; the copy carries its identifier and attribute objects.
+  Owned<s_user_d_Object> stored = MakeOwned<s_user_d_Object>(&db);
+  stored->SetType(kinds::UserObject, 1);
+  stored->LoadById(id);
+  c->InsertElement(stored.get());
+  auto* copy = dynamic_cast<v_user_d_Object*>(c->At(2));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->Oid(), id);
+  EXPECT_EQ(copy->GetAttrValue(1), Variant("k"));
+  // The same element in another collection is a copy there: each releases its own once.
+  Owned<v_d_Collection> other = MakeOwned<v_d_Collection>(&db);
+  other->InsertElement(raw);
+  ASSERT_EQ(other->Cardinality(), 1);
+  EXPECT_NE(other->At(0), raw);
+  EXPECT_EQ(other->At(0)->AsText(), raw->AsText());
+  c.reset();
+  EXPECT_EQ(other->At(0)->Oid(), id);
+}
+
+TEST_F(QueryResultsTest, StableIteratorsKeepTheirListAndPositionsAreChecked) {
+  Owned<v_d_Collection> c = MakeOwned<v_d_Collection>(&db);
+  for (int i = 1; i <= 2; ++i) c->InsertElement(Int(&db, i).get());
+  IteratorPtr stable = c->NewIterator(true);
+  IteratorPtr live = c->CreateIterator(false);
+  c->InsertElement(Int(&db, 3).get());
+  auto walk = [](IIterator& it) {
+    std::vector<std::int32_t> seen;
+    for (it.reset(); !it.at_end(); it.next_position())
+      seen.push_back(dynamic_cast<d_Integer*>(it.get_element().get())->Value);
+    return seen;
+  };
+  EXPECT_TRUE(stable->is_stable());
+  EXPECT_FALSE(live->is_stable());
+  EXPECT_EQ(walk(*stable), (std::vector<std::int32_t>{1, 2}));
+  EXPECT_EQ(walk(*live), (std::vector<std::int32_t>{1, 2, 3}));
+  EXPECT_THROW(live->next_position(), NotMoreElements);
+  EXPECT_THROW(live->get_element(), NotMoreElements);
+  EXPECT_THROW(live->previous_position(), NotMoreElements);  // at count
+
+  live->reset();
+  EXPECT_FALSE(live->at_beginning());
+  live->previous_position();
+  EXPECT_TRUE(live->at_beginning());
+  EXPECT_EQ(live->Position(), -1);
+  EXPECT_THROW(live->get_element(), NotMoreElements);
+  EXPECT_THROW(live->previous_position(), NotMoreElements);
+  EXPECT_THROW(live->replace_element(Int(&db, 9).get()), NotMoreElements);
+
+  stable->reset();
+  EXPECT_THROW(stable->replace_element(Int(&db, 9).get()), InvalidCollectionType);
+  live->reset();
+  live->next_position();
+  Owned<d_Integer> nine = Int(&db, 9);
+  live->replace_element(nine.release());  // taken over
+  EXPECT_EQ(walk(*live), (std::vector<std::int32_t>{1, 9, 3}));
+  live->reset();
+  live->replace_element(nullptr);
+  EXPECT_EQ(walk(*live), (std::vector<std::int32_t>{9, 3}));
+  stable.reset();
+  live.reset();
+}
+
+TEST_F(QueryResultsTest, TextsOfCopiesAndStructures) {
+  // A user object of class C with a = 1 and b = 2, never stored, bound to identifier 5.
+  Owned<s_user_d_Object> stored = MakeOwned<s_user_d_Object>(&db);
+  stored->SetType(kinds::UserObject, 5);
+  stored->SetAttrValue(1, std::int32_t{1});
+  stored->SetAttrValue(2, std::int32_t{2});
+  stored->SetOid(5);
+  Owned<v_user_d_Object> u = MakeOwned<v_user_d_Object>(&db);
+  u->CopyFrom(*stored);
+  EXPECT_EQ(u->AsText(), "(5,0) C (a: 1,b: 2)");
+  EXPECT_EQ(u->AttrCount(), 2);
+
+  Owned<v_d_Struct> s = MakeOwned<v_d_Struct>(&db, 7);
+  EXPECT_EQ(s->ObjKind(), 27);
+  EXPECT_EQ(s->ObjClassIndex(), 7);
+  s->AddAttr("n", Int(&db, 1).get());
+  s->AddAttr("m", Int(&db, 2).get());
+  EXPECT_EQ(s->AsText(), "struct (n: 1, m: 2)");
+  EXPECT_EQ(s->GetAttrValue(2), Variant(std::int32_t{2}));
+  EXPECT_EQ(s->GetAttrObject(0), nullptr);
+  EXPECT_EQ(s->GetAttrObject(3), nullptr);
+  struct Case {
+    d_Object* object;
+    std::string message;
+  };
+  Owned<d_Object> plain = MakeOwned<d_Object>(&db);
+  Owned<d_Integer> one = Int(&db, 1);
+  for (const Case& c : {Case{one.get(), "v_d_Struct: Attr \"n\" already exists"},
+                        Case{plain.get(), "v_d_Struct: invalid Attr type - d_Object"}}) {
+    try {
+      s->AddAttr(c.object == one.get() ? "n" : "z", c.object);
+      ADD_FAILURE() << c.message;
+    } catch (const ToqlError& e) {
+      EXPECT_EQ(e.what(), c.message);
+    }
+  }
+  EXPECT_EQ(s->AttrCount(), 2);
+  // A copied user object goes in as itself.
+  v_user_d_Object* raw = u.release();
+  s->AddAttr("u", raw);
+  EXPECT_EQ(s->GetAttrObject(3), raw);
+
+  auto make = [&](std::int32_t a, std::int32_t b) {
+    Owned<v_d_Struct> t = MakeOwned<v_d_Struct>(&db, 7);
+    t->AddAttr("n", Int(&db, a).get());
+    t->AddAttr("m", Int(&db, b).get());
+    return t;
+  };
+  Owned<v_d_Struct> x = make(1, 2), y = make(1, 2), z = make(1, 3);
+  EXPECT_TRUE(x->IsEqual(y.get()));
+  EXPECT_FALSE(x->IsEqual(z.get()));
+  Owned<v_d_Struct> empty1 = MakeOwned<v_d_Struct>(&db, 7), empty2 = MakeOwned<v_d_Struct>(&db, 7);
+  EXPECT_FALSE(empty1->IsEqual(empty2.get()));
+  EXPECT_FALSE(empty1->IsEqual(empty1.get()));
+}
+
+TEST_F(QueryResultsTest, CopiesTakeListsAsReferencesAndStoredCollectionsWhole) {
+  TOID a = Obj(1, {"a"}), b = Obj(2, {"b"});
+  TOID items = List({a, b});
+  TOID owner = Obj(1, {"o", std::int32_t{1}}, items);
+  Owned<v_user_d_Object> u = MakeOwned<v_user_d_Object>(&db);
+  u->LoadById(owner);
+  auto* refs = dynamic_cast<v_d_Collection*>(u->GetAttrObject(4));
+  ASSERT_NE(refs, nullptr);
+  ASSERT_EQ(refs->Cardinality(), 2);
+  auto* first = dynamic_cast<d_Ref*>(refs->At(0));
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->GetTarget(), a);
+  Owned<v_user_d_Object> target = u->ObjectOfRef(*first);
+  EXPECT_EQ(target->GetAttrValue(1), Variant("a"));
+  // Nothing for an identifier that is no user object.
+  Owned<v_user_d_Object> none = MakeOwned<v_user_d_Object>(&db);
+  none->LoadById(ShortString("s"));
+  EXPECT_EQ(none->ObjClassIndex(), 0);
+  EXPECT_EQ(none->AttrCount(), 0);
+
+  // A stored list inserted into a result becomes a result collection of its elements.
+  Owned<d_List> list = MakeOwned<d_List>(&db);
+  list->SetOid(items);
+  list->Load();
+  Owned<v_d_Collection> c = MakeOwned<v_d_Collection>(&db);
+  c->InsertElement(list.get());
+  auto* inner = dynamic_cast<v_d_Collection*>(c->At(0));
+  ASSERT_NE(inner, nullptr);
+  EXPECT_EQ(inner->Cardinality(), 2);
+}
+
+}  // namespace
+}  // namespace tq::testing
