@@ -90,6 +90,7 @@ TEST_F(VarDefProcTest, DeclarationTable) {
       {"c : double := 1.5;", constant, 1, 1, false, true, 0, 0, "", 0},
       {"e : (red, green);", state, 1, 8, true, false, 0, 0, "", 0},
       {"s : signal;", state, 1, 11, false, false, 0, 0, "", 0},
+      {"s, t : signal;", state, 2, 11, false, false, 0, 0, "", 0},  // nothing shared without parameters
       {"m : matrix[2,0];", state, 0, 0, false, false, 0, 0, Msg(6), 15},
       {"m : matrix[2; 3];", state, 0, 0, false, false, 0, 0, Msg(7), 13},
       {"m : matrix[2 3];", state, 0, 0, false, false, 0, 0, "Неверное выражение", 15},
@@ -97,6 +98,7 @@ TEST_F(VarDefProcTest, DeclarationTable) {
       {"x double;", state, 0, 0, false, false, 0, 0, Msg(8), 3},
       {"x : double", state, 0, 0, false, false, 0, 0, Msg(9), 11},
       {"x : array;", state, 0, 0, false, false, 0, 0, "Тип не реализован в данной версии", 5},
+      {"x : list;", state, 0, 0, false, false, 0, 0, Msg(3), 5},
       {"x : foo;", state, 0, 0, false, false, 0, 0, "Неверное указание типа", 8},
       {"x : ;", state, 0, 0, false, false, 0, 0, "Должно быть указание типа", 5},
       {"x : begin;", state, 0, 0, false, false, 0, 0, Msg(2), 5},
