@@ -356,9 +356,10 @@ void TVarDefProc::ParseConstant(TConstant* constant) {
   if (type == enumET || CompoundTypes.Contains(type)) constant->SetTypeDefOid(StoreTypeDef(def.get(), true));
   if (Current().kind != lkAssign) Fail(14);
   Owned<TExpression> value = ParseExpression(epf::AllowFor);
-  bool fits = false;
+  // A type named by an identifier is the caller's to settle: there is nothing to check against.
+  bool fits = type == nullET;
   try {
-    fits = value->CheckType(type, def.get());
+    fits = fits || value->CheckType(type, def.get());
   } catch (const TExpError&) {
     fits = false;
   }

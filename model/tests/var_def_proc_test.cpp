@@ -316,11 +316,20 @@ TEST_F(VarDefProcTest, ConstantReadAgainInPlace) {
   Owned<TExpression> init = TExpression::LoadOwned(db.get(), stored->InitOid());
   ASSERT_TRUE(init);
   EXPECT_EQ(init->AsText(), "5");
+  // A type given by a name is left to the caller.
+  {
+    TStringScaner scanner(0xe000);
+    scanner.SetText("c : mytype := 1;");
+    TVarDefProc parser(db.get(), &scanner);
+    parser.ParseConstant(c.get());
+    EXPECT_EQ(c->TypeCode(), 0);
+    EXPECT_TRUE(OidIsAssigned(c->InitOid()));
+  }
   // The messages of a constant's declaration.
   struct Row {
     const char* text;
     std::string message;
-  } rows[] = {{"c : integer;", Msg(14)}, {"c integer := 1;", Msg(8)}, {"c : integer := 1", Msg(9)}};
+  } rows[] = {{"c : integer;", Msg(14)}, {"c : double := true;", "Несовместимые типы"}, {"c integer := 1;", Msg(8)}, {"c : integer := 1", Msg(9)}};
   for (const Row& r : rows) {
     TStringScaner scanner(0xe000);
     scanner.SetText(r.text);
