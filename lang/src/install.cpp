@@ -10,6 +10,7 @@ void InstallLanguage() {
   InstallParser();
   InstallSchemaRecords();
   InstallSchemaModel();
+  InstallSqlQuery();
 }
 
 }  // namespace tq

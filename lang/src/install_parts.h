@@ -13,5 +13,7 @@ void InstallParser();
 void InstallSchemaRecords();
 // The factory of the schema model a base builds on demand.
 void InstallSchemaModel();
+// The SQL processor as the query of external references.
+void InstallSqlQuery();
 
 }  // namespace tq

@@ -13,6 +13,8 @@
 #include <tq/lang/expression.h>
 #include <tq/lang/scanner.h>
 
+#include "install_parts.h"
+
 namespace tq {
 
 namespace sqlmsg {
@@ -50,13 +52,9 @@ bool Truth(const TtqValue* value) {
       value->Value());
 }
 
-// The switch of external references to this processor, made when the library is linked in.
-const bool g_installed = [] {
-  SetExternalQuery(&SqlExternalQuery::Instance());
-  return true;
-}();
-
 }  // namespace
+
+void InstallSqlQuery() { SetExternalQuery(&SqlExternalQuery::Instance()); }
 
 // What a SELECT selects from: a stored list, a single user object, the objects of a nested SELECT,
 // or nothing.

@@ -84,7 +84,7 @@ TEST_F(SqlExternalTest, ReferencesFindTheirTargetsInTheOtherBase) {
   ASSERT_NE(target, nullptr);
   EXPECT_EQ(target->Oid(), ids[2]);
   EXPECT_EQ(target->ObjClassIndex(), 2);
-  EXPECT_EQ(target->Database(), project.ExternalBases().at(0));
+  EXPECT_EQ(target->Database(), project.ExternalBases().at(0).get());
 
   // A library whose object went away leaves the reference unresolved, noticed, and the open goes on.
   project.CloseBase(true);
