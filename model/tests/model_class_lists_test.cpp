@@ -272,6 +272,31 @@ TEST_F(DamagedChain, LoopsAndDanglingReferencesEndTheChain) {
   }
 }
 
+// A list element that is gone, or of a class the list cannot hold, is a read error of the base.
+TEST_F(DamagedChain, DamagedElementListsRaiseTheSchemaRecordError) {
+  const TOID a = StoreClass("A", "CEGI");
+  const TOID k = StoreClass("K", "", a);
+  AddInput(k, "x");
+  const TOID gone = AddParam(a, "gone");
+  FetchSchemaAs<TParameter>(db.get(), gone)->Delete();  // the node stays in A's list
+  AddElement<TFunction>(k, "f", [](auto& c) { return c.PL(); });
+  auto expectSchemaError = [](auto&& call) {
+    try {
+      call();
+      ADD_FAILURE() << "no error";
+    } catch (const tqb_Error& e) {
+      EXPECT_EQ(e.Number(), tqberr::SchemaRecord);
+    }
+  };
+  Owned<TtqADOClass> cls = Load(k);
+  expectSchemaError([&] { cls->GetVariables(0); });
+  expectSchemaError([&] { cls->FindVariableOid("nothing"); });
+  // What does not reach the damage still answers.
+  const TOID x = FetchSchemaAs<TActiveDynObjectClass>(db.get(), k)->IL()->GetOIDAt(1);
+  EXPECT_EQ(cls->FindVariableOidByKind("x", &TInput::StaticClass()), x);
+  EXPECT_EQ(cls->GetOptions(), "CEGI   ");
+}
+
 TEST_F(DamagedChain, SoundChainsReportSound) {
   const TOID a = StoreClass("A", "CEGI");
   SuperclassChainCheck check = Load(StoreClass("B", "", a))->CheckSuperclassChain();
