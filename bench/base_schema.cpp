@@ -15,6 +15,7 @@
 #include <tq/base/user_object.h>
 #include <tq/lang/schema_model.h>
 #include <tq/lang/schema_records.h>
+#include <tq/testing/fresh_base.h>
 
 namespace tq {
 namespace {
@@ -24,14 +25,11 @@ constexpr int kFields = 8;
 // A base with classes of kFields attributes each (codes 4, 7, 11 and 5 in turn); chained: each
 // class derives from the one before.
 struct SchemaBase {
-  std::string dir;
+  testing::TempDir dir{"tqbench"};
   TSysTQBase db;
   Owned<TPRJ> prj;
   SchemaBase(int classes, bool chained) {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "tqbench.XXXXXX").string();
-    dir = mkdtemp(tmpl.data()) ? tmpl : std::string("/tmp");
-    kernel::CreateTQBase(dir + "/s.tqb");
-    db.Open(dir + "/s.tqb");
+    testing::OpenFreshBase(db, dir / "s.tqb");
     prj = MakeOwned<TPRJ>(&db);
     prj->Insert();
     kernel::SetTQBRootIndex(db.Handle1(), db.Handle2(), kernel::RootIndex::Project, prj->Oid());
@@ -57,8 +55,6 @@ struct SchemaBase {
   ~SchemaBase() {
     prj.reset();
     db.CloseBase(false);
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
   }
 };
 
@@ -155,4 +151,4 @@ BENCHMARK(BM_RawRecordAllFields)->Unit(benchmark::kMicrosecond);
 }  // namespace
 }  // namespace tq
 
-BENCHMARK_MAIN();
+#include "language_main.h"

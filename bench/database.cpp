@@ -13,6 +13,7 @@
 #include <tq/base/kernel.h>
 #include <tq/base/kinds.h>
 #include <tq/base/object.h>
+#include <tq/testing/fresh_base.h>
 
 namespace tq {
 namespace {
@@ -45,15 +46,12 @@ constexpr int kObjects = 100000;
 
 // One base of kObjects records, made once for the whole program.
 struct Fixture {
-  std::string dir, path;
+  testing::TempDir dir{"tqbench"};
+  std::string path = dir / "bench.tqb";
   d_Database db;
   std::vector<TOID> ids;
   Fixture() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "tqbench.XXXXXX").string();
-    dir = mkdtemp(tmpl.data()) ? tmpl : std::string("/tmp");
-    path = dir + "/bench.tqb";
-    kernel::CreateTQBase(path);
-    db.Open(path);
+    testing::OpenFreshBase(db, path);
     std::uint8_t buf[16] = {};
     ids.reserve(kObjects);
     for (int i = 0; i < kObjects; ++i) {
@@ -62,11 +60,7 @@ struct Fixture {
     }
     db.Save();
   }
-  ~Fixture() {
-    db.CloseFile(false);
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
+  ~Fixture() { db.CloseFile(false); }
 };
 
 Fixture& F() {

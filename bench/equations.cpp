@@ -34,6 +34,7 @@
 #include <tq/lang/varref.h>
 #include <tq/translate/equations_set.h>
 #include <tq/translate/unknowns_matching.h>
+#include <tq/testing/fresh_base.h>
 
 namespace {
 
@@ -41,19 +42,13 @@ using namespace tq;
 
 struct Fixture {
   Fixture() {
-    std::string tmpl = GetTempDir() + "/tq-bench-eq-XXXXXX";
-    char* p = ::mkdtemp(tmpl.data());
-    dir = p != nullptr ? p : GetTempDir();
-    kernel::CreateTQBase(dir + "/b.tqb");
-    db.Open(dir + "/b.tqb");
+    testing::OpenFreshBase(db, dir / "b.tqb");
     scope = std::make_unique<Scope>();
   }
   ~Fixture() {
     vars.clear();
     scope.reset();
     if (db.IsOpen()) db.CloseBase(false);
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
   }
   // Every variable is an ordinary one (kind 1) named by its short string.
   class Scope : public TVarProcessor {
@@ -75,7 +70,7 @@ struct Fixture {
     return vars[i].get();
   }
 
-  std::string dir;
+  testing::TempDir dir{"tq-bench-eq"};
   d_Database db;
   std::unique_ptr<Scope> scope;
   std::vector<Owned<d_ChStr>> vars;
@@ -272,4 +267,4 @@ BENCHMARK(BM_Matcher_RandomSparse) TQ_SIZES->Unit(benchmark::kMillisecond)->Repe
 
 }  // namespace
 
-BENCHMARK_MAIN();
+#include "language_main.h"

@@ -15,6 +15,8 @@
 #include <tq/base/kernel.h>
 #include <tq/base/values.h>
 #include <tq/lang/lang.h>
+#include <tq/testing/fresh_base.h>
+#include <tq/testing/trees.h>
 
 namespace tq {
 namespace {
@@ -35,7 +37,7 @@ class BenchScope : public TVarProcessor {
 };
 
 struct Fixture {
-  std::string dir;
+  testing::TempDir dir{"tq-bench"};
   d_Database db;
   BenchScope scope;
   std::vector<Owned<d_ChStr>> vars;
@@ -43,11 +45,7 @@ struct Fixture {
   TOID x = NullOid, n = NullOid;
 
   Fixture() {
-    std::string tmpl = GetTempDir() + "/tq-bench-XXXXXX";
-    dir = ::mkdtemp(tmpl.data());
-    std::string path = dir + "/b.tqb";
-    kernel::CreateTQBase(path);
-    db.Open(path);
+    testing::OpenFreshBase(db, dir / "b.tqb");
     auto add = [&](const char* name, TExpType type, std::unique_ptr<TtqValue> value) {
       Owned<d_ChStr> o = MakeOwned<d_ChStr>(&db);
       o->SetValue(name);
@@ -69,25 +67,11 @@ struct Fixture {
     x = vx->Oid();
     n = vn->Oid();
 
-    auto lit = [&](TExpType t, const char* text) {
-      Owned<TLiteral> l = MakeOwned<TLiteral>(&db);
-      l->SetLiteral(t, text);
-      return l.release();
-    };
-    auto ref = [&](d_Object* v) {
-      Owned<TVarRef> r = MakeOwned<TVarRef>(&db);
-      r->SetVar(v);
-      return r.release();
-    };
-    auto idx = [&](d_Object* v, TExpression* i, TExpression* j) {
-      Owned<TVarIndexed> r = MakeOwned<TVarIndexed>(&db);
-      r->SetParts(v, i, j);
-      return r.release();
-    };
-    Owned<TMatrix> m = MakeOwned<TMatrix>(&db);
-    m->SetElements(2, 3, {{ref(vx), ref(vn), lit(doubleET, "1.5")},
-                          {lit(byteET, "7"), idx(vv, lit(byteET, "2"), nullptr),
-                           idx(vm, lit(byteET, "2"), lit(byteET, "1"))}});
+    using namespace testing;
+    auto lit = [&](TExpType t, const char* text) { return MakeLiteral(&db, t, text); };
+    Owned<TMatrix> m = Own(MakeMatrix(&db, {{MakeRef(&db, vx), MakeRef(&db, vn), lit(doubleET, "1.5")},
+                                            {lit(byteET, "7"), MakeIndexed(&db, vv, lit(byteET, "2")),
+                                             MakeIndexed(&db, vm, lit(byteET, "2"), lit(byteET, "1"))}}));
     m->Insert();
     tree = TExpression::LoadOwned(&db, m->Oid());
   }
@@ -95,8 +79,6 @@ struct Fixture {
     tree.reset();
     vars.clear();
     db.CloseBase(false);
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
   }
 };
 
@@ -162,4 +144,4 @@ BENCHMARK(BM_OneLiteral)->Iterations(1000000);
 }  // namespace
 }  // namespace tq
 
-BENCHMARK_MAIN();
+#include "language_main.h"

@@ -19,28 +19,16 @@
 
 #include <tq/base/kernel.h>
 #include <tq/base/kernel_testing.h>
+#include <tq/testing/temp_dir.h>
 
 namespace {
 
 using namespace tq::kernel;
 
 // A scratch folder, removed at exit.
-struct ScratchDir {
-  std::string path;
-  ScratchDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "tqbench.XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) abort();
-    path = tmpl;
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
-};
-
 const std::string& Dir() {
-  static const ScratchDir dir;
-  return dir.path;
+  static const tq::testing::TempDir dir("tqbench");
+  return dir.path();
 }
 
 std::string Record(std::int64_t i) {

@@ -14,6 +14,7 @@
 #include <tq/base/database.h>
 #include <tq/base/kernel.h>
 #include <tq/base/object.h>
+#include <tq/testing/fresh_base.h>
 
 namespace {
 
@@ -37,17 +38,13 @@ class BDb : public d_Database {
 
 // A base of n records, optionally with every record loaded as a shared instance.
 struct Base {
-  std::string dir;
+  testing::TempDir dir{"tqbench"};
   BDb db;
   std::vector<TOID> ids;
   std::vector<d_Object*> held;
 
   Base(std::int64_t n, bool dependence) {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "tqbench.XXXXXX").string();
-    dir = mkdtemp(tmpl.data());
-    std::string path = dir + "/b.tqb";
-    kernel::CreateTQBase(path);
-    db.Open(path);
+    testing::OpenFreshBase(db, dir / "b.tqb");
     for (std::int64_t i = 0; i < n; ++i) {
       auto v = std::int32_t(i);
       ids.push_back(db.CreateRecord(nullptr, NullOid, &v, 9, 1, sizeof v));
@@ -60,7 +57,6 @@ struct Base {
   ~Base() {
     for (d_Object* o : held) d_Object::Release(o);
     db.CloseFile(false);
-    std::filesystem::remove_all(dir);
   }
 };
 

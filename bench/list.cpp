@@ -14,6 +14,7 @@
 #include <tq/base/kernel.h>
 #include <tq/base/kernel_testing.h>
 #include <tq/base/list.h>
+#include <tq/testing/fresh_base.h>
 
 namespace {
 
@@ -62,19 +63,9 @@ class Bench {
   std::uint64_t Reads() { return kernel::testing::GetCounters(db_.Handle1(), db_.Handle2()).reads; }
 
  private:
-  Bench() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "tqbench.XXXXXX").string();
-    dir_ = mkdtemp(tmpl.data()) ? tmpl : std::string("/tmp");
-    const std::string path = dir_ + "/bench.tqb";
-    kernel::CreateTQBase(path);
-    db_.Open(path);
-  }
-  ~Bench() {
-    db_.CloseFile(false);
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
-  std::string dir_;
+  Bench() { testing::OpenFreshBase(db_, dir_ / "bench.tqb"); }
+  ~Bench() { db_.CloseFile(false); }
+  testing::TempDir dir_{"tqbench"};
   d_Database db_;
   std::map<std::int64_t, TOID> lists_;
 };

@@ -8,6 +8,7 @@
 #include <tq/lang/literal.h>
 #include <tq/lang/op_result.h>
 #include <tq/lang/varprocessor.h>
+#include <tq/testing/trees.h>
 
 namespace {
 
@@ -15,17 +16,9 @@ using namespace tq;
 
 // ((1+1)*1+1)*1 ... with n operators, left-deep as the parser builds a+b+c.
 Owned<TExpression> Chain(d_Database* db, int n) {
-  auto leaf = [db] {
-    Owned<TLiteral> l = MakeOwned<TLiteral>(db);
-    l->SetLiteral(byteET, "1");
-    return l.release();
-  };
-  TExpression* chain = leaf();
-  for (int k = 0; k < n; ++k) {
-    Owned<TOpResult> o = MakeOwned<TOpResult>(db);
-    o->SetParts(k % 2 == 0 ? op::Add : op::Mul, chain, leaf());
-    chain = o.release();
-  }
+  TExpression* chain = testing::MakeLiteral(db, byteET, "1");
+  for (int k = 0; k < n; ++k)
+    chain = testing::MakeOp(db, k % 2 == 0 ? op::Add : op::Mul, chain, testing::MakeLiteral(db, byteET, "1"));
   return Own(chain);
 }
 
@@ -70,4 +63,4 @@ BENCHMARK(BM_EvaluateChain)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond
 
 }  // namespace
 
-BENCHMARK_MAIN();
+#include "language_main.h"

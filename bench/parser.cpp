@@ -18,6 +18,7 @@
 #include <tq/lang/expression.h>
 #include <tq/lang/scanner.h>
 #include <tq/lang/varprocessor.h>
+#include <tq/testing/fresh_base.h>
 
 #ifdef TQ_HAVE_MUPARSER
 #include <muParser.h>
@@ -33,19 +34,12 @@ constexpr int kValues = 1000000;
 // A base on a temporary file for the nodes, and a context with the variables x and y.
 struct Fixture {
   Fixture() {
-    std::string tmpl = GetTempDir() + "/tq-bench-parser-XXXXXX";
-    char* p = ::mkdtemp(tmpl.data());
-    dir = p != nullptr ? p : GetTempDir();
-    const std::string path = dir + "/b.tqb";
-    kernel::CreateTQBase(path);
-    db.Open(path);
+    testing::OpenFreshBase(db, dir / "b.tqb");
     scope = std::make_unique<Scope>(&db);
   }
   ~Fixture() {
     scope.reset();
     if (db.IsOpen()) db.CloseBase(false);
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
   }
 
   class Scope : public TVarProcessor {
@@ -85,7 +79,7 @@ struct Fixture {
     Owned<d_ChStr> xVar, yVar;
   };
 
-  std::string dir;
+  testing::TempDir dir{"tq-bench-parser"};
   d_Database db;
   std::unique_ptr<Scope> scope;
   LanguageScope language{"TQLKW", '"'};
@@ -259,4 +253,4 @@ BENCHMARK(BM_EvaluateMuparser)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+#include "language_main.h"

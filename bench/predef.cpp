@@ -17,6 +17,7 @@
 #include <tq/lang/value.h>
 #include <tq/lang/varprocessor.h>
 #include <tq/lang/varref.h>
+#include <tq/testing/fresh_base.h>
 
 namespace {
 
@@ -92,16 +93,10 @@ BENCHMARK(BM_IntegralOfTenNodeTree);
 // INTEGRAL through the name context over a stored-node tree of ten nodes:
 // sh(sin(cos(exp(abs(sin(cos(th(sqrt(abs(x)))))))))), nine calls and the reference to x.
 void BM_IntegralOfCallNodeTree(benchmark::State& state) {
-  std::string dir = (std::filesystem::temp_directory_path() / "tqbench.XXXXXX").string();
-  if (mkdtemp(dir.data()) == nullptr) {
-    state.SkipWithError("no temporary folder");
-    return;
-  }
-  const std::string file = (std::filesystem::path(dir) / "b.tqb").string();
-  kernel::CreateTQBase(file);
+  testing::TempDir dir("tqbench");
   {
     d_Database db;
-    db.Open(file);
+    testing::OpenFreshBase(db, dir / "b.tqb");
     TVarProcessor context;
     VarProcessorScope current(&context);
     Owned<TIndependentVar> x = MakeOwned<TIndependentVar>(&db);
@@ -154,7 +149,6 @@ void BM_IntegralOfCallNodeTree(benchmark::State& state) {
     integrand.reset();
     db.CloseFile(false);
   }
-  std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_IntegralOfCallNodeTree)->Arg(0)->Arg(1);
 
@@ -227,4 +221,4 @@ BENCHMARK(BM_InterpolNewTables)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+#include "language_main.h"

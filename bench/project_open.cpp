@@ -11,6 +11,7 @@
 #include <tq/base/kernel.h>
 #include <tq/base/list.h>
 #include <tq/model/model.h>
+#include <tq/testing/temp_dir.h>
 
 namespace tq {
 namespace {
@@ -18,16 +19,8 @@ namespace {
 constexpr int kClasses = 10000;
 
 struct Scratch {
-  std::string dir;
-  Scratch() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "tqbench-project.XXXXXX").string();
-    dir = mkdtemp(tmpl.data()) ? tmpl : std::string("/tmp");
-  }
-  ~Scratch() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
-  std::string Path(const std::string& name) const { return dir + "/" + name; }
+  testing::TempDir dir{"tqbench-project"};
+  std::string Path(const std::string& name) const { return dir / name; }
 };
 
 Scratch& S() {
@@ -102,4 +95,4 @@ BENCHMARK(BM_Project_OpenClose)->Unit(benchmark::kMillisecond)->Repetitions(7)->
 }  // namespace
 }  // namespace tq
 
-BENCHMARK_MAIN();
+#include "language_main.h"

@@ -121,4 +121,4 @@ BENCHMARK(BM_KeywordIndexLinear);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+#include "language_main.h"

@@ -16,6 +16,7 @@
 #include <tq/base/record_codec.h>
 #include <tq/lang/literal.h>
 #include <tq/model/model.h>
+#include <tq/testing/temp_dir.h>
 
 namespace tq {
 namespace {
@@ -26,16 +27,8 @@ constexpr int kEquations = 10;
 constexpr int kNodes = 10;
 
 struct Scratch {
-  std::string dir;
-  Scratch() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "tqbench-schema.XXXXXX").string();
-    dir = mkdtemp(tmpl.data()) ? tmpl : std::string("/tmp");
-  }
-  ~Scratch() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
-  std::string Path(const std::string& name) const { return dir + "/" + name; }
+  testing::TempDir dir{"tqbench-schema"};
+  std::string Path(const std::string& name) const { return dir / name; }
 };
 
 Scratch& S() {
@@ -313,4 +306,4 @@ BENCHMARK(BM_Kernel_OpenOnly)->Unit(benchmark::kMillisecond)->Iterations(1)->Rep
 }  // namespace
 }  // namespace tq
 
-BENCHMARK_MAIN();
+#include "language_main.h"

@@ -17,13 +17,14 @@
 #include <tq/model/ide_varproc.h>
 #include <tq/model/model.h>
 #include <tq/translate/alg_stm_proc.h>
+#include <tq/testing/fresh_base.h>
 
 namespace {
 
 using namespace tq;
 
 struct World {
-  std::string dir;
+  testing::TempDir dir{"tqbench-stm"};
   std::unique_ptr<TSchemaDatabase> db;
   std::unique_ptr<TideVarProc> scope;
   Owned<d_List> list;
@@ -31,12 +32,8 @@ struct World {
   LanguageScope language{"TQLKW", '"'};
 
   World() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "tqbench-stm.XXXXXX").string();
-    dir = mkdtemp(tmpl.data());
-    const std::string path = dir + "/b.tqb";
-    kernel::CreateTQBase(path);
     db = std::make_unique<TSchemaDatabase>();
-    db->Open(path);
+    testing::OpenFreshBase(*db, dir / "b.tqb");
     scope = std::make_unique<TideVarProc>(db.get());
     Var<TLVar>("x", 1);
     Var<TLVar>("y", 1);
@@ -61,8 +58,6 @@ struct World {
     list.reset();
     scope.reset();
     db->CloseBase(false);
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
   }
   template <class T>
   void Var(const char* name, std::uint16_t type) {
@@ -145,4 +140,4 @@ BENCHMARK(BM_ScanOnly)->RangeMultiplier(10)->Range(100, 10000)->Unit(benchmark::
 BENCHMARK(BM_ParseCheckRenderFlat)->RangeMultiplier(10)->Range(100, 10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseCheckRenderNested)->RangeMultiplier(10)->Range(100, 10000)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+#include "language_main.h"

@@ -23,12 +23,12 @@ function(tq_library name)
   endif()
 endfunction()
 
-# tq_link_built_libraries(<target>): links every subsystem library built so far (benchmarks and fuzz
-# targets reach across the layers).
+# tq_link_built_libraries(<target>): links every subsystem library built so far and the test
+# support (benchmarks and fuzz targets reach across the layers).
 function(tq_link_built_libraries target)
-  foreach(sub base lang model translate)
-    if(TARGET tq_${sub})
-      target_link_libraries(${target} PRIVATE tq_${sub})
+  foreach(lib tq_base tq_lang tq_model tq_translate tq_testing tq_testing_lang)
+    if(TARGET ${lib})
+      target_link_libraries(${target} PRIVATE ${lib})
     endif()
   endforeach()
 endfunction()

@@ -17,29 +17,15 @@
 #include <tq/base/user_object.h>
 #include <tq/lang/schema_model.h>
 #include <tq/lang/schema_records.h>
+#include <tq/lang/install.h>
+#include <tq/testing/fresh_base.h>
 
 namespace {
 
-std::string& ScratchDir() {
-  static std::string dir;
-  return dir;
-}
-
+// Open for the whole run, its files already gone.
 tq::TSysTQBase& Db() {
-  static tq::TSysTQBase* db = [] {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "tq-fuzz-base-schema-XXXXXX").string();
-    if (::mkdtemp(tmpl.data()) == nullptr) std::abort();
-    ScratchDir() = tmpl;
-    std::atexit([] {
-      std::error_code ec;
-      std::filesystem::remove_all(ScratchDir(), ec);
-    });
-    std::string path = tmpl + "/schema.tqb";
-    if (!tq::kernel::CreateTQBase(path)) std::abort();
-    auto* d = new tq::TSysTQBase;
-    d->Open(path);
-    return d;
-  }();
+  static tq::TSysTQBase* db = static_cast<tq::TSysTQBase*>(
+      tq::testing::OpenDetachedBase("tq-fuzz-base-schema", std::make_unique<tq::TSysTQBase>()).release());
   return *db;
 }
 
@@ -64,6 +50,12 @@ std::vector<int> IdFields(std::uint8_t kind) {
 }
 
 }  // namespace
+
+// The language is plugged into the object base once, before the first input.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  tq::InstallLanguage();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const std::uint8_t kKinds[] = {10, 11, 12, 13, 16, tq::kinds::List, tq::kinds::ListNode,

@@ -20,6 +20,8 @@
 #include <tq/lang/scanner.h>
 #include <tq/lang/varprocessor.h>
 #include <tq/translate/equations_set.h>
+#include <tq/lang/install.h>
+#include <tq/testing/fresh_base.h>
 
 namespace {
 
@@ -63,27 +65,12 @@ class Scope : public TVarProcessor {
 };
 
 struct World {
-  World() {
-    std::string tmpl = GetTempDir() + "/tq-fuzz-eq-XXXXXX";
-    char* p = ::mkdtemp(tmpl.data());
-    if (p == nullptr) std::abort();
-    dir = p;
-    if (!kernel::CreateTQBase(dir + "/f.tqb")) std::abort();
-    db.Open(dir + "/f.tqb");
+  // The base is open for the whole run, its files already gone.
+  World() : dbHolder(testing::OpenDetachedBase("tq-fuzz-eq")), db(*dbHolder) {
     scope = std::make_unique<Scope>(&db);
-    // The name is kept where it outlives the exit handler that removes the folder.
-    Dir() = dir;
-    std::atexit([] {
-      std::error_code ec;
-      std::filesystem::remove_all(Dir(), ec);
-    });
   }
-  static std::string& Dir() {
-    static std::string d;
-    return d;
-  }
-  std::string dir;
-  d_Database db;
+  std::unique_ptr<d_Database> dbHolder;
+  d_Database& db;
   std::unique_ptr<Scope> scope;
   LanguageScope language{"TQLKW", '"'};
   DerivAsPrimeScope primes{true};
@@ -105,6 +92,12 @@ struct Result {
 };
 
 }  // namespace
+
+// The language is plugged into the object base once, before the first input.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  tq::InstallLanguage();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static World* world = new World();  // lives for the whole run

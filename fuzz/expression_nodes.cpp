@@ -13,17 +13,14 @@
 #include <tq/base/kinds.h>
 #include <tq/base/values.h>
 #include <tq/lang/lang.h>
+#include <tq/testing/fresh_base.h>
 
 namespace {
 
 tq::d_Database* Base() {
+  // Open for the whole run, its files already gone.
   static tq::d_Database* db = [] {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "tq-fuzz-nodes-XXXXXX").string();
-    if (::mkdtemp(tmpl.data()) == nullptr) std::abort();
-    std::string path = tmpl + "/f.tqb";
-    if (!tq::kernel::CreateTQBase(path)) std::abort();
-    auto* d = new tq::d_Database;
-    d->Open(path);
+    tq::d_Database* d = tq::testing::OpenDetachedBase("tq-fuzz-nodes").release();
     // Ids 1.. : strings (one an independent variable), literals of several types, a matrix literal.
     for (const char* text : {"i", "x$IV"}) {
       auto s = tq::MakeOwned<tq::d_String>(d);
@@ -46,6 +43,12 @@ tq::d_Database* Base() {
 }
 
 }  // namespace
+
+// The language is plugged into the object base once, before the first input.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  tq::InstallLanguage();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1 || size > 4096) return 0;

@@ -11,23 +11,15 @@
 
 #include <tq/base/kernel.h>
 #include <tq/base/kernel_testing.h>
+#include <tq/testing/temp_dir.h>
 
 namespace {
 
 // A scratch folder for one input, removed when the input is done (libFuzzer may end the process
 // without running destructors).
 struct Scratch {
-  std::string dir, path;
-  Scratch() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "tqfuzz.XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) abort();
-    dir = tmpl;
-    path = dir + "/input.tqb";
-  }
-  ~Scratch() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
+  tq::testing::TempDir dir{"tqfuzz-open"};
+  std::string path = dir / "input.tqb";
 };
 
 }  // namespace

@@ -14,37 +14,29 @@
 #include <tq/base/database.h>
 #include <tq/base/kernel.h>
 #include <tq/base/list.h>
+#include <tq/base/record_codec.h>
+#include <tq/testing/fresh_base.h>
 
 namespace {
 
 using namespace tq;
 
-struct Base {
-  std::string path;
-  Base() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "tqfuzz.XXXXXX").string();
-    path = std::string(mkdtemp(tmpl.data())) + "/f.tqb";
-    kernel::CreateTQBase(path);
-  }
-};
-
-std::uint32_t U32(const std::uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t(p[3]) << 24; }
-void Put(std::uint8_t* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = std::uint8_t(v >> (8 * i));
+// One base for the whole run, its files already gone; each input works inside a temporary level
+// that is dropped afterwards, so every input starts from the same empty base.
+d_Database& Db() {
+  static d_Database* db = testing::OpenDetachedBase("tqfuzz-list").release();
+  return *db;
 }
+
+std::uint32_t U32(const std::uint8_t* p) { return GetLE<std::uint32_t>(p); }
+void Put(std::uint8_t* p, std::uint32_t v) { PutLE<std::uint32_t>(p, v); }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static Base base;
   if (size < 17) return 0;
-  d_Database db;
-  try {
-    db.Open(base.path);
-  } catch (const tq::Exception& e) {
-    std::fprintf(stderr, "open failed: %s\n", e.what());
-    std::abort();
-  }
+  d_Database& db = Db();
+  db.NextTempLevel();
   const int h1 = db.Handle1(), h2 = db.Handle2();
   const std::size_t nodeCount = std::min<std::size_t>((size - 17) / 16, 8);
   std::uint8_t blank[16] = {};
@@ -104,6 +96,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   } catch (const tq::Exception&) {
   }
-  db.CloseFile(false);
+  db.DelTempLevel();
   return 0;
 }

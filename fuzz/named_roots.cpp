@@ -13,25 +13,18 @@
 #include <tq/base/database.h>
 #include <tq/base/kernel.h>
 #include <tq/base/kinds.h>
+#include <tq/base/record_codec.h>
+#include <tq/testing/fresh_base.h>
 
 namespace {
 
 tq::d_Database& Db() {
-  static tq::d_Database* db = [] {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "tqfuzz.XXXXXX").string();
-    std::string dir = mkdtemp(tmpl.data()) ? tmpl : std::string("/tmp");
-    std::string path = dir + "/roots.tqb";
-    tq::kernel::CreateTQBase(path);
-    auto* d = new tq::d_Database;
-    d->Open(path);
-    return d;
-  }();
+  // Open for the whole run, its files already gone.
+  static tq::d_Database* db = tq::testing::OpenDetachedBase("tqfuzz-roots").release();
   return *db;
 }
 
-void PutU32(std::uint8_t* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
+void PutU32(std::uint8_t* p, std::uint32_t v) { tq::PutLE<std::uint32_t>(p, v); }
 
 struct Rec {
   std::uint8_t kind;

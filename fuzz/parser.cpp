@@ -15,9 +15,11 @@
 #include <tq/base/values.h>
 #include <tq/lang/exp_processor.h>
 #include <tq/lang/expression.h>
+#include <tq/lang/install.h>
 #include <tq/lang/scanner.h>
 #include <tq/lang/typedef.h>
 #include <tq/lang/varprocessor.h>
+#include <tq/testing/fresh_base.h>
 
 namespace {
 
@@ -67,22 +69,23 @@ class Scope : public TVarProcessor {
 };
 
 struct World {
-  World() {
-    std::string tmpl = GetTempDir() + "/tq-fuzz-parser-XXXXXX";
-    char* p = ::mkdtemp(tmpl.data());
-    if (p == nullptr) std::abort();
-    path = std::string(p) + "/f.tqb";
-    if (!kernel::CreateTQBase(path)) std::abort();
-    db.Open(path);
+  // The base is open for the whole run, its files already gone.
+  World() : dbHolder(testing::OpenDetachedBase("tq-fuzz-parser")), db(*dbHolder) {
     scope = std::make_unique<Scope>(&db);
   }
-  std::string path;
-  d_Database db;
+  std::unique_ptr<d_Database> dbHolder;
+  d_Database& db;
   std::unique_ptr<Scope> scope;
   LanguageScope language{"TQLKW", '"'};
 };
 
 }  // namespace
+
+// The language is plugged into the object base once, before the first input.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  tq::InstallLanguage();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static World* world = new World();  // lives for the whole run

@@ -14,39 +14,39 @@
 #include <tq/base/kernel.h>
 #include <tq/base/list.h>
 #include <tq/model/model.h>
+#include <tq/lang/install.h>
+#include <tq/testing/temp_dir.h>
 
 namespace {
 
-struct Scratch {
-  std::string dir, templ, work;
-  Scratch() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "tqfuzz-project.XXXXXX").string();
-    dir = mkdtemp(tmpl.data()) ? tmpl : std::string("/tmp");
-    templ = dir + "/new.tqb";
-    work = dir + "/work.tqb";
-    tq::WriteProjectTemplate(templ);
-  }
-  ~Scratch() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
-};
-
-Scratch& S() {
-  static Scratch s;
-  return s;
+// The template base's bytes, made once; the folder it was written in goes at once.
+const std::string& TemplateBytes() {
+  static const std::string bytes = [] {
+    tq::testing::TempDir dir("tqfuzz-project");
+    tq::WriteProjectTemplate(dir / "new.tqb");
+    return tq::testing::TempDir::Read(dir / "new.tqb");
+  }();
+  return bytes;
 }
 
 }  // namespace
 
+// The language is plugged into the object base once, before the first input.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  tq::InstallLanguage();
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  Scratch& s = S();
-  std::filesystem::copy_file(s.templ, s.work, std::filesystem::copy_options::overwrite_existing);
+  // A scratch folder for one input, removed when the input is done (libFuzzer may end the process
+  // without running destructors, so nothing is kept between inputs).
+  const tq::testing::TempDir dir("tqfuzz-project");
+  const std::string work = dir.Write("work.tqb", TemplateBytes());
   std::size_t at = 0;
   auto next = [&]() -> std::uint8_t { return at < size ? data[at++] : 0; };
   {
     tq::d_Database plain;
-    plain.Open(s.work);
+    plain.Open(work);
     for (int damage = 0; damage < 4 && at < size; ++damage) {
       const std::uint8_t which = next() % 9;
       std::size_t len = next();
@@ -81,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   tq::OwnElementsScope own(true);
   tq::TTQP db;
   try {
-    db.Open(s.work);
+    db.Open(work);
     tq::d_List* classes = db.CL();
     classes->First();
     for (int n = 0; n < 64 && !classes->AtEnd(); ++n) {

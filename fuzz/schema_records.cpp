@@ -1,7 +1,7 @@
 // Arbitrary bytes as the record of a project schema object under an arbitrary class code: stored,
 // loaded by the schema database's factory and as another class, copied and deleted, all inside a
 // temporary level that is dropped afterwards. A record that cannot be one gives a database error,
-// never a crash, a leak or a read outside the record. The scratch base is removed at exit.
+// never a crash, a leak or a read outside the record. The scratch base is removed once it is made.
 #include <stdlib.h>
 
 #include <cstdint>
@@ -13,28 +13,19 @@
 #include <tq/base/kinds.h>
 #include <tq/base/list.h>
 #include <tq/base/values.h>
+#include <tq/lang/install.h>
 #include <tq/lang/literal.h>
 #include <tq/model/model.h>
+#include <tq/testing/fresh_base.h>
 
 namespace {
 
-std::string g_dir;
-
-void RemoveScratch() {
-  std::error_code ec;
-  if (!g_dir.empty()) std::filesystem::remove_all(g_dir, ec);
-}
-
 tq::TSchemaDatabase* Base() {
+  // Open for the whole run; the scratch folder goes as soon as the objects below are saved.
+  static tq::testing::ScratchBase* scratch =
+      new tq::testing::ScratchBase(std::make_unique<tq::TSchemaDatabase>(), "tq-fuzz-schema");
   static tq::TSchemaDatabase* db = [] {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "tq-fuzz-schema-XXXXXX").string();
-    if (::mkdtemp(tmpl.data()) == nullptr) std::abort();
-    g_dir = tmpl;
-    std::atexit(RemoveScratch);
-    std::string path = tmpl + "/f.tqb";
-    if (!tq::kernel::CreateTQBase(path)) std::abort();
-    auto* d = new tq::TSchemaDatabase;
-    d->Open(path);
+    auto* d = static_cast<tq::TSchemaDatabase*>(&scratch->db());
     tq::d_List::PushOwnElementsMode(true);
     // Objects of every kind for the ids in the records to hit: strings, a literal tree, a list,
     // a class with all its parts, a variable and a chart node.
@@ -54,12 +45,19 @@ tq::TSchemaDatabase* Base() {
     auto node = tq::MakeOwned<tq::TBChartNode>(d);
     node->Insert();
     d->Save();
+    scratch->RemoveFiles();
     return d;
   }();
   return db;
 }
 
 }  // namespace
+
+// The language is plugged into the object base once, before the first input.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  tq::InstallLanguage();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;

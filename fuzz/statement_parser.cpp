@@ -17,15 +17,11 @@
 #include <tq/model/ide_varproc.h>
 #include <tq/model/model.h>
 #include <tq/translate/alg_stm_proc.h>
+#include <tq/lang/install.h>
+#include <tq/testing/fresh_base.h>
 
 namespace {
 
-std::string g_dir;
-
-void RemoveScratch() {
-  std::error_code ec;
-  if (!g_dir.empty()) std::filesystem::remove_all(g_dir, ec);
-}
 
 struct World {
   tq::TSchemaDatabase* db = nullptr;
@@ -61,14 +57,9 @@ void Proc(World& w, const char* name, std::uint16_t result, int formals) {
 World& Get() {
   static World w = [] {
     World n;
-    std::string tmpl = (std::filesystem::temp_directory_path() / "tq-fuzz-stm-XXXXXX").string();
-    if (::mkdtemp(tmpl.data()) == nullptr) std::abort();
-    g_dir = tmpl;
-    std::atexit(RemoveScratch);
-    const std::string path = tmpl + "/f.tqb";
-    if (!tq::kernel::CreateTQBase(path)) std::abort();
-    n.db = new tq::TSchemaDatabase;
-    n.db->Open(path);
+    // Open for the whole run, its files already gone.
+    n.db = static_cast<tq::TSchemaDatabase*>(
+        tq::testing::OpenDetachedBase("tq-fuzz-stm", std::make_unique<tq::TSchemaDatabase>()).release());
     tq::d_List::PushOwnElementsMode(true);
     tq::TScaner::LoadKeywords("TQLKW");
     n.scope = new tq::TideVarProc(n.db);
@@ -107,6 +98,12 @@ std::string Join(const std::vector<std::string>& lines) {
 }
 
 }  // namespace
+
+// The language is plugged into the object base once, before the first input.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  tq::InstallLanguage();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1 || size > 4096) return 0;

@@ -10,22 +10,22 @@
 #include <string>
 
 #include <tq/lang/pdf.h>
+#include <tq/testing/temp_dir.h>
 
 namespace {
 
+// A scratch folder for one input, removed when the input is done (libFuzzer may end the process
+// without running destructors).
 struct Folder {
-  std::string file;
-  Folder() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "tqfuzz.XXXXXX").string();
-    file = std::string(mkdtemp(tmpl.data())) + "/t.txt";
-  }
+  tq::testing::TempDir dir{"tqfuzz-table"};
+  std::string file = dir / "t.txt";
 };
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static Folder folder;
   if (size < 1) return 0;
+  const Folder folder;
   const std::uint8_t mode = data[0];
   std::string rest(reinterpret_cast<const char*>(data + 1), size - 1);
   std::size_t eol = rest.find('\n');

@@ -11,17 +11,15 @@
 #include <tq/base/kernel.h>
 #include <tq/base/memos.h>
 #include <tq/lang/typedef.h>
+#include <tq/lang/install.h>
+#include <tq/testing/fresh_base.h>
 
 namespace {
 
 tq::d_Database* Base() {
+  // Open for the whole run, its files already gone.
   static tq::d_Database* db = [] {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "tq-fuzz-typedef-XXXXXX").string();
-    if (::mkdtemp(tmpl.data()) == nullptr) std::abort();
-    std::string path = tmpl + "/f.tqb";
-    if (!tq::kernel::CreateTQBase(path)) std::abort();
-    auto* d = new tq::d_Database;
-    d->Open(path);
+    tq::d_Database* d = tq::testing::OpenDetachedBase("tq-fuzz-typedef").release();
     // A few objects for member and size ids to hit.
     for (int i = 0; i < 8; ++i) {
       auto s = tq::MakeOwned<tq::d_String>(d);
@@ -34,6 +32,12 @@ tq::d_Database* Base() {
 }
 
 }  // namespace
+
+// The language is plugged into the object base once, before the first input.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  tq::InstallLanguage();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   try {

@@ -11,19 +11,13 @@
 #include <tq/base/kernel.h>
 #include <tq/base/memos.h>
 #include <tq/base/values.h>
+#include <tq/testing/fresh_base.h>
 
 namespace {
 
 tq::d_Database* Base() {
-  static tq::d_Database* db = [] {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "tq-fuzz-XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) abort();
-    std::string path = tmpl + "/values.tqb";
-    if (!tq::kernel::CreateTQBase(path)) abort();
-    auto* d = new tq::d_Database();
-    d->Open(path);
-    return d;
-  }();
+  // Open for the whole run, its files already gone.
+  static tq::d_Database* db = tq::testing::OpenDetachedBase("tq-fuzz-values").release();
   return db;
 }
 

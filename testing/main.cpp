@@ -1,9 +1,17 @@
-// The main of every test program. A listener fails any test that leaves a class-wide switch
+// The main of every test program. It installs what the program's libraries need (InstallForTests),
+// then runs the tests. A listener fails any test that leaves a class-wide switch
 // changed (leaked global state makes results depend on the order of tests) and puts the switch
 // back, so that the tests after it start clean.
 #include <gtest/gtest.h>
 
 #include <tq/base/switches.h>
+
+namespace tq::testing {
+// What the test program installs before its tests run (the libraries above base/ plug themselves
+// into the object base through one explicit call each). Every test program defines it, in its
+// tests folder.
+void InstallForTests();
+}  // namespace tq::testing
 
 namespace {
 
@@ -31,6 +39,7 @@ class SwitchGuard : public ::testing::EmptyTestEventListener {
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
+  tq::testing::InstallForTests();
   ::testing::UnitTest::GetInstance()->listeners().Append(new SwitchGuard);
   return RUN_ALL_TESTS();
 }

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <exception>
 
+#include <tq/lang/install.h>
 #include <tq/model/project_template.h>
 
 int main(int argc, char** argv) {
@@ -9,6 +10,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s <template base>\n", argv[0]);
     return 2;
   }
+  tq::InstallLanguage();
   try {
     tq::WriteProjectTemplate(argv[1]);
   } catch (const std::exception& e) {

@@ -14,6 +14,7 @@
 #include <tq/base/kernel.h>
 #include <tq/base/kinds.h>
 #include <tq/base/notice.h>
+#include <tq/base/object_space.h>
 #include <tq/base/schema_access.h>
 #include <tq/base/text.h>
 #include <tq/base/transaction.h>
@@ -37,35 +38,17 @@ const std::string& KeywordKey() {
   return key;
 }
 
-const char* KindClassName(std::uint8_t kind) {
-  switch (kind) {
-    case kinds::ShortString: return "d_ChStr";
-    case kinds::Date: return "d_Date";
-    case kinds::TextMemo: return "d_SMemo";
-    case kinds::List: return "d_List";
-    case kinds::ListNode: return "TListNode";
-    case kinds::RootEntry: return "TGO";
-    case kinds::BinaryMemo: return "d_AMemo";
-    case kinds::Expression: return "TExpression";
-    case kinds::ExternalRef: return "TtqbExtObj";
-    case kinds::LongString: return "d_String";
-    case kinds::Integer: return "d_Integer";
-    case kinds::Double: return "d_Double";
-    case kinds::Boolean: return "d_Boolean";
-    case kinds::Int64: return "d_Int64";
-    default: return nullptr;
-  }
+// The kind's class, or the "not available" error naming it.
+const ClassInfo* RequireClass(std::uint8_t kind, const StoredKind& entry) {
+  if (entry.cls == nullptr)
+    throw NotAvailable(std::string("The stored class ") + entry.className + " of kind " + std::to_string(kind));
+  return entry.cls;
 }
 
-[[noreturn]] void KindMissing(std::uint8_t kind) {
-  throw NotAvailable(std::string("The stored class ") + KindClassName(kind) + " of kind " + std::to_string(kind));
-}
-
-// A registered class for a kind of the table, or the "not available" error.
-const ClassInfo* RequireKindClass(std::uint8_t kind) {
-  const ClassInfo* cls = RegisteredKindClass(kind);
-  if (cls == nullptr) KindMissing(kind);
-  return cls;
+// The "not available" error of a kind whose own loader or deletion is not installed.
+[[noreturn]] void FunctionMissing(std::uint8_t kind, const StoredKind& entry) {
+  if (entry.what != nullptr) throw NotAvailable(entry.what);
+  throw NotAvailable(std::string("The stored class ") + entry.className + " of kind " + std::to_string(kind));
 }
 
 // The subtype byte of a stored binary memo (its last byte); -1 when it cannot be read.
@@ -85,13 +68,17 @@ d_Database::d_Database() = default;
 
 d_Database::~d_Database() {
   try {
+    // A transaction still held goes first, while its level can still be dropped.
+    transaction_.reset();
     FreeProjectModel();
     DropExternals();
     DestroyObjectSpace();
     if (IsOpen()) kernel::CloseTQBase(h1_, h2_);
     h1_ = h2_ = -1;
-    if (transaction_ != nullptr) transaction_->db_ = nullptr;
-    if (homeList_ != nullptr) std::replace(homeList_->begin(), homeList_->end(), this, static_cast<d_Database*>(nullptr));
+    // Destroyed other than by the list that owns it: the list must not destroy it again.
+    if (homeList_ != nullptr)
+      for (std::unique_ptr<d_Database>& slot : *homeList_)
+        if (slot.get() == this) (void)slot.release();
   } catch (...) {  // a destructor: nothing may leave it
   }
   // Last: the object space's instances and the external bases' objects have been given up above;
@@ -406,33 +393,16 @@ d_Object* d_Database::LoadObject(TOID id) {
       return nullptr;
     }
   }
-  const ClassInfo* cls = nullptr;
-  switch (kind) {
-    case kinds::ShortString:
-    case kinds::Date:
-    case kinds::TextMemo:
-    case kinds::List:
-    case kinds::LongString:
-      cls = RequireKindClass(kind);
-      break;
-    case kinds::BinaryMemo:
-    case kinds::BinaryMemoOld:
-      cls = RequireKindClass(kinds::BinaryMemo);
-      break;
-    case kinds::Expression: {
-      const ExpressionHooks& hooks = GetExpressionHooks();
-      if (hooks.loadStored == nullptr) throw NotAvailable("Stored expression trees (kind 18)");
-      return hooks.loadStored(this, id);
-    }
-    case kinds::ExternalRef: {
-      TOID target = NullOid;
-      d_Database* base = nullptr;
-      if (!ExternalTarget(id, target, base) || base == nullptr) return nullptr;
-      return base->LoadObject(target);
-    }
-    default:
-      return nullptr;
+  // An old kind number is read as the kind it stands for.
+  const StoredKind* entry = FindStoredKind(kind);
+  std::uint8_t asKind = kind;
+  if (entry != nullptr && entry->readAs != 0) entry = FindStoredKind(asKind = entry->readAs);
+  if (entry == nullptr || entry->load == KindAction::None) return nullptr;
+  if (entry->load == KindAction::ByFunction) {
+    if (entry->loader == nullptr) FunctionMissing(asKind, *entry);
+    return entry->loader(this, id);
   }
+  const ClassInfo* cls = RequireClass(asKind, *entry);
   d_Object* object = nullptr;
   try {
     object = cls->New(this);
@@ -448,7 +418,7 @@ d_Object* d_Database::LoadObject(TOID id) {
     d_Object::Release(object);
     throw;
   }
-  if (kind == kinds::BinaryMemo || kind == kinds::BinaryMemoOld) {
+  if (asKind == kinds::BinaryMemo) {
     const TypeDefHooks& td = GetTypeDefHooks();
     if (td.build != nullptr) {
       d_Object* typeDef = nullptr;
@@ -514,13 +484,9 @@ const ClassInfo* d_Database::ClassOfOid(TOID id) {
 }
 
 const ClassInfo* d_Database::ClassOfKind(std::uint8_t kind) {
-  if (kind == kinds::Expression) {
-    const ClassInfo* cls = GetExpressionHooks().expressionClass;
-    if (cls == nullptr) KindMissing(kind);
-    return cls;
-  }
-  if (KindClassName(kind) == nullptr) return nullptr;
-  return RequireKindClass(kind);
+  const StoredKind* entry = FindStoredKind(kind);
+  if (entry == nullptr || !entry->classOf) return nullptr;
+  return RequireClass(kind, *entry);
 }
 
 const ClassInfo* d_Database::ClassOfIndex(std::uint8_t /*classIndex*/) const { return nullptr; }
@@ -528,33 +494,25 @@ const ClassInfo* d_Database::ClassOfIndex(std::uint8_t /*classIndex*/) const { r
 void d_Database::DeleteObjectById(TOID id) {
   if (OidIsNull(id)) return;
   std::uint8_t kind = GetKind(id) & 0x7F;
-  switch (kind) {
-    case kinds::ShortString:
-    case kinds::Date:
-    case kinds::TextMemo:
-    case kinds::BinaryMemo: {
-      Owned<d_Object> object = Own(RequireKindClass(kind)->New(this));
+  if (kind == kinds::UserObject) {
+    DeleteUserObject(id);
+    return;
+  }
+  const StoredKind* entry = FindStoredKind(kind);
+  if (entry == nullptr) return;
+  switch (entry->remove) {
+    case KindAction::None:
+      return;
+    case KindAction::ByFunction:
+      if (entry->deleter == nullptr) FunctionMissing(kind, *entry);
+      entry->deleter(this, id);
+      return;
+    case KindAction::ByClass: {
+      Owned<d_Object> object = Own(RequireClass(kind, *entry)->New(this));
       object->SetOid(id);
       object->Delete();
       return;
     }
-    case kinds::List: {
-      KindDeleter deleter = RegisteredKindDeleter(kinds::List);
-      if (deleter == nullptr) KindMissing(kind);
-      deleter(this, id);
-      return;
-    }
-    case kinds::UserObject:
-      DeleteUserObject(id);
-      return;
-    case kinds::Expression: {
-      const ExpressionHooks& hooks = GetExpressionHooks();
-      if (hooks.deleteStored == nullptr) throw NotAvailable("Stored expression trees (kind 18)");
-      hooks.deleteStored(this, id);
-      return;
-    }
-    default:
-      return;
   }
 }
 

@@ -48,8 +48,8 @@ void SetExternalQuery(ExternalQuery* query) { InstalledQuery() = query; }
 d_Database* d_Database::OpenExternalBase(const std::string& baseName) {
   const std::string upper = AsciiUpper(baseName);
   if (upper.empty() || upper == BaseName()) return this;
-  for (d_Database* base : ExternalBases())
-    if (base != nullptr && base->BaseName() == upper) return base;
+  for (const std::unique_ptr<d_Database>& base : ExternalBases())
+    if (base != nullptr && base->BaseName() == upper) return base.get();
   // A base name is a file name in a search folder, never a path: a stored name must not reach a
   // file outside them.
   if (!IsPlainBaseName(baseName)) return nullptr;
@@ -72,10 +72,10 @@ d_Database* d_Database::OpenExternalBase(const std::string& baseName) {
   }
   if (!opened || !base->IsOpen()) return nullptr;
   base->SetReadOnly(true);
-  d_Database* raw = base.release();
-  ExternalBases().push_back(raw);
+  d_Database* raw = base.get();
   raw->SetHomeList(&ExternalBases());
   raw->SetDependence(true);
+  ExternalBases().push_back(std::move(base));
   return raw;
 }
 
@@ -225,12 +225,10 @@ void d_Database::DropExternals() noexcept {
     ref = nullptr;
   }
   ExternalRefs().clear();
-  for (d_Database*& base : ExternalBases()) {
-    // An external base is read-only: it closes without saving.
-    delete base;
-    base = nullptr;
-  }
-  ExternalBases().clear();
+  // An external base is read-only: it closes without saving. Each slot is emptied before its base
+  // goes, so that the base does not find itself in the list.
+  for (std::unique_ptr<d_Database>& base : externalBases_) base.reset();
+  externalBases_.clear();
 }
 
 d_Object* d_Database::ExecOQL(const std::string& /*query*/) { throw NotAvailable("The OQL query processor"); }

@@ -9,6 +9,7 @@
 #include <tq/base/coded_string.h>
 #include <tq/base/database.h>
 #include <tq/base/kinds.h>
+#include <tq/base/record_codec.h>
 #include <tq/base/text.h>
 
 #include "value_records.h"
@@ -17,32 +18,30 @@ namespace tq {
 
 namespace {
 
-using values_detail::GetU32;
-using values_detail::PutU32;
 using values_detail::ShortRecord;
 using values_detail::ShortRecordText;
 
 // List header: first node, last node, 0, element class, element kind, count.
 struct Header {
   std::uint8_t raw[16] = {};
-  TOID First() const { return GetU32(raw); }
-  TOID Last() const { return GetU32(raw + 4); }
-  std::uint32_t Count() const { return GetU32(raw + 12); }
-  void SetFirst(TOID v) { PutU32(raw, v); }
-  void SetLast(TOID v) { PutU32(raw + 4, v); }
-  void SetCount(std::uint32_t v) { PutU32(raw + 12, v); }
+  TOID First() const { return GetLE<std::uint32_t>(raw); }
+  TOID Last() const { return GetLE<std::uint32_t>(raw + 4); }
+  std::uint32_t Count() const { return GetLE<std::uint32_t>(raw + 12); }
+  void SetFirst(TOID v) { PutLE<std::uint32_t>(raw, v); }
+  void SetLast(TOID v) { PutLE<std::uint32_t>(raw + 4, v); }
+  void SetCount(std::uint32_t v) { PutLE<std::uint32_t>(raw + 12, v); }
 };
 
 // List node: previous node, element, next node, mark.
 struct Node {
   TOID id = NullOid;
   std::uint8_t raw[16] = {};
-  TOID Prev() const { return GetU32(raw); }
-  TOID Element() const { return GetU32(raw + 4); }
-  TOID Next() const { return GetU32(raw + 8); }
-  void SetPrev(TOID v) { PutU32(raw, v); }
-  void SetElement(TOID v) { PutU32(raw + 4, v); }
-  void SetNext(TOID v) { PutU32(raw + 8, v); }
+  TOID Prev() const { return GetLE<std::uint32_t>(raw); }
+  TOID Element() const { return GetLE<std::uint32_t>(raw + 4); }
+  TOID Next() const { return GetLE<std::uint32_t>(raw + 8); }
+  void SetPrev(TOID v) { PutLE<std::uint32_t>(raw, v); }
+  void SetElement(TOID v) { PutLE<std::uint32_t>(raw + 4, v); }
+  void SetNext(TOID v) { PutLE<std::uint32_t>(raw + 8, v); }
 };
 
 class RootLock {
@@ -94,12 +93,12 @@ bool FindEntry(d_Database& db, TOID gol, const std::string& name, Header& header
     if (!ReadNode(db, at, node)) return false;
     std::uint8_t entry[8] = {};
     if (db.ReadRecord(nullptr, node.Element(), kinds::RootEntry, 0, entry, sizeof entry)) {
-      TOID nameId = GetU32(entry);
+      TOID nameId = GetLE<std::uint32_t>(entry);
       if (ReadName(db, nameId) == name) {
         match.node = node;
         match.entry = node.Element();
         match.nameId = nameId;
-        match.named = GetU32(entry + 4);
+        match.named = GetLE<std::uint32_t>(entry + 4);
         return true;
       }
     }
@@ -134,8 +133,8 @@ bool d_Database::AddName(const std::string& name, TOID id) {
     if (OidIsNull(nameId)) return false;
 
     std::uint8_t entry[8];
-    PutU32(entry, nameId);
-    PutU32(entry + 4, id);
+    PutLE<std::uint32_t>(entry, nameId);
+    PutLE<std::uint32_t>(entry + 4, id);
     TOID entryId = CreateRecord(nullptr, NullOid, entry, kinds::RootEntry, 0, sizeof entry);
     if (OidIsNull(entryId)) return false;
 

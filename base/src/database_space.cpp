@@ -7,7 +7,7 @@ namespace tq {
 void d_Database::SetDependence(bool on) {
   if (on == dependence_) return;
   if (on) {
-    space_ = new TtqbObjSpace(this);
+    space_ = std::make_unique<TtqbObjSpace>(this);
     dependence_ = true;
     return;
   }
@@ -22,9 +22,8 @@ d_Object* d_Database::SpaceFetch(TOID id, const ClassInfo* cls) {
 
 void d_Database::DestroyObjectSpace() noexcept {
   // Forget the space before it goes, so that the releases it makes do not look for it.
-  TtqbObjSpace* space = space_;
-  space_ = nullptr;
-  delete space;
+  std::unique_ptr<TtqbObjSpace> space = std::move(space_);
+  space.reset();
 }
 
 void d_Database::ForgetShared(d_Object* object) {

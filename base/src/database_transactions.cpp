@@ -8,20 +8,21 @@ namespace tq {
 
 d_Transaction* d_Database::NewTransaction() {
   if (transaction_ != nullptr) return nullptr;
-  transaction_ = new d_Transaction(this);
-  return transaction_;
+  transaction_ = std::make_unique<d_Transaction>(this);
+  return transaction_.get();
 }
 
 d_Transaction* d_Database::CurrentTransaction() {
-  if (transaction_ != nullptr && transaction_->ThreadId() == CurrentThreadId()) return transaction_;
+  if (transaction_ != nullptr && transaction_->ThreadId() == CurrentThreadId()) return transaction_.get();
   return nullptr;
 }
 
 d_TransactionEx* d_Database::NewTransactionEx() {
   if (transaction_ != nullptr) return nullptr;
-  auto* t = new d_TransactionEx(this);
-  transaction_ = t;
-  return t;
+  auto t = std::make_unique<d_TransactionEx>(this);
+  d_TransactionEx* current = t.get();
+  transaction_ = std::move(t);
+  return current;
 }
 
 d_TransactionEx* d_Database::CurrentTransactionEx() {
@@ -38,9 +39,8 @@ void d_Database::CheckTransaction() {
 
 void d_Database::EndTransactionOnClose() {
   if (transaction_ == nullptr || transaction_->ThreadId() != CurrentThreadId()) return;
-  d_Transaction* t = transaction_;
-  if (t->IsOpen()) t->Commit();
-  delete t;  // clears transaction_
+  if (transaction_->IsOpen()) transaction_->Commit();
+  transaction_.reset();
 }
 
 }  // namespace tq

@@ -11,8 +11,8 @@ namespace tq {
 
 using namespace values_detail;
 
-TQ_DEFINE_STORED_CLASS(TGO, pdf_d_Object, 0)
-TQ_DEFINE_STORED_CLASS(TtqbExtObj, pdf_d_Object, 0)
+TQ_DEFINE_KIND_CLASS(TGO, pdf_d_Object, kinds::RootEntry)
+TQ_DEFINE_KIND_CLASS(TtqbExtObj, pdf_d_Object, kinds::ExternalRef)
 
 
 // --- TGO -------------------------------------------------------------------------------------------
@@ -44,8 +44,8 @@ void TGO::Load() {
   if (NullLoad(this)) return;
   std::uint8_t b[8] = {};
   DbOf(this).ReadRecord(this, Oid(), kinds::RootEntry, 0, b, sizeof b);
-  TOID nameId = GetU32(b);
-  Named = GetU32(b + 4);
+  TOID nameId = GetLE<std::uint32_t>(b);
+  Named = GetLE<std::uint32_t>(b + 4);
   name_->Clear();
   // A damaged entry without a name id must not make a name record (auto-create would), and one
   // whose name id names an in-memory object must not bind the name to it.
@@ -57,10 +57,7 @@ void TGO::Load() {
 
 // The name's identifier and the named one.
 std::vector<std::uint8_t> TGO::Packed() const {
-  std::vector<std::uint8_t> b(8);
-  PutU32(b.data(), name_->Oid());
-  PutU32(b.data() + 4, Named);
-  return b;
+  return RecordWriter(8).Oid(name_->Oid()).Oid(Named).Take();
 }
 
 void TGO::Update() {
@@ -112,8 +109,8 @@ void TtqbExtObj::Load() {
   // A short record: the fields it does not reach are zero, the text empty.
   std::uint8_t head[8] = {};
   if (!b.empty()) std::memcpy(head, b.data(), std::min<std::size_t>(b.size(), 8));
-  UseCount = static_cast<std::int32_t>(GetU32(head));
-  Context = GetU32(head + 4);
+  UseCount = GetLE<std::int32_t>(head);
+  Context = GetLE<std::uint32_t>(head + 4);
   std::string text;
   for (std::size_t i = 8; i < b.size() && b[i] != 0; ++i) text += static_cast<char>(b[i]);
   std::size_t colon = text.find(':');
@@ -127,13 +124,10 @@ void TtqbExtObj::Load() {
 }
 
 std::vector<std::uint8_t> TtqbExtObj::Packed() const {
-  std::vector<std::uint8_t> b(8);
-  PutU32(b.data(), static_cast<std::uint32_t>(UseCount));
-  PutU32(b.data() + 4, Context);
   std::string text = BaseName + ":" + Query;
-  b.insert(b.end(), text.begin(), text.end());
-  b.push_back(0);
-  return b;
+  RecordWriter w(8 + text.size() + 1);
+  w.I32(UseCount).Oid(Context).Bytes(text.data(), text.size()).U8(0);
+  return w.Take();
 }
 
 void TtqbExtObj::Update() {

@@ -1,69 +1,71 @@
-#include <array>
-#include <mutex>
-
 #include <tq/base/kinds.h>
+
+#include <array>
+
+#include <tq/base/object.h>
+
+#include "kind_table.h"
 
 namespace tq {
 
-void RegisterBaseKinds();  // kind_table.cpp
-
 namespace {
-struct KindTable {
-  std::mutex mutex;
-  std::array<const ClassInfo*, 256> classes{};
-  std::array<KindDeleter, 256> deleters{};
+
+struct Registry {
+  std::array<StoredKind, 256> kinds{};
+  std::array<bool, 256> known{};
 };
-KindTable& Table() {
-  static KindTable t;
-  return t;
+
+// The registry, with the base's own kinds from its first use. Installs happen at start, before
+// any base is used from more than one thread; lookups then only read.
+Registry& Table() {
+  static Registry r = [] {
+    Registry t;
+    for (const BaseKind& k : BaseKinds()) {
+      t.kinds[k.kind] = k.entry;
+      t.known[k.kind] = true;
+    }
+    return t;
+  }();
+  return r;
 }
+
 ExpressionHooks g_expression;
 SystemObjectFactory g_system = nullptr;
 TypeDefHooks g_typeDef;
 
-void EnsureBaseKinds() {
-  static std::once_flag once;
-  std::call_once(once, [] { RegisterBaseKinds(); });
-}
 }  // namespace
 
-bool AddBaseKind(std::uint8_t kind, const ClassInfo* cls) {
-  KindTable& t = Table();
-  std::scoped_lock lock(t.mutex);
-  t.classes[kind] = cls;
-  return true;
+const StoredKind* FindStoredKind(std::uint8_t kind) {
+  Registry& t = Table();
+  return t.known[kind] ? &t.kinds[kind] : nullptr;
 }
 
-bool RegisterKindClass(std::uint8_t kind, const ClassInfo* cls) {
-  EnsureBaseKinds();
-  KindTable& t = Table();
-  std::scoped_lock lock(t.mutex);
-  t.classes[kind] = cls;
-  return true;
+void InstallStoredClass(const ClassInfo* cls) {
+  if (cls != nullptr) RegisterKindClass(cls->kind, cls);
+}
+
+void RegisterKindClass(std::uint8_t kind, const ClassInfo* cls) {
+  Registry& t = Table();
+  if (t.known[kind]) t.kinds[kind].cls = cls;
 }
 
 const ClassInfo* RegisteredKindClass(std::uint8_t kind) {
-  EnsureBaseKinds();
-  KindTable& t = Table();
-  std::scoped_lock lock(t.mutex);
-  return t.classes[kind];
+  const StoredKind* k = FindStoredKind(kind);
+  return k != nullptr ? k->cls : nullptr;
 }
 
-bool RegisterKindDeleter(std::uint8_t kind, KindDeleter deleter) {
-  KindTable& t = Table();
-  std::scoped_lock lock(t.mutex);
-  t.deleters[kind] = deleter;
-  return true;
+void InstallKindFunctions(std::uint8_t kind, KindLoader loader, KindDeleter deleter) {
+  Registry& t = Table();
+  if (!t.known[kind]) return;
+  t.kinds[kind].loader = loader;
+  t.kinds[kind].deleter = deleter;
 }
 
-KindDeleter RegisteredKindDeleter(std::uint8_t kind) {
-  EnsureBaseKinds();
-  KindTable& t = Table();
-  std::scoped_lock lock(t.mutex);
-  return t.deleters[kind];
+void SetExpressionHooks(const ExpressionHooks& hooks) {
+  g_expression = hooks;
+  RegisterKindClass(kinds::Expression, hooks.expressionClass);
+  InstallKindFunctions(kinds::Expression, hooks.loadStored, hooks.deleteStored);
 }
-
-void SetExpressionHooks(const ExpressionHooks& hooks) { g_expression = hooks; }
 const ExpressionHooks& GetExpressionHooks() { return g_expression; }
 void SetSystemObjectFactory(SystemObjectFactory factory) { g_system = factory; }
 SystemObjectFactory GetSystemObjectFactory() { return g_system; }

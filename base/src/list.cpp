@@ -6,6 +6,7 @@
 #include <string>
 
 #include <tq/base/database.h>
+#include <tq/base/kinds.h>
 #include <tq/base/list_iterators.h>
 #include <tq/base/switches.h>
 
@@ -14,8 +15,8 @@
 
 namespace tq {
 
-TQ_DEFINE_STORED_CLASS(TListNode, d_Object, 0)
-TQ_DEFINE_STORED_CLASS(d_List, d_Collection, 0)
+TQ_DEFINE_KIND_CLASS(TListNode, d_Object, kinds::ListNode)
+TQ_DEFINE_KIND_CLASS(d_List, d_Collection, kinds::List)
 
 namespace {
 

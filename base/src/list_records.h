@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include <tq/base/oid.h>
+#include <tq/base/record_codec.h>
 
 namespace tq::listrec {
 
@@ -13,16 +14,6 @@ inline constexpr std::uint8_t HeaderKind = 7;
 inline constexpr std::uint8_t NodeKind = 8;
 inline constexpr std::uint32_t Size = 16;
 using Bytes = std::array<std::uint8_t, Size>;
-
-inline void PutU32(std::uint8_t* p, std::uint32_t v) {
-  p[0] = static_cast<std::uint8_t>(v);
-  p[1] = static_cast<std::uint8_t>(v >> 8);
-  p[2] = static_cast<std::uint8_t>(v >> 16);
-  p[3] = static_cast<std::uint8_t>(v >> 24);
-}
-inline std::uint32_t GetU32(const std::uint8_t* p) {
-  return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
-}
 
 struct Header {
   TOID first = NullOid;
@@ -34,20 +25,20 @@ struct Header {
 
 inline Bytes Pack(const Header& h) {
   Bytes b{};
-  PutU32(&b[0], h.first);
-  PutU32(&b[4], h.last);
+  PutLE<std::uint32_t>(&b[0], h.first);
+  PutLE<std::uint32_t>(&b[4], h.last);
   b[10] = h.elementClass;
   b[11] = h.elementKind;
-  PutU32(&b[12], static_cast<std::uint32_t>(h.count));
+  PutLE<std::int32_t>(&b[12], h.count);
   return b;
 }
 inline Header UnpackHeader(const Bytes& b) {
   Header h;
-  h.first = GetU32(&b[0]);
-  h.last = GetU32(&b[4]);
+  h.first = GetLE<std::uint32_t>(&b[0]);
+  h.last = GetLE<std::uint32_t>(&b[4]);
   h.elementClass = b[10];
   h.elementKind = b[11];
-  h.count = static_cast<std::int32_t>(GetU32(&b[12]));
+  h.count = GetLE<std::int32_t>(&b[12]);
   return h;
 }
 
@@ -60,17 +51,17 @@ struct Node {
 
 inline Bytes Pack(const Node& n) {
   Bytes b{};
-  PutU32(&b[0], n.prev);
-  PutU32(&b[4], n.element);
-  PutU32(&b[8], n.next);
+  PutLE<std::uint32_t>(&b[0], n.prev);
+  PutLE<std::uint32_t>(&b[4], n.element);
+  PutLE<std::uint32_t>(&b[8], n.next);
   b[12] = n.mark;
   return b;
 }
 inline Node UnpackNode(const Bytes& b) {
   Node n;
-  n.prev = GetU32(&b[0]);
-  n.element = GetU32(&b[4]);
-  n.next = GetU32(&b[8]);
+  n.prev = GetLE<std::uint32_t>(&b[0]);
+  n.element = GetLE<std::uint32_t>(&b[4]);
+  n.next = GetLE<std::uint32_t>(&b[8]);
   n.mark = b[12] != 0 ? 1 : 0;
   return n;
 }

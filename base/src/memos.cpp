@@ -16,8 +16,8 @@ namespace tq {
 
 using namespace values_detail;
 
-TQ_DEFINE_STORED_CLASS(d_SMemo, pdf_d_Object, 0)
-TQ_DEFINE_STORED_CLASS(d_AMemo, pdf_d_Object, 0)
+TQ_DEFINE_KIND_CLASS(d_SMemo, pdf_d_Object, kinds::TextMemo)
+TQ_DEFINE_KIND_CLASS(d_AMemo, pdf_d_Object, kinds::BinaryMemo)
 TQ_DEFINE_STORED_CLASS(TtqbIcon, d_AMemo, 0)
 TQ_DEFINE_STORED_CLASS(TtqbPolyline, d_AMemo, 0)
 
@@ -155,13 +155,13 @@ void d_AMemo::Delete() {
 IcoImage IcoImage::FromBytes(std::vector<std::uint8_t> bytes) {
   // ICONDIR: reserved (0), type (1 = icon), count; then one 16-byte ICONDIRENTRY per image with its
   // size at offset 8 and its offset in the file at 12.
-  auto u16 = [&](std::size_t at) { return static_cast<unsigned>(bytes[at] | (bytes[at + 1] << 8)); };
+  auto u16 = [&](std::size_t at) { return static_cast<unsigned>(GetLE<std::uint16_t>(bytes.data() + at)); };
   if (bytes.size() < 6 || u16(0) != 0 || u16(2) != 1 || u16(4) == 0) throw IconError("Invalid icon file");
   const std::size_t count = u16(4);
   if (6 + 16 * count > bytes.size()) throw IconError("Invalid icon file");
   for (std::size_t i = 0; i < count; ++i) {
     const std::uint8_t* e = bytes.data() + 6 + 16 * i;
-    std::uint64_t size = GetU32(e + 8), offset = GetU32(e + 12);
+    std::uint64_t size = GetLE<std::uint32_t>(e + 8), offset = GetLE<std::uint32_t>(e + 12);
     if (size == 0 || offset < 6 + 16 * count || offset + size > bytes.size()) throw IconError("Invalid icon file");
   }
   IcoImage ico;
@@ -227,8 +227,8 @@ void TtqbIcon::Insert() {
 std::vector<TPoint> TtqbPolyline::Points() const {
   std::vector<TPoint> r(GetSize() / 8);  // a remainder is ignored
   for (std::size_t i = 0; i < r.size(); ++i) {
-    r[i].X = static_cast<std::int32_t>(GetU32(GetData() + 8 * i));
-    r[i].Y = static_cast<std::int32_t>(GetU32(GetData() + 8 * i + 4));
+    r[i].X = GetLE<std::int32_t>(GetData() + 8 * i);
+    r[i].Y = GetLE<std::int32_t>(GetData() + 8 * i + 4);
   }
   return r;
 }
@@ -246,8 +246,8 @@ Variant TtqbPolyline::GetPoints() const {
 void TtqbPolyline::SetRaw(const std::vector<TPoint>& points) {
   SetSize(static_cast<std::uint32_t>(points.size() * 8));
   for (std::size_t i = 0; i < points.size(); ++i) {
-    PutU32(GetData() + 8 * i, static_cast<std::uint32_t>(points[i].X));
-    PutU32(GetData() + 8 * i + 4, static_cast<std::uint32_t>(points[i].Y));
+    PutLE<std::int32_t>(GetData() + 8 * i, points[i].X);
+    PutLE<std::int32_t>(GetData() + 8 * i + 4, points[i].Y);
   }
 }
 

@@ -30,6 +30,12 @@ bool ClassInfo::InheritsFrom(const ClassInfo* other) const {
   return false;
 }
 
+std::uint8_t ClassInfo::StoredKind() const {
+  for (const ClassInfo* c = this; c != nullptr; c = c->parent)
+    if (c->kind != 0) return c->kind;
+  return 0;
+}
+
 d_Object* ClassInfo::New(d_Database* db) const {
   if (create == nullptr) throw Exception(std::string("Cannot create an object of the abstract class ") + name);
   d_Object* object = create(db);
@@ -43,7 +49,7 @@ d_Object* ClassInfo::New(d_Database* db) const {
 }
 
 const ClassInfo& d_Object::StaticClass() {
-  static const ClassInfo info{"d_Object", nullptr, [](d_Database* db) -> d_Object* { return new d_Object(db); }, 0};
+  static const ClassInfo info{"d_Object", nullptr, [](d_Database* db) -> d_Object* { return new d_Object(db); }, 0, 0};
   return info;
 }
 

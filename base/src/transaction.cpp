@@ -22,7 +22,9 @@ d_Transaction::d_Transaction(d_Database* db) : db_(db), thread_(CurrentThreadId(
 
 d_Transaction::~d_Transaction() {
   AbortOnDestroy();
-  if (db_ != nullptr && db_->transaction_ == this) db_->transaction_ = nullptr;
+  // Destroyed by its user: the database lets its handle go (when the database destroys it, the
+  // handle is already empty).
+  if (db_ != nullptr && db_->transaction_.get() == this) (void)db_->transaction_.release();
 }
 
 void d_Transaction::AbortOnDestroy() noexcept {

@@ -5,9 +5,8 @@
 
 #include <tq/base/database.h>
 #include <tq/base/kinds.h>
+#include <tq/base/record_codec.h>
 #include <tq/base/schema_access.h>
-
-#include "list_records.h"
 
 namespace tq {
 
@@ -131,18 +130,18 @@ void s_user_d_Object::Load() {
     return;
   }
   kind_ = db->GetKind(Oid());
-  if (kind_ != 9) return;
+  if (kind_ != kinds::UserObject) return;
   cls_ = db->GetClassIndex(Oid());
   const std::uint32_t length = db->GetRecordLength(Oid());
   EnsureBuffer(length);
   std::fill(buffer_.begin(), buffer_.end(), 0);
   length_ = length;
-  db->ReadRecord(this, Oid(), 9, cls_, buffer_.data(), length_);
+  db->ReadRecord(this, Oid(), kinds::UserObject, cls_, buffer_.data(), length_);
 }
 
 void s_user_d_Object::Update() {
-  if (typed_ || kind_ != 9) return;
-  Db().WriteRecord(this, Oid(), 9, cls_, length_, buffer_.data());
+  if (typed_ || kind_ != kinds::UserObject) return;
+  Db().WriteRecord(this, Oid(), kinds::UserObject, cls_, length_, buffer_.data());
 }
 
 void s_user_d_Object::PackRecord(void* buffer) {
@@ -159,12 +158,12 @@ void s_user_d_Object::EnsureBuffer(std::uint32_t length) {
 
 TOID s_user_d_Object::RefAt(std::int32_t offset) const {
   if (offset < 1 || std::int64_t(offset) + 3 > std::int64_t(length_)) return NullOid;
-  return listrec::GetU32(&buffer_[static_cast<std::size_t>(offset - 1)]);
+  return GetLE<std::uint32_t>(&buffer_[static_cast<std::size_t>(offset - 1)]);
 }
 
 bool s_user_d_Object::SetRefAt(std::int32_t offset, TOID value) {
   if (offset < 1 || std::int64_t(offset) + 3 > std::int64_t(length_)) return false;
-  listrec::PutU32(&buffer_[static_cast<std::size_t>(offset - 1)], value);
+  PutLE<std::uint32_t>(&buffer_[static_cast<std::size_t>(offset - 1)], value);
   return true;
 }
 

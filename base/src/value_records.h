@@ -11,6 +11,7 @@
 #include <tq/base/coded_string.h>
 #include <tq/base/database.h>
 #include <tq/base/object.h>
+#include <tq/base/record_codec.h>
 
 namespace tq::values_detail {
 
@@ -86,33 +87,16 @@ inline void CodeBytes(d_Database& db, std::vector<std::uint8_t>& b, bool decode)
   std::memcpy(b.data(), s.data(), b.size());
 }
 
-// Short-string records: a count byte, then the characters.
+// Short-string records: a count byte, then the characters (the callers cut the text to 255).
 inline std::vector<std::uint8_t> ShortRecord(const std::string& text) {
-  std::vector<std::uint8_t> b(text.size() + 1);
-  b[0] = static_cast<std::uint8_t>(text.size());
-  std::memcpy(b.data() + 1, text.data(), text.size());
-  return b;
+  return RecordWriter(text.size() + 1).ShortString(text).Take();
 }
 // The characters of the n bytes read of one (n > 0): the count byte never reaches past them.
 inline std::string ShortRecordText(const std::uint8_t* b, std::size_t n) {
-  return std::string(reinterpret_cast<const char*>(b) + 1, std::min<std::size_t>(b[0], n - 1));
-}
-
-inline void PutU32(std::uint8_t* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-inline std::uint32_t GetU32(const std::uint8_t* p) {
-  std::uint32_t v = 0;
-  for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(p[i]) << (8 * i);
-  return v;
-}
-inline void PutU64(std::uint8_t* p, std::uint64_t v) {
-  for (int i = 0; i < 8; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-inline std::uint64_t GetU64(const std::uint8_t* p) {
-  std::uint64_t v = 0;
-  for (int i = 0; i < 8; ++i) v |= static_cast<std::uint64_t>(p[i]) << (8 * i);
-  return v;
+  RecordReader r(b, n);
+  std::size_t count = r.U8();
+  std::span<const std::uint8_t> chars = r.Bytes(std::min(count, r.remaining()));
+  return std::string(chars.begin(), chars.end());
 }
 
 }  // namespace tq::values_detail

@@ -6,6 +6,7 @@
 #include <tq/base/dates.h>
 #include <tq/base/kinds.h>
 #include <tq/base/memos.h>
+#include <tq/base/record_codec.h>
 #include <tq/base/text.h>
 
 #include "value_records.h"
@@ -16,15 +17,15 @@ using namespace values_detail;
 
 TQ_DEFINE_ABSTRACT_CLASS(pdf_d_Object, d_Object, 0)
 TQ_DEFINE_ABSTRACT_CLASS(d_Value, pdf_d_Object, 0)
-TQ_DEFINE_STORED_CLASS(d_ChStr, d_Value, 0)
-TQ_DEFINE_STORED_CLASS(d_Date, d_Value, 0)
-TQ_DEFINE_STORED_CLASS(d_String, d_Value, 0)
+TQ_DEFINE_KIND_CLASS(d_ChStr, d_Value, kinds::ShortString)
+TQ_DEFINE_KIND_CLASS(d_Date, d_Value, kinds::Date)
+TQ_DEFINE_KIND_CLASS(d_String, d_Value, kinds::LongString)
 TQ_DEFINE_ABSTRACT_CLASS(d_NumValue, d_Value, 0)
-TQ_DEFINE_STORED_CLASS(d_Integer, d_NumValue, 0)
-TQ_DEFINE_STORED_CLASS(d_Double, d_NumValue, 0)
+TQ_DEFINE_KIND_CLASS(d_Integer, d_NumValue, kinds::Integer)
+TQ_DEFINE_KIND_CLASS(d_Double, d_NumValue, kinds::Double)
 TQ_DEFINE_STORED_CLASS(d_DateTime, d_Double, 0)
-TQ_DEFINE_STORED_CLASS(d_Boolean, d_Value, 0)
-TQ_DEFINE_STORED_CLASS(d_Int64, d_NumValue, 0)
+TQ_DEFINE_KIND_CLASS(d_Boolean, d_Value, kinds::Boolean)
+TQ_DEFINE_KIND_CLASS(d_Int64, d_NumValue, kinds::Int64)
 TQ_DEFINE_STORED_CLASS(d_Array, d_Value, 0)
 
 // ---------------------------------------------------------------------------------------------
@@ -179,8 +180,8 @@ void d_NumValue::Delete() { DbOf(this).DeleteRecord(this, Oid(), ObjKind(), 0); 
 void d_Integer::CopyTo(d_Object* target) {
   if (auto* t = dynamic_cast<d_Integer*>(target)) t->Value = Value;
 }
-void d_Integer::Unpack(const std::uint8_t* b) { Value = static_cast<std::int32_t>(GetU32(b)); }
-void d_Integer::Pack(std::uint8_t* b) const { PutU32(b, static_cast<std::uint32_t>(Value)); }
+void d_Integer::Unpack(const std::uint8_t* b) { Value = GetLE<std::int32_t>(b); }
+void d_Integer::Pack(std::uint8_t* b) const { PutLE<std::int32_t>(b, Value); }
 
 void d_Double::CopyTo(d_Object* target) {
   if (auto* t = dynamic_cast<d_Double*>(target)) t->Value = Value;
@@ -190,23 +191,16 @@ std::string d_Double::AsText() {
   std::snprintf(buf, sizeof buf, "%.15g", Value);
   return buf;
 }
-void d_Double::Unpack(const std::uint8_t* b) {
-  std::uint64_t bits = GetU64(b);
-  std::memcpy(&Value, &bits, 8);
-}
-void d_Double::Pack(std::uint8_t* b) const {
-  std::uint64_t bits;
-  std::memcpy(&bits, &Value, 8);
-  PutU64(b, bits);
-}
+void d_Double::Unpack(const std::uint8_t* b) { Value = GetLE<double>(b); }
+void d_Double::Pack(std::uint8_t* b) const { PutLE<double>(b, Value); }
 
 std::string d_DateTime::AsText() { return DateTimeToText(Value); }
 
 void d_Int64::CopyTo(d_Object* target) {
   if (auto* t = dynamic_cast<d_Int64*>(target)) t->Value = Value;
 }
-void d_Int64::Unpack(const std::uint8_t* b) { Value = static_cast<std::int64_t>(GetU64(b)); }
-void d_Int64::Pack(std::uint8_t* b) const { PutU64(b, static_cast<std::uint64_t>(Value)); }
+void d_Int64::Unpack(const std::uint8_t* b) { Value = GetLE<std::int64_t>(b); }
+void d_Int64::Pack(std::uint8_t* b) const { PutLE<std::int64_t>(b, Value); }
 
 void d_Boolean::CopyTo(d_Object* target) {
   if (auto* t = dynamic_cast<d_Boolean*>(target)) t->Value = Value;
@@ -240,26 +234,16 @@ int ElementWidth(int code) {
 
 Variant ReadElement(const std::uint8_t* p, int code) {
   switch (code) {
-    case 1: return Variant(static_cast<std::int32_t>(static_cast<std::int16_t>(p[0] | (p[1] << 8))));
+    case 1: return Variant(static_cast<std::int32_t>(GetLE<std::int16_t>(p)));
     case 2:
     case 10: return Variant(static_cast<std::int32_t>(p[0]));
-    case 3: return Variant(static_cast<std::int32_t>(p[0] | (p[1] << 8)));
-    case 4: return Variant(static_cast<std::int32_t>(GetU32(p)));
+    case 3: return Variant(static_cast<std::int32_t>(GetLE<std::uint16_t>(p)));
+    case 4: return Variant(GetLE<std::int32_t>(p));
     case 5: return Variant(p[0] != 0);
-    case 7: {
-      std::uint64_t bits = GetU64(p);
-      double d;
-      std::memcpy(&d, &bits, 8);
-      return Variant(d);
-    }
-    case 24: {
-      std::uint32_t bits = GetU32(p);
-      float f;
-      std::memcpy(&f, &bits, 4);
-      return Variant(static_cast<double>(f));
-    }
-    case 28: return Variant(static_cast<std::int64_t>(GetU32(p)));
-    case 33: return Variant(static_cast<std::int64_t>(GetU64(p)));
+    case 7: return Variant(GetLE<double>(p));
+    case 24: return Variant(static_cast<double>(GetLE<float>(p)));
+    case 28: return Variant(static_cast<std::int64_t>(GetLE<std::uint32_t>(p)));
+    case 33: return Variant(GetLE<std::int64_t>(p));
     default: return Variant();
   }
 }

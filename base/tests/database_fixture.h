@@ -15,6 +15,7 @@
 #include <tq/base/kinds.h>
 #include <tq/base/notice.h>
 #include <tq/base/object.h>
+#include <tq/base/record_codec.h>
 
 #include "kernel_fixture.h"
 
@@ -53,15 +54,15 @@ class TestRec : public d_Object {
   std::uint32_t RecordSize() override { return 16; }
   void PackRecord(void* buffer) override {
     auto* p = static_cast<std::uint8_t*>(buffer);
-    std::memcpy(p, &a, 4);
-    std::memcpy(p + 4, &b, 4);
-    std::memcpy(p + 8, &c, 8);
+    PutLE(p, a);
+    PutLE(p + 4, b);
+    PutLE(p + 8, c);
   }
   void UnpackRecord(const void* buffer) override {
     auto* p = static_cast<const std::uint8_t*>(buffer);
-    std::memcpy(&a, p, 4);
-    std::memcpy(&b, p + 4, 4);
-    std::memcpy(&c, p + 8, 8);
+    a = GetLE<std::int32_t>(p);
+    b = GetLE<std::int32_t>(p + 4);
+    c = GetLE<double>(p + 8);
   }
   void Load() override {
     ++Census::loads;

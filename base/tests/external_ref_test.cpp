@@ -111,20 +111,20 @@ TEST_F(ExternalRefTest, AReferenceSurvivesSaveCloseAndReopen) {
   auto* s = dynamic_cast<d_ChStr*>(target.get());
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->Value(), "first");
-  EXPECT_EQ(s->Database(), db.ExternalBases()[0]);
+  EXPECT_EQ(s->Database(), db.ExternalBases()[0].get());
   target.reset();
   // An object bound to the reference follows it into the other base.
   Owned<d_ChStr> follower = MakeOwned<d_ChStr>(&db);
   follower->SetOid(ref);
   follower->FollowExternal();
   EXPECT_EQ(follower->Oid(), ids["T1"]);
-  EXPECT_EQ(follower->Database(), db.ExternalBases()[0]);
+  EXPECT_EQ(follower->Database(), db.ExternalBases()[0].get());
   follower->Load();
   EXPECT_EQ(follower->Value(), "first");
   follower.reset();
 
   // The other base is never written: not by this base's save, nor through itself.
-  d_Database* lib1 = db.ExternalBases()[0];
+  d_Database* lib1 = db.ExternalBases()[0].get();
   EXPECT_THROW(lib1->WriteRecord(nullptr, ids["T1"], kinds::ShortString, 0, 1, "\0"), TtqbAccessExc);
   db.CloseBase(true);
   EXPECT_TRUE(db.ExternalBases().empty());

@@ -4,10 +4,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include <tq/base/dates.h>
 #include <tq/base/files.h>
 
-#include "temp_dir.h"
+#include <tq/testing/temp_dir.h>
 
 namespace tq {
 namespace {

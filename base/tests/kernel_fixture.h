@@ -3,18 +3,28 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include <tq/base/kernel.h>
 #include <tq/base/kernel_testing.h>
 
-#include "fresh_base.h"
+#include <tq/testing/fresh_base.h>
+#include <tq/testing/temp_dir.h>
 
 namespace tq::kernel::test {
 
-using ::tq::testing::FreshBase;
 using ::tq::testing::TempDir;
+
+// "p.tqb" made empty in a private folder before each test.
+class FreshBase : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(CreateTQBase(path)); }
+
+  TempDir dir;
+  std::string path = dir / "p.tqb";
+};
 
 // Closes the base when it goes out of scope.
 struct Handle {

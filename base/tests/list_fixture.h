@@ -15,6 +15,8 @@
 #include <tq/base/kernel_testing.h>
 #include <tq/base/kinds.h>
 #include <tq/base/list.h>
+#include <tq/testing/fresh_base.h>
+#include <tq/testing/temp_dir.h>
 
 namespace tq::listtest {
 
@@ -43,7 +45,7 @@ class TestItem : public d_Object {
     Database()->WriteRecord(this, Oid(), 3, 0, std::uint32_t(rec.size()), rec.data());
   }
   void CopyTo(d_Object* target) override { static_cast<TestItem*>(target)->text = text; }
-  std::uint8_t ObjKind() override { return 3; }
+  std::uint8_t ObjKind() override { return kinds::ShortString; }
   std::uint8_t ObjClassIndex() override { return 0; }
   bool IsEqual(d_Object* other) override {
     auto* o = dynamic_cast<TestItem*>(other);
@@ -71,17 +73,11 @@ struct StoredList {
 class ListTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "tql.XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-    path_ = dir_ + "/t.tqb";
-    ASSERT_TRUE(kernel::CreateTQBase(path_));
-    db.Open(path_);
+    path_ = dir_ / "t.tqb";
+    testing::OpenFreshBase(db, path_);
   }
   void TearDown() override {
     if (db.IsOpen()) db.CloseFile(false);
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
   }
 
   std::int32_t h1() const { return db.Handle1(); }
@@ -174,7 +170,7 @@ class ListTest : public ::testing::Test {
   KindClassScope items_{kinds::ShortString, &TestItem::StaticClass()};
 
  private:
-  std::string dir_;
+  testing::TempDir dir_{"tql"};
   std::string path_;
 };
 

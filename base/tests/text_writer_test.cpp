@@ -3,7 +3,7 @@
 
 #include <tq/base/text_writer.h>
 
-#include "temp_dir.h"
+#include <tq/testing/temp_dir.h>
 
 namespace tq {
 namespace {

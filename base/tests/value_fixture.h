@@ -8,8 +8,8 @@
 
 #include <tq/base/database.h>
 #include <tq/base/kernel.h>
-
-#include "fresh_base.h"
+#include <tq/testing/fresh_base.h>
+#include <tq/testing/temp_dir.h>
 
 namespace tq::testing {
 

@@ -2,6 +2,7 @@
 // value class: each gives an error or a defined value, never bytes that were not read.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <random>
 
 #include <tq/base/files.h>

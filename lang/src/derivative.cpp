@@ -5,6 +5,7 @@
 
 #include <tq/base/database.h>
 #include <tq/base/kinds.h>
+#include <tq/base/record_codec.h>
 #include <tq/base/switches.h>
 #include <tq/lang/typedef.h>
 #include <tq/lang/varprocessor.h>
@@ -167,7 +168,7 @@ void TDerivative::Load() {
   DropRef();
   sharedRef_ = false;
   ClearBroken();
-  std::memcpy(&varRefOid_, rec, 4);
+  varRefOid_ = GetLE<std::uint32_t>(rec);
   order_ = rec[4];
   if (OidIsNull(varRefOid_)) return;
   Owned<d_Object> ref;
@@ -194,7 +195,7 @@ void TDerivative::Update() {
     varRefOid_ = varRef_->Oid();
   }
   std::uint8_t rec[kRecordLength];
-  std::memcpy(rec, &varRefOid_, 4);
+  PutLE<std::uint32_t>(rec, varRefOid_);
   rec[4] = static_cast<std::uint8_t>(order_);
   WriteNodeRecord(rec, kRecordLength);
 }
@@ -211,7 +212,7 @@ void TDerivative::Insert() {
     varRefOid_ = varRef_->Oid();
   }
   std::uint8_t rec[kRecordLength];
-  std::memcpy(rec, &varRefOid_, 4);
+  PutLE<std::uint32_t>(rec, varRefOid_);
   rec[4] = static_cast<std::uint8_t>(order_);
   CreateNodeRecord(rec, kRecordLength);
 }

@@ -8,6 +8,8 @@
 #include <tq/lang/op_result.h>
 #include <tq/lang/varprocessor.h>
 
+#include "install_parts.h"
+
 namespace tq {
 
 namespace {
@@ -380,13 +382,11 @@ TExpression* ParseOneText(TScaner& scanner, d_Database* db) {
   return root;
 }
 
-const bool g_installed = [] {
-  SetDFormReader(&ParseAccess::DForm);
-  TExpression::SetTextParser(&ParseOneText);
-  return true;
-}();
 }  // namespace
 
-bool ExpProcessorInstalled() { return g_installed; }
+void InstallParser() {
+  SetDFormReader(&ParseAccess::DForm);
+  TExpression::SetTextParser(&ParseOneText);
+}
 
 }  // namespace tq

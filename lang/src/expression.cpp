@@ -13,11 +13,12 @@
 #include <tq/lang/typedef.h>
 #include <tq/lang/varprocessor.h>
 
+#include "install_parts.h"
 #include "node_table.h"
 
 namespace tq {
 
-TQ_DEFINE_STORED_CLASS(TExpression, d_Object, 0)
+TQ_DEFINE_KIND_CLASS(TExpression, d_Object, kinds::Expression)
 
 namespace {
 
@@ -79,22 +80,8 @@ struct LoadNesting {
 };
 
 
-// Start-up of the language: the database learns how to make kind-18 objects and type definitions,
-// and the switches are registered for the test listener.
-const bool g_started = [] {
-  ExpressionHooks hooks;
-  hooks.expressionClass = &TExpression::StaticClass();
-  hooks.classOfNode = &ClassOfNodeHook;
-  hooks.loadStored = &LoadStoredHook;
-  hooks.deleteStored = &DeleteStoredHook;
-  SetExpressionHooks(hooks);
-  TypeDefNodeHooks td;
-  td.evaluate = &EvaluateSizeHook;
-  td.text = &SizeTextHook;
-  td.copyInto = &CopySizeHook;
-  td.newLiteral = &NewLiteralHook;
-  td.setOrdinal = &SetOrdinalHook;
-  SetTypeDefNodeHooks(td);
+// The switches, registered for the test listener.
+const bool g_switchesRegistered = [] {
   RegisterClassSwitch<ShareOnCopySwitch>();
   RegisterClassSwitch<LoadCheckSwitch>();
   RegisterClassSwitch<DerivAsPrimeSwitch>();
@@ -105,6 +92,24 @@ const bool g_started = [] {
 
 bool BeginLoading(d_Database* db, TOID id) { return g_loading.emplace(db, id).second; }
 void EndLoading(d_Database* db, TOID id) { g_loading.erase({db, id}); }
+
+void InstallExpressionHooks() {
+  // The database learns how to make, name and delete kind-18 objects.
+  ExpressionHooks hooks;
+  hooks.expressionClass = &TExpression::StaticClass();
+  hooks.classOfNode = &ClassOfNodeHook;
+  hooks.loadStored = &LoadStoredHook;
+  hooks.deleteStored = &DeleteStoredHook;
+  SetExpressionHooks(hooks);
+  // Type definitions learn how to evaluate, print and copy their size expressions.
+  TypeDefNodeHooks td;
+  td.evaluate = &EvaluateSizeHook;
+  td.text = &SizeTextHook;
+  td.copyInto = &CopySizeHook;
+  td.newLiteral = &NewLiteralHook;
+  td.setOrdinal = &SetOrdinalHook;
+  SetTypeDefNodeHooks(td);
+}
 
 void TypeDefRelease::operator()(TTypeDef* def) const noexcept {
   // A deleter runs in destructors: nothing may leave it.

@@ -6,6 +6,7 @@
 
 #include <tq/base/database.h>
 #include <tq/base/list.h>
+#include <tq/base/record_codec.h>
 #include <tq/lang/formalparam.h>
 #include <tq/lang/op_result.h>
 #include <tq/lang/predef.h>
@@ -26,9 +27,9 @@ constexpr std::uint32_t kRecordSize = 12;
 // The record as stored: code, user function id, argument list id.
 std::array<std::uint8_t, kRecordSize> RecordBytes(const TFunCall::Record& r) {
   std::array<std::uint8_t, kRecordSize> rec;
-  std::memcpy(rec.data(), &r.code, 4);
-  std::memcpy(rec.data() + 4, &r.function, 4);
-  std::memcpy(rec.data() + 8, &r.argList, 4);
+  PutLE(rec.data(), r.code);
+  PutLE<std::uint32_t>(rec.data() + 4, r.function);
+  PutLE<std::uint32_t>(rec.data() + 8, r.argList);
   return rec;
 }
 
@@ -321,9 +322,9 @@ void TFunCall::Load() {
   std::uint8_t rec[kRecordSize] = {};
   if (Database()->GetRecordLength(Oid()) != kRecordSize || !ReadNodeRecord(rec, kRecordSize)) Raise(expmsg::Invalid);
   Record r;
-  std::memcpy(&r.code, rec, 4);
-  std::memcpy(&r.function, rec + 4, 4);
-  std::memcpy(&r.argList, rec + 8, 4);
+  r.code = GetLE<decltype(r.code)>(rec);
+  r.function = GetLE<std::uint32_t>(rec + 4);
+  r.argList = GetLE<std::uint32_t>(rec + 8);
   funCode_ = r.code;
   functionOid_ = r.function;
   HoldFunction(nullptr);

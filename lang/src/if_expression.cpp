@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include <tq/base/database.h>
+#include <tq/base/record_codec.h>
 #include <tq/lang/op_result.h>
 #include <tq/lang/typedef.h>
 
@@ -161,7 +162,7 @@ void TIfExpression::Record(std::uint8_t* rec) const {
   TExpression* parts[3] = {cond_, then_, else_};
   for (int k = 0; k < 3; ++k) {
     TOID id = parts[k] != nullptr ? parts[k]->Oid() : NullOid;
-    std::memcpy(rec + 4 * k, &id, 4);
+    PutLE<std::uint32_t>(rec + 4 * k, id);
   }
 }
 
@@ -175,7 +176,7 @@ void TIfExpression::Load() {
   ClearBroken();
   SetHasDerivCall(false);
   TOID ids[3];
-  std::memcpy(ids, rec, kRecordLength);
+  for (int k = 0; k < 3; ++k) ids[k] = GetLE<std::uint32_t>(rec + 4 * k);
   cond_ = LoadChild(ids[0]);
   then_ = LoadChild(ids[1]);
   else_ = LoadChild(ids[2]);

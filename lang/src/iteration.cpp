@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <tq/base/database.h>
+#include <tq/base/record_codec.h>
 #include <tq/lang/typedef.h>
 
 #include "node_util.h"
@@ -278,7 +279,7 @@ void TIteration::Record(std::uint8_t* rec) const {
   const d_Object* parts[7] = {param1_, param2_, low1_, high1_, low2_, high2_, body_};
   for (int k = 0; k < 7; ++k) {
     TOID id = parts[k] != nullptr ? parts[k]->Oid() : NullOid;
-    std::memcpy(rec + 4 * k, &id, 4);
+    PutLE<std::uint32_t>(rec + 4 * k, id);
   }
 }
 
@@ -290,7 +291,7 @@ void TIteration::Load() {
   ClearBroken();
   SetHasDerivCall(false);
   TOID ids[7];
-  std::memcpy(ids, rec, kRecordLength);
+  for (int k = 0; k < 7; ++k) ids[k] = GetLE<std::uint32_t>(rec + 4 * k);
   auto param = [this](TOID id) -> TIterParam* {
     if (OidIsNull(id)) return nullptr;
     auto* p = dynamic_cast<TIterParam*>(Database()->FetchObjectAs(id, &TIterParam::StaticClass()));

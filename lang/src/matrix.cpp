@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include <tq/base/database.h>
+#include <tq/base/record_codec.h>
 #include <tq/lang/literal.h>
 #include <tq/lang/typedef.h>
 
@@ -183,10 +184,10 @@ TExpression* TMatrix::CloneStored() {
 std::vector<std::uint8_t> TMatrix::Record() const {
   std::vector<std::uint8_t> rec(4 * (1 + elements_.size()));
   TOID id = typeDef_->Oid();
-  std::memcpy(rec.data(), &id, 4);
+  PutLE<std::uint32_t>(rec.data(), id);
   for (std::size_t k = 0; k < elements_.size(); ++k) {
     TOID e = elements_[k] != nullptr ? elements_[k]->Oid() : NullOid;
-    std::memcpy(rec.data() + 4 * (k + 1), &e, 4);
+    PutLE<std::uint32_t>(rec.data() + 4 * (k + 1), e);
   }
   return rec;
 }
@@ -200,8 +201,7 @@ void TMatrix::Load() {
   if (length < 4 || length % 4 != 0) Database()->RaiseErrorAt(tqberr::MatrixRecord, Oid());
   std::vector<std::uint8_t> rec(length);
   if (!ReadNodeRecord(rec.data(), length)) Database()->RaiseErrorAt(tqberr::MatrixRecord, Oid());
-  TOID defId = NullOid;
-  std::memcpy(&defId, rec.data(), 4);
+  const TOID defId = GetLE<std::uint32_t>(rec.data());
   // A record names stored objects only; an in-memory id in it is damage.
   if (OidIsNull(defId) || OidIsVirtual(defId)) Database()->RaiseErrorAt(tqberr::MatrixRecord, Oid());
   typeDef_->SetOid(defId);
@@ -214,8 +214,7 @@ void TMatrix::Load() {
   std::size_t n = static_cast<std::size_t>(rows * cols);
   elements_.assign(n, nullptr);
   for (std::size_t k = 0; k < n; ++k) {
-    TOID id = NullOid;
-    std::memcpy(&id, rec.data() + 4 * (k + 1), 4);
+    const TOID id = GetLE<std::uint32_t>(rec.data() + 4 * (k + 1));
     TExpression* e = LoadStored(Database(), id);
     if (e == nullptr) Database()->RaiseErrorAt(tqberr::MatrixRecord, Oid());
     elements_[k] = e;

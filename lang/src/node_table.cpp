@@ -1,10 +1,7 @@
-// The node classes by kind. Listing a class here also links its object file into every program
-// that loads expressions. Node kinds built in other files (operators 1, calls 4, iterations 7,
-// conditionals 9, derivatives 10) add their line to BuiltIn, or call RegisterNodeClass at start-up.
+// The node classes by node kind (the class index of a kind-18 record).
 #include <array>
 
 #include <tq/lang/derivative.h>
-#include <tq/lang/exp_processor.h>
 #include <tq/lang/expression.h>
 #include <tq/lang/funcall.h>
 #include <tq/lang/if_expression.h>
@@ -33,7 +30,6 @@ Table BuiltIn() {
   t[nkIteration] = &TIteration::StaticClass();
   t[nkIfExpression] = &TIfExpression::StaticClass();
   t[nkDerivative] = &TDerivative::StaticClass();
-  (void)ExpProcessorInstalled();  // links the parser, which installs ParseText's reader
   return t;
 }
 

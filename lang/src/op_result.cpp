@@ -10,6 +10,7 @@
 
 #include <tq/base/database.h>
 #include <tq/base/kinds.h>
+#include <tq/base/record_codec.h>
 #include <tq/lang/typedef.h>
 
 #include "node_table.h"
@@ -31,8 +32,8 @@ Record MakeRecord(std::uint8_t op, TExpression* left, TExpression* right) {
   rec[0] = op;
   TOID l = left != nullptr ? left->Oid() : NullOid;
   TOID r = right != nullptr ? right->Oid() : NullOid;
-  std::memcpy(rec.data() + 1, &l, 4);
-  std::memcpy(rec.data() + 5, &r, 4);
+  PutLE<std::uint32_t>(rec.data() + 1, l);
+  PutLE<std::uint32_t>(rec.data() + 5, r);
   return rec;
 }
 
@@ -355,8 +356,8 @@ namespace {
 // The parts of a stored record.
 void DecodeRecord(const std::uint8_t* rec, std::uint8_t& op, TOID& l, TOID& r) {
   op = rec[0];
-  std::memcpy(&l, rec + 1, 4);
-  std::memcpy(&r, rec + 5, 4);
+  l = GetLE<std::uint32_t>(rec + 1);
+  r = GetLE<std::uint32_t>(rec + 5);
 }
 
 bool IsStoredOp(d_Database* db, TOID id) {

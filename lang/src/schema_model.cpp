@@ -7,17 +7,18 @@
 #include <tq/base/text.h>
 #include <tq/lang/expression.h>
 
+#include "install_parts.h"
+
 namespace tq {
+
+// Every base builds its schema model on demand.
+void InstallSchemaModel() {
+  SetSchemaModelFactory([](d_Database* db) -> UserSchema* { return new TtqbProject(db); });
+}
 
 namespace {
 
 TtqbProject::ProcessorFactory g_processorFactory = nullptr;
-
-// Every base that the schema layer is linked into builds its model on demand.
-const bool g_factoryInstalled = [] {
-  SetSchemaModelFactory([](d_Database* db) -> UserSchema* { return new TtqbProject(db); });
-  return true;
-}();
 
 std::string Trim(const std::string& s) {
   std::size_t b = s.find_first_not_of(' ');

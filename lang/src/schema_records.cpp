@@ -7,7 +7,12 @@
 #include <tq/base/kinds.h>
 #include <tq/base/record_codec.h>
 
+#include "install_parts.h"
+
 namespace tq {
+
+// The database learns how to build the system objects (kinds 10 to 14).
+void InstallSchemaRecords() { SetSystemObjectFactory(&CreateSystemObject); }
 
 TQ_DEFINE_ABSTRACT_CLASS(TSysRecord, d_Object, 0)
 TQ_DEFINE_STORED_CLASS(TPRJ, TSysRecord, 0)
@@ -24,12 +29,6 @@ d_Database& DbOf(const d_Object* o) {
   if (db == nullptr) throw tqb_Error(tqberr::NotOpen, o->Oid(), 0);
   return *db;
 }
-
-// The kernel learns how to build the system objects when the schema layer is linked.
-const bool g_factoryInstalled = [] {
-  SetSystemObjectFactory(&CreateSystemObject);
-  return true;
-}();
 
 std::string Cut(const std::string& name) { return name.substr(0, std::min(name.size(), SchemaNameLength)); }
 

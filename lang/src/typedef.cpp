@@ -7,7 +7,10 @@
 #include <tq/base/database.h>
 #include <tq/base/kinds.h>
 #include <tq/base/memos.h>
+#include <tq/base/record_codec.h>
 #include <tq/base/values.h>
+
+#include "install_parts.h"
 
 namespace tq {
 
@@ -27,23 +30,7 @@ d_Object* BuildFromMemo(d_Database*, d_Object* memo) {
   return TTypeDef::CreateFromMemo(m);
 }
 
-const bool g_loaderInstalled = [] {
-  SetTypeDefHooks(TypeDefHooks{&BuildFromMemo, &TTypeDef::StaticClass()});
-  return true;
-}();
-
 std::string InvalidAt(TOID id) { return "Invalid TTypeDef at " + OidToStr(id); }
-
-std::int32_t ReadInt(const std::uint8_t* p) {
-  std::uint32_t v = static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-                    (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-  return static_cast<std::int32_t>(v);
-}
-
-void WriteInt(std::vector<std::uint8_t>& out, std::int32_t value) {
-  auto v = static_cast<std::uint32_t>(value);
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
 
 // The id a negative count names (a damaged count of -2^31 names none).
 TOID ExpressionId(std::int32_t count) {
@@ -94,6 +81,8 @@ void Store(d_Object* part) {
 
 }  // namespace
 
+void InstallTypeDefLoader() { SetTypeDefHooks(TypeDefHooks{&BuildFromMemo, &TTypeDef::StaticClass()}); }
+
 void SetTypeDefNodeHooks(const TypeDefNodeHooks& hooks) { NodeHooks() = hooks; }
 const TypeDefNodeHooks& GetTypeDefNodeHooks() { return NodeHooks(); }
 
@@ -101,33 +90,32 @@ const TypeDefNodeHooks& GetTypeDefNodeHooks() { return NodeHooks(); }
 // The record
 
 std::vector<std::uint8_t> TTypeDefRecord::Encode() const {
-  std::vector<std::uint8_t> out;
-  WriteInt(out, type);
-  WriteInt(out, static_cast<std::int32_t>(nameId));
+  RecordWriter out(8 + 4 * std::max<std::size_t>(members.size(), 2));
+  out.I32(type).Oid(nameId);
   if (HasMembers(type)) {
-    for (TOID id : members) WriteInt(out, static_cast<std::int32_t>(id));
+    for (TOID id : members) out.Oid(id);
   } else if (HasSizes(type)) {
-    WriteInt(out, rows);
-    WriteInt(out, cols);
+    out.I32(rows).I32(cols);
   }
-  return out;
+  return out.Take();
 }
 
 TTypeDefRecord TTypeDefRecord::Decode(const std::uint8_t* data, std::size_t size, TOID id) {
   // Fewer than the two leading integers: no record of a type definition.
   if (data == nullptr || size < 8) throw TDefException(InvalidAt(id));
   TTypeDefRecord r;
-  std::int32_t type = ReadInt(data);
-  r.nameId = static_cast<TOID>(ReadInt(data + 4));
+  RecordReader in(data, size);
+  std::int32_t type = in.I32();
+  r.nameId = in.Oid();
   if (type == enumET || type == signalET) {
     r.type = static_cast<TExpType>(type);
-    if (size > 11)
-      for (std::size_t i = 2; i < size / 4; ++i) r.members.push_back(static_cast<TOID>(ReadInt(data + 4 * i)));
+    // Every whole member id; a trailing part of one is ignored.
+    while (in.remaining() >= 4) r.members.push_back(in.Oid());
   } else if (type == vectorET || type == matrixET) {
     r.type = static_cast<TExpType>(type);
     if (size < 16) throw TDefException("Invalid matrix type definition");
-    r.rows = ReadInt(data + 8);
-    r.cols = ReadInt(data + 12);
+    r.rows = in.I32();
+    r.cols = in.I32();
   } else {
     throw TDefException("Unknown compound type");
   }

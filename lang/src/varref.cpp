@@ -1,10 +1,12 @@
 // Reference nodes: plain, qualified and indexed references.
 #include <tq/lang/varref.h>
 
+#include <array>
 #include <cstring>
 
 #include <tq/base/database.h>
 #include <tq/base/kinds.h>
+#include <tq/base/record_codec.h>
 #include <tq/base/switches.h>
 #include <tq/lang/iteration.h>
 #include <tq/lang/typedef.h>
@@ -44,6 +46,16 @@ TOID StoredId(const d_Object* o) {
 
 TVarProcessor* Context() { return TExpression::CurrentVarProcessor(); }
 
+
+// The stored record of a reference: its identifiers in order.
+template <std::size_t N>
+std::array<std::uint8_t, 4 * N> IdRecord(const std::array<TOID, N>& ids) {
+  std::array<std::uint8_t, 4 * N> rec{};
+  for (std::size_t k = 0; k < N; ++k) PutLE<std::uint32_t>(rec.data() + 4 * k, ids[k]);
+  return rec;
+}
+
+TOID IdOf(const d_Object* o) { return o != nullptr ? o->Oid() : NullOid; }
 
 }  // namespace
 
@@ -300,9 +312,9 @@ TExpression* TVarRef::CloneStored() {
 
 void TVarRef::Load() {
   if (Database() == nullptr || OidIsNull(Oid())) return;
-  TOID id = NullOid;
-  if (Database()->GetRecordLength(Oid()) != 4 || !ReadNodeRecord(&id, 4)) Raise(expmsg::Invalid);
-  id &= ~kCopiedQuaBit;
+  std::uint8_t rec[4] = {};
+  if (Database()->GetRecordLength(Oid()) != 4 || !ReadNodeRecord(rec, 4)) Raise(expmsg::Invalid);
+  TOID id = GetLE<std::uint32_t>(rec) & ~kCopiedQuaBit;
   FetchTarget(id);
   if (OidIsAssigned(id) && target_ == nullptr && GetLoadCheck()) Raise(expmsg::Invalid);
   // A stored string names a local of the language: an independent variable when its text carries the
@@ -326,8 +338,7 @@ void TVarRef::Update() {
     Insert();
     return;
   }
-  TOID id = TargetIdToWrite();
-  WriteNodeRecord(&id, 4);
+  WriteNodeRecord(IdRecord<1>({TargetIdToWrite()}).data(), 4);
 }
 
 void TVarRef::Insert() {
@@ -341,8 +352,7 @@ void TVarRef::Insert() {
     q->Insert();
     targetOid_ = q->Oid();
   }
-  TOID id = TargetIdToWrite();
-  CreateNodeRecord(&id, 4);
+  CreateNodeRecord(IdRecord<1>({TargetIdToWrite()}).data(), 4);
 }
 
 void TVarRef::Delete() {
@@ -431,15 +441,16 @@ TExpression* TQuaVar::CloneStored() {
 std::uint8_t TQuaVar::Record(std::uint8_t* buffer) {
   TOID owner = owner_ != nullptr ? StoredId(owner_) : ownerOid_;
   TOID member = TargetIdToWrite();
-  std::memcpy(buffer, &owner, 4);
-  std::memcpy(buffer + 4, &member, 4);
+  PutLE<std::uint32_t>(buffer, owner);
+  PutLE<std::uint32_t>(buffer + 4, member);
   return 8;
 }
 
 void TQuaVar::Load() {
   if (Database() == nullptr || OidIsNull(Oid())) return;
-  TOID ids[2] = {NullOid, NullOid};
-  if (Database()->GetRecordLength(Oid()) != 8 || !ReadNodeRecord(ids, 8)) Raise(expmsg::Invalid);
+  std::uint8_t rec[8] = {};
+  if (Database()->GetRecordLength(Oid()) != 8 || !ReadNodeRecord(rec, 8)) Raise(expmsg::Invalid);
+  const TOID ids[2] = {GetLE<std::uint32_t>(rec), GetLE<std::uint32_t>(rec + 4)};
   SetOwner(nullptr, false);
   ownerOid_ = ids[0];
   if (OidIsAssigned(ids[0])) {
@@ -621,8 +632,9 @@ TExpression* TVarIndexed::CloneStored() {
 
 void TVarIndexed::Load() {
   if (Database() == nullptr || OidIsNull(Oid())) return;
-  TOID ids[3] = {NullOid, NullOid, NullOid};
-  if (Database()->GetRecordLength(Oid()) != 12 || !ReadNodeRecord(ids, 12)) Raise(expmsg::Invalid);
+  std::uint8_t rec[12] = {};
+  if (Database()->GetRecordLength(Oid()) != 12 || !ReadNodeRecord(rec, 12)) Raise(expmsg::Invalid);
+  const TOID ids[3] = {GetLE<std::uint32_t>(rec), GetLE<std::uint32_t>(rec + 4), GetLE<std::uint32_t>(rec + 8)};
   ReleaseChild(index1_);
   ReleaseChild(index2_);
   ClearBroken();
@@ -648,9 +660,7 @@ void TVarIndexed::Update() {
     Insert();
     return;
   }
-  TOID ids[3] = {TargetIdToWrite(), index1_ != nullptr ? index1_->Oid() : NullOid,
-                 index2_ != nullptr ? index2_->Oid() : NullOid};
-  WriteNodeRecord(ids, 12);
+  WriteNodeRecord(IdRecord<3>({TargetIdToWrite(), IdOf(index1_), IdOf(index2_)}).data(), 12);
 }
 
 void TVarIndexed::Insert() {
@@ -662,9 +672,7 @@ void TVarIndexed::Insert() {
   TExpression::Insert();
   if (index1_ != nullptr && OidIsNull(index1_->Oid())) index1_->Insert();
   if (index2_ != nullptr && OidIsNull(index2_->Oid())) index2_->Insert();
-  TOID ids[3] = {TargetIdToWrite(), index1_ != nullptr ? index1_->Oid() : NullOid,
-                 index2_ != nullptr ? index2_->Oid() : NullOid};
-  CreateNodeRecord(ids, 12);
+  CreateNodeRecord(IdRecord<3>({TargetIdToWrite(), IdOf(index1_), IdOf(index2_)}).data(), 12);
 }
 
 void TVarIndexed::Delete() {

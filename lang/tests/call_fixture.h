@@ -24,6 +24,8 @@
 #include <tq/lang/typedef.h>
 #include <tq/lang/varprocessor.h>
 #include <tq/lang/varref.h>
+#include <tq/testing/fresh_base.h>
+#include <tq/testing/temp_dir.h>
 
 namespace tq::calltest {
 
@@ -128,13 +130,8 @@ class Scope : public TVarProcessor {
 class CallTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "tqcall.XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-    ASSERT_TRUE(kernel::CreateTQBase(dir_ + "/a.tqb"));
-    ASSERT_TRUE(kernel::CreateTQBase(dir_ + "/b.tqb"));
-    db.Open(dir_ + "/a.tqb");
-    other.Open(dir_ + "/b.tqb");
+    testing::OpenFreshBase(db, dir_ / "a.tqb");
+    testing::OpenFreshBase(other, dir_ / "b.tqb");
     scope = std::make_unique<Scope>(&db);
     x = scope->AddVar("x", {doubleET, 2.0});
     n = scope->AddVar("n", {integerET, std::int32_t{3}});
@@ -147,8 +144,6 @@ class CallTest : public ::testing::Test {
     scope.reset();
     if (db.IsOpen()) db.CloseFile(false);
     if (other.IsOpen()) other.CloseFile(false);
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
   }
 
   static MatrixPtr Matrix(std::int32_t rows, std::int32_t cols, std::initializer_list<double> rowWise) {
@@ -208,7 +203,7 @@ class CallTest : public ::testing::Test {
   d_Object *x = nullptr, *n = nullptr, *v = nullptr, *m = nullptr, *m33 = nullptr, *m31 = nullptr;
 
  private:
-  std::string dir_;
+  testing::TempDir dir_{"tqcall"};
 };
 
 }  // namespace tq::calltest

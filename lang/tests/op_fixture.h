@@ -24,6 +24,8 @@
 #include <tq/lang/typedef.h>
 #include <tq/lang/varprocessor.h>
 #include <tq/lang/varref.h>
+#include <tq/testing/fresh_base.h>
+#include <tq/testing/temp_dir.h>
 
 namespace tq::optest {
 
@@ -122,13 +124,8 @@ using Node = Owned<TExpression>;
 class OpTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "tqop.XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-    std::string path = dir_ + "/t.tqb";
-    ASSERT_TRUE(kernel::CreateTQBase(path));
     db_ = std::make_unique<d_Database>();
-    db_->Open(path);
+    testing::OpenFreshBase(*db_, dir_ / "t.tqb");
     scope_ = std::make_unique<TestScope>(db_.get());
     language_.emplace("TQLKW", '"');
     current_.emplace(scope_.get());
@@ -139,8 +136,6 @@ class OpTest : public ::testing::Test {
     scope_.reset();
     if (db_ && db_->IsOpen()) db_->CloseBase(false);
     db_.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
   }
 
   d_Database* db() { return db_.get(); }
@@ -212,7 +207,7 @@ class OpTest : public ::testing::Test {
   }
 
  private:
-  std::string dir_;
+  testing::TempDir dir_{"tqop"};
   std::unique_ptr<d_Database> db_;
   std::unique_ptr<TestScope> scope_;
   std::optional<LanguageScope> language_;

@@ -28,8 +28,7 @@ class SchemaTest : public ::testing::Test {
  protected:
   void SetUp() override {
     path_ = dir_ / "s.tqb";
-    ASSERT_TRUE(kernel::CreateTQBase(path_));
-    db.Open(path_);
+    OpenFreshBase(db, path_);
     prj = MakeOwned<TPRJ>(&db);
     prj->Name()->SetValue("  Demo ");
     prj->Insert();
@@ -104,7 +103,7 @@ class SchemaTest : public ::testing::Test {
   // A fresh model of the base as stored now.
   std::unique_ptr<TtqbProject> Model() { return std::make_unique<TtqbProject>(&db); }
 
-  LangTempDir dir_;
+  TempDir dir_{"tq-lang"};
   std::string path_;
   TSysTQBase db;
   Owned<TPRJ> prj;

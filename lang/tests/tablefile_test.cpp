@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <tq/lang/pdf.h>
+#include <tq/testing/temp_dir.h>
 
 #include "matrix_helpers.h"
 
@@ -17,19 +18,7 @@ using testing::ErrorOf;
 
 class TableFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("tq_table_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
-  std::string Write(const std::string& name, const std::string& text) {
-    std::string path = (dir_ / name).string();
-    std::ofstream(path, std::ios::binary) << text;
-    return path;
-  }
+  std::string Write(const std::string& name, const std::string& text) { return dir_.Write(name, text); }
 
   static std::vector<double> RowWise(const MatrixPtr& m, std::int32_t& rows, std::int32_t& cols) {
     rows = m->Rows();
@@ -40,7 +29,7 @@ class TableFileTest : public ::testing::Test {
     return out;
   }
 
-  std::filesystem::path dir_;
+  tq::testing::TempDir dir_{"tq-table"};
 };
 
 TEST_F(TableFileTest, HeaderRowsAndPaddingInEveryLineEnding) {
@@ -95,10 +84,10 @@ TEST_F(TableFileTest, ColumnsByNameAndNumber) {
 }
 
 TEST_F(TableFileTest, MissingFilesAndOddContents) {
-  std::string missing = (dir_ / "none.txt").string();
+  std::string missing = dir_ / "none.txt";
   EXPECT_EQ(ErrorOf([&] { MatrixFromFile(missing); }), "MatrixFromFile: Файл не найден " + missing);
   EXPECT_EQ(ErrorOf([&] { VectorFromFile(missing, std::string("a")); }), "VectorFromFile: Файл не найден " + missing);
-  EXPECT_EQ(ErrorOf([&] { MatrixFromFile(dir_.string()); }), "MatrixFromFile: Файл не найден " + dir_.string());
+  EXPECT_EQ(ErrorOf([&] { MatrixFromFile(dir_.path()); }), "MatrixFromFile: Файл не найден " + dir_.path());
   std::int32_t rows = 0, cols = 0;
   EXPECT_TRUE(RowWise(MatrixFromFile(Write("empty.txt", "")), rows, cols).empty());
   EXPECT_EQ(rows, 0);

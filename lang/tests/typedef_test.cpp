@@ -10,6 +10,8 @@
 #include <tq/base/memos.h>
 #include <tq/base/values.h>
 #include <tq/lang/typedef.h>
+#include <tq/testing/fresh_base.h>
+#include <tq/testing/temp_dir.h>
 
 namespace tq {
 namespace {
@@ -83,9 +85,6 @@ TEST(TypeDefRecord, DamagedRecords) {
 class StoredTypeDefs : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "tq-lang-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
     Open(db_, "a.tqb");
     saved_ = GetTypeDefNodeHooks();
     TypeDefNodeHooks hooks;
@@ -105,14 +104,8 @@ class StoredTypeDefs : public ::testing::Test {
     SetTypeDefNodeHooks(saved_);
     if (db_.IsOpen()) db_.CloseFile(false);
     if (other_.IsOpen()) other_.CloseFile(false);
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
   }
-  void Open(d_Database& db, const std::string& name) {
-    std::string path = dir_ + "/" + name;
-    ASSERT_TRUE(kernel::CreateTQBase(path));
-    db.Open(path);
-  }
+  void Open(d_Database& db, const std::string& name) { testing::OpenFreshBase(db, dir_ / name); }
   // A size expression stands in as a stored long string holding its value.
   Owned<d_String> Size(d_Database& db, std::int32_t value) {
     auto s = MakeOwned<d_String>(&db);
@@ -129,7 +122,7 @@ class StoredTypeDefs : public ::testing::Test {
   Owned<TTypeDef> Reload(TOID id) { return OwnedCast<TTypeDef>(Own(db_.LoadObject(id))); }
   bool Exists(TOID id) { return db_.GetKind(id) != 0; }
 
-  std::string dir_;
+  testing::TempDir dir_{"tq-lang"};
   d_Database db_, other_;
   TypeDefNodeHooks saved_;
 };

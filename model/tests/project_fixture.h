@@ -72,7 +72,7 @@ class ProjectTest : public ::testing::Test {
     return ids;
   }
 
-  ModelTempDir dir;
+  TempDir dir{"tq-model"};
   std::string path = dir / "project.tqb";
   OwnElementsScope ownElements{true};
   std::unique_ptr<TTQP> db;

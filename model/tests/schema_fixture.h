@@ -21,29 +21,11 @@
 #include <tq/lang/expression.h>
 #include <tq/lang/literal.h>
 #include <tq/model/model.h>
+#include <tq/testing/temp_dir.h>
 
 namespace tq::testing {
 
 using Bytes = std::vector<std::uint8_t>;
-
-class ModelTempDir {
- public:
-  ModelTempDir() {
-    std::string tmpl = GetTempDir() + "/tq-model-XXXXXX";
-    char* p = ::mkdtemp(tmpl.data());
-    path_ = p != nullptr ? p : "";
-  }
-  ~ModelTempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  ModelTempDir(const ModelTempDir&) = delete;
-  ModelTempDir& operator=(const ModelTempDir&) = delete;
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
 
 template <class T>
 Owned<T> Make(d_Database* db) {
@@ -250,7 +232,7 @@ class SchemaTest : public ::testing::Test {
     }
   }
 
-  ModelTempDir dir;
+  TempDir dir{"tq-model"};
   std::string path = dir / "p.tqb";
   std::unique_ptr<TSchemaDatabase> db;
   OwnElementsScope ownElements{true};

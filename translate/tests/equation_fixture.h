@@ -25,6 +25,8 @@
 #include <tq/lang/varref.h>
 #include <tq/translate/equations_set.h>
 #include <tq/translate/user_prompts.h>
+#include <tq/testing/fresh_base.h>
+#include <tq/testing/temp_dir.h>
 
 namespace tq::testing {
 
@@ -154,12 +156,7 @@ inline void MoveToChosen(TtqExpList& free, TtqExpList& chosen, const std::string
 class EquationTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = GetTempDir() + "/tq-eq-XXXXXX";
-    char* p = ::mkdtemp(tmpl.data());
-    ASSERT_NE(p, nullptr);
-    dir_ = p;
-    ASSERT_TRUE(kernel::CreateTQBase(dir_ + "/t.tqb"));
-    db.Open(dir_ + "/t.tqb");
+    OpenFreshBase(db, dir_ / "t.tqb");
     scope = std::make_unique<EqScope>(&db);
     for (const char* v : {"x", "y", "z", "w"}) scope->Add(v);
     scope->Add("p", 2);
@@ -170,8 +167,6 @@ class EquationTest : public ::testing::Test {
     in_.reset();
     scope.reset();
     if (db.IsOpen()) db.CloseBase(false);
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
   }
 
   Owned<TExpression> Parse(const std::string& text) {
@@ -196,7 +191,7 @@ class EquationTest : public ::testing::Test {
     return t;
   }
 
-  std::string dir_;
+  TempDir dir_{"tq-eq"};
   d_Database db;
   LanguageScope language_{"TQLKW", '"'};
   DerivAsPrimeScope primes_{true};

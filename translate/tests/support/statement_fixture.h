@@ -25,27 +25,9 @@
 #include <tq/model/ide_varproc.h>
 #include <tq/model/model.h>
 #include <tq/translate/alg_stm_proc.h>
+#include <tq/testing/temp_dir.h>
 
 namespace tq::testing {
-
-class StmTempDir {
- public:
-  StmTempDir() {
-    std::string tmpl = GetTempDir() + "/tq-stm-XXXXXX";
-    char* p = ::mkdtemp(tmpl.data());
-    path_ = p != nullptr ? p : "";
-  }
-  ~StmTempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  StmTempDir(const StmTempDir&) = delete;
-  StmTempDir& operator=(const StmTempDir&) = delete;
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
 
 // The scope of a function, class or chart in tests: the stored variables and functions it was given,
 // with the kind codes the class editor gives them. It owns the loaded objects.
@@ -246,7 +228,7 @@ class StatementFixture : public ::testing::Test {
     return t;
   }
 
-  StmTempDir dir;
+  TempDir dir{"tq-stm"};
   std::string path = dir / "p.tqb";
   std::unique_ptr<TSchemaDatabase> db;
   OwnElementsScope ownElements{true};

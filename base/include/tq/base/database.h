@@ -34,7 +34,9 @@ class d_Database : public dDatabase {
  public:
   // Closed handles (-1), Writable on, version check on, TrackChanges on, all else off or empty.
   d_Database();
-  // Closes the kernel handles without saving or discarding when still open; frees what it owns.
+  // Closes the kernel handles without saving or discarding when still open; frees what it owns:
+  // the object space, the external bases and a current transaction (aborted when in progress, so
+  // it must not be used after its database is gone).
   ~d_Database() override;
 
   // A new, closed base of the same class as this one (the virtual constructor used for external
@@ -218,7 +220,7 @@ class d_Database : public dDatabase {
   // --- Object space ------------------------------------------------------------------------------
   bool Dependence() const { return dependence_; }
   void SetDependence(bool on);
-  TtqbObjSpace* ObjSpace() const { return space_; }
+  TtqbObjSpace* ObjSpace() const { return space_.get(); }
   bool TrackChanges() const { return trackChanges_; }
   void SetTrackChanges(bool on) { trackChanges_ = on; }
 
@@ -268,10 +270,12 @@ class d_Database : public dDatabase {
   bool IsOpening() const { return opening_; }
   std::int32_t Handle1() const { return h1_; }
   std::int32_t Handle2() const { return h2_; }
-  std::vector<d_Database*>& ExternalBases() { return externalBases_; }
+  // The external bases this base opened; it owns them.
+  std::vector<std::unique_ptr<d_Database>>& ExternalBases() { return externalBases_; }
   std::vector<TtqbExtObj*>& ExternalRefs() { return externalRefs_; }
-  std::vector<d_Database*>* HomeList() const { return homeList_; }
-  void SetHomeList(std::vector<d_Database*>* list) { homeList_ = list; }
+  // The list of external bases that owns this one (nullptr for a base of its own).
+  std::vector<std::unique_ptr<d_Database>>* HomeList() const { return homeList_; }
+  void SetHomeList(std::vector<std::unique_ptr<d_Database>>* list) { homeList_ = list; }
 
   // --- For d_Object and the object space ---------------------------------------------------------
   // Removes a shared instance from the object space (nothing without Dependence).
@@ -326,10 +330,10 @@ class d_Database : public dDatabase {
   std::int32_t h1_ = -1;
   std::int32_t h2_ = -1;
   std::vector<std::string> searchFolders_;
-  std::vector<d_Database*> externalBases_;
-  std::vector<d_Database*>* homeList_ = nullptr;
+  std::vector<std::unique_ptr<d_Database>> externalBases_;
+  std::vector<std::unique_ptr<d_Database>>* homeList_ = nullptr;
   std::vector<TtqbExtObj*> externalRefs_;
-  TtqbObjSpace* space_ = nullptr;
+  std::unique_ptr<TtqbObjSpace> space_;
   bool dependence_ = false;
   bool trackChanges_ = true;
   std::vector<d_Object*> virtual_;
@@ -353,7 +357,9 @@ class d_Database : public dDatabase {
   // External references being resolved (a damaged chain of contexts must not recurse without end).
   std::vector<TOID> resolving_;
   bool compressLargeObjects_ = false;
-  d_Transaction* transaction_ = nullptr;
+  // The current transaction. Its user may destroy it (it then lets this handle go); Close and the
+  // destructor destroy one still held.
+  std::unique_ptr<d_Transaction> transaction_;
   bool opening_ = false;
   // The objects bound to this base (made with it or rebound to it), chained through the objects.
   d_Object* bound_ = nullptr;

@@ -1,12 +1,10 @@
 #pragma once
-// The class factory by stored kind, and the hooks through which libraries built later (the
-// expression language above base/, the schema records of a base, the stored type definitions)
-// plug their classes into d_Database without base/ linking them.
-//
-// A stored class of base/ registers the kind it is stored under:
-//   TQ_REGISTER_KIND(3, d_ChStr)          // in d_chstr.cpp
-// A static registration in a static library only runs when its object file is linked; list the
-// class in base/src/kind_table.cpp as well, which every program that uses d_Database links.
+// The registry of stored kinds: for each kind the base knows, the class stored under it (whose
+// class value carries the kind) and what loading, naming the class of and deleting an object of
+// that kind does. The base's own kinds are in the table from its first use; the libraries built
+// above base/ (the expression language, the schema records of a base) install theirs through an
+// explicit call made by the program at start (tq::InstallLanguage() for the expression language),
+// never by static initialisers.
 #include <cstdint>
 #include <string>
 
@@ -48,16 +46,48 @@ class NotAvailable : public tqb_Error {
   explicit NotAvailable(const std::string& what) : tqb_Error(what + " is not available yet") {}
 };
 
-// The class stored under kind (3, 5, 6, 7, 8, 14, 15, 19, 21, 24, 25, 26, 30); a second
-// registration of one kind replaces the first. Returns true so that it can initialise a static.
-bool RegisterKindClass(std::uint8_t kind, const ClassInfo* cls);
-// The registered class of kind, or nullptr.
+// What the base does with an object of one stored kind.
+enum class KindAction : std::uint8_t {
+  None,        // nothing: LoadObject gives none, DeleteObjectById leaves it
+  ByClass,     // through a new object of the kind's class (Load, or Delete)
+  ByFunction,  // through the kind's own function (load or remove)
+};
+
+using KindLoader = d_Object* (*)(d_Database* db, TOID id);  // the caller releases the result
+using KindDeleter = void (*)(d_Database* db, TOID id);
+
+struct StoredKind {
+  // The class stored under the kind as the errors name it, also before it is installed.
+  const char* className = nullptr;
+  // The installed class; nullptr while the library that builds it is not installed.
+  const ClassInfo* cls = nullptr;
+  // ClassOfKind gives cls.
+  bool classOf = false;
+  // Read as another kind (an old kind number of the same records); 0 for none.
+  std::uint8_t readAs = 0;
+  KindAction load = KindAction::None;
+  KindAction remove = KindAction::None;
+  KindLoader loader = nullptr;
+  KindDeleter deleter = nullptr;
+  // What is missing while a needed loader or deleter is not installed: "<what> is not available
+  // yet".
+  const char* what = nullptr;
+};
+
+// The entry of kind; nullptr for a kind the base does not know.
+const StoredKind* FindStoredKind(std::uint8_t kind);
+
+// Installs the class stored under its kind (cls->kind) in that kind's entry.
+void InstallStoredClass(const ClassInfo* cls);
+// Sets the class of kind's entry (nullptr: not installed); a kind the base does not know is left
+// alone.
+void RegisterKindClass(std::uint8_t kind, const ClassInfo* cls);
+// The installed class of kind, or nullptr.
 const ClassInfo* RegisteredKindClass(std::uint8_t kind);
+// Sets the loader and the deletion function of kind's entry (either may be nullptr).
+void InstallKindFunctions(std::uint8_t kind, KindLoader loader, KindDeleter deleter);
 
-// For base/src/kind_table.cpp only: the same without running the table first.
-bool AddBaseKind(std::uint8_t kind, const ClassInfo* cls);
-
-// Registers cls for kind for its lifetime and puts the previous class back (tests).
+// Installs cls as the class of kind for its lifetime and puts the previous class back (tests).
 class KindClassScope {
  public:
   KindClassScope(std::uint8_t kind, const ClassInfo* cls) : kind_(kind), saved_(RegisteredKindClass(kind)) {
@@ -72,21 +102,8 @@ class KindClassScope {
   const ClassInfo* saved_;
 };
 
-#define TQ_KIND_CAT2(a, b) a##b
-#define TQ_KIND_CAT(a, b) TQ_KIND_CAT2(a, b)
-#define TQ_REGISTER_KIND(kind, T)                                                        \
-  namespace {                                                                            \
-  [[maybe_unused]] const bool TQ_KIND_CAT(tq_kind_registered_, __LINE__) =               \
-      ::tq::RegisterKindClass(kind, &T::StaticClass());                                  \
-  }
-
-// Deleting a stored object by identifier for kinds whose deletion is more than the class's Delete
-// (kind 7: the list deletes its nodes and elements, then its header).
-using KindDeleter = void (*)(d_Database* db, TOID id);
-bool RegisterKindDeleter(std::uint8_t kind, KindDeleter deleter);
-KindDeleter RegisteredKindDeleter(std::uint8_t kind);
-
-// Expression nodes (kind 18): the expression library registers these when it starts.
+// Expression nodes (kind 18): the expression library installs these (tq::InstallLanguage); setting
+// them also installs the class, loader and deletion of kind 18.
 struct ExpressionHooks {
   // TExpression, the base class of the node classes.
   const ClassInfo* expressionClass = nullptr;

@@ -30,7 +30,7 @@ class TListNode : public d_Object {
   void Update() override;
   void Insert() override;
   void Delete() override;
-  std::uint8_t ObjKind() override { return 8; }
+  std::uint8_t ObjKind() override { return StaticClass().kind; }
   std::uint8_t ObjClassIndex() override { return 0; }
 
   TOID prev = NullOid;
@@ -60,7 +60,7 @@ class d_List : public d_Collection {
   void Insert() override;
   void Delete() override;
   void CopyTo(d_Object* target) override;
-  std::uint8_t ObjKind() override { return 7; }
+  std::uint8_t ObjKind() override { return StaticClass().kind; }
   std::uint8_t ObjClassIndex() override { return 0; }
 
   // Collection operations.

@@ -33,7 +33,7 @@ class d_SMemo : public pdf_d_Object {
   void Insert() override;
   // Deletes the record; the lines stay.
   void Delete() override;
-  std::uint8_t ObjKind() override { return 6; }
+  std::uint8_t ObjKind() override { return StaticClass().kind; }
   std::uint8_t ObjClassIndex() override { return 0; }
   std::string AsText() override { return lines_.ToSetText(); }
 
@@ -79,7 +79,7 @@ class d_AMemo : public pdf_d_Object {
   void Insert() override;
   // Error 76 for the null identifier; the identifier becomes null.
   void Delete() override;
-  std::uint8_t ObjKind() override { return 15; }
+  std::uint8_t ObjKind() override { return StaticClass().kind; }
   std::uint8_t ObjClassIndex() override { return 0; }
 
  private:
@@ -167,7 +167,7 @@ class TGO : public pdf_d_Object {
   void Insert() override;
   // Deletes the name, then the entry.
   void Delete() override;
-  std::uint8_t ObjKind() override { return 14; }
+  std::uint8_t ObjKind() override { return StaticClass().kind; }
   std::uint8_t ObjClassIndex() override { return 0; }
   std::uint32_t RecordSize() override { return 8; }
 
@@ -200,7 +200,7 @@ class TtqbExtObj : public pdf_d_Object {
   void Insert() override;
   // Only while the use count is 0 or less.
   void Delete() override;
-  std::uint8_t ObjKind() override { return 19; }
+  std::uint8_t ObjKind() override { return StaticClass().kind; }
   std::uint8_t ObjClassIndex() override { return 0; }
 
  private:

@@ -34,9 +34,14 @@ struct ClassInfo {
   d_Object* (*create)(d_Database* db) = nullptr;
   // The class index under which the class stores its user objects (kind 9); 0 for the others.
   std::uint8_t classCode = 0;
+  // The stored kind of the class's own records; 0 for a class that is not a stored kind of its own
+  // (a derived class stores under the kind of the ancestor that has one, see StoredKind).
+  std::uint8_t kind = 0;
 
   // True when this class is other or derives from it.
   bool InheritsFrom(const ClassInfo* other) const;
+  // The kind of this class or of its nearest ancestor that has one; 0 when none has.
+  std::uint8_t StoredKind() const;
   // The virtual constructor: create, then AfterCreate (the two phases stand in for the virtual
   // dispatch the original runtime did inside constructors). Raises tq::Exception for an abstract
   // class. The caller releases the result.
@@ -53,19 +58,23 @@ struct ClassInfo {
  private:
 
 // Defines it in the class's source file. Parent is the parent's C++ name; code the class code.
-//   TQ_DEFINE_STORED_CLASS(d_ChStr, d_Value, 0)
-#define TQ_DEFINE_STORED_CLASS(T, Parent, code)                                                  \
-  const ::tq::ClassInfo& T::StaticClass() {                                                      \
-    static const ::tq::ClassInfo info{#T, &Parent::StaticClass(),                                \
+//   TQ_DEFINE_STORED_CLASS(TestRec, d_Object, 1)
+#define TQ_DEFINE_STORED_CLASS(T, Parent, code) TQ_DEFINE_CLASS_INFO(T, Parent, code, 0)
+// The same for a class stored under a kind of its own, which its class value carries:
+//   TQ_DEFINE_KIND_CLASS(d_ChStr, d_Value, kinds::ShortString)
+#define TQ_DEFINE_KIND_CLASS(T, Parent, kind) TQ_DEFINE_CLASS_INFO(T, Parent, 0, kind)
+#define TQ_DEFINE_CLASS_INFO(T, Parent, code, kind)                                                \
+  const ::tq::ClassInfo& T::StaticClass() {                                                        \
+    static const ::tq::ClassInfo info{#T, &Parent::StaticClass(),                                  \
                                       [](::tq::d_Database* db) -> ::tq::d_Object* { return new T(db); }, \
-                                      static_cast<std::uint8_t>(code)};                           \
-    return info;                                                                                 \
+                                      static_cast<std::uint8_t>(code), static_cast<std::uint8_t>(kind)}; \
+    return info;                                                                                   \
   }
 // The same for an abstract class (no virtual constructor).
 #define TQ_DEFINE_ABSTRACT_CLASS(T, Parent, code)                                       \
   const ::tq::ClassInfo& T::StaticClass() {                                             \
     static const ::tq::ClassInfo info{#T, &Parent::StaticClass(), nullptr,              \
-                                      static_cast<std::uint8_t>(code)};                  \
+                                      static_cast<std::uint8_t>(code), 0};               \
     return info;                                                                        \
   }
 

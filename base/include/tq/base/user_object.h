@@ -7,7 +7,7 @@
 #include <vector>
 
 #include <tq/base/collection.h>
-
+#include <tq/base/kinds.h>
 #include <tq/base/object.h>
 #include <tq/base/variant.h>
 
@@ -31,7 +31,7 @@ class user_d_Object : public struct_d_Object {
 
  public:
   explicit user_d_Object(d_Database* db) : struct_d_Object(db) {}
-  std::uint8_t ObjKind() override { return 9; }
+  std::uint8_t ObjKind() override { return kinds::UserObject; }
 
  protected:
   ~user_d_Object() override = default;

@@ -57,7 +57,7 @@ class d_ChStr : public d_Value {
   void Update() override;
   void Insert() override;
   void Delete() override;
-  std::uint8_t ObjKind() override { return 3; }
+  std::uint8_t ObjKind() override { return StaticClass().kind; }
   std::uint8_t ObjClassIndex() override { return 0; }
   std::string AsText() override { return "\"" + value_ + "\""; }
   Variant GetVariant() override { return Variant(value_); }
@@ -86,7 +86,7 @@ class d_Date : public d_Value {
   void Update() override;
   void Insert() override;
   void Delete() override;
-  std::uint8_t ObjKind() override { return 5; }
+  std::uint8_t ObjKind() override { return StaticClass().kind; }
   std::uint8_t ObjClassIndex() override { return 0; }
   std::string AsText() override { return IsValid() ? value_ : "?"; }
   Variant GetVariant() override { return Variant(value_); }
@@ -113,7 +113,7 @@ class d_String : public d_Value {
   void Update() override;
   void Insert() override;
   void Delete() override;
-  std::uint8_t ObjKind() override { return 21; }
+  std::uint8_t ObjKind() override { return StaticClass().kind; }
   std::uint8_t ObjClassIndex() override { return 0; }
   std::string AsText() override { return "\"" + value_ + "\""; }
   Variant GetVariant() override { return Variant(value_); }
@@ -152,7 +152,7 @@ class d_Integer : public d_NumValue {
   std::int32_t Value = 0;
 
   void CopyTo(d_Object* target) override;
-  std::uint8_t ObjKind() override { return 24; }
+  std::uint8_t ObjKind() override { return StaticClass().kind; }
   std::uint32_t RecordSize() override { return 4; }
   std::string AsText() override { return std::to_string(Value); }
   Variant GetVariant() override { return Variant(Value); }
@@ -170,7 +170,7 @@ class d_Double : public d_NumValue {
   double Value = 0.0;
 
   void CopyTo(d_Object* target) override;
-  std::uint8_t ObjKind() override { return 25; }
+  std::uint8_t ObjKind() override { return StaticClass().kind; }
   std::uint32_t RecordSize() override { return 8; }
   std::string AsText() override;
   Variant GetVariant() override { return Variant(Value); }
@@ -202,7 +202,7 @@ class d_Boolean : public d_Value {
   void Update() override;
   void Insert() override;
   void Delete() override;
-  std::uint8_t ObjKind() override { return 26; }
+  std::uint8_t ObjKind() override { return StaticClass().kind; }
   std::uint8_t ObjClassIndex() override { return 0; }
   std::uint32_t RecordSize() override { return 1; }
   std::string AsText() override { return Value ? "true" : "false"; }
@@ -217,7 +217,7 @@ class d_Int64 : public d_NumValue {
   std::int64_t Value = 0;
 
   void CopyTo(d_Object* target) override;
-  std::uint8_t ObjKind() override { return 30; }
+  std::uint8_t ObjKind() override { return StaticClass().kind; }
   std::uint32_t RecordSize() override { return 8; }
   std::string AsText() override { return std::to_string(Value); }
   Variant GetVariant() override { return Variant(Value); }

@@ -113,8 +113,4 @@ class TExpProcessor {
                kwIf_ = -1, kwThen_ = -1, kwElse_ = -1, kwFor_ = -1, kwIn_ = -1;
 };
 
-// True once the parser has installed itself behind TExpression::ParseText and the d-form reader of
-// derivatives; the node table calls it so that every program that loads expressions links the parser.
-bool ExpProcessorInstalled();
-
 }  // namespace tq

@@ -106,7 +106,7 @@ class TExpression : public d_Object {
   void Update() override {}
   // Inserts the auxiliary objects that have no id (the node has no record of its own).
   void Insert() override;
-  std::uint8_t ObjKind() override { return 18; }
+  std::uint8_t ObjKind() override { return StaticClass().kind; }
   std::uint8_t ObjClassIndex() override { return NodeKind(); }
 
   // --- Fields -----------------------------------------------------------------------------------

@@ -19,3 +19,4 @@
 #include <tq/lang/derivative.h>
 #include <tq/lang/value_lines.h>
 #include <tq/lang/exp_list.h>
+#include <tq/lang/install.h>

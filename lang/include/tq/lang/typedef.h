@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <tq/base/exceptions.h>
+#include <tq/base/kinds.h>
 #include <tq/base/object.h>
 #include <tq/lang/exptype.h>
 #include <tq/lang/value.h>
@@ -121,7 +122,7 @@ class TTypeDef : public d_Object {
   void Update() override;
   void Insert() override;
   void Delete() override;
-  std::uint8_t ObjKind() override { return 15; }
+  std::uint8_t ObjKind() override { return kinds::BinaryMemo; }
   std::uint8_t ObjClassIndex() override { return 0; }
 
   // Reading and writing the record of a memo.

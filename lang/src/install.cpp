@@ -1,0 +1,15 @@
+#include <tq/lang/install.h>
+
+#include "install_parts.h"
+
+namespace tq {
+
+void InstallLanguage() {
+  InstallExpressionHooks();
+  InstallTypeDefLoader();
+  InstallParser();
+  InstallSchemaRecords();
+  InstallSchemaModel();
+}
+
+}  // namespace tq
