@@ -1,6 +1,7 @@
 #pragma once
 // The project schema: every stored class of a project, the database that knows them, the project
-// database with its roots, the chart lookups, and the diagnostic items of the checkers.
+// database with its roots, the model classes, the chart lookups, and the diagnostic items of the
+// checkers.
 #include <tq/model/chart.h>
 #include <tq/model/chart_lookup.h>
 #include <tq/model/class_records.h>
@@ -8,6 +9,7 @@
 #include <tq/model/equations.h>
 #include <tq/model/instances.h>
 #include <tq/model/layouts.h>
+#include <tq/model/model_class.h>
 #include <tq/model/named.h>
 #include <tq/model/ide_base.h>
 #include <tq/model/project.h>
