@@ -302,6 +302,36 @@ void TideContinuous::Compile(TStringArrayScaner& scanner) {
                                                     ").\n\rЭто может вызвать трудности у численного метода.");
 }
 
+void TideContinuous::ParseInitialValues(TStringArrayScaner& scanner) {
+  Work work(scopes_.MakeScope(Class()));
+  d_List& initials = *Section().Initials();
+  for (;;) {
+    const TLexem& token = scanner.GetLexem();
+    if (token.kind == lkEnd || token.kind == lkRBrace) break;
+    TExpProcessor parser(db_);
+    Owned<TExpression> left = parser.ParseOwned(scanner, epf::EqualEnds);
+    if (!left) throw TEqException(parser.Message());
+    if (dynamic_cast<TDerivative*>(left.get()) == nullptr) RaiseError(21);
+    if (scanner.GetLexem().kind != lkEqual) RaiseError(3);
+    scanner.NextLexem();
+    Owned<TExpression> right = parser.ParseOwned(scanner, epf::AllowIf | epf::AllowFor);
+    if (!right) throw TEqException(parser.Message());
+    if (!TideEquation::SidesTypeAllowed(left.get(), right.get())) throw TEqException(std::string(EquationMessage(8)));
+    left->Insert();
+    right->Insert();
+    Owned<TEquation> e = MakeOwned<TEquation>(db_);
+    e->SetKind(0);
+    e->Owner()->SetObject(&Section());
+    e->SetLeftOid(left->Oid());
+    e->SetRightOid(right->Oid());
+    e->Insert();
+    initials.Append(e.get());
+    if (scanner.GetLexem().kind != lkSemicolon) RaiseError(13);
+    scanner.NextLexem();
+  }
+  Section().Update();
+}
+
 std::int32_t TideContinuous::CompileText(const TStrings& lines, std::string& message) {
   message.clear();
   TStringArrayScaner scanner(soCyrillic | soComments);

@@ -74,3 +74,205 @@ TEST_F(SectionTest, FailedCompileLeavesTheBaseUnchanged) {
 
 }  // namespace
 }  // namespace tq::testing
+
+namespace tq::testing {
+namespace {
+
+class SectionUnknownsTest : public SectionTest {};
+
+// The chooser is asked for the unknowns the rules cannot settle; the choice is stored and serves the
+// next compile as declared unknowns, without a question.
+TEST_F(SectionUnknownsTest, ChosenUnknownsAreStoredAndKeptForTheNextCompile) {
+  const TOID k = MakeClass("K", {"x", "y"});
+  prompts.pick = [](TtqExpList& free, TtqExpList& chosen) { MoveToChosen(free, chosen, "y"); };
+  ASSERT_EQ(Compile(k, {"x + y = 0;"}), -1) << message;
+  ASSERT_EQ(prompts.calls.size(), 1u);
+  EXPECT_EQ(prompts.calls[0].free, (Lines{"x", "y"}));
+  EXPECT_TRUE(prompts.calls[0].chosen.empty());
+  EXPECT_EQ(prompts.calls[0].count, 1);
+  EXPECT_EQ(UnknownNames(k), (Lines{"y"}));
+  EXPECT_EQ(Section(k)->GetUnknownsText(), "y");
+
+  SilentModeScope silent;
+  EXPECT_EQ(Compile(k, {"x + y = 0;"}), -1) << message;
+  EXPECT_EQ(prompts.calls.size(), 1u);
+  EXPECT_EQ(UnknownNames(k), (Lines{"y"}));
+}
+
+// Declaring an unknown that is already in the list adds nothing: neither twice in one text nor
+// again over the stored list.
+TEST_F(SectionUnknownsTest, AnUnknownDeclaredAgainAddsNothing) {
+  const TOID k = MakeClass("K", {"x", "y", "z"});
+  SilentModeScope silent;
+  ASSERT_EQ(Compile(k, {"x + y + z = 0;", "y = z;", "unknown x, z, x;"}), -1) << message;
+  EXPECT_EQ(UnknownNames(k), (Lines{"x", "z"}));
+  ASSERT_EQ(Compile(k, {"x + y + z = 0;", "y = z;", "unknown z;"}), -1) << message;
+  EXPECT_EQ(UnknownNames(k), (Lines{"x", "z"}));
+}
+
+TEST_F(SectionUnknownsTest, InheritedUnknownsCountButAreNotStoredAgain) {
+  const TOID s = MakeClass("S", {"x", "y"});
+  SilentModeScope silent;
+  ASSERT_EQ(Compile(s, {"x + y = 0;", "unknown x;"}), -1) << message;
+  const TOID k = MakeClass("K", {"z"}, s);
+  // x (inherited) and z (the left side of a formula) are the two unknowns; only z is stored here.
+  ASSERT_EQ(Compile(k, {"z = y;"}), -1) << message;
+  EXPECT_EQ(UnknownNames(k), (Lines{"z"}));
+  EXPECT_EQ(Section(k)->GetInheritedUnknownsText(), "x");
+  EXPECT_EQ(Section(k)->GetUnknownsText(), "z");
+  EXPECT_GE(Compile(k, {"z = y;", "unknown y;"}), 1);
+  EXPECT_EQ(message, "Недоопределенная система уравнений для неизвестных [x,y,z]");
+}
+
+TEST_F(SectionUnknownsTest, SingularSystemHintsAtUnknownOnlyWhenNoneAreDeclared) {
+  const TOID k = MakeClass("K", {"x", "y", "z"});
+  EXPECT_GE(Compile(k, {"x = 1;", "x = 2;", "y + z = 0;"}), 1);
+  EXPECT_EQ(message,
+            "Система уравнений структурно вырождена. Попробуйте явно указть набор искомых переменных с помощью "
+            "оператора UNKNOWN");
+  EXPECT_GE(Compile(k, {"x = 1;", "x = 2;", "y + z = 0;", "unknown x, y, z;"}), 1);
+  EXPECT_EQ(message, "Система уравнений структурно вырождена.");
+}
+
+// Silent mode: no chooser and no warning; the rules' failure is the message.
+TEST_F(SectionUnknownsTest, SilentModeAsksNothingAndWarnsOfNothing) {
+  const TOID k = MakeClass("K", {"x", "y"});
+  {
+    SilentModeScope silent;
+    EXPECT_GE(Compile(k, {"x + y = 0;"}), 1);
+    EXPECT_EQ(message, "Переопределенная система уравнений для неизвестных [x,y]");
+    EXPECT_EQ(Compile(k, {"x' = y;", "x = 1;"}), -1) << message;
+  }
+  EXPECT_TRUE(prompts.calls.empty());
+  EXPECT_TRUE(prompts.warnings.empty());
+  EXPECT_EQ(Compile(k, {"x' = y;", "x = 1;"}), -1) << message;
+  EXPECT_EQ(prompts.warnings,
+            (Lines{"Внимание!|Для решения этой системы уравнений требуется дифференцирование (1).\n\rЭто может "
+                   "вызвать трудности у численного метода."}));
+  // A chooser that declines leaves the system unchosen.
+  prompts.confirm = false;
+  const TOID fresh = MakeClass("F", {"x", "y"});
+  EXPECT_GE(Compile(fresh, {"x + y = 0;"}), 1);
+  EXPECT_EQ(message, "Переопределенная система уравнений для неизвестных [x,y]");
+  EXPECT_EQ(prompts.calls.size(), 1u);
+}
+
+class SectionInheritanceTest : public SectionTest {};
+
+TEST_F(SectionInheritanceTest, InheritedEquationsComeFirstUnlessOverridden) {
+  const TOID s = MakeClass("S", {"a", "b"});
+  SilentModeScope silent;
+  ASSERT_EQ(Compile(s, {"a + b = 1;", "unknown a;"}), -1) << message;
+  const TOID k = MakeClass("K", {"c"}, s);
+  // Without the chooser the rules fail and name every variable in first-occurrence order: the
+  // superclass's equation was added first.
+  EXPECT_GE(Compile(k, {"c + b = 2;"}), 1);
+  EXPECT_EQ(message, "Переопределенная система уравнений для неизвестных [a,b,c]");
+  EXPECT_EQ(Compile(k, {"c + b = 2;", "unknown c;"}), -1) << message;
+  EXPECT_EQ(Section(k)->GetFullText(), (Lines{"  a+b = 1;", "  c+b = 2;"}));
+  EXPECT_EQ(Section(k)->GetInheritedText(), (Lines{"  a+b = 1;"}));
+  EXPECT_EQ(db.FetchOwnedAs<TActiveDynObjectClass>(k)->Attribute() & 0x200, 0);
+
+  // With the override only the own equation counts, and the class keeps the override.
+  EXPECT_EQ(Compile(k, {"c = b;"}, /*overrideEquations=*/true), -1) << message;
+  EXPECT_EQ(db.FetchOwnedAs<TActiveDynObjectClass>(k)->Attribute() & 0x200, 0x200);
+  EXPECT_TRUE(Section(k)->EquationsOverride());
+  EXPECT_EQ(Section(k)->GetFullText(), (Lines{"  c = b;"}));
+  EXPECT_EQ(UnknownNames(k), (Lines{"c"}));
+}
+
+class SectionInitialsTest : public SectionTest {
+ protected:
+  void ParseInitials(TOID cls, const Lines& lines) {
+    auto s = Section(cls);
+    TStringArrayScaner scanner(soCyrillic | soComments);
+    scanner.SetSource(lines);
+    s->ParseInitialValues(scanner);
+  }
+};
+
+// One initial value per intermediate derivative: a new one with value 0, an own one kept, an
+// inherited one used as it is, and an own one no longer needed deleted.
+TEST_F(SectionInitialsTest, OneInitialValuePerNeededDerivative) {
+  const TOID k = MakeClass("K", {"x", "y"});
+  ASSERT_EQ(Compile(k, {"x'' = -x;"}), -1) << message;
+  EXPECT_EQ(Section(k)->GetInitialText(), (Lines{"x' = 0"}));
+  const std::size_t records = Snapshot().size();
+  ASSERT_EQ(Compile(k, {"x'' = -x;"}), -1) << message;
+  EXPECT_EQ(Section(k)->GetInitialText(), (Lines{"x' = 0"}));
+  EXPECT_EQ(Snapshot().size(), records);
+
+  const TOID own = MakeClass("Own", {"x"});
+  ParseInitials(own, {"x' = 5;"});
+  const TOID kept = Section(own)->Section().Initials()->GetOIDAt(1);
+  ASSERT_EQ(Compile(own, {"x'' = -x;"}), -1) << message;
+  EXPECT_EQ(Section(own)->GetInitialText(), (Lines{"x' = 5"}));
+  EXPECT_EQ(Section(own)->Section().Initials()->GetOIDAt(1), kept);
+  // A first-order system needs none: the own value goes, with its trees.
+  ASSERT_EQ(Compile(own, {"x' = -x;"}), -1) << message;
+  EXPECT_TRUE(Section(own)->GetInitialText().empty());
+  EXPECT_EQ(db.GetKind(kept), 0);
+
+  // The subclass inherits x'' = -x and its initial value.
+  const TOID sub = MakeClass("Sub", {"y"}, k);
+  ASSERT_EQ(Compile(sub, {"y = x;"}), -1) << message;
+  EXPECT_TRUE(Section(sub)->GetInitialText().empty());
+}
+
+TEST_F(SectionInitialsTest, InitialValueLinesMustBeDerivativeEqualsValue) {
+  const TOID k = MakeClass("K", {"x"});
+  struct Case {
+    Lines lines;
+    std::string message;
+  };
+  for (const Case& c : std::vector<Case>{{{"x = 5;"}, "Должна быть производная"},
+                                         {{"x' ;"}, "Неверное выражение в правой части"},
+                                         {{"x' = 5"}, "Должно быть \";\""}}) {
+    SCOPED_TRACE(c.lines[0]);
+    try {
+      ParseInitials(k, c.lines);
+      ADD_FAILURE() << "no error";
+    } catch (const TideException& e) {
+      EXPECT_EQ(e.Message(), c.message);
+    }
+  }
+}
+
+// The dialog model: OK only with exactly the wanted number chosen; without a move it closes as
+// Cancel and writes nothing back.
+TEST(FindUnknownsDialog, OkNeedsExactlyTheCountAndAChange) {
+  TtqExpList free = {nullptr, nullptr, nullptr}, chosen;
+  // Distinct stand-ins: the model only moves the entries.
+  TExpression* a = reinterpret_cast<TExpression*>(0x10);
+  TExpression* b = reinterpret_cast<TExpression*>(0x20);
+  TExpression* c = reinterpret_cast<TExpression*>(0x30);
+  free = {a, b, c};
+  TdFindV dialog;
+  dialog.SetLists(&free, &chosen, 2);
+  EXPECT_EQ(dialog.Caption(), "Выберите 2 искомых переменных");
+  EXPECT_FALSE(dialog.OkEnabled());
+  EXPECT_EQ(dialog.Ok(), TdFindV::Result::Cancel);
+  dialog.Add(0);
+  EXPECT_FALSE(dialog.OkEnabled());
+  dialog.Add(0);
+  EXPECT_TRUE(dialog.OkEnabled());
+  dialog.Add(0);
+  EXPECT_FALSE(dialog.OkEnabled());
+  dialog.Remove(0);
+  dialog.Add(5);  // nothing selected there
+  EXPECT_TRUE(dialog.OkEnabled());
+  EXPECT_EQ(dialog.Cancel(), TdFindV::Result::Cancel);
+  EXPECT_EQ(free, (TtqExpList{a, b, c}));
+  EXPECT_EQ(dialog.Ok(), TdFindV::Result::Ok);
+  EXPECT_EQ(chosen, (TtqExpList{b, c}));
+  EXPECT_EQ(free, (TtqExpList{a}));
+
+  TdFindV untouched;
+  TtqExpList two = {a, b}, none;
+  untouched.SetLists(&none, &two, 2);
+  EXPECT_TRUE(untouched.OkEnabled());
+  EXPECT_EQ(untouched.Ok(), TdFindV::Result::Cancel);
+}
+
+}  // namespace
+}  // namespace tq::testing

@@ -122,6 +122,9 @@ class TideContinuous {
   std::int32_t CompileText(const TStrings& lines, std::string& message);
   // The compile proper, on a loaded section (raises on error; the caller drops the level).
   void Compile(TStringArrayScaner& scanner);
+  // Reads initial-value lines (a derivative, "=", an expression, ";") and appends each as a stored
+  // equation to the section's initial list (raises on error; the caller keeps the level).
+  void ParseInitialValues(TStringArrayScaner& scanner);
   // Deletes every equation of the section with its trees and empties its unknown list.
   void ClearEquations();
 
