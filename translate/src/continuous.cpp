@@ -19,9 +19,6 @@ namespace tq {
 
 namespace {
 
-// A superclass chain longer than this is taken as damaged (a cycle) and followed no further.
-constexpr int MaxSuperclassDepth = 64;
-
 constexpr std::string_view WarningCaption = "Внимание!";
 
 // The stored elements of a list, loaded, in order.
@@ -95,9 +92,12 @@ void TideContinuous::Load() {
 
 std::unique_ptr<TideContinuous> TideContinuous::Superclass() {
   const TOID super = class_->Reference()->GetTarget();
-  if (OidIsNull(super) || depth_ >= MaxSuperclassDepth) return nullptr;
+  if (OidIsNull(super) || super == classId_ || below_.size() >= MaxSuperclassDepth ||
+      std::find(below_.begin(), below_.end(), super) != below_.end())
+    return nullptr;
   auto s = std::make_unique<TideContinuous>(db_, super, scopes_, prompts_);
-  s->depth_ = depth_ + 1;
+  s->below_ = below_;
+  s->below_.push_back(classId_);
   return s;
 }
 

@@ -53,12 +53,16 @@ TEST_F(SectionTest, FailedCompileLeavesTheBaseUnchanged) {
       {{"unknown x y;"}, "Недопустимая конструкция", 11},
       {{"x = 1"}, "Неверное выражение в правой части", 6},
       {{"x = v;"}, "Неопределенный идентификатор: v\0v|"s, 5},
+      {{"i = 1;"}, "Выражения в уравнениях должны иметь тип \"double\", \"vector\" или \"matrix\"", 6},
+      {{"x = i' + 1;"}, "Переменная в производной должна тметь тип \"double\", \"vector\" или \"matrix\"", 11},
+      {{"x = [1, 2];"}, "Несоответствие типов", 11},
       // Analysis failures stand at the end of the text. The stored unknown x counts as declared: no hint.
       {{"x = 1;", "x = 2;"}, "Переопределенная система уравнений для неизвестных [x]", 15},
       {{"x = 1;", "x = 2;", "y + z = 0;"}, "Система уравнений структурно вырождена.", 27},
   };
   const TOID k = MakeClass("K", {"x", "y", "z", "w"});
   Add<TParameter>(k, "p");
+  Add<TState>(k, "i", /*integer*/ 2);
   ASSERT_EQ(Compile(k, {"x = y;", "unknown x;"}), -1) << message;
   const std::vector<Stored> before = Equations(k);
   const auto records = Snapshot();
@@ -272,6 +276,75 @@ TEST(FindUnknownsDialog, OkNeedsExactlyTheCountAndAChange) {
   untouched.SetLists(&none, &two, 2);
   EXPECT_TRUE(untouched.OkEnabled());
   EXPECT_EQ(untouched.Ok(), TdFindV::Result::Cancel);
+}
+
+}  // namespace
+}  // namespace tq::testing
+
+namespace tq::testing {
+namespace {
+
+// A damaged base whose superclass chain loops back: the chain ends at the class met again.
+TEST_F(SectionInheritanceTest, CyclicSuperclassChainEndsAtTheRepeatedClass) {
+  const TOID a = MakeClass("A", {"x"});
+  const TOID b = MakeClass("B", {"y"}, a);
+  {
+    Owned<TActiveDynObjectClass> ca = db.FetchOwnedAs<TActiveDynObjectClass>(a);
+    ca->Reference()->SetTarget(b);
+    ca->Update();
+  }
+  SilentModeScope silent;
+  ASSERT_EQ(Compile(a, {"x = 1;"}), -1) << message;
+  ASSERT_EQ(Compile(b, {"y = x;"}), -1) << message;
+  EXPECT_EQ(Section(b)->GetFullText(), (Lines{"  x = 1;", "  y = x;"}));
+  EXPECT_EQ(Section(a)->GetFullText(), (Lines{"  y = x;", "  x = 1;"}));
+}
+
+// Stored lines of the kinds that only older bases hold are rendered as they are kept.
+TEST_F(SectionTest, StoredLinesRenderByKind) {
+  const TOID k = MakeClass("K", {"x", "y"});
+  ASSERT_EQ(Compile(k, {"x = y;"}), -1) << message;
+  auto s = Section(k);
+  Owned<TEquation> e = db.FetchOwnedAs<TEquation>(s->Section().EquationList()->GetOIDAt(1));
+  std::unique_ptr<TVarProcessor> scope = scopes.MakeScope(s->Class());
+  VarProcessorScope in(scope.get());
+  struct Case {
+    char kind;
+    bool noLeft;
+    std::string name, text, statement;
+  };
+  for (const Case& c : std::vector<Case>{{0, false, "", "x = y", "x = y;"},
+                                         {'A', false, "", "x = y", "x = y;"},
+                                         {'A', true, "", "0 = y", "0 = y;"},
+                                         {0, true, "", "? = y", "? = y;"},
+                                         {'D', false, "", "d( x )/dt = y", "d( x )/dt = y;"},
+                                         {0, false, "|n", "x = y;  -- n", "x = y;  -- n"},
+                                         {'C', true, "|only", "-- only", "-- only"}}) {
+    SCOPED_TRACE(c.text);
+    Owned<TEquation> copy = MakeOwned<TEquation>(&db);
+    copy->SetKind(c.kind);
+    copy->SetNameText(c.name);
+    copy->SetLeftOid(c.noLeft ? NullOid : e->LeftOid());
+    copy->SetRightOid(e->RightOid());
+    EXPECT_EQ(TideEquation::GetText(*copy), c.text);
+    EXPECT_EQ(TideEquation::GetText(*copy, true), c.statement);
+  }
+}
+
+TEST_F(SectionTest, ClearEquationsDeletesTheLinesWithTheirTreesAndKeepsTheVariables) {
+  const TOID k = MakeClass("K", {"x", "y"});
+  ASSERT_EQ(Compile(k, {"x = y;", "-- c", "unknown x;"}), -1) << message;
+  auto s = Section(k);
+  Owned<TEquation> e = db.FetchOwnedAs<TEquation>(s->Section().EquationList()->GetOIDAt(1));
+  const TOID left = e->LeftOid(), right = e->RightOid();
+  const TOID x = s->Section().Unknowns()->GetOIDAt(1);
+  s->ClearEquations();
+  EXPECT_EQ(Section(k)->Section().EquationList()->Count(), 0);
+  EXPECT_EQ(Section(k)->Section().Unknowns()->Count(), 0);
+  EXPECT_EQ(db.GetKind(e->Oid()), 0);
+  EXPECT_EQ(db.GetKind(left), 0);
+  EXPECT_EQ(db.GetKind(right), 0);
+  EXPECT_NE(db.GetKind(x), 0);
 }
 
 }  // namespace

@@ -101,6 +101,7 @@ class TideContinuous {
  public:
   static constexpr std::int32_t EquationsOverrideBit = 0x200;
   static constexpr std::int32_t UnknownsOverrideBit = 0x400;
+  static constexpr std::size_t MaxSuperclassDepth = 64;
 
   // The section of the class stored at classId; prompts may be null (nothing is shown, nothing
   // chosen).
@@ -160,8 +161,9 @@ class TideContinuous {
   Owned<TActiveDynObjectClass> class_;
   bool equationsOverride_ = false;
   bool unknownsOverride_ = false;
-  // How deep the superclass chain has been followed (a cyclic chain in a damaged base stops).
-  int depth_ = 0;
+  // The classes below this one on the superclass chain being followed: a class met again (a cycle
+  // in a damaged base) ends the chain there, as does a chain deeper than MaxSuperclassDepth.
+  std::vector<TOID> below_;
 };
 
 // The headless model of the dialog in which the person picks the unknowns: the free variables on
