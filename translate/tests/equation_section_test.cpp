@@ -349,3 +349,31 @@ TEST_F(SectionTest, ClearEquationsDeletesTheLinesWithTheirTreesAndKeepsTheVariab
 
 }  // namespace
 }  // namespace tq::testing
+
+namespace tq::testing {
+namespace {
+
+// An input of a component instance is determined by the enclosing class: a.u may be declared an
+// unknown, is stored as a qualified name, and is recognised again at the next compile.
+TEST_F(SectionUnknownsTest, InstanceInputIsAnUnknownOfTheEnclosingClass) {
+  const TOID b = MakeClass("B", {});
+  Add<TInput>(b, "u");
+  Add<TOutput>(b, "v");
+  const TOID k = MakeClass("K", {"x"});
+  AddInstance(k, "a", b);
+  SilentModeScope silent;
+  // Three equations (one auxiliary): the alias, the declared a.u and the state x that the fallback
+  // rules add; the instance's output a.v stays free.
+  ASSERT_EQ(Compile(k, {"a.u + x = 1;", "x' = a.v;", "unknown a.u;"}), -1) << message;
+  EXPECT_EQ(Section(k)->GetUnknownsText(), "a.u, x");
+  // Declared again over the stored list, a.u is the same unknown: still two.
+  ASSERT_EQ(Compile(k, {"a.u + x = 1;", "x' = a.v;", "unknown a.u;"}), -1) << message;
+  EXPECT_EQ(Section(k)->Section().Unknowns()->Count(), 2);
+  const std::string text = Section(k)->GetUnknownsText();
+  EXPECT_TRUE(text == "a.u, x" || text == "x, a.u") << text;
+  EXPECT_GE(Compile(k, {"x = 1;", "unknown a.w;"}), 1);
+  EXPECT_EQ(message, "Неопределенный идентификатор: a.w\0a.w|"s);
+}
+
+}  // namespace
+}  // namespace tq::testing

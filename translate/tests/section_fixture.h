@@ -27,7 +27,7 @@
 
 namespace tq::testing {
 
-class StoredClassScope : public TVarProcessor {
+class StoredClassScope : public TVarProcessor, public IInstanceInputs {
  public:
   StoredClassScope(d_Database* db, TActiveDynObjectClass& cls) {
     SetDatabase(db);
@@ -45,32 +45,71 @@ class StoredClassScope : public TVarProcessor {
           if (!byName_.count(v->NameText())) byName_[v->NameText()] = v.get();
           vars_.push_back(std::move(v));
         }
+      if (depth == 0) AddInstances(db, *c);
       id = c->Reference()->GetTarget();
     }
   }
+  // The instances of the class's structure by name; their classes' inputs and outputs are the
+  // members of a.u.
+  void AddInstances(d_Database* db, TActiveDynObjectClass& c) {
+    d_List* list = c.Structure()->Instances();
+    for (std::int32_t p = 1; p <= list->Count(); ++p) {
+      Owned<TDevInst> inst = db->FetchOwnedAs<TDevInst>(list->GetOIDAt(p));
+      if (!inst) continue;
+      Owned<TActiveDynObjectClass> of = db->FetchOwnedAs<TActiveDynObjectClass>(inst->ClassRef()->GetTarget());
+      if (!of) continue;
+      for (d_List* ports : {of->IL(), of->OL()})
+        for (std::int32_t q = 1; q <= ports->Count(); ++q) {
+          Owned<d_Object> o = Own(db->LoadObject(ports->GetOIDAt(q)));
+          Owned<TVariable> v(dynamic_cast<TVariable*>(o.get()));
+          if (!v) continue;
+          o.release();
+          Owned<TQuaVar> name = MakeOwned<TQuaVar>(db);
+          name->SetVars(inst.get(), v.get());
+          qualified_[inst->NameText() + "." + v->NameText()] = name.get();
+          names_.push_back(std::move(name));
+          vars_.push_back(std::move(v));
+        }
+      instances_.push_back(std::move(inst));
+    }
+  }
+  d_Object* FindCompoundName(const std::vector<std::string>& parts) override {
+    if (parts.size() != 2) return nullptr;
+    auto it = qualified_.find(parts[0] + "." + parts[1]);
+    return it == qualified_.end() ? nullptr : it->second;
+  }
+  bool IsInstanceInput(TQuaVar* name) override { return dynamic_cast<TInput*>(name->Member()) != nullptr; }
   d_Object* FindName(const std::string& name) override {
     if (d_Object* local = TVarProcessor::FindName(name)) return local;
     auto it = byName_.find(name);
     return it == byName_.end() ? nullptr : it->second;
   }
   TExpType GetVarType(d_Object* o) override {
+    if (auto* q = dynamic_cast<TQuaVar*>(o)) o = q->Member();
     if (auto* v = dynamic_cast<TVariable*>(o)) return v->TypeCode() == 2 ? integerET : doubleET;
     return TVarProcessor::GetVarType(o);
   }
   int GetVarKind(d_Object* o) override {
+    if (auto* q = dynamic_cast<TQuaVar*>(o)) o = q->Member();
     if (dynamic_cast<TParameter*>(o) || dynamic_cast<TConstant*>(o) || dynamic_cast<TInput*>(o)) return 2;
     if (dynamic_cast<TOutput*>(o)) return 3;
     if (dynamic_cast<TVariable*>(o)) return 1;
     return TVarProcessor::GetVarKind(o);
   }
   std::string GetCodeName(d_Object* o) override {
+    if (auto* q = dynamic_cast<TQuaVar*>(o)) return GetCodeName(q->Owner()) + "." + GetCodeName(q->Member());
+    if (auto* n = dynamic_cast<TNamedObject*>(o); n != nullptr && dynamic_cast<TVariable*>(o) == nullptr)
+      return n->NameText();
     if (auto* v = dynamic_cast<TVariable*>(o)) return v->NameText();
     return TVarProcessor::GetCodeName(o);
   }
 
  private:
   std::map<std::string, d_Object*> byName_;
+  std::map<std::string, TQuaVar*> qualified_;
   std::vector<Owned<TVariable>> vars_;
+  std::vector<Owned<TDevInst>> instances_;
+  std::vector<Owned<TQuaVar>> names_;
 };
 
 class StoredScopes : public IClassScopes {
@@ -123,6 +162,16 @@ class SectionTest : public ::testing::Test {
     list->Append(v.get());
     c->Update();
     return v->Oid();
+  }
+  // An instance named name of class of in the structure of cls.
+  void AddInstance(TOID cls, const std::string& name, TOID of) {
+    Owned<TActiveDynObjectClass> c = db.FetchOwnedAs<TActiveDynObjectClass>(cls);
+    Owned<TDevInst> inst = MakeOwned<TDevInst>(&db);
+    inst->SetNameText(name);
+    inst->ClassRef()->SetTarget(of);
+    inst->Insert();
+    c->Structure()->Instances()->Append(inst.get());
+    c->Update();
   }
   std::unique_ptr<TideContinuous> Section(TOID cls) {
     return std::make_unique<TideContinuous>(&db, cls, scopes, &prompts);
