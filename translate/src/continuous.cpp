@@ -123,6 +123,11 @@ void TideContinuous::ClearEquations() {
 
 void TideContinuous::ParseUnknowns(TScaner& scanner, Work& work) {
   d_List& unknowns = *Section().Unknowns();
+  // "unknown ;" declares nothing (the class writer's form for a section without declared unknowns).
+  if (scanner.GetLexem().kind == lkSemicolon) {
+    scanner.NextLexem();
+    return;
+  }
   for (;;) {
     const TLexem token = scanner.GetLexem();
     d_Object* found = nullptr;
@@ -418,6 +423,18 @@ TStrings TideContinuous::GetInitialText() {
     lines.push_back(left && right ? left->AsText() + " = " + right->AsText() : "?");
   }
   return lines;
+}
+
+std::vector<TideContinuous::InitialEquation> TideContinuous::GetInitialEquations() {
+  std::vector<Owned<TEquation>> own = LoadAll<TEquation>(db_, *Section().Initials());
+  const std::size_t ownCount = own.size();
+  std::vector<Owned<TEquation>> all;
+  for (Owned<TEquation>& e : own) all.push_back(std::move(e));
+  AddInheritedInitials(all);
+  std::vector<InitialEquation> out;
+  const std::size_t inherited = all.size() - ownCount;
+  for (std::size_t i = 0; i < all.size(); ++i) out.push_back({std::move(all[i]), i < inherited});
+  return out;
 }
 
 // --- The chooser model ---------------------------------------------------------------------------

@@ -112,6 +112,9 @@ TEST_F(SectionUnknownsTest, AnUnknownDeclaredAgainAddsNothing) {
   EXPECT_EQ(UnknownNames(k), (Lines{"x", "z"}));
   ASSERT_EQ(Compile(k, {"x + y + z = 0;", "y = z;", "unknown z;"}), -1) << message;
   EXPECT_EQ(UnknownNames(k), (Lines{"x", "z"}));
+  // An empty declaration adds nothing either.
+  ASSERT_EQ(Compile(k, {"x + y + z = 0;", "y = z;", "unknown ;"}), -1) << message;
+  EXPECT_EQ(UnknownNames(k), (Lines{"x", "z"}));
 }
 
 TEST_F(SectionUnknownsTest, InheritedUnknownsCountButAreNotStoredAgain) {
@@ -221,6 +224,17 @@ TEST_F(SectionInitialsTest, OneInitialValuePerNeededDerivative) {
   const TOID sub = MakeClass("Sub", {"y"}, k);
   ASSERT_EQ(Compile(sub, {"y = x;"}), -1) << message;
   EXPECT_TRUE(Section(sub)->GetInitialText().empty());
+  std::vector<TideContinuous::InitialEquation> applying = Section(sub)->GetInitialEquations();
+  ASSERT_EQ(applying.size(), 1u);
+  EXPECT_TRUE(applying[0].inherited);
+  EXPECT_EQ(applying[0].equation->Oid(), Section(k)->Section().Initials()->GetOIDAt(1));
+  // An own value replaces the inherited one and is kept by the next compile.
+  ParseInitials(sub, {"x' = 2;"});
+  ASSERT_EQ(Compile(sub, {"y = x;"}), -1) << message;
+  EXPECT_EQ(Section(sub)->GetInitialText(), (Lines{"x' = 2"}));
+  applying = Section(sub)->GetInitialEquations();
+  ASSERT_EQ(applying.size(), 1u);
+  EXPECT_FALSE(applying[0].inherited);
 }
 
 TEST_F(SectionInitialsTest, InitialValueLinesMustBeDerivativeEqualsValue) {

@@ -139,6 +139,14 @@ class TideContinuous {
   // One line per initial-value equation: derivative, " = ", value ("?" when a side does not load).
   TStrings GetInitialText();
 
+  // The initial-value equations that apply: the superclass chain's that no nearer class replaces
+  // (deepest class first, marked inherited), then the section's own.
+  struct InitialEquation {
+    Owned<TEquation> equation;
+    bool inherited = false;
+  };
+  std::vector<InitialEquation> GetInitialEquations();
+
   [[noreturn]] static void RaiseError(int n);
   [[noreturn]] static void RaiseNameError(int n, const std::string& name);
   [[noreturn]] static void RaiseUndefinedName(const std::string& name);
