@@ -1,6 +1,8 @@
 // The equation section of a continuous class: compile, inheritance along the superclass chain,
 // initial values of derivatives, texts, and the headless chooser model.
 #include <algorithm>
+#include <optional>
+#include <unordered_set>
 
 #include <tq/base/database.h>
 #include <tq/base/list.h>
@@ -71,6 +73,8 @@ std::string Joined(const std::vector<std::string>& parts) {
 struct TideContinuous::Work {
   std::unique_ptr<TVarProcessor> scope;
   std::unique_ptr<VarProcessorScope> in;
+  // The ids in the section's unknown list, made at the first declaration of a compile.
+  std::optional<std::unordered_set<TOID>> listed;
   explicit Work(std::unique_ptr<TVarProcessor> s) : scope(std::move(s)), in(std::make_unique<VarProcessorScope>(scope.get())) {}
   ~Work() { in.reset(); }
 };
@@ -147,11 +151,18 @@ void TideContinuous::ParseUnknowns(TScaner& scanner, Work& work) {
     if (!qualified && work.scope->GetVarKind(found) == 2) RaiseNameError(12, name);
     if (!qualified) scanner.NextLexem();
     // An unknown already in the list adds nothing.
-    bool present = OidIsAssigned(found->Oid()) && unknowns.IndexOfOID(found->Oid()) > 0;
+    if (!work.listed) {
+      work.listed.emplace();
+      for (std::int32_t p = 1; p <= unknowns.Count(); ++p) work.listed->insert(unknowns.GetOIDAt(p));
+    }
+    bool present = OidIsAssigned(found->Oid()) && work.listed->count(found->Oid()) != 0;
     if (!present && OidIsNull(found->Oid()))
       for (Owned<d_Object>& e : LoadElements(unknowns))
         if (found->IsEqual(e.get())) present = true;
-    if (!present) unknowns.Append(found);
+    if (!present) {
+      unknowns.Append(found);
+      work.listed->insert(found->Oid());
+    }
     const TLexem& next = scanner.GetLexem();
     if (next.kind == lkComma) {
       scanner.NextLexem();
