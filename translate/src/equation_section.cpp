@@ -84,6 +84,20 @@ std::string TextOf(d_Database* db, TOID id, const char* missing) {
   }
 }
 
+// The name of a left side that names a variable (kinds 'D' and 'F'): a stored reference node gives
+// its text, a variable its code name in the current context; "?" when nothing is stored.
+std::string LeftName(d_Database* db, TOID id) {
+  if (OidIsNull(id)) return "?";
+  try {
+    Owned<d_Object> o = Own(db->LoadObject(id));
+    if (auto* e = dynamic_cast<TExpression*>(o.get())) return e->AsText();
+    TVarProcessor* context = TExpression::CurrentVarProcessor();
+    if (o && context != nullptr) return context->GetCodeName(o.get());
+  } catch (const std::exception&) {
+  }
+  return "?";
+}
+
 // The text after the first "|" of a name; npos-free.
 std::string AfterBar(const std::string& name) {
   const std::size_t bar = name.find('|');
@@ -184,7 +198,10 @@ std::string GetText(TEquation& equation, bool statementMode) {
       text = TextOf(db, equation.LeftOid(), "0");
       break;
     case 'D':
-      text = "d( " + TextOf(db, equation.LeftOid(), "?") + " )/dt";
+      text = "d( " + LeftName(db, equation.LeftOid()) + " )/dt";
+      break;
+    case 'F':
+      text = LeftName(db, equation.LeftOid());
       break;
     default:
       text = TextOf(db, equation.LeftOid(), "?");

@@ -322,10 +322,13 @@ TEST_F(SectionTest, StoredLinesRenderByKind) {
   Owned<TEquation> e = db.FetchOwnedAs<TEquation>(s->Section().EquationList()->GetOIDAt(1));
   std::unique_ptr<TVarProcessor> scope = scopes.MakeScope(s->Class());
   VarProcessorScope in(scope.get());
+  // The stored unknown of "x = y;" is the variable x.
+  const TOID xVar = Section(k)->Section().Unknowns()->GetOIDAt(1);
   struct Case {
     char kind;
     bool noLeft;
     std::string name, text, statement;
+    bool variableLeft = false;
   };
   for (const Case& c : std::vector<Case>{{0, false, "", "x = y", "x = y;"},
                                          {'A', false, "", "x = y", "x = y;"},
@@ -333,12 +336,15 @@ TEST_F(SectionTest, StoredLinesRenderByKind) {
                                          {0, true, "", "? = y", "? = y;"},
                                          {'D', false, "", "d( x )/dt = y", "d( x )/dt = y;"},
                                          {0, false, "|n", "x = y;  -- n", "x = y;  -- n"},
-                                         {'C', true, "|only", "-- only", "-- only"}}) {
+                                         {'C', true, "|only", "-- only", "-- only"},
+                                         {'F', false, "", "x = y", "x = y;", true},
+                                         {'D', false, "", "d( x )/dt = y", "d( x )/dt = y;", true},
+                                         {'F', true, "", "? = y", "? = y;"}}) {
     SCOPED_TRACE(c.text);
     Owned<TEquation> copy = MakeOwned<TEquation>(&db);
     copy->SetKind(c.kind);
     copy->SetNameText(c.name);
-    copy->SetLeftOid(c.noLeft ? NullOid : e->LeftOid());
+    copy->SetLeftOid(c.noLeft ? NullOid : c.variableLeft ? xVar : e->LeftOid());
     copy->SetRightOid(e->RightOid());
     EXPECT_EQ(TideEquation::GetText(*copy), c.text);
     EXPECT_EQ(TideEquation::GetText(*copy, true), c.statement);
