@@ -1,20 +1,24 @@
-// The kernel store against the same I/O done directly on SQLite, for bases of 10^3 to 10^5 records
-// of 64 bytes: open (against one SELECT of all rows), reading records in memory, writing every record
-// and saving (against one transaction that replaces every row), creating and saving (against one
-// transaction of inserts into an empty file). Both sides open their connections without SQLite's
-// mutex, as the kernel does.
+// The kernel store against the same I/O done directly on SQLite, for bases of 10^3 to 10^6 records
+// of 64 bytes: open (against one SELECT of all rows), reading records in memory in id order and in
+// random order, writing every record and saving (against one transaction that replaces every row),
+// saving a few changes, creating and saving (against one transaction of inserts into an empty file),
+// keeping a copy (against the same inserts), and the memory the open base holds per record. Both
+// sides open their connections without SQLite's mutex, as the kernel does.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+#include <malloc.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
 #include <tq/base/kernel.h>
+#include <tq/base/kernel_testing.h>
 
 namespace {
 
@@ -129,6 +133,53 @@ void BM_SqliteSelectAll(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// What the checks of open cost: the same base in the format without checksums (open verifies none),
+// and SQLite's structure check alone.
+std::string NoChecksumsBaseOf(std::int64_t n) {
+  std::string path = Dir() + "/nocrc" + std::to_string(n) + ".tqb";
+  if (std::filesystem::exists(path)) return path;
+  // Written as the kernel writes a file: one transaction, rows in id order.
+  sqlite3* db = OpenDirect(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+  std::string sql = "ATTACH '" + BaseOf(n) + "' AS src; PRAGMA application_id=" + std::to_string(0x54514231) +
+                    "; PRAGMA user_version=1; BEGIN;"
+                    " CREATE TABLE records(id INTEGER PRIMARY KEY, kind INTEGER NOT NULL, cls INTEGER NOT NULL,"
+                    " flags INTEGER NOT NULL, data BLOB NOT NULL);"
+                    " CREATE TABLE meta(key TEXT PRIMARY KEY, value INTEGER);"
+                    " INSERT INTO records SELECT id, kind, cls, flags, data FROM src.records ORDER BY id;"
+                    " INSERT INTO meta SELECT key, value FROM src.meta; COMMIT;";
+  Check(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), "copy without checksums");
+  sqlite3_close(db);
+  return path;
+}
+
+void BM_KernelOpenNoChecksums(benchmark::State& state) {
+  std::string path = NoChecksumsBaseOf(state.range(0));
+  for (auto _ : state) {
+    std::int32_t h1, h2;
+    OpenTQBase(path, h1, h2);
+    if (h1 < 0) abort();
+    state.PauseTiming();
+    CloseTQBase(h1, h2);
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_SqliteQuickCheck(benchmark::State& state) {
+  std::string path = BaseOf(state.range(0));
+  for (auto _ : state) {
+    sqlite3* db = nullptr;
+    Check(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr), "open");
+    sqlite3_stmt* st = nullptr;
+    Check(sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &st, nullptr), "prepare");
+    if (sqlite3_step(st) != SQLITE_ROW) abort();
+    benchmark::DoNotOptimize(sqlite3_column_text(st, 0));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 // The same SELECT, keeping every row in memory as any reader that serves records later must
 // (shown beside the bare SELECT, for what holding the records costs).
 void BM_SqliteSelectAllKeep(benchmark::State& state) {
@@ -204,7 +255,10 @@ void BM_SqliteReplaceAllTxn(benchmark::State& state) {
   for (auto _ : state) {
     r[0] ^= 1;
     sqlite3* db = OpenDirect(path, SQLITE_OPEN_READWRITE);
-    RowsInOneTxn(db, "INSERT OR REPLACE INTO records(id, kind, cls, flags, data) VALUES(?,3,0,0,?)", state.range(0),
+    // The file's rows carry a checksum: the same number of bytes is stored, a constant not computed.
+    RowsInOneTxn(db,
+                 "INSERT OR REPLACE INTO records(id, kind, cls, flags, data, crc) VALUES(?,3,0,0,?,3735928559)",
+                 state.range(0),
                  r);
     sqlite3_close(db);
   }
@@ -255,19 +309,125 @@ void BM_SqliteInsertTxn(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// The same reads in an order that no cache line or hash bucket sequence helps with.
+void BM_KernelReadRandom(benchmark::State& state) {
+  std::string path = BaseOf(state.range(0));
+  std::int32_t h1, h2;
+  OpenTQBase(path, h1, h2);
+  std::vector<tq::TOID> ids = testing::RecordIds(h1, h2);
+  std::shuffle(ids.begin(), ids.end(), std::mt19937(20261219));
+  char buf[64];
+  for (auto _ : state) {
+    for (tq::TOID id : ids) {
+      bool ok = ReadTQBObj(h1, h2, id, 3, 0, buf, sizeof buf);
+      benchmark::DoNotOptimize(ok);
+      benchmark::DoNotOptimize(buf);
+    }
+  }
+  CloseTQBase(h1, h2);
+  state.SetItemsProcessed(state.iterations() * std::int64_t(ids.size()));
+}
+
+// --- saving a few changes in a large base ------------------------------------------------------------
+
+// Ten writes and a Save: the cost must follow the ten rows, not the base.
+void BM_KernelSaveFew(benchmark::State& state) {
+  std::string path = Dir() + "/few" + std::to_string(state.range(0)) + ".tqb";
+  std::filesystem::copy_file(BaseOf(state.range(0)), path, std::filesystem::copy_options::overwrite_existing);
+  std::int32_t h1, h2;
+  OpenTQBase(path, h1, h2);
+  std::vector<tq::TOID> ids = testing::RecordIds(h1, h2);
+  std::string r = Record(5);
+  std::uint64_t round = 0;
+  for (auto _ : state) {
+    r[0] ^= 1;
+    for (std::uint64_t i = 0; i < 10; ++i)
+      WriteTQBObj(h1, h2, ids[1 + (round * 7919 + i * 104729) % (ids.size() - 1)], 3, 0, 64, r.data());
+    if (!SaveTQBase(h1, h2)) abort();
+    ++round;
+  }
+  CloseTQBase(h1, h2);
+  state.counters["records"] = double(state.range(0));
+}
+
+// --- keeping a copy ------------------------------------------------------------------------------------
+
+// The whole state written to a new file, against the same rows inserted into an empty file.
+void BM_KernelKeep(benchmark::State& state) {
+  std::string path = BaseOf(state.range(0));
+  std::string copy = Dir() + "/keep.tqb";
+  std::int32_t h1, h2;
+  OpenTQBase(path, h1, h2);
+  for (auto _ : state) {
+    if (!KeepTQBase(h1, h2, copy)) abort();
+  }
+  CloseTQBase(h1, h2);
+  std::filesystem::remove(copy);
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// --- memory held per record -------------------------------------------------------------------------------
+
+// Resident bytes of the process, after giving the heap's free memory back: what an open base holds
+// whether it came from malloc or straight from the system.
+std::size_t HeapInUse() {
+  testing::ReleaseCachedMemory();
+  malloc_trim(0);
+  long pages = 0, resident = 0;
+  std::FILE* f = std::fopen("/proc/self/statm", "r");
+  if (!f || std::fscanf(f, "%ld %ld", &pages, &resident) != 2) abort();
+  std::fclose(f);
+  return std::size_t(resident) * std::size_t(sysconf(_SC_PAGESIZE));
+}
+
+// Resident bytes per record that an open base holds, after open (from the file) and after creating
+// the same records and saving them. Timing is not the figure here: the counters are.
+void BM_KernelMemory(benchmark::State& state) {
+  const std::int64_t n = state.range(0);
+  std::string path = BaseOf(n);
+  std::string fresh = Dir() + "/memory.tqb";
+  std::string r = Record(3);
+  double afterOpen = 0, afterCreate = 0;
+  for (auto _ : state) {
+    std::size_t before = HeapInUse();
+    std::int32_t h1, h2;
+    OpenTQBase(path, h1, h2);
+    afterOpen = (double(HeapInUse()) - double(before)) / double(n);
+    CloseTQBase(h1, h2);
+
+    std::filesystem::remove(fresh);
+    if (!CreateTQBase(fresh)) abort();
+    before = HeapInUse();
+    OpenTQBase(fresh, h1, h2);
+    for (std::int64_t i = 0; i < n; ++i) CreateTQBObj(h1, h2, r.data(), 3, 0, 64);
+    if (!SaveTQBase(h1, h2)) abort();
+    afterCreate = (double(HeapInUse()) - double(before)) / double(n);
+    CloseTQBase(h1, h2);
+  }
+  std::filesystem::remove(fresh);
+  state.counters["bytes_open"] = afterOpen;
+  state.counters["bytes_created"] = afterCreate;
+}
+
 // On a shared machine the least of several repetitions is the figure least disturbed by others:
 // run with --benchmark_repetitions=N to get it beside mean and median.
 double Least(const std::vector<double>& v) { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); }
 #define SIZES \
-  RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", Least)
+  RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", Least)
 BENCHMARK(BM_KernelOpen)->SIZES;
+BENCHMARK(BM_KernelOpenNoChecksums)->SIZES;
+BENCHMARK(BM_SqliteQuickCheck)->SIZES;
 BENCHMARK(BM_SqliteSelectAll)->SIZES;
 BENCHMARK(BM_SqliteSelectAllKeep)->SIZES;
 BENCHMARK(BM_KernelRead)->SIZES;
+BENCHMARK(BM_KernelReadRandom)->SIZES;
 BENCHMARK(BM_KernelWriteAllSave)->SIZES;
 BENCHMARK(BM_SqliteReplaceAllTxn)->SIZES;
 BENCHMARK(BM_KernelCreateSave)->SIZES;
 BENCHMARK(BM_SqliteInsertTxn)->SIZES;
+BENCHMARK(BM_KernelSaveFew)->SIZES;
+BENCHMARK(BM_KernelKeep)->SIZES;
+BENCHMARK(BM_KernelMemory)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

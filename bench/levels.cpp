@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -108,6 +109,61 @@ void BM_WritesInStep(benchmark::State& state) {
   state.counters["steps"] = double(state.range(0));
 }
 BENCHMARK(BM_WritesInStep)->Arg(0)->Arg(1000)->Arg(10000);
+
+// A step of k writes, then its undo. Args: records in the base, object space on (1) or off (0), k.
+void BM_ExecUndo(benchmark::State& state) {
+  Base base(state.range(0), state.range(1) != 0);
+  auto k = int(state.range(2));
+  std::size_t n = base.ids.size();
+  std::uint64_t round = 0;
+  for (auto _ : state) {
+    base.db.NextUndo(1);
+    for (int i = 0; i < k; ++i) {
+      TOID id = base.ids[(round * 7919 + std::uint64_t(i) * 104729) % n];
+      auto v = std::int32_t(round + i);
+      base.db.WriteRecord(nullptr, id, 9, 1, sizeof v, &v);
+    }
+    base.db.ExecUndo(1);
+    ++round;
+  }
+  state.counters["records"] = double(n);
+  state.counters["changes"] = k;
+}
+BENCHMARK(BM_ExecUndo)
+    ->Args({1000, 0, 10})
+    ->Args({1000, 1, 10})
+    ->Args({100000, 1, 10})
+    ->Args({1000000, 0, 10})
+    ->Args({1000000, 1, 10})
+    ->Unit(benchmark::kMicrosecond);
+
+// Ten writes inside a level, dropped, while the undo history keeps h entries in 100 older steps.
+// Args: h.
+void BM_LevelDropWithHistory(benchmark::State& state) {
+  auto h = std::size_t(state.range(0));
+  Base base(std::int64_t(std::max<std::size_t>(h, 1000)), false);
+  for (std::size_t s = 0; s < 100; ++s) {
+    base.db.NextUndo(kernel::Owner(1 + s % 2));
+    for (std::size_t i = s * h / 100; i < (s + 1) * h / 100; ++i) {
+      auto v = std::int32_t(i);
+      base.db.WriteRecord(nullptr, base.ids[i], 9, 1, sizeof v, &v);
+    }
+  }
+  base.db.NextUndo(3);
+  std::uint64_t round = 0;
+  for (auto _ : state) {
+    base.db.NextTempLevel();
+    for (int i = 0; i < 10; ++i) {
+      TOID id = base.ids[(round * 7919 + std::uint64_t(i) * 104729) % base.ids.size()];
+      auto v = std::int32_t(round + i);
+      base.db.WriteRecord(nullptr, id, 9, 1, sizeof v, &v);
+    }
+    base.db.DelTempLevel();
+    ++round;
+  }
+  state.counters["history"] = double(h);
+}
+BENCHMARK(BM_LevelDropWithHistory)->Arg(0)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 void Cases(benchmark::internal::Benchmark* b) {
   for (int space : {0, 1})

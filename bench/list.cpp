@@ -12,6 +12,7 @@
 
 #include <tq/base/database.h>
 #include <tq/base/kernel.h>
+#include <tq/base/kernel_testing.h>
 #include <tq/base/list.h>
 
 namespace {

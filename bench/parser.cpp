@@ -66,6 +66,12 @@ struct Fixture {
     TExpType GetVarType(d_Object* o) override {
       return o == xVar.get() || o == yVar.get() ? doubleET : TVarProcessor::GetVarType(o);
     }
+    // The variables' doubles written in place: no value made per lookup.
+    bool GetRealValue(d_Object* o, double& value) override {
+      if (o == xVar.get()) return value = x, true;
+      if (o == yVar.get()) return value = 1.5, true;
+      return false;
+    }
     ValuePtr GetValue(d_Object* o) override {
       if (o == xVar.get()) return std::make_unique<TtqValue>(TValueVariant(x));
       if (o == yVar.get()) return std::make_unique<TtqValue>(TValueVariant(1.5));
@@ -127,6 +133,10 @@ void BM_ParseEquation(benchmark::State& state) {
     Owned<TExpression> root = ParseInFixture(f, text, error);
     if (!root) state.SkipWithError(error.c_str());
     benchmark::DoNotOptimize(root.get());
+    // The tree's destruction is no part of the parse.
+    state.PauseTiming();
+    root.reset();
+    state.ResumeTiming();
   }
   state.counters["terms"] = static_cast<double>(state.range(0));
   state.counters["ns/term"] = benchmark::Counter(static_cast<double>(state.range(0)),
@@ -134,6 +144,54 @@ void BM_ParseEquation(benchmark::State& state) {
                                                      benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ParseEquation)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The worst realistic case of the tree walk: the right side of a 10,000-term equation, a left chain
+// far deeper than evaluation recurses (the rest goes through its loop), next to the same sum computed
+// by a plain loop over the terms.
+std::string SumText(int terms) { return EquationText(terms).substr(3); }
+
+void BM_EvaluateLongChain(benchmark::State& state) {
+  Fixture& f = Shared();
+  VarProcessorScope in(f.scope.get());
+  std::string error;
+  Owned<TExpression> root = ParseInFixture(f, SumText(static_cast<int>(state.range(0))), error);
+  if (!root) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  double sum = 0;
+  for (auto _ : state) {
+    f.scope->x += 1e-6;
+    ValuePtr v = root->Evaluate();
+    sum += VariantToDouble(v->GetVariant());
+  }
+  benchmark::DoNotOptimize(sum);
+  state.counters["ns/term"] = benchmark::Counter(static_cast<double>(state.range(0)),
+                                                 benchmark::Counter::kIsIterationInvariantRate |
+                                                     benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_EvaluateLongChain)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+void BM_LongChainPlainLoop(benchmark::State& state) {
+  Fixture& f = Shared();
+  const int terms = static_cast<int>(state.range(0));
+  double sum = 0;
+  for (auto _ : state) {
+    f.scope->x += 1e-6;
+    double r = 0;
+    for (int i = 1; i <= terms; ++i) {
+      const double term = (i % 97 + 1) * (i % 2 == 0 ? 1.5 : f.scope->x);
+      r = i == 1 ? term : i % 3 == 0 ? r - term : r + term;
+    }
+    sum += r;
+    benchmark::DoNotOptimize(r);
+  }
+  benchmark::DoNotOptimize(sum);
+  state.counters["ns/term"] = benchmark::Counter(static_cast<double>(state.range(0)),
+                                                 benchmark::Counter::kIsIterationInvariantRate |
+                                                     benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_LongChainPlainLoop)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 void BM_EvaluateParsedTree(benchmark::State& state) {
   Fixture& f = Shared();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <tq/base/kernel.h>
+#include <tq/base/kernel_testing.h>
 #include <tq/base/kinds.h>
 #include <tq/base/list.h>
 #include <tq/base/record_codec.h>

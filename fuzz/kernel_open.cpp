@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <tq/base/kernel.h>
+#include <tq/base/kernel_testing.h>
 
 namespace {
 

@@ -1,6 +1,7 @@
 // The expression parser over arbitrary text under the modeling-language keyword set: the first byte
-// chooses the option flags, the rest is the text. A parse either gives a tree, which prints, or a
-// message; nothing crashes, hangs or leaks, and no local name stays behind in the context.
+// chooses the option flags, the rest is the text. A parse either gives a tree, which prints, checks,
+// evaluates, stores, loads back and deletes, or a message; nothing crashes, hangs or
+// leaks, and no local name stays behind in the context.
 #include <stdlib.h>
 
 #include <cstdint>
@@ -97,6 +98,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (root) {
       (void)root->AsText();
       (void)root->GetExpType();
+      // Whatever parses also checks, evaluates, stores, loads and deletes, at any length or depth.
+      std::string message;
+      TExpression::Validate(root.get(), message);
+      try {
+        (void)root->Evaluate();
+      } catch (const Exception&) {
+      }
+      root->Insert();
+      const TOID id = root->Oid();
+      {
+        Owned<TExpression> loaded = TExpression::LoadOwned(&world->db, id);
+        if (loaded) (void)loaded->AsText();
+      }
+      root.reset();
+      TExpression::DeleteStored(&world->db, id);
     } else if (parser.Message().empty()) {
       std::abort();  // a failed parse always says why
     }

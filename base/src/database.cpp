@@ -588,7 +588,9 @@ bool d_Database::CheckProjectVersion(std::uint32_t length, const void* bytes) {
   if (!versionCheck_) return true;
   TOID v = kernel::GetProjectVerIndex(h1_, h2_);
   if (OidIsNull(v)) return false;
-  if (static_cast<std::uint16_t>(GetRecordLength(v)) != length) return false;
+  // The whole length counts: a record that only starts with the signature (its length equal in the
+  // low 16 bits, say 666 + 65536 bytes) belongs to another schema.
+  if (GetRecordLength(v) != length) return false;
   std::vector<std::uint8_t> buf(length);
   if (!ReadRecord(nullptr, v, kinds::BinaryMemo, 0, buf.data(), length)) return false;
   return length == 0 || std::memcmp(buf.data(), bytes, length) == 0;

@@ -2,6 +2,7 @@
 // level, the hooks the project database overrides, the object space's deferred work and the
 // change notice.
 #include <exception>
+#include <vector>
 
 #include <tq/base/database.h>
 #include <tq/base/kernel.h>
@@ -77,9 +78,11 @@ void d_Database::DelTempLevel() {
 std::int32_t d_Database::NextUndo(kernel::Owner owner) { return kernel::tqbNextUndo(h1_, h2_, owner); }
 
 void d_Database::ExecUndo(kernel::Owner owner) {
-  kernel::tqbExecUndo(h1_, h2_, owner);
+  // Only what the step gave back is reloaded: the cost follows the step, not the instances held.
+  std::vector<TOID> restored;
+  kernel::tqbExecUndo(h1_, h2_, owner, dependence_ ? &restored : nullptr);
   AfterUndo();
-  if (dependence_) SpaceRefreshAll();
+  if (dependence_) SpaceRefreshRestored(restored);
   NotifyChanged(IsChanged());
 }
 

@@ -43,8 +43,8 @@ void d_Database::SpaceLevelEnded(bool accepted) {
   if (space_ != nullptr) space_->LevelEnded(accepted);
 }
 
-void d_Database::SpaceRefreshAll() {
-  if (space_ != nullptr) space_->RefreshAll();
+void d_Database::SpaceRefreshRestored(const std::vector<TOID>& restored) {
+  if (space_ != nullptr) space_->RefreshRestored(restored);
 }
 
 Controller* d_Database::SpaceGetController(TOID id) {

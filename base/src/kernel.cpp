@@ -19,14 +19,14 @@ namespace tq::kernel {
 namespace detail {
 namespace {
 
-struct Slot {
+struct OpenSlot {
   std::unique_ptr<Base> base;
   std::int32_t cookie = -1;
 };
 
 struct Registry {
   std::mutex mu;
-  std::vector<Slot> slots;
+  std::vector<OpenSlot> slots;
   std::int32_t nextCookie = 0x2A51;
   bool oneShotReadOnly = false;
   std::int32_t lastCode = ErrNone;  // of the last failed open or creation, and for bad handles
@@ -34,14 +34,14 @@ struct Registry {
   std::uint64_t totalCalls = 0;
   bool failSave = false, failKeep = false, failCreate = false, failCreateBase = false;
 
-  void Fail(std::int32_t code) {
+  void Fail(std::int32_t code, TOID id = NullOid) {
     lastCode = code;
-    lastId = NullOid;
+    lastId = id;
   }
   // The open base of the handles without counting a call (the test seams); null when none.
   Base* Peek(std::int32_t h1, std::int32_t h2) {
     if (h1 < 0 || std::size_t(h1) >= slots.size()) return nullptr;
-    Slot& s = slots[std::size_t(h1)];
+    OpenSlot& s = slots[std::size_t(h1)];
     return s.base && s.cookie == h2 ? s.base.get() : nullptr;
   }
 };
@@ -78,8 +78,10 @@ bool OwnerCanWrite(const struct stat& st) { return (st.st_mode & S_IWUSR) != 0; 
 
 std::uint32_t PendingDeletions(const Base& b) {
   std::uint32_t n = 0;
-  for (const auto& [id, before] : b.sinceSave)
-    if (before && b.records.find(id) == b.records.end()) ++n;
+  for (std::uint32_t id : b.dirty) {
+    const detail::Slot* s = b.records.Find(id);
+    if (s && s->SavedExisted() && !s->Exists()) ++n;
+  }
   return n;
 }
 
@@ -132,7 +134,7 @@ void OpenTQBase(const std::string& path, std::int32_t& h1, std::int32_t& h2) {
   // The one-shot flag belongs to this open alone, whether or not it succeeds.
   bool readOnly = r.oneShotReadOnly;
   r.oneShotReadOnly = false;
-  auto fail = [&](std::int32_t code) { r.Fail(code); };
+  auto fail = [&](std::int32_t code, TOID id = NullOid) { r.Fail(code, id); };
 
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return fail(ErrBadFile);
@@ -140,6 +142,8 @@ void OpenTQBase(const std::string& path, std::int32_t& h1, std::int32_t& h2) {
   bool fileWritable = detail::OwnerCanWrite(st);
   if (!fileWritable) readOnly = true;
 
+  // A copy to this path killed midway left its temporary file beside it: nothing else would remove it.
+  if (!readOnly) detail::RemoveStaleTemps(path);
   auto b = std::make_unique<Base>();
   b->path = path;
   if (!readOnly) {
@@ -153,10 +157,11 @@ void OpenTQBase(const std::string& path, std::int32_t& h1, std::int32_t& h2) {
     }
   }
   b->readOnly = readOnly;
-  std::int32_t code = detail::LoadFile(path, fileWritable, b->records, b->saved);
+  std::uint32_t badId = 0;
+  std::int32_t code = detail::LoadFile(path, fileWritable, b->records, b->saved, badId);
   if (code != ErrNone) {
     detail::CloseLockFd(*b);
-    return fail(code);
+    return fail(code, badId);  // the damaged record, when one was found
   }
   b->live = b->saved;
   // Open has checked that every stored id lies below next_id.
@@ -169,7 +174,7 @@ void OpenTQBase(const std::string& path, std::int32_t& h1, std::int32_t& h2) {
     detail::CloseLockFd(*b);
     return fail(ErrIO);
   }
-  detail::Slot& slot = r.slots[index];
+  detail::OpenSlot& slot = r.slots[index];
   slot.base = std::move(b);
   slot.cookie = r.nextCookie;
   r.nextCookie = r.nextCookie == 0x7FFFFFFF ? 1 : r.nextCookie + 1;
@@ -192,9 +197,18 @@ void UndoTQBase(std::int32_t h1, std::int32_t h2) {
   Guard g(detail::KernelMutex());
   Base* b = FindBase(h1, h2);
   if (!b) return;
-  for (auto& [id, before] : b->sinceSave) b->Put(id, before);
-  b->sinceSave.clear();
+  for (std::uint32_t id : b->dirty) {
+    detail::Slot& s = b->records.At(id);
+    if (s.SavedExisted()) {
+      const Rec& saved = b->savedImages.at(id);
+      b->records.Assign(s, saved.kind, saved.cls, saved.data.data(), saved.data.size());
+    } else {
+      b->records.Erase(s);
+    }
+  }
+  b->ClearDirty();
   b->levels.clear();
+  b->stepLog.clear();
   b->steps.clear();
   b->currentStep = 0;
   // next_id stays: identifiers handed out in this session are never given again.
@@ -209,19 +223,26 @@ bool SaveTQBase(std::int32_t h1, std::int32_t h2) {
   Guard g(detail::KernelMutex());
   Base* b = FindBase(h1, h2);
   if (!b || !b->Writable() || b->Injected(testing::Fail::Save)) return false;
-  if (b->sinceSave.empty() && !b->metaDirty) {
+  if (b->dirty.empty() && !b->metaDirty) {
     // Nothing to write: leave the file and its date alone.
     b->changed = false;
     return true;
   }
   std::vector<detail::RowChange> changes;
-  changes.reserve(b->sinceSave.size());
   std::uint32_t deletions = 0;
-  for (const auto& [id, before] : b->sinceSave) {
-    auto it = b->records.find(id);
-    if (it != b->records.end()) {
-      changes.push_back({id, &it->second, before.has_value()});
-    } else if (before) {
+  // A file without checksums has every row written again, with its checksum.
+  const bool upgrade = b->saved.format == detail::FormatNoChecksums;
+  if (upgrade) {
+    changes.reserve(b->records.Count() + b->dirty.size());
+    b->records.ForEach([&](std::uint32_t id, const detail::Slot& rec) { changes.push_back({id, &rec, true}); });
+  } else {
+    changes.reserve(b->dirty.size());
+  }
+  for (std::uint32_t id : b->dirty) {
+    const detail::Slot& s = b->records.At(id);
+    if (s.Exists()) {
+      if (!upgrade) changes.push_back({id, &s, s.SavedExisted()});
+    } else if (s.SavedExisted()) {
       changes.push_back({id, nullptr});
       ++deletions;
     }
@@ -230,7 +251,8 @@ bool SaveTQBase(std::int32_t h1, std::int32_t h2) {
   detail::Meta meta = b->live;
   meta.deletedCount = detail::AddCount(b->saved.deletedCount, deletions);
   meta.generation = b->saved.generation + 1;
-  std::int32_t code = detail::SaveChanges(b->path, b->saved.generation, changes, meta, b->compress);
+  meta.format = detail::FormatVersion;
+  std::int32_t code = detail::SaveChanges(b->path, b->saved.generation, b->saved.format, changes, meta, b->compress);
   if (code != ErrNone) {
     b->Fail(code);
     return false;
@@ -238,7 +260,8 @@ bool SaveTQBase(std::int32_t h1, std::int32_t h2) {
   b->saved = meta;
   b->live.deletedCount = meta.deletedCount;
   b->live.generation = meta.generation;
-  b->sinceSave.clear();
+  b->live.format = meta.format;
+  b->ClearDirty();
   b->metaDirty = false;
   b->changed = false;
   // The file now holds the edits of every open level: dropping one leaves the base changed.
@@ -265,6 +288,7 @@ bool KeepTQBase(std::int32_t h1, std::int32_t h2, const std::string& path) {
   detail::Meta meta = b->live;
   meta.deletedCount = detail::AddCount(b->saved.deletedCount, detail::PendingDeletions(*b));
   meta.generation = 0;
+  meta.format = detail::FormatVersion;
   std::int32_t code = detail::WriteNewFile(path, b->records, meta, b->compress, true);
   if (code != ErrNone) {
     b->Fail(code);
@@ -407,9 +431,10 @@ bool CreateTQBase(const std::string& path, bool codedStrings) {
     r.Fail(ErrInjected);
     return false;
   }
-  detail::RecordMap records;
+  detail::RecordTable records;
   // The named-root list: an empty list header (first, last, count and a spare word, all 0).
-  records.emplace(1, Rec(7, 0, 16));
+  const std::uint8_t header[16] = {};
+  records.Assign(records.At(1), 7, 0, header, sizeof header);
   detail::Meta meta;
   meta.nextId = 2;
   meta.golIndex = 1;
@@ -467,7 +492,7 @@ void SetNextId(std::int32_t h1, std::int32_t h2, TOID next) {
   if (!b) return;
   // Never below an identifier in use: the file's next_id must stay above every stored one.
   std::uint64_t floor = 1;
-  for (const auto& [id, rec] : b->records) floor = std::max<std::uint64_t>(floor, std::uint64_t(id) + 1);
+  b->records.ForEach([&](std::uint32_t id, const detail::Slot&) { floor = std::uint64_t(id) + 1; });
   b->live.nextId = std::max<std::uint64_t>(next, floor);
   b->metaDirty = true;
 }
@@ -477,10 +502,14 @@ std::vector<TOID> RecordIds(std::int32_t h1, std::int32_t h2) {
   std::vector<TOID> ids;
   Base* b = Reg().Peek(h1, h2);
   if (!b) return ids;
-  ids.reserve(b->records.size());
-  for (const auto& [id, rec] : b->records) ids.push_back(id);
-  std::sort(ids.begin(), ids.end());
+  ids.reserve(b->records.Count());
+  b->records.ForEach([&](std::uint32_t id, const detail::Slot&) { ids.push_back(id); });
   return ids;
+}
+
+void ReleaseCachedMemory() {
+  Guard g(detail::KernelMutex());
+  detail::RecordTable::ReleaseCachedPages();
 }
 
 }  // namespace testing

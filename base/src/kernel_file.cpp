@@ -1,18 +1,23 @@
 #include "kernel_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sqlite3.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
+#include <cctype>
 #include <cerrno>
 #include <algorithm>
 #include <cstring>
 #include <random>
 
 #include <tq/base/kernel.h>
+#include <tq/base/record_codec.h>
 
 namespace tq::kernel::detail {
 namespace {
@@ -98,7 +103,7 @@ int PragmaInt(Db& db, const char* sql, std::int64_t& value) {
 constexpr std::int64_t kFlagCompressed = 1;
 constexpr std::size_t kMaxRecord = std::size_t{1} << 30;
 
-bool Decompress(const std::uint8_t* p, std::size_t n, std::pmr::vector<std::uint8_t>& out) {
+bool Decompress(const std::uint8_t* p, std::size_t n, std::vector<std::uint8_t>& out) {
   if (n < 4) return false;
   std::uint32_t len = std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
                       std::uint32_t(p[3]) << 24;
@@ -112,14 +117,14 @@ bool Decompress(const std::uint8_t* p, std::size_t n, std::pmr::vector<std::uint
 }
 
 // Gives the bytes to store for rec and their flags; buf holds compressed bytes when used.
-std::int64_t Encode(const Rec& rec, bool compress, std::vector<std::uint8_t>& buf, const std::uint8_t*& p,
+std::int64_t Encode(const Slot& rec, bool compress, std::vector<std::uint8_t>& buf, const std::uint8_t*& p,
                     std::size_t& n) {
-  p = rec.data.data();
-  n = rec.data.size();
+  p = rec.data();
+  n = rec.size;
   if (!compress || n <= CompressThreshold) return 0;
   uLongf bound = compressBound(uLong(n));
   buf.resize(4 + bound);
-  if (compress2(buf.data() + 4, &bound, rec.data.data(), uLong(n), Z_DEFAULT_COMPRESSION) != Z_OK) return 0;
+  if (compress2(buf.data() + 4, &bound, rec.data(), uLong(n), Z_DEFAULT_COMPRESSION) != Z_OK) return 0;
   if (4 + bound >= n) return 0;  // only when it makes the record smaller
   std::uint32_t len = std::uint32_t(n);
   for (int i = 0; i < 4; ++i) buf[i] = std::uint8_t(len >> (8 * i));
@@ -127,6 +132,8 @@ std::int64_t Encode(const Rec& rec, bool compress, std::vector<std::uint8_t>& bu
   n = 4 + bound;
   return kFlagCompressed;
 }
+
+std::uint32_t Crc(const Slot& rec, std::uint32_t id) { return RecordCrc(id, rec.kind, rec.cls, rec.data(), rec.size); }
 
 int BindData(sqlite3_stmt* st, int col, const std::uint8_t* p, std::size_t n) {
   // A null pointer would bind NULL, which the NOT NULL column refuses: bind an empty blob instead.
@@ -137,15 +144,22 @@ int BindData(sqlite3_stmt* st, int col, const std::uint8_t* p, std::size_t n) {
 // Rows go in increasing id order: the B-tree then fills pages in sequence instead of splitting
 // them all over the file.
 int WriteRows(Db& db, std::vector<RowChange> changes, bool compress) {
-  std::sort(changes.begin(), changes.end(), [](const RowChange& a, const RowChange& b) { return a.id < b.id; });
+  auto byId = [](const RowChange& a, const RowChange& b) { return a.id < b.id; };
+  if (!std::is_sorted(changes.begin(), changes.end(), byId)) std::sort(changes.begin(), changes.end(), byId);
   Stmt put, add, del;
-  int rc = put.Prepare(db, "INSERT OR REPLACE INTO records(id, kind, cls, flags, data) VALUES(?,?,?,?,?)");
+  int rc = put.Prepare(db, "INSERT OR REPLACE INTO records(id, kind, cls, flags, data, crc) VALUES(?,?,?,?,?,?)");
   if (rc != SQLITE_OK) return rc;
-  rc = add.Prepare(db, "INSERT INTO records(id, kind, cls, flags, data) VALUES(?,?,?,?,?)");
+  rc = add.Prepare(db, "INSERT INTO records(id, kind, cls, flags, data, crc) VALUES(?,?,?,?,?,?)");
   if (rc != SQLITE_OK) return rc;
   rc = del.Prepare(db, "DELETE FROM records WHERE id = ?");
   if (rc != SQLITE_OK) return rc;
   std::vector<std::uint8_t> buf;
+  // Bindings outlive sqlite3_reset: kind, class index and flags, mostly the same from row to row,
+  // are bound again only when they change (per statement; -1 is never a bound value).
+  struct Bound {
+    int kind = -1, cls = -1;
+    std::int64_t flags = -1;
+  } boundPut, boundAdd;
   for (const RowChange& c : changes) {
     sqlite3_stmt* st = !c.rec ? del.get() : c.inFile ? put.get() : add.get();
     sqlite3_reset(st);
@@ -154,9 +168,11 @@ int WriteRows(Db& db, std::vector<RowChange> changes, bool compress) {
       const std::uint8_t* p;
       std::size_t n;
       std::int64_t flags = Encode(*c.rec, compress, buf, p, n);
-      sqlite3_bind_int(st, 2, c.rec->kind);
-      sqlite3_bind_int(st, 3, c.rec->cls);
-      sqlite3_bind_int64(st, 4, flags);
+      Bound& b = c.inFile ? boundPut : boundAdd;
+      if (b.kind != c.rec->kind) sqlite3_bind_int(st, 2, b.kind = c.rec->kind);
+      if (b.cls != c.rec->cls) sqlite3_bind_int(st, 3, b.cls = c.rec->cls);
+      if (b.flags != flags) sqlite3_bind_int64(st, 4, b.flags = flags);
+      sqlite3_bind_int64(st, 6, Crc(*c.rec, c.id));
       rc = BindData(st, 5, p, n);
       if (rc != SQLITE_OK) return rc;
     }
@@ -186,14 +202,36 @@ int WriteMeta(Db& db, const Meta& m) {
   return SQLITE_OK;
 }
 
-int CheckHeader(Db& db) {
+// Checks the magic number and gives the format, the current one or the one without checksums.
+int CheckHeader(Db& db, std::int32_t& format) {
   std::int64_t app = 0, ver = 0;
   int rc = PragmaInt(db, "PRAGMA application_id", app);
   if (rc != SQLITE_OK) return rc;
   rc = PragmaInt(db, "PRAGMA user_version", ver);
   if (rc != SQLITE_OK) return rc;
-  if (app != std::int32_t(ApplicationId) || ver != FormatVersion) return SQLITE_NOTADB;
+  if (app != std::int32_t(ApplicationId) || (ver != FormatVersion && ver != FormatNoChecksums)) return SQLITE_NOTADB;
+  format = std::int32_t(ver);
   return SQLITE_OK;
+}
+
+// SQLite's own check of the file's structure (pages, B-trees, free list), without the index
+// comparisons of the full check: a file with swapped or lost pages can read as a short, valid-looking
+// table, which only this finds. SQLITE_OK and ok false when it found a fault.
+int QuickCheck(Db& db, bool& ok) {
+  Stmt st;
+  int rc = st.Prepare(db, "PRAGMA quick_check(1)");
+  if (rc != SQLITE_OK) return rc;
+  rc = sqlite3_step(st.get());
+  if (rc == SQLITE_ROW) {
+    const unsigned char* t = sqlite3_column_text(st.get(), 0);
+    ok = t != nullptr && std::strcmp(reinterpret_cast<const char*>(t), "ok") == 0;
+    return SQLITE_OK;
+  }
+  if (rc == SQLITE_DONE) {
+    ok = false;
+    return SQLITE_OK;
+  }
+  return rc;
 }
 
 // Reads the meta table; false when a value is missing or out of its range.
@@ -243,19 +281,30 @@ int ReadMeta(Db& db, Meta& m, bool& ok) {
   return SQLITE_OK;
 }
 
-int ReadRecords(Db& db, const Meta& m, RecordMap& records, bool& ok) {
+// badId: the row found damaged, when it has a usable id.
+int ReadRecords(Db& db, const Meta& m, RecordTable& records, bool& ok, std::uint32_t& badId) {
+  const bool checksums = m.format != FormatNoChecksums;
+  const int columns = checksums ? 6 : 5;
   Stmt st;
-  int rc = st.Prepare(db, "SELECT id, kind, cls, flags, data FROM records");
+  int rc = st.Prepare(db, checksums ? "SELECT id, kind, cls, flags, data, crc FROM records"
+                                    : "SELECT id, kind, cls, flags, data FROM records");
   if (rc != SQLITE_OK) return rc;
   ok = true;
   sqlite3_stmt* s = st.get();
+  std::vector<std::uint8_t> inflated;
   while (ok && (rc = sqlite3_step(s)) == SQLITE_ROW) {
     // One column fetch each: the values are read on this thread only, while the row is current.
-    sqlite3_value* v[5];
-    for (int c = 0; c < 5; ++c) v[c] = sqlite3_column_value(s, c);
+    sqlite3_value* v[6];
+    for (int c = 0; c < columns; ++c) v[c] = sqlite3_column_value(s, c);
+    if (sqlite3_value_type(v[0]) == SQLITE_INTEGER) {
+      std::int64_t raw = sqlite3_value_int64(v[0]);
+      badId = raw > 0 && raw <= 0xFFFFFFFFll ? std::uint32_t(raw) : 0;
+    } else {
+      badId = 0;
+    }
     if (sqlite3_value_type(v[0]) != SQLITE_INTEGER || sqlite3_value_type(v[1]) != SQLITE_INTEGER ||
         sqlite3_value_type(v[2]) != SQLITE_INTEGER || sqlite3_value_type(v[3]) != SQLITE_INTEGER ||
-        sqlite3_value_type(v[4]) != SQLITE_BLOB) {
+        sqlite3_value_type(v[4]) != SQLITE_BLOB || (checksums && sqlite3_value_type(v[5]) != SQLITE_INTEGER)) {
       ok = false;
       break;
     }
@@ -270,21 +319,28 @@ int ReadRecords(Db& db, const Meta& m, RecordMap& records, bool& ok) {
     const auto* p = static_cast<const std::uint8_t*>(sqlite3_value_blob(v[4]));
     std::size_t n = std::size_t(sqlite3_value_bytes(v[4]));
     if (n > 0 && !p) return SQLITE_NOMEM;
-    auto [it, fresh] = records.try_emplace(std::uint32_t(id));
-    if (!fresh) {
+    Slot& r = records.At(std::uint32_t(id));
+    if (r.Exists()) {  // the primary key makes this damage, never data
       ok = false;
       break;
     }
-    Rec& r = it->second;
-    r.kind = std::uint8_t(kind);
-    r.cls = std::uint8_t(cls);
     if (flags == kFlagCompressed) {
-      if (!Decompress(p, n, r.data)) ok = false;
-    } else {
-      r.data.assign(p, p + n);
+      if (!Decompress(p, n, inflated)) {
+        ok = false;
+        break;
+      }
+      p = inflated.data();
+      n = inflated.size();
     }
+    // Checked on the bytes as read, not on the copy just stored: reading back the stores at once
+    // would stall on each of them.
+    if (checksums && std::int64_t(RecordCrc(std::uint32_t(id), std::uint8_t(kind), std::uint8_t(cls), p, n)) !=
+                         sqlite3_value_int64(v[5]))
+      ok = false;
+    records.Assign(r, std::uint8_t(kind), std::uint8_t(cls), p, n);
   }
   if (!ok) return SQLITE_OK;
+  badId = 0;
   return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
@@ -292,7 +348,7 @@ int CreateSchema(Db& db) {
   std::string sql = "PRAGMA application_id=" + std::to_string(std::int32_t(ApplicationId)) +
                     "; PRAGMA user_version=" + std::to_string(FormatVersion) +
                     "; CREATE TABLE records(id INTEGER PRIMARY KEY, kind INTEGER NOT NULL, cls INTEGER NOT NULL,"
-                    " flags INTEGER NOT NULL, data BLOB NOT NULL);"
+                    " flags INTEGER NOT NULL, data BLOB NOT NULL, crc INTEGER NOT NULL);"
                     " CREATE TABLE meta(key TEXT PRIMARY KEY, value INTEGER);";
   return db.Exec(sql.c_str());
 }
@@ -317,34 +373,102 @@ void RemoveTemp(const std::string& temp) {
   ::unlink((temp + "-journal").c_str());
 }
 
+std::string FileNameOf(const std::string& path) {
+  auto slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The temporary file of a copy of path: hidden, beside it, named after it and after the process that
+// writes it, so that one left by a killed process can be told from one still being written.
+std::string TempPathFor(const std::string& dir, const std::string& name, unsigned suffix) {
+  char tail[48];
+  std::snprintf(tail, sizeof tail, ".%ld.%08x.tmp", long(::getpid()), suffix);
+  return dir + "/." + name + tail;
+}
+
+// The process id in a temporary name of name (".<name>.<pid>.<8 hex digits>.tmp", with or without
+// "-journal"); 0 when entry is not one. journal tells which of the two it is.
+long TempOwner(const std::string& entry, const std::string& name, bool& journal) {
+  const std::string head = "." + name + ".";
+  if (entry.size() <= head.size() || entry.compare(0, head.size(), head) != 0) return 0;
+  std::string rest = entry.substr(head.size());
+  journal = rest.size() > 8 && rest.compare(rest.size() - 8, 8, "-journal") == 0;
+  if (journal) rest.resize(rest.size() - 8);
+  if (rest.size() < 4 || rest.compare(rest.size() - 4, 4, ".tmp") != 0) return 0;
+  rest.resize(rest.size() - 4);
+  auto dot = rest.find('.');
+  if (dot == 0 || dot == std::string::npos || rest.size() - dot - 1 != 8) return 0;
+  long pid = 0;
+  for (std::size_t i = 0; i < dot; ++i) {
+    if (rest[i] < '0' || rest[i] > '9' || pid > 100000000) return 0;
+    pid = pid * 10 + (rest[i] - '0');
+  }
+  for (std::size_t i = dot + 1; i < rest.size(); ++i)
+    if (!std::isxdigit(static_cast<unsigned char>(rest[i]))) return 0;
+  return pid;
+}
+
+// True when the process that named a temporary file can no longer be writing it.
+bool OwnerGone(long pid) {
+  if (pid == long(::getpid())) return true;  // this process's copies run under the kernel's lock
+  return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+}
+
 }  // namespace
 
-std::int32_t LoadFile(const std::string& path, bool writable, RecordMap& records, Meta& meta) {
+void RemoveStaleTemps(const std::string& path) {
+  const std::string dir = ParentOf(path), name = FileNameOf(path);
+  if (name.empty()) return;
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return;
+  std::vector<std::string> stale;
+  while (dirent* e = ::readdir(d)) {
+    bool journal = false;
+    long pid = TempOwner(e->d_name, name, journal);
+    if (pid <= 0 || !OwnerGone(pid)) continue;
+    std::string full = dir + "/" + e->d_name;
+    if (!journal) {
+      // The writer holds its temporary file locked as long as it writes it: one still locked is
+      // in use (by a process of another machine sharing the folder, say) whatever its pid says.
+      int fd = ::open(full.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+      if (fd < 0) continue;
+      bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+      ::close(fd);
+      if (!free) continue;
+    }
+    stale.push_back(std::move(full));
+  }
+  ::closedir(d);
+  for (const std::string& f : stale) ::unlink(f.c_str());
+}
+
+namespace {
+
+}  // namespace
+
+std::int32_t LoadFile(const std::string& path, bool writable, RecordTable& records, Meta& meta, std::uint32_t& badId) {
+  badId = 0;
   Db db;
   int rc = db.Open(path, writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY);
   if (rc != SQLITE_OK) return MapRc(rc);
   // One read transaction, so that header, meta and rows come from the same commit (and the file is
   // locked and checked for a journal once).
   if ((rc = db.Exec("BEGIN")) != SQLITE_OK) return MapRc(rc);
-  if ((rc = CheckHeader(db)) != SQLITE_OK) return MapRc(rc);
-  bool ok = false;
   Meta m;
+  if ((rc = CheckHeader(db, m.format)) != SQLITE_OK) return MapRc(rc);
+  bool ok = false;
+  if ((rc = QuickCheck(db, ok)) != SQLITE_OK) return MapRc(rc);
+  if (!ok) return ErrBadFile;
   if ((rc = ReadMeta(db, m, ok)) != SQLITE_OK) return MapRc(rc);
   if (!ok) return ErrBadFile;
-  // Room for as many records as the file could hold at 80 bytes each, without a counting pass.
-  std::int64_t pages = 0, pageSize = 0;
-  if ((rc = PragmaInt(db, "PRAGMA page_count", pages)) != SQLITE_OK) return MapRc(rc);
-  if ((rc = PragmaInt(db, "PRAGMA page_size", pageSize)) != SQLITE_OK) return MapRc(rc);
-  if (pages > 0 && pageSize > 0)
-    records.reserve(std::size_t(std::min<std::int64_t>(pages * (pageSize / 80), 1 << 24)));
-  if ((rc = ReadRecords(db, m, records, ok)) != SQLITE_OK) return MapRc(rc);
+  if ((rc = ReadRecords(db, m, records, ok, badId)) != SQLITE_OK) return MapRc(rc);
   if (!ok) return ErrBadFile;
   db.Exec("COMMIT");
   meta = m;
   return ErrNone;
 }
 
-std::int32_t SaveChanges(const std::string& path, std::int64_t expectedGeneration,
+std::int32_t SaveChanges(const std::string& path, std::int64_t expectedGeneration, std::int32_t expectedFormat,
                          const std::vector<RowChange>& changes, const Meta& meta, bool compress) {
   Db db;
   int rc = db.Open(path, SQLITE_OPEN_READWRITE);
@@ -356,7 +480,8 @@ std::int32_t SaveChanges(const std::string& path, std::int64_t expectedGeneratio
     db.Exec("ROLLBACK");
     return code;
   };
-  if ((rc = CheckHeader(db)) != SQLITE_OK) return fail(ErrChangedOnDisk);
+  std::int32_t format = 0;
+  if ((rc = CheckHeader(db, format)) != SQLITE_OK) return fail(ErrChangedOnDisk);
   {
     Stmt st;
     if ((rc = st.Prepare(db, "SELECT value FROM meta WHERE key = 'generation'")) != SQLITE_OK)
@@ -364,30 +489,44 @@ std::int32_t SaveChanges(const std::string& path, std::int64_t expectedGeneratio
     if (sqlite3_step(st.get()) != SQLITE_ROW || sqlite3_column_int64(st.get(), 0) != expectedGeneration)
       return fail(ErrChangedOnDisk);
   }
+  // A file of another format than the one read at open was replaced meanwhile.
+  if (format != expectedFormat) return fail(ErrChangedOnDisk);
+  if (format == FormatNoChecksums) {
+    // The rows written below are every row of the base: each gets its checksum.
+    std::string sql = "ALTER TABLE records ADD COLUMN crc INTEGER NOT NULL DEFAULT 0; PRAGMA user_version=" +
+                      std::to_string(FormatVersion);
+    if ((rc = db.Exec(sql.c_str())) != SQLITE_OK) return fail(MapRc(rc));
+  }
   if ((rc = WriteRows(db, changes, compress)) != SQLITE_OK) return fail(MapRc(rc));
   if ((rc = WriteMeta(db, meta)) != SQLITE_OK) return fail(MapRc(rc));
   if ((rc = db.Exec("COMMIT")) != SQLITE_OK) return fail(MapRc(rc));
   return ErrNone;
 }
 
-std::int32_t WriteNewFile(const std::string& path, const RecordMap& records, const Meta& meta, bool compress,
+std::int32_t WriteNewFile(const std::string& path, const RecordTable& records, const Meta& meta, bool compress,
                           bool replace) {
   struct stat st {};
   if (!replace && ::lstat(path.c_str(), &st) == 0) return ErrIO;
   std::string dir = ParentOf(path);
-  std::string name = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
+  std::string name = FileNameOf(path);
+  // What an earlier copy killed midway left beside the target goes first.
+  RemoveStaleTemps(path);
   std::random_device rd;
   std::string temp;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    char suffix[16];
-    std::snprintf(suffix, sizeof suffix, "%08x", unsigned(rd()));
-    temp = dir + "/." + name + "." + suffix + ".tmp";
+    temp = TempPathFor(dir, name, unsigned(rd()));
     fd = ::open(temp.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) return ErrIO;
   }
   if (fd < 0) return ErrIO;
-  ::close(fd);
+  // Held until the copy is renamed or removed (see RemoveStaleTemps). SQLite's own locks are
+  // fcntl locks, which flock does not touch; this descriptor closes only after SQLite's.
+  ::flock(fd, LOCK_EX | LOCK_NB);
+  struct FdCloser {
+    int fd;
+    ~FdCloser() { ::close(fd); }
+  } closer{fd};
 
   std::int32_t code = ErrNone;
   {
@@ -398,8 +537,8 @@ std::int32_t WriteNewFile(const std::string& path, const RecordMap& records, con
     if (rc == SQLITE_OK) rc = CreateSchema(db);
     if (rc == SQLITE_OK) {
       std::vector<RowChange> rows;
-      rows.reserve(records.size());
-      for (const auto& [id, rec] : records) rows.push_back({id, &rec, false});
+      rows.reserve(records.Count());
+      records.ForEach([&](std::uint32_t id, const Slot& rec) { rows.push_back({id, &rec, false}); });
       rc = WriteRows(db, std::move(rows), compress);
     }
     if (rc == SQLITE_OK) rc = WriteMeta(db, meta);

@@ -4,32 +4,17 @@
 // changed rows in one transaction, and write a whole state into a new file.
 #include <cstdint>
 #include <string>
-#include <memory_resource>
-#include <unordered_map>
 #include <vector>
+
+#include "record_table.h"
 
 namespace tq::kernel::detail {
 
-// A record. Inside an open base the records and their bytes come from the base's own memory pool
-// (cheap to build at open and to free at close); copies made elsewhere use the default heap.
-struct Rec {
-  using allocator_type = std::pmr::polymorphic_allocator<std::byte>;
-  std::uint8_t kind = 0;
-  std::uint8_t cls = 0;
-  std::pmr::vector<std::uint8_t> data;  // always uncompressed in memory
 
-  Rec() = default;
-  explicit Rec(const allocator_type& a) : data(a) {}
-  Rec(std::uint8_t k, std::uint8_t c, std::size_t n) : kind(k), cls(c), data(n, 0) {}
-  Rec(const Rec&) = default;
-  Rec(Rec&&) = default;
-  Rec(const Rec& o, const allocator_type& a) : kind(o.kind), cls(o.cls), data(o.data, a) {}
-  Rec(Rec&& o, const allocator_type& a) : kind(o.kind), cls(o.cls), data(std::move(o.data), a) {}
-  Rec& operator=(const Rec&) = default;
-  Rec& operator=(Rec&&) = default;
-};
-
-using RecordMap = std::pmr::unordered_map<std::uint32_t, Rec>;
+inline constexpr std::uint32_t ApplicationId = 0x54514231;  // "TQB1"
+inline constexpr std::int32_t FormatVersion = 2;
+// Bases written before records had checksums; they open, and their next Save upgrades them.
+inline constexpr std::int32_t FormatNoChecksums = 1;
 
 struct Meta {
   std::uint64_t nextId = 1;  // up to 2^32, which means "exhausted"
@@ -39,34 +24,45 @@ struct Meta {
   bool codedStrings = false;
   std::uint32_t deletedCount = 0;
   std::int64_t generation = 0;
+  // The format of the file (its user_version, not a meta row): FormatNoChecksums or FormatVersion.
+  std::int32_t format = FormatVersion;
 };
 
 // One row to write: rec null means the row is deleted; inFile tells whether the file holds the row.
 struct RowChange {
   std::uint32_t id;
-  const Rec* rec;
+  const Slot* rec;
   bool inFile = true;
 };
 
 // Results are the kernel's error codes (ErrNone on success).
 
-// Reads every row of the file into records (which must be empty) and checks each of them.
-// writable: the connection may roll back a journal left by a crash.
-std::int32_t LoadFile(const std::string& path, bool writable, RecordMap& records, Meta& meta);
+// Checks the file's structure, then reads every row of the file into records (which must be empty)
+// and checks each of them against its checksum. writable: the connection may roll back a journal
+// left by a crash. badId: the record found damaged, when one was.
+std::int32_t LoadFile(const std::string& path, bool writable, RecordTable& records, Meta& meta, std::uint32_t& badId);
 
 // Writes the changed rows and the meta values in one transaction, after checking that the file's
-// generation is still expectedGeneration. meta.generation is what the file holds afterwards.
-std::int32_t SaveChanges(const std::string& path, std::int64_t expectedGeneration,
+// generation and format are still those read at open. meta.generation is what the file holds
+// afterwards. A file of the format without checksums gets their column in the same transaction and
+// becomes the current format: the caller then passes every row.
+std::int32_t SaveChanges(const std::string& path, std::int64_t expectedGeneration, std::int32_t expectedFormat,
                          const std::vector<RowChange>& changes, const Meta& meta, bool compress);
 
 // Writes a whole state into a temporary file beside path, then renames it to path. With
 // replace false an existing path is refused.
-std::int32_t WriteNewFile(const std::string& path, const RecordMap& records, const Meta& meta, bool compress,
+std::int32_t WriteNewFile(const std::string& path, const RecordTable& records, const Meta& meta, bool compress,
                           bool replace);
+
+// Removes the temporary files (and their journals) that copies to path killed midway left beside
+// it; those of a copy still being written stay.
+void RemoveStaleTemps(const std::string& path);
 
 // Records larger than this are compressed when compression is on and it makes them smaller.
 inline constexpr std::size_t CompressThreshold = 1024;
-inline constexpr std::uint32_t ApplicationId = 0x54514231;  // "TQB1"
-inline constexpr std::int32_t FormatVersion = 1;
+
+// The checksum of a record: CRC-32 (zlib's) of its identifier (4 bytes, little-endian), kind, class
+// index and uncompressed data, so that a row moved to another id or given another kind is caught too.
+std::uint32_t RecordCrc(std::uint32_t id, std::uint8_t kind, std::uint8_t cls, const std::uint8_t* data, std::size_t n);
 
 }  // namespace tq::kernel::detail

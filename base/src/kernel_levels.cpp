@@ -27,7 +27,7 @@ std::int32_t NextTQBTempLevel(std::int32_t h1, std::int32_t h2) {
   Guard g(detail::KernelMutex());
   Base* b = FindBase(h1, h2);
   if (!b) return 0;
-  b->levels.push_back(detail::Level{{}, b->changed, b->seq});
+  b->levels.push_back(detail::Level{{}, b->changed, b->seq, b->stepLog.size()});
   return std::int32_t(b->levels.size());
 }
 
@@ -41,25 +41,37 @@ std::int32_t SaveTQBTempLevel(std::int32_t h1, std::int32_t h2) {
     // The parent keeps its own first touches; the inner ones it had not seen become its own.
     auto& parent = b->levels.back().before;
     for (auto& [id, before] : lv.before) parent.try_emplace(id, std::move(before));
+  } else {
+    b->stepLog.clear();
   }
   return depth;
 }
 
-std::int32_t DelTQBTempLevel(std::int32_t h1, std::int32_t h2) {
+std::int32_t DelTQBTempLevel(std::int32_t h1, std::int32_t h2, std::vector<TOID>* restored) {
   Guard g(detail::KernelMutex());
+  if (restored) restored->clear();
   Base* b = FindBase(h1, h2);
   if (!b || b->levels.empty()) return 0;
   auto depth = std::int32_t(b->levels.size());
   detail::Level lv = PopLevel(*b);
   for (auto& [id, before] : lv.before) {
     // A Save inside the level wrote its edits, so the restore must reach the file at the next Save.
-    if (b->sinceSave.find(id) == b->sinceSave.end()) b->sinceSave.emplace(id, b->Image(id));
-    b->Put(id, before);
+    detail::Slot& slot = b->records.At(id);
+    b->MarkDirty(id, slot);
+    b->Put(slot, before);
+    if (restored) restored->push_back(id);
   }
   // Undo entries recorded inside the level would bring a dropped state back: forget them. The
   // steps stay, so that a window's count of its steps stays true; an emptied step undoes nothing.
-  for (auto& step : b->steps)
-    std::erase_if(step.before, [&](const auto& e) { return e.second.seq > lv.seqAtOpen; });
+  // The log holds just those entries, so the older history is never visited.
+  for (std::size_t i = lv.logAtOpen; i < b->stepLog.size(); ++i) {
+    auto [serial, id] = b->stepLog[i];
+    detail::Step* step = b->FindStep(serial);
+    if (!step) continue;  // undone or closed meanwhile
+    auto it = step->before.find(id);
+    if (it != step->before.end() && it->second.seq > lv.seqAtOpen) step->before.erase(it);
+  }
+  b->stepLog.resize(lv.logAtOpen);
   b->changed = lv.changedAtOpen;
   return depth;
 }
@@ -76,8 +88,9 @@ std::int32_t tqbNextUndo(std::int32_t h1, std::int32_t h2, Owner owner) {
   return std::int32_t(std::count_if(b->steps.begin(), b->steps.end(), [&](const auto& s) { return s.owner == owner; }));
 }
 
-void tqbExecUndo(std::int32_t h1, std::int32_t h2, Owner owner) {
+void tqbExecUndo(std::int32_t h1, std::int32_t h2, Owner owner, std::vector<TOID>* restored) {
   Guard g(detail::KernelMutex());
+  if (restored) restored->clear();
   Base* b = FindBase(h1, h2);
   if (!b) return;
   auto it = std::find_if(b->steps.rbegin(), b->steps.rend(), [&](const auto& s) { return s.owner == owner; });
@@ -88,9 +101,12 @@ void tqbExecUndo(std::int32_t h1, std::int32_t h2, Owner owner) {
   // The restores are changes like any other, but belong to no step: they still go into an open
   // level and into what the next Save writes.
   std::uint64_t current = std::exchange(b->currentStep, 0);
+  if (restored) restored->reserve(step.before.size());
   for (auto& [id, entry] : step.before) {
-    b->Touch(id);
-    b->Put(id, entry.before);
+    detail::Slot& slot = b->records.At(id);
+    b->Touch(id, slot);
+    b->Put(slot, entry.before);
+    if (restored) restored->push_back(id);
   }
   b->currentStep = current;
 }

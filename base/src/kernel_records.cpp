@@ -11,7 +11,7 @@ namespace {
 
 using detail::Base;
 using detail::FindBase;
-using detail::Rec;
+using detail::Slot;
 using Guard = std::lock_guard<std::mutex>;
 
 bool SameKind(std::uint8_t stored, std::uint8_t asked) {
@@ -21,17 +21,16 @@ bool SameKind(std::uint8_t stored, std::uint8_t asked) {
 }
 
 // The record of id, or null with ErrNoObject as the last error.
-Rec* FindRec(Base* b, TOID id) {
-  auto it = b->records.find(id);
-  if (it != b->records.end()) return &it->second;
+Slot* FindRec(Base* b, TOID id) {
+  if (Slot* s = b->records.FindLive(id)) return s;
   b->Fail(ErrNoObject, id);
   return nullptr;
 }
 
 // The record of id when it is of the kind asked for; otherwise null with ErrNoObject or
 // ErrKindMismatch as the last error.
-Rec* FindRecOfKind(Base* b, TOID id, std::uint8_t kind) {
-  Rec* rec = FindRec(b, id);
+Slot* FindRecOfKind(Base* b, TOID id, std::uint8_t kind) {
+  Slot* rec = FindRec(b, id);
   if (rec != nullptr && !SameKind(rec->kind, kind)) {
     b->Fail(ErrKindMismatch, id);
     return nullptr;
@@ -46,7 +45,7 @@ void GetTQBObjDescr(std::int32_t h1, std::int32_t h2, TOID id, std::uint8_t& kin
   kind = cls = 0;
   Base* b = FindBase(h1, h2);
   if (!b) return;
-  Rec* rec = FindRec(b, id);
+  Slot* rec = FindRec(b, id);
   if (!rec) return;
   kind = rec->kind;
   cls = rec->cls;
@@ -56,7 +55,7 @@ bool ChangeUserDescr(std::int32_t h1, std::int32_t h2, TOID id, std::uint8_t cls
   Guard g(detail::KernelMutex());
   Base* b = FindBase(h1, h2);
   if (!b || !b->Writable(id)) return false;
-  Rec* rec = FindRec(b, id);
+  Slot* rec = FindRec(b, id);
   if (!rec) return false;
   if (rec->kind != 9) {
     b->Fail(ErrKindMismatch, id);
@@ -64,7 +63,7 @@ bool ChangeUserDescr(std::int32_t h1, std::int32_t h2, TOID id, std::uint8_t cls
   }
   ++b->counters.writes;
   if (rec->cls == cls) return true;
-  b->Touch(id);
+  b->Touch(id, *rec);
   rec->cls = cls;
   return true;
 }
@@ -73,8 +72,8 @@ std::uint32_t GetTQBObjLength(std::int32_t h1, std::int32_t h2, TOID id) {
   Guard g(detail::KernelMutex());
   Base* b = FindBase(h1, h2);
   if (!b) return 0;
-  Rec* rec = FindRec(b, id);
-  return rec ? std::uint32_t(rec->data.size()) : 0;
+  Slot* rec = FindRec(b, id);
+  return rec ? rec->size : 0;
 }
 
 bool ReadTQBObj(std::int32_t h1, std::int32_t h2, TOID id, std::uint8_t kind, std::uint8_t /*cls*/, void* buffer,
@@ -84,15 +83,15 @@ bool ReadTQBObj(std::int32_t h1, std::int32_t h2, TOID id, std::uint8_t kind, st
   if (!b) return false;
   ++b->counters.reads;
   // The class index is not compared: typed lists read subclass elements with the list's class index.
-  Rec* rec = FindRecOfKind(b, id, kind);
+  Slot* rec = FindRecOfKind(b, id, kind);
   if (!rec) return false;
-  std::size_t n = std::min<std::size_t>(length, rec->data.size());
+  std::size_t n = std::min<std::size_t>(length, rec->size);
   if (n > 0) {
     if (!buffer) {
       b->Fail(ErrIO, id);
       return false;
     }
-    std::memcpy(buffer, rec->data.data(), n);
+    std::memcpy(buffer, rec->data(), n);
   }
   return true;
 }
@@ -104,16 +103,15 @@ bool WriteTQBObj(std::int32_t h1, std::int32_t h2, TOID id, std::uint8_t kind, s
   if (!b) return false;
   ++b->counters.writes;
   if (!b->Writable(id)) return false;
-  Rec* rec = FindRecOfKind(b, id, kind);
+  Slot* rec = FindRecOfKind(b, id, kind);
   if (!rec) return false;
   if (length > 0 && !buffer) {
     b->Fail(ErrIO, id);
     return false;
   }
-  b->Touch(id);
+  b->Touch(id, *rec);
   // The stored class index stays, so that ChangeUserDescr holds before and after a rewrite.
-  const auto* p = static_cast<const std::uint8_t*>(buffer);
-  rec->data.assign(p, p + length);
+  b->records.SetData(*rec, static_cast<const std::uint8_t*>(buffer), length);
   return true;
 }
 
@@ -134,7 +132,7 @@ TOID CreateTQBObj(std::int32_t h1, std::int32_t h2, const void* buffer, std::uin
   // Above the highest id ever held no record can be in the way; below it (only after SetNextId)
   // ids in use are skipped.
   while (next <= 0xFFFFFFFFu &&
-         ((next & 0xFFFF) == 0 || (next <= b->highestId && b->records.count(std::uint32_t(next)))))
+         ((next & 0xFFFF) == 0 || (next <= b->highestId && b->records.Exists(std::uint32_t(next)))))
     ++next;
   if (next > 0xFFFFFFFFu) {
     b->live.nextId = next;
@@ -145,12 +143,9 @@ TOID CreateTQBObj(std::int32_t h1, std::int32_t h2, const void* buffer, std::uin
   b->live.nextId = next + 1;
   b->metaDirty = true;
   if (id > b->highestId) b->highestId = id;
-  b->Touch(id);
-  Rec& rec = b->records.try_emplace(id).first->second;
-  rec.kind = kind;
-  rec.cls = cls;
-  const auto* p = static_cast<const std::uint8_t*>(buffer);
-  rec.data.assign(p, p + length);
+  Slot& slot = b->records.At(id);
+  b->Touch(id, slot);
+  b->records.Assign(slot, kind, cls, static_cast<const std::uint8_t*>(buffer), length);
   return id;
 }
 
@@ -159,9 +154,11 @@ bool DelTQBObj(std::int32_t h1, std::int32_t h2, TOID id, std::uint8_t kind, std
   Base* b = FindBase(h1, h2);
   if (!b) return false;
   ++b->counters.deletes;
-  if (!b->Writable(id) || !FindRecOfKind(b, id, kind)) return false;
-  b->Touch(id);
-  b->records.erase(id);
+  if (!b->Writable(id)) return false;
+  Slot* rec = FindRecOfKind(b, id, kind);
+  if (!rec) return false;
+  b->Touch(id, *rec);
+  b->records.Erase(*rec);
   return true;
 }
 

@@ -1,18 +1,27 @@
 #pragma once
 // The in-memory state of one open base and the rule by which every change is recorded.
+#include <algorithm>
 #include <cstdint>
-#include <memory_resource>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
-#include <tq/base/kernel.h>
+#include <tq/base/kernel_testing.h>
 
 #include "kernel_file.h"
 
 namespace tq::kernel::detail {
+
+// A record's state kept aside (a before-image): its kind, class index and bytes.
+struct Rec {
+  std::uint8_t kind = 0;
+  std::uint8_t cls = 0;
+  std::vector<std::uint8_t> data;
+};
+
+inline Rec ImageOf(const Slot& s) { return Rec{s.kind, s.cls, std::vector<std::uint8_t>(s.data(), s.data() + s.size)}; }
 
 // Before-images by identifier: the first state seen; empty means the record did not exist.
 using Touches = std::unordered_map<std::uint32_t, std::optional<Rec>>;
@@ -21,6 +30,7 @@ struct Level {
   Touches before;
   bool changedAtOpen = false;  // set to true by a Save inside the level
   std::uint64_t seqAtOpen = 0;
+  std::size_t logAtOpen = 0;  // the length of Base::stepLog when the level opened
 };
 
 struct StepEntry {
@@ -38,16 +48,22 @@ struct Base {
   std::string path;
   int lockFd = -1;  // holds flock(LOCK_EX) while the base is open for writing
 
-  std::pmr::unsynchronized_pool_resource pool;
-  RecordMap records{&pool};
+  RecordTable records;
   Meta live;   // next_id and the root indexes as they are now
   Meta saved;  // as the file holds them
   TOID highestId = 0;  // the highest id held since the open
-  Touches sinceSave;
+  // What changed since the last save: the ids (each once, flagged kDirty in its slot) and the saved
+  // state of those that existed then (flagged kSavedExisted). Created records need no image, so
+  // creating many costs an id each.
+  std::vector<std::uint32_t> dirty;
+  std::unordered_map<std::uint32_t, Rec> savedImages;
   bool metaDirty = false;
 
   std::vector<Level> levels;
-  std::vector<Step> steps;
+  std::vector<Step> steps;  // in increasing serial order
+  // While a level is open: (step serial, id) of every undo entry recorded since the outermost level
+  // opened, so that a drop forgets the entries of its own time without visiting older ones.
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> stepLog;
   std::uint64_t currentStep = 0;  // serial of the current step, 0 for none
   std::uint64_t stepSerial = 0;
   std::uint64_t seq = 0;
@@ -72,39 +88,60 @@ struct Base {
     return nullptr;
   }
 
-  std::optional<Rec> Image(std::uint32_t id) const {
-    auto it = records.find(id);
-    if (it == records.end()) return std::nullopt;
-    return it->second;
+  Step* FindStep(std::uint64_t serial) {
+    auto it = std::lower_bound(steps.begin(), steps.end(), serial,
+                               [](const Step& s, std::uint64_t v) { return s.serial < v; });
+    return it != steps.end() && it->serial == serial ? &*it : nullptr;
   }
 
-  // Records the before-image of id on first touch in the innermost level, in the current step and
-  // since the last save; then the caller applies the change.
-  void Touch(std::uint32_t id) {
-    auto it = records.find(id);
-    const Rec* cur = it == records.end() ? nullptr : &it->second;
+  // Lists id among the changes since the last save on its first change since then.
+  void MarkDirty(std::uint32_t id, Slot& cur) {
+    if (cur.Dirty()) return;
+    cur.state |= Slot::kDirty;
+    if (cur.Exists()) {
+      cur.state |= Slot::kSavedExisted;
+      savedImages.emplace(id, ImageOf(cur));
+    } else {
+      cur.state &= std::uint8_t(~Slot::kSavedExisted);
+    }
+    dirty.push_back(id);
+  }
+
+  // Records the before-image of id (whose slot cur is, existing or not) on first touch in the
+  // innermost level, in the current step and since the last save; then the caller applies the
+  // change. The caller found the slot once and passes it on.
+  void Touch(std::uint32_t id, Slot& cur) {
+    const bool exists = cur.Exists();
     // One lookup per map: a fresh entry is filled in, an existing one (an earlier touch) stays.
     if (!levels.empty()) {
       auto [e, fresh] = levels.back().before.try_emplace(id);
-      if (fresh && cur) e->second.emplace(*cur);
+      if (fresh && exists) e->second.emplace(ImageOf(cur));
     }
     if (Step* s = CurrentStep()) {
       auto [e, fresh] = s->before.try_emplace(id);
       if (fresh) {
         e->second.seq = ++seq;
-        if (cur) e->second.before.emplace(*cur);
+        if (exists) e->second.before.emplace(ImageOf(cur));
+        if (!levels.empty()) stepLog.emplace_back(s->serial, id);
       }
     }
-    auto [e, fresh] = sinceSave.try_emplace(id);
-    if (fresh && cur) e->second.emplace(*cur);
+    MarkDirty(id, cur);
     changed = true;
   }
 
-  void Put(std::uint32_t id, const std::optional<Rec>& image) {
+  void Put(Slot& slot, const std::optional<Rec>& image) {
     if (image)
-      records[id] = *image;
+      records.Assign(slot, image->kind, image->cls, image->data.data(), image->data.size());
     else
-      records.erase(id);
+      records.Erase(slot);
+  }
+
+  // Forgets the changes since the last save (after it wrote them, or when they were undone).
+  void ClearDirty() {
+    for (std::uint32_t id : dirty)
+      if (Slot* s = records.Find(id)) s->state &= std::uint8_t(~(Slot::kDirty | Slot::kSavedExisted));
+    std::vector<std::uint32_t>().swap(dirty);
+    std::unordered_map<std::uint32_t, Rec>().swap(savedImages);
   }
 
   void Fail(std::int32_t code, TOID id = NullOid) {

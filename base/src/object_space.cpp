@@ -288,32 +288,41 @@ void TtqbObjSpace::ClassChanged(TOID id) {
   }
 }
 
-void TtqbObjSpace::RefreshAll() {
+void TtqbObjSpace::RefreshRestored(const std::vector<TOID>& ids) {
   // An undo inside a level changes records that no write marked; when that level (or one around
-  // it) is dropped they come back, so at the outermost close every entry is reloaded.
-  if (db_->InTempLevel()) undoneInLevel_ = true;
-  // By index: a viewer told inside may fetch objects and so add entries and buckets.
-  for (std::size_t low = 1; low < buckets_.size(); ++low) {
-    for (std::size_t i = 0; i < buckets_[low].size(); ++i) {
-      TtqbObjSet* set = buckets_[low][i].get();
-      if (set->instances.empty()) continue;
-      try {
-        Reload(*set);
-        if (db_->ClassOfOid(set->id) == nullptr) continue;
-        EachInstance(*set, [](d_Object* o) { o->Refresh(); });
-      } catch (...) {
-        // One entry that cannot be served must not keep the others stale.
-        LogSwallowed("refresh");
-      }
+  // it) is dropped they come back, so the outermost close reloads them again. The entry is made for
+  // an id not loaded yet, as for a write inside a level: an instance fetched later is reloaded too.
+  bool inLevel = db_->InTempLevel();
+  for (TOID id : ids) {
+    // Looked up for each id: a viewer told inside may fetch objects and so add entries and buckets
+    // (the entries themselves stay where they are).
+    TtqbObjSet* set = nullptr;
+    try {
+      set = SetToNote(id, inLevel);
+    } catch (...) {
+      LogSwallowed("refresh");
+    }
+    if (set == nullptr) continue;
+    if (inLevel && !set->restored) {
+      set->restored = true;
+      restored_.push_back(set);
+    }
+    if (set->instances.empty()) continue;
+    try {
+      Reload(*set);
+      if (db_->ClassOfOid(set->id) == nullptr) continue;
+      EachInstance(*set, [](d_Object* o) { o->Refresh(); });
+    } catch (...) {
+      // One entry that cannot be served must not keep the others stale.
+      LogSwallowed("refresh");
     }
   }
 }
 
 void TtqbObjSpace::LevelEnded(bool accepted) {
-  std::vector<TtqbObjSet*> marked;
+  std::vector<TtqbObjSet*> marked, restored;
   marked.swap(marked_);
-  bool reloadAll = undoneInLevel_;
-  undoneInLevel_ = false;
+  restored.swap(restored_);
   for (TtqbObjSet* set : marked) {
     bool deleted = set->deleted;
     set->deleted = set->marked = false;
@@ -328,15 +337,13 @@ void TtqbObjSpace::LevelEnded(bool accepted) {
       LogSwallowed("level end");
     }
   }
-  if (reloadAll) {
-    for (std::size_t low = 1; low < buckets_.size(); ++low)
-      for (std::size_t i = 0; i < buckets_[low].size(); ++i) {
-        try {
-          Reload(*buckets_[low][i]);
-        } catch (...) {
-          LogSwallowed("level end");
-        }
-      }
+  for (TtqbObjSet* set : restored) {
+    set->restored = false;
+    try {
+      Reload(*set);
+    } catch (...) {
+      LogSwallowed("level end");
+    }
   }
 }
 

@@ -257,6 +257,11 @@ TEST_F(DatabaseTest, CheckProjectVersion) {
   other.back() = '7';
   EXPECT_FALSE(db.CheckProjectVersion(std::uint32_t(other.size()), other.data()));
   EXPECT_FALSE(db.CheckProjectVersion(std::uint32_t(sig.size() - 1), sig.data()));
+  // A record 65536 bytes longer that begins with the signature has the same length in 16 bits.
+  std::string longer = sig + std::string(65536, 'x');
+  TOID w = db.CreateRecord(nullptr, 0, longer.data(), kinds::BinaryMemo, 0, std::uint32_t(longer.size()));
+  ASSERT_TRUE(kernel::SetTQBRootIndex(db.Handle1(), db.Handle2(), kernel::RootIndex::ProjectVersion, w));
+  EXPECT_FALSE(db.CheckProjectVersion(std::uint32_t(sig.size()), sig.data()));
 }
 
 TEST_F(DatabaseTest, ShowWarningGoesToTheUserNotice) {

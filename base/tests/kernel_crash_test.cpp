@@ -4,7 +4,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <random>
 
 #include "kernel_fixture.h"
@@ -112,6 +115,120 @@ TEST(KernelCrash, KilledDuringSaveLeavesOldOrNewState) {
   }
   EXPECT_GT(midCommit, 0) << "no kill came during a commit";
   std::cout << "kills during a commit: " << midCommit << " of 40\n";
+}
+
+// The names in dir other than those given.
+std::vector<std::string> OtherFiles(const std::string& dir, const std::vector<std::string>& known) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    std::string n = e.path().filename().string();
+    if (std::find(known.begin(), known.end(), n) == known.end()) names.push_back(n);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Copies the base to target over and over until it is killed; a byte to done after every copy.
+[[noreturn]] void KeepForever(const std::string& path, const std::string& target, int done) {
+  std::int32_t h1 = -1, h2 = -1;
+  SetTQBaseMode(-1, 0, ModeReadOnly, 1);
+  OpenTQBase(path, h1, h2);
+  if (h1 < 0) _exit(3);
+  for (;;) {
+    if (!KeepTQBase(h1, h2, target)) _exit(4);
+    if (write(done, "k", 1) != 1) _exit(5);
+  }
+}
+
+// A copy killed midway leaves its temporary file and journal beside the target; the next copy to
+// that target, or the next open of it, removes them.
+TEST(KernelCrash, KilledDuringKeepLeavesNothingAfterTheNextKeepOrOpen) {
+  TempDir dir;
+  std::string path = dir / "source.tqb", target = dir / "target.tqb";
+  ASSERT_TRUE(CreateTQBase(path));
+  {
+    Handle b(path);
+    for (int i = 0; i < 3000; ++i) ASSERT_NE(b.Create(Payload(1, i)), NullOid);
+    ASSERT_TRUE(b.Save());
+  }
+  long cycleUs = 0;
+  {
+    Handle b(path);
+    auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(KeepTQBase(b.h1, b.h2, target));
+    cycleUs = long(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start)
+                       .count());
+  }
+  const std::vector<std::string> known{"source.tqb", "target.tqb"};
+  std::mt19937 rng(777);
+  int leftBehind = 0;
+  for (int round = 0; round < 30; ++round) {
+    SCOPED_TRACE(round);
+    int done[2];
+    ASSERT_EQ(pipe(done), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      close(done[0]);
+      KeepForever(path, target, done[1]);
+    }
+    close(done[1]);
+    pollfd p{done[0], POLLIN, 0};
+    bool kept = poll(&p, 1, 20000) == 1;
+    usleep(useconds_t(rng() % std::uint32_t(2 * cycleUs + 1)));
+    kill(pid, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    close(done[0]);
+    ASSERT_TRUE(kept) << "the child never kept a copy";
+    if (!OtherFiles(dir.path(), known).empty()) ++leftBehind;
+    if (round % 2 == 0) {
+      Handle t(target);
+      EXPECT_TRUE(t.ok()) << "error " << OpenError();
+    } else {
+      Handle b(path);
+      EXPECT_TRUE(KeepTQBase(b.h1, b.h2, target));
+    }
+    EXPECT_EQ(OtherFiles(dir.path(), known), std::vector<std::string>{});
+  }
+  EXPECT_GT(leftBehind, 0) << "no kill came in the middle of a copy";
+  std::cout << "kills that left a temporary file: " << leftBehind << " of 30\n";
+}
+
+// Only what a process that is gone left behind is removed: the temporary files of a live copy, and
+// those of other targets, stay.
+TEST(KernelCrash, StaleTemporaryFilesAreThoseOfGoneProcesses) {
+  TempDir dir;
+  std::string target = dir / "t.tqb";
+  ASSERT_TRUE(CreateTQBase(target));
+  pid_t gone = fork();
+  ASSERT_GE(gone, 0);
+  if (gone == 0) _exit(0);
+  ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+  pid_t alive = fork();
+  ASSERT_GE(alive, 0);
+  if (alive == 0) {
+    pause();
+    _exit(0);
+  }
+  auto name = [](pid_t pid, const char* rest) { return ".t.tqb." + std::to_string(pid) + rest; };
+  const std::vector<std::string> stale{name(gone, ".0badf00d.tmp"), name(gone, ".0badf00d.tmp-journal"),
+                                       name(gone, ".12345678.tmp-journal")};
+  const std::vector<std::string> kept{name(alive, ".0badf00d.tmp"), name(alive, ".0badf00d.tmp-journal"),
+                                      name(gone, ".0badf00.tmp"),   ".u.tqb." + std::to_string(gone) + ".0badf00d.tmp",
+                                      name(gone, ".0badf00d.tmpx"), "t.tqb." + std::to_string(gone) + ".0badf00d.tmp"};
+  for (const auto* list : {&stale, &kept})
+    for (const std::string& n : *list) std::ofstream(dir / n).put('x');
+  {
+    Handle t(target);
+    EXPECT_TRUE(t.ok());
+  }
+  kill(alive, SIGKILL);
+  waitpid(alive, nullptr, 0);
+  std::vector<std::string> left = OtherFiles(dir.path(), {"t.tqb"});
+  std::vector<std::string> want = kept;
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(left, want);
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
 // Temporary levels and undo steps by owner.
+#include <algorithm>
+
 #include "kernel_fixture.h"
 
 namespace tq::kernel::test {
@@ -24,6 +26,18 @@ class KernelLevels : public FreshBase {
   std::int32_t Level() { return NextTQBTempLevel(b.h1, b.h2); }
   std::int32_t Accept() { return SaveTQBTempLevel(b.h1, b.h2); }
   std::int32_t Drop() { return DelTQBTempLevel(b.h1, b.h2); }
+  std::vector<TOID> DropReporting() {
+    std::vector<TOID> ids{999};  // replaced, not appended to
+    DelTQBTempLevel(b.h1, b.h2, &ids);
+    std::sort(ids.begin(), ids.end());
+    return ids;
+  }
+  std::vector<TOID> UndoReporting(Owner o) {
+    std::vector<TOID> ids{999};
+    tqbExecUndo(b.h1, b.h2, o, &ids);
+    std::sort(ids.begin(), ids.end());
+    return ids;
+  }
   std::int32_t Step(Owner o) { return tqbNextUndo(b.h1, b.h2, o); }
   void Undo(Owner o) { tqbExecUndo(b.h1, b.h2, o); }
 };
@@ -185,6 +199,57 @@ TEST_F(KernelLevels, UndoInsideLevelIsDroppedWithIt) {
   EXPECT_EQ(b.Read(x), "x0");
   Drop();
   EXPECT_EQ(b.Read(x), "x1") << "the level takes the undo back too";
+}
+
+// The undo entries a dropped level forgets are its own, also through inner levels kept or dropped
+// inside it; entries recorded before it opened stay.
+TEST_F(KernelLevels, DropForgetsTheEntriesOfItsTimeThroughNestedLevels) {
+  Level();
+  Step(5);
+  Level();
+  ASSERT_TRUE(b.Write(x, "C"));
+  Accept();
+  ASSERT_TRUE(b.Write(y, "D"));
+  Drop();
+  Undo(5);
+  EXPECT_EQ(b.Read(x), "x0");
+  EXPECT_EQ(b.Read(y), "y0");
+
+  Level();
+  Step(6);
+  ASSERT_TRUE(b.Write(x, "B"));
+  Level();
+  ASSERT_TRUE(b.Write(x, "C"));  // x already has its entry from before the inner level
+  ASSERT_TRUE(b.Write(y, "D"));
+  Drop();
+  EXPECT_EQ(b.Read(x), "B");
+  EXPECT_EQ(b.Read(y), "y0");
+  Accept();
+  ASSERT_TRUE(b.Write(y, "E"));  // no level open: recorded in the step as usual
+  Undo(6);
+  EXPECT_EQ(b.Read(x), "x0");
+  EXPECT_EQ(b.Read(y), "y0");
+}
+
+TEST_F(KernelLevels, UndoAndDropReportTheIdsTheyRestored) {
+  Step(5);
+  ASSERT_TRUE(b.Write(x, "x1"));
+  TOID made = b.Create("made");
+  ASSERT_TRUE(DelTQBObj(b.h1, b.h2, y, 3, 0));
+  EXPECT_EQ(UndoReporting(5), (std::vector<TOID>{x, y, made}));
+  EXPECT_EQ(UndoReporting(5), std::vector<TOID>{}) << "no step left";
+
+  Level();
+  ASSERT_TRUE(b.Write(x, "x2"));
+  Level();
+  ASSERT_TRUE(b.Write(y, "y2"));
+  Accept();
+  EXPECT_EQ(DropReporting(), (std::vector<TOID>{x, y})) << "a kept inner level's changes are the outer's";
+  EXPECT_EQ(DropReporting(), std::vector<TOID>{}) << "no level open";
+
+  std::vector<TOID> ids{1, 2};
+  tqbExecUndo(-1, -1, 5, &ids);
+  EXPECT_TRUE(ids.empty()) << "a bad handle restores nothing";
 }
 
 TEST_F(KernelLevels, UndoBaseClearsLevelsAndSteps) {

@@ -482,7 +482,9 @@ TEST_F(KernelStore, OpenRefusesBadFiles) {
   };
   const Case cases[] = {
       {"foreign application id", "PRAGMA application_id=1"},
-      {"newer format", "PRAGMA user_version=2"},
+      {"newer format", "PRAGMA user_version=3"},
+      {"checksum column lost", "ALTER TABLE records DROP COLUMN crc"},
+      {"checksum as text", "UPDATE records SET crc = 'x' WHERE id = 1"},
       {"next_id 0", "UPDATE meta SET value = 0 WHERE key = 'next_id'"},
       {"next_id below an id", "UPDATE meta SET value = 2 WHERE key = 'next_id'"},
       {"next_id as text", "UPDATE meta SET value = 'x' WHERE key = 'next_id'"},
@@ -491,7 +493,7 @@ TEST_F(KernelStore, OpenRefusesBadFiles) {
       {"gol index too large", "UPDATE meta SET value = 4294967296 WHERE key = 'gol_index'"},
       {"missing generation", "DELETE FROM meta WHERE key = 'generation'"},
       {"id with zero low half", "UPDATE meta SET value = 70000 WHERE key='next_id';"
-                                "INSERT INTO records VALUES(65536, 3, 0, 0, x'00')"},
+                                "INSERT INTO records VALUES(65536, 3, 0, 0, x'00', 0)"},
       {"kind out of range", "UPDATE records SET kind = 256 WHERE id = 1"},
       {"unknown flags", "UPDATE records SET flags = 2 WHERE id = 1"},
       {"data not a blob", "UPDATE records SET data = 'text' WHERE id = 1"},

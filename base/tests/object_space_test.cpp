@@ -178,6 +178,46 @@ TEST_F(Space, UndoReloadsAndTellsViewers) {
   r->RemoveViewer(&v);
 }
 
+// An undo reloads the instances of what its step restored, however many others are held; so does
+// the close of a level the undo ran inside.
+TEST_F(Space, UndoReloadsOnlyWhatTheStepRestored) {
+  std::vector<TOID> ids;
+  std::vector<Owned<TRec>> held;
+  for (int i = 0; i < 50; ++i) {
+    ids.push_back(Make(i));
+    held.push_back(Fetch(ids.back()));
+  }
+  // Which of the held instances loaded since the last look.
+  auto loads = [&] {
+    std::vector<int> which;
+    for (std::size_t i = 0; i < held.size(); ++i)
+      if (std::exchange(held[i]->loads, 0) > 0) which.push_back(int(i));
+    return which;
+  };
+  const std::vector<int> none, only{3, 40};
+  for (bool inLevel : {false, true}) {
+    SCOPED_TRACE(inLevel);
+    db.NextUndo(7);
+    ASSERT_TRUE(Put(ids[3], 100));
+    ASSERT_TRUE(Put(ids[40], 140));
+    if (inLevel) db.NextTempLevel();
+    loads();
+    db.ExecUndo(7);
+    EXPECT_EQ(loads(), only);
+    EXPECT_EQ(held[3]->value, 3);
+    EXPECT_EQ(held[40]->value, 40);
+    if (inLevel) {
+      db.DelTempLevel();
+      EXPECT_EQ(loads(), only) << "the level's close reloads the restored entries only";
+      EXPECT_EQ(held[3]->value, 100);
+      EXPECT_EQ(held[40]->value, 140);
+      db.NextTempLevel();
+      db.SaveTempLevel();
+      EXPECT_EQ(loads(), none) << "a later level owes nothing to the undo";
+    }
+  }
+}
+
 // An undo inside a level changes records that no write marked; dropping the level brings them
 // back, so the instances must be reloaded too.
 TEST_F(Space, UndoInsideADroppedLevelIsReloadedAway) {
@@ -263,7 +303,7 @@ TEST_F(Space, ViewersMayFetchAndReleaseWhileTold) {
   ASSERT_TRUE(Put(id, 2));  // the viewer meddles here
   EXPECT_EQ(fetched.size(), later.size());
   EXPECT_EQ(TRec::destroyed, 1);
-  db.ExecUndo(7);  // and the whole space is walked again
+  db.ExecUndo(7);  // and the entry is served again
   EXPECT_EQ(base->value, 1);
   EXPECT_EQ(v.valuesSeen, (std::vector<std::int32_t>{2, 1}));
   base->RemoveViewer(&v);

@@ -15,6 +15,9 @@ namespace tq {
 
 namespace {
 constexpr int kMaxStack = 64;
+// Trees nested deeper than this are left to the tree walk: compiling them would recurse as deep.
+constexpr int kMaxNesting = 256;
+int g_emitNesting = 0;
 
 bool RefersToAny(TExpression* node, const std::vector<TCompiledExpression::Slot>& slots) {
   for (const auto& s : slots)
@@ -44,6 +47,11 @@ bool TCompiledExpression::Compile(TExpression* root, const std::vector<Slot>& sl
 }
 
 bool TCompiledExpression::Emit(TExpression* node, const std::vector<Slot>& slots, int& depth) {
+  if (g_emitNesting >= kMaxNesting) return false;
+  ++g_emitNesting;
+  struct Leave {
+    ~Leave() { --g_emitNesting; }
+  } leave;
   auto push = [&](Code c) {
     code_.push_back(c);
     if (c.op == Op::Const || c.op == Op::Slot) {

@@ -14,6 +14,16 @@ namespace {
 
 bool IsBinaryOperator(int kind) { return (kind >= op::Mul && kind <= op::Or) || kind == op::IntDiv || kind == op::Mod; }
 
+// Nested parses under way, over every parser (a derivative's d-form is read by a parser of its own,
+// which must count the nesting it sits in).
+int g_nesting = 0;
+struct NestingGuard {
+  NestingGuard() { ++g_nesting; }
+  ~NestingGuard() { --g_nesting; }
+  NestingGuard(const NestingGuard&) = delete;
+  NestingGuard& operator=(const NestingGuard&) = delete;
+};
+
 }  // namespace
 
 TExpProcessor::TExpProcessor(d_Database* db) : db_(db) {}
@@ -59,7 +69,8 @@ TExpression* TExpProcessor::Parse(TScaner& scanner, std::uint32_t flags) {
 }
 
 TExpProcessor::Result TExpProcessor::ParseNested(std::uint32_t flags) {
-  if (depth_ >= MaxNesting) Error(expmsg::Invalid);
+  if (depth_ >= MaxNesting || g_nesting >= MaxNesting) Error(expmsg::Invalid);
+  NestingGuard nested;
   TExpProcessor inner(db_);
   inner.depth_ = depth_ + 1;
   inner.kwAnd_ = kwAnd_;
@@ -84,6 +95,12 @@ TExpProcessor::Result TExpProcessor::ParseRaw(TScaner& scanner, std::uint32_t fl
   sinceParen_ = 0;
   read_ = 0;
   std::vector<Elem> out, ops;
+  if (depth_ == 0 && g_nesting == 0) {
+    // The whole text's elements at once: about one in two bytes of a dense text ("1*x+2*y").
+    const std::size_t n = scanner.RemainingLength();
+    out.reserve(n / 2 + 4);
+    ops.reserve(n / 4 + 4);
+  }
   out_ = &out;
   ops_ = &ops;
   struct Unbind {
@@ -336,6 +353,8 @@ struct ParseAccess {
   // The current token is a derivative operator name ("d", "dN"). A derivative with "dt" current, or
   // nullptr with the name current again.
   static TDerivative* DForm(TScaner& scanner, d_Database* db) {
+    if (g_nesting >= TExpProcessor::MaxNesting) throw TExpError(std::string(ExpMessage(expmsg::Invalid)));
+    NestingGuard nested;
     TExpProcessor parser(db);
     parser.LookUpKeywords();
     parser.scanner_ = &scanner;

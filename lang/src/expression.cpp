@@ -3,6 +3,7 @@
 #include <tq/lang/expression.h>
 
 #include <algorithm>
+#include <set>
 
 #include <tq/base/database.h>
 #include <tq/base/kinds.h>
@@ -55,19 +56,26 @@ void SetOrdinalHook(d_Object* literal, std::int32_t ordinal) {
   if (auto* l = dynamic_cast<TLiteral*>(literal)) l->SetOrdinal(ordinal);
 }
 
-// The nodes being loaded, outermost first.
-std::vector<std::pair<d_Database*, TOID>> g_loading;
+// The nodes being loaded (an operator chain loads without recursion, so this can hold many), and how
+// deep the loads of other nodes nest.
+std::set<std::pair<d_Database*, TOID>> g_loading;
+int g_loadNesting = 0;
 struct LoadingGuard {
   bool first;
-  LoadingGuard(d_Database* db, TOID id) {
-    first = std::find(g_loading.begin(), g_loading.end(), std::pair{db, id}) == g_loading.end();
-    if (first) g_loading.emplace_back(db, id);
-  }
+  d_Database* db;
+  TOID id;
+  LoadingGuard(d_Database* d, TOID i) : first(BeginLoading(d, i)), db(d), id(i) {}
   ~LoadingGuard() {
-    if (first) g_loading.pop_back();
+    if (first) EndLoading(db, id);
   }
   LoadingGuard(const LoadingGuard&) = delete;
   LoadingGuard& operator=(const LoadingGuard&) = delete;
+};
+struct LoadNesting {
+  LoadNesting() { ++g_loadNesting; }
+  ~LoadNesting() { --g_loadNesting; }
+  LoadNesting(const LoadNesting&) = delete;
+  LoadNesting& operator=(const LoadNesting&) = delete;
 };
 
 
@@ -94,6 +102,9 @@ const bool g_started = [] {
 }();
 
 }  // namespace
+
+bool BeginLoading(d_Database* db, TOID id) { return g_loading.emplace(db, id).second; }
+void EndLoading(d_Database* db, TOID id) { g_loading.erase({db, id}); }
 
 void TypeDefRelease::operator()(TTypeDef* def) const noexcept {
   // A deleter runs in destructors: nothing may leave it.
@@ -123,7 +134,19 @@ TExpression::~TExpression() {
   }
 }
 
+ValuePtr TEvalValue::Box() && {
+  switch (kind) {
+    case Kind::None: return nullptr;
+    case Kind::Int: return std::make_unique<TtqValue>(TValueVariant(i));
+    case Kind::Real: return std::make_unique<TtqValue>(TValueVariant(d));
+    case Kind::Boxed: break;
+  }
+  if (owned) return std::move(owned);
+  return value->Clone();
+}
+
 ValuePtr TExpression::Evaluate() { return std::make_unique<TtqValue>(); }
+void TExpression::EvaluateInto(TEvalValue& out) { out.SetOwned(Evaluate()); }
 bool TExpression::RefersTo(d_Object* /*object*/) { return false; }
 TExpression* TExpression::CloneStored() { return nullptr; }
 TExpType TExpression::GetExpType() { return nullET; }
@@ -247,8 +270,10 @@ TExpression* TExpression::LoadStored(d_Database* db, TOID id) {
   if (cls == nullptr) throw NotAvailable("Expression nodes of kind " + std::to_string(kind));
   // A damaged base can hold a node that is its own descendant: loading it again inside its own
   // load would never end.
+  if (g_loadNesting >= MaxLoadNesting) return nullptr;
   LoadingGuard guard(db, id);
   if (!guard.first) return nullptr;
+  LoadNesting nesting;
   d_Object* object = nullptr;
   try {
     object = cls->New(db);

@@ -113,6 +113,34 @@ ValuePtr TFunCall::Evaluate() {
   return ctx->EvalFunction(function_, args_);
 }
 
+void TFunCall::EvaluateInto(TEvalValue& out) {
+  PredefRealBody real = nullptr;
+  if (funCode_ > 0 && args_.size() == 1 && args_[0] != nullptr && !IsBroken()) real = PredefRealBodyOf(funCode_);
+  TVarProcessor* ctx = real != nullptr ? Context() : nullptr;
+  if (ctx == nullptr || !ctx->PredefInPlace()) {
+    out.SetOwned(Evaluate());
+    return;
+  }
+  TEvalValue x;
+  args_[0]->EvaluateInto(x);
+  double xv = 0;
+  if (x.kind == TEvalValue::Kind::Real) {
+    xv = x.d;
+  } else if (x.kind == TEvalValue::Kind::Int) {
+    xv = x.i;
+  } else {
+    // Anything else (a boxed value, none) takes the general path with the value already made.
+    out.SetOwned(ctx->EvalPredefOver(funCode_, args_, std::move(x).Box()));
+    return;
+  }
+  double r = 0;
+  if (real(xv, r)) {
+    out.SetReal(r);
+    return;
+  }
+  out.SetOwned(ctx->EvalPredefOver(funCode_, args_, std::move(x).Box()));
+}
+
 TExpType TFunCall::GetExpType() {
   TVarProcessor* ctx = Context();
   if (ctx == nullptr) return nullET;
@@ -247,6 +275,7 @@ TExpression* TFunCall::CloneStored() {
   } else {
     copy->HoldFunction(function_);
   }
+  SharedLocalsScope shared;
   for (TExpression* e : args_) copy->args_.push_back(e != nullptr ? e->CloneStored() : nullptr);
   copy->UpdateDerivFlag();
   copy->Insert();
@@ -305,6 +334,9 @@ void TFunCall::Load() {
   }
   ReleaseArgs();
   argListOid_ = r.argList;
+  // The independent variable of a numerical method is one instance for the reference that names it
+  // and every reference to it in the expression: the method sets it.
+  SharedLocalsScope shared;
   if (OidIsAssigned(r.argList)) {
     Owned<d_List> list = MakeOwned<d_List>(Database());
     list->SetOid(r.argList);

@@ -51,7 +51,9 @@ ValuePtr TIfExpression::Evaluate() {
   }
   ValuePtr v = (which ? then_ : else_)->Evaluate();
   if (!v) return nullptr;
-  if (v->IsEmpty()) return std::make_unique<TtqValue>();
+  // A matrix value holds its matrix outside the plain value, which stays empty: it is no unassigned
+  // value.
+  if (v->IsEmpty() && v->ValType() != matrixET) return std::make_unique<TtqValue>();
   return v;
 }
 

@@ -300,12 +300,18 @@ void TIteration::Load() {
     }
     return p;
   };
+  // The body's references to the parameters take these very instances: the loop sets them.
+  SharedLocalsScope shared;
   param1_ = param(ids[0]);
+  RegisterSharedLocal(Database(), ids[0], param1_);
+  if (OidIsAssigned(ids[1])) {
+    param2_ = param(ids[1]);
+    RegisterSharedLocal(Database(), ids[1], param2_);
+  }
   low1_ = LoadChild(ids[2]);
   high1_ = LoadChild(ids[3]);
   body_ = LoadChild(ids[6]);
   if (OidIsAssigned(ids[1])) {
-    param2_ = param(ids[1]);
     low2_ = LoadChild(ids[4]);
     high2_ = LoadChild(ids[5]);
   }

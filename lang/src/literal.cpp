@@ -74,7 +74,35 @@ const TtqValue* TLiteral::Cached() {
     // A text that does not convert gives no value.
     cached_.reset();
   }
+  // The number in place for evaluation; an enumeration member keeps its value (its ordinal is no
+  // number).
+  number_ = TEvalValue::Kind::Boxed;
+  if (cached_ != nullptr) {
+    const TValueVariant& x = cached_->Value();
+    if (const double* d = std::get_if<double>(&x)) {
+      number_ = TEvalValue::Kind::Real;
+      real_ = *d;
+    } else if (const std::uint8_t* b = std::get_if<std::uint8_t>(&x)) {
+      number_ = TEvalValue::Kind::Int;
+      int_ = *b;
+    } else if (const std::int16_t* h = std::get_if<std::int16_t>(&x)) {
+      number_ = TEvalValue::Kind::Int;
+      int_ = *h;
+    } else if (const std::int32_t* i = std::get_if<std::int32_t>(&x); i != nullptr && type_ != enumET) {
+      number_ = TEvalValue::Kind::Int;
+      int_ = *i;
+    }
+  }
   return cached_.get();
+}
+
+void TLiteral::EvaluateInto(TEvalValue& out) {
+  const TtqValue* v = Cached();
+  switch (number_) {
+    case TEvalValue::Kind::Real: out.SetReal(real_); return;
+    case TEvalValue::Kind::Int: out.SetInt(int_); return;
+    default: out.SetBorrowed(v); return;
+  }
 }
 
 ValuePtr TLiteral::Evaluate() {

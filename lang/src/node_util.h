@@ -42,4 +42,25 @@ inline const TtqValue* PeekValue(TExpression* child, ValuePtr& holder) {
   return holder.get();
 }
 
+// The locals of a tree (iteration parameters, independent variables) are one instance each for all
+// the references to them, so that setting the parameter or the variable is what the body's
+// references read. While a scope is open (a call or an iterative literal being loaded or cloned),
+// the first holder of a local registers its instance, and every other reference to the same stored
+// local takes that instance too, counted by its holders.
+class SharedLocalsScope {
+ public:
+  SharedLocalsScope();
+  ~SharedLocalsScope();
+  SharedLocalsScope(const SharedLocalsScope&) = delete;
+  SharedLocalsScope& operator=(const SharedLocalsScope&) = delete;
+
+ private:
+  std::size_t size_;
+};
+// The instance registered for the local stored at id (of class cls), with one more count for its new
+// holder; nullptr when none is.
+d_Object* TakeSharedLocal(d_Database* db, TOID id, const ClassInfo* cls);
+// Registers a holder's instance while a scope is open (made counted by its holders).
+void RegisterSharedLocal(d_Database* db, TOID id, d_Object* local);
+
 }  // namespace tq

@@ -8,6 +8,8 @@
 #include <tq/lang/typedef.h>
 #include <tq/lang/varprocessor.h>
 
+#include "op_walk.h"
+
 namespace tq {
 
 namespace {
@@ -212,19 +214,15 @@ TOpTypeInfo TOpResult::Inferred() {
     return g_memoDepth > 0 && n->memoEpoch_ == g_memoEpoch && n->memoContext_ == context;
   };
   if (memoised(this)) return memo_;
-  if (left_ != nullptr && left_->NodeKind() == nkOpResult) {
-    // A left spine of operators (a+b+c+...) is inferred from the bottom up, each node once, without
-    // recursion: every node then finds its left operand's type in the memo.
-    TypeMemoScope memo;
-    std::vector<TOpResult*> spine;
-    for (auto* n = static_cast<TOpResult*>(left_); n != nullptr && !memoised(n);) {
-      spine.push_back(n);
-      n = n->left_ != nullptr && n->left_->NodeKind() == nkOpResult ? static_cast<TOpResult*>(n->left_) : nullptr;
-    }
-    for (auto it = spine.rbegin(); it != spine.rend(); ++it) (*it)->InferOwn(context);
-    return InferOwn(context);
-  }
-  return InferOwn(context);
+  if (AsOp(left_) == nullptr && AsOp(right_) == nullptr) return InferOwn(context);
+  // The operator nodes below are inferred from the bottom up, each once, without recursion: every
+  // node then finds its operator operands' types in the memo.
+  TypeMemoScope memo;
+  WalkOps(this, [context](OpStep step, TOpResult* n, TExpression*) {
+    if (step == OpStep::Exit) n->InferOwn(context);
+    return true;
+  }, [&memoised](TOpResult*, TOpResult* child) { return !memoised(child); });
+  return memo_;
 }
 
 TOpTypeInfo TOpResult::InferOwn(const void* context) {

@@ -62,28 +62,44 @@ std::string FromWindows1251(std::string_view t) {
   return out;
 }
 
-// The file's lines as UTF-8 without line ends; nothing when it cannot be opened.
-std::optional<std::vector<std::string>> ReadLines(const std::string& file) {
+// The file's text as UTF-8; nothing when it cannot be opened. A file longer than the limit (a device
+// such as /dev/zero never ends) is refused under function's name before it is all read.
+std::optional<std::string> ReadText(const std::string& file, std::string_view function) {
   std::error_code ec;
   if (std::filesystem::is_directory(file, ec)) return std::nullopt;
   std::ifstream in(file, std::ios::binary);
   if (!in) return std::nullopt;
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string text;
+  std::vector<char> chunk(1 << 16);
+  while (in.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) || in.gcount() > 0) {
+    const auto n = static_cast<std::size_t>(in.gcount());
+    if (text.size() + n > MaxTableFileBytes) RaisePdfError(function, pdfmsg::BadTableElement, file);
+    text.append(chunk.data(), n);
+  }
   if (in.bad()) return std::nullopt;
   if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
   else if (!ValidUtf8(text)) text = FromWindows1251(text);
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(std::move(line));
-    start = end + 1;
-  }
-  return lines;
+  return text;
 }
+
+// The lines of a text one by one, without their line ends (a text of n line feeds has n + 1 lines).
+class Lines {
+ public:
+  explicit Lines(std::string_view text) : text_(text) {}
+  bool Next(std::string_view& line) {
+    if (start_ > text_.size()) return false;
+    std::size_t end = text_.find('\n', start_);
+    if (end == std::string_view::npos) end = text_.size();
+    line = text_.substr(start_, end - start_);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    start_ = end + 1;
+    return true;
+  }
+
+ private:
+  std::string_view text_;
+  std::size_t start_ = 0;
+};
 
 bool BlankLine(std::string_view line) {
   for (char c : line)
@@ -120,42 +136,54 @@ std::string Position(const std::string& file, std::size_t row, std::size_t col) 
 }  // namespace
 
 MatrixPtr MatrixFromFile(const std::string& file) {
-  auto lines = ReadLines(file);
-  if (!lines) RaisePdfError("MatrixFromFile", pdfmsg::FileNotFound, file);
-  std::vector<std::vector<double>> rows;
+  auto text = ReadText(file, "MatrixFromFile");
+  if (!text) RaisePdfError("MatrixFromFile", pdfmsg::FileNotFound, file);
+  // The values of all rows one after another, and where each row starts.
+  std::vector<double> values;
+  std::vector<std::size_t> starts;
   std::size_t width = 0;
   bool first = true;
-  for (const std::string& line : *lines) {
+  Lines lines(*text);
+  for (std::string_view line; lines.Next(line);) {
     if (BlankLine(line)) continue;
-    std::vector<double> row;
+    const std::size_t start = values.size();
     bool header = false;
-    auto values = Values(line);
-    for (std::size_t k = 0; k < values.size(); ++k) {
-      auto v = ToReal(values[k]);
+    auto items = Values(line);
+    for (std::size_t k = 0; k < items.size(); ++k) {
+      auto v = ToReal(items[k]);
       if (!v) {
         if (first) {
           header = true;
           break;
         }
-        RaisePdfError("MatrixFromFile", pdfmsg::BadTableElement, Position(file, rows.size() + 1, k + 1));
+        RaisePdfError("MatrixFromFile", pdfmsg::BadTableElement, Position(file, starts.size() + 1, k + 1));
       }
-      row.push_back(*v);
+      values.push_back(*v);
     }
     first = false;
-    if (header) continue;
-    width = std::max(width, row.size());
-    rows.push_back(std::move(row));
+    if (header) {
+      values.resize(start);
+      continue;
+    }
+    width = std::max(width, values.size() - start);
+    starts.push_back(start);
+    // The matrix is as wide as its longest row: one long row among many short ones is a huge matrix.
+    if (static_cast<std::uint64_t>(starts.size()) * width > MaxTableElements)
+      RaisePdfError("MatrixFromFile", pdfmsg::BadTableElement, Position(file, starts.size(), width));
   }
-  TMatrixData m = NewMatrix(static_cast<std::int64_t>(rows.size()), static_cast<std::int64_t>(width), "MatrixFromFile");
-  for (std::size_t i = 0; i < rows.size(); ++i)
-    for (std::size_t j = 0; j < rows[i].size(); ++j)
-      m.At(static_cast<std::int32_t>(i + 1), static_cast<std::int32_t>(j + 1)) = rows[i][j];
+  TMatrixData m =
+      NewMatrix(static_cast<std::int64_t>(starts.size()), static_cast<std::int64_t>(width), "MatrixFromFile");
+  for (std::size_t i = 0; i < starts.size(); ++i) {
+    const std::size_t end = i + 1 < starts.size() ? starts[i + 1] : values.size();
+    for (std::size_t j = starts[i]; j < end; ++j)
+      m.At(static_cast<std::int32_t>(i + 1), static_cast<std::int32_t>(j - starts[i] + 1)) = values[j];
+  }
   return std::make_shared<const TMatrixData>(std::move(m));
 }
 
 MatrixPtr VectorFromFile(const std::string& file, const TValueVariant& column) {
-  auto lines = ReadLines(file);
-  if (!lines) RaisePdfError("VectorFromFile", pdfmsg::FileNotFound, file);
+  auto text = ReadText(file, "VectorFromFile");
+  if (!text) RaisePdfError("VectorFromFile", pdfmsg::FileNotFound, file);
   std::size_t col = 0;
   bool named = std::holds_alternative<std::string>(column);
   if (!named) {
@@ -166,7 +194,8 @@ MatrixPtr VectorFromFile(const std::string& file, const TValueVariant& column) {
   }
   std::vector<double> out;
   bool first = true;
-  for (const std::string& line : *lines) {
+  Lines lines(*text);
+  for (std::string_view line; lines.Next(line);) {
     if (BlankLine(line)) continue;
     auto values = Values(line);
     if (first) {
@@ -183,6 +212,7 @@ MatrixPtr VectorFromFile(const std::string& file, const TValueVariant& column) {
     std::optional<double> v;
     if (col <= values.size()) v = ToReal(values[col - 1]);
     if (!v) RaisePdfError("VectorFromFile", pdfmsg::BadTableElement, Position(file, out.size() + 1, col));
+    if (out.size() >= MaxTableElements) RaisePdfError("VectorFromFile", pdfmsg::BadTableElement, Position(file, out.size() + 1, col));
     out.push_back(*v);
   }
   if (named && col == 0) RaisePdfError("VectorFromFile", pdfmsg::ColumnNotFound, std::get<std::string>(column));

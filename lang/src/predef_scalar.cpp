@@ -27,23 +27,17 @@ double X(const PredefCall& c) {
 
 [[noreturn]] void ArgError(const PredefCall& c) { c.context.RaiseArgError(c.index, *c.x); }
 
-ValuePtr Abs(const PredefCall& c) { return Real(std::fabs(X(c))); }
-
-ValuePtr Sign(const PredefCall& c) {
-  double x = X(c);
-  return Int(x > 0 ? 1 : (x < 0 ? -1 : 0));
+// The functions of one real argument that give a real, over doubles: false for an argument outside
+// the function's domain. The boxed bodies below and the call node's in-place evaluation share them.
+bool AbsR(double x, double& r) { return r = std::fabs(x), true; }
+bool SqrtR(double x, double& r) {
+  if (x < 0) return false;
+  return r = std::sqrt(x), true;
 }
-
-ValuePtr Sqrt(const PredefCall& c) {
-  double x = X(c);
-  if (x < 0) ArgError(c);
-  return Real(std::sqrt(x));
-}
-
-ValuePtr Sin(const PredefCall& c) { return Real(std::sin(X(c))); }
-ValuePtr Cos(const PredefCall& c) { return Real(std::cos(X(c))); }
-ValuePtr Exp(const PredefCall& c) { return Real(std::exp(X(c))); }
-ValuePtr Arctg(const PredefCall& c) { return Real(std::atan(X(c))); }
+bool SinR(double x, double& r) { return r = std::sin(x), true; }
+bool CosR(double x, double& r) { return r = std::cos(x), true; }
+bool ExpR(double x, double& r) { return r = std::exp(x), true; }
+bool ArctgR(double x, double& r) { return r = std::atan(x), true; }
 
 // A divisor of magnitude below the tiny limit is replaced by a tiny one of its sign (positive for 0),
 // so TG and CTG never divide by zero.
@@ -51,30 +45,31 @@ double Guarded(double d) {
   if (std::fabs(d) < kTiny) return std::signbit(d) && d != 0 ? -1E-322 : 1E-322;
   return d;
 }
-ValuePtr Tg(const PredefCall& c) {
-  double x = X(c);
-  return Real(std::sin(x) / Guarded(std::cos(x)));
+bool TgR(double x, double& r) { return r = std::sin(x) / Guarded(std::cos(x)), true; }
+bool CtgR(double x, double& r) { return r = std::cos(x) / Guarded(std::sin(x)), true; }
+bool LnR(double x, double& r) {
+  if (!(x > 0)) return false;
+  return r = std::log(x), true;
 }
-ValuePtr Ctg(const PredefCall& c) {
-  double x = X(c);
-  return Real(std::cos(x) / Guarded(std::sin(x)));
-}
-
-ValuePtr Ln(const PredefCall& c) {
-  double x = X(c);
-  if (!(x > 0)) ArgError(c);
-  return Real(std::log(x));
-}
-
-ValuePtr Lg(const PredefCall& c) {
-  double x = X(c);
-  if (!(x > 0)) ArgError(c);
+bool LgR(double x, double& r) {
+  if (!(x > 0)) return false;
   // The stored models were computed with this constant; keep it rather than log10.
-  return Real(std::log(std::max(x, kTiny)) * 0.43429448);
+  return r = std::log(std::max(x, kTiny)) * 0.43429448, true;
+}
+bool DegR(double x, double& r) { return r = x * 57.2957795130823, true; }
+bool RadR(double x, double& r) { return r = x * 0.0174532925199433, true; }
+
+template <bool (*F)(double, double&)>
+ValuePtr RealBody(const PredefCall& c) {
+  double r = 0;
+  if (!F(X(c), r)) ArgError(c);
+  return Real(r);
 }
 
-ValuePtr Deg(const PredefCall& c) { return Real(X(c) * 57.2957795130823); }
-ValuePtr Rad(const PredefCall& c) { return Real(X(c) * 0.0174532925199433); }
+ValuePtr Sign(const PredefCall& c) {
+  double x = X(c);
+  return Int(x > 0 ? 1 : (x < 0 ? -1 : 0));
+}
 
 ValuePtr Arcsin(const PredefCall& c) {
   double x = X(c);
@@ -227,21 +222,21 @@ ValuePtr IsInfinite(const PredefCall& c) { return Bool(std::isinf(X(c))); }
 
 void InstallScalarBodies(PredefBodyTable& t) {
   using namespace pdf;
-  t[ABS] = Abs;
+  t[ABS] = RealBody<AbsR>;
   t[SIGN] = Sign;
-  t[SQRT] = Sqrt;
-  t[SIN] = Sin;
-  t[COS] = Cos;
-  t[TG] = Tg;
-  t[CTG] = Ctg;
-  t[EXP] = Exp;
-  t[LN] = Ln;
-  t[LG] = Lg;
-  t[DEG] = Deg;
-  t[RAD] = Rad;
+  t[SQRT] = RealBody<SqrtR>;
+  t[SIN] = RealBody<SinR>;
+  t[COS] = RealBody<CosR>;
+  t[TG] = RealBody<TgR>;
+  t[CTG] = RealBody<CtgR>;
+  t[EXP] = RealBody<ExpR>;
+  t[LN] = RealBody<LnR>;
+  t[LG] = RealBody<LgR>;
+  t[DEG] = RealBody<DegR>;
+  t[RAD] = RealBody<RadR>;
   t[ARCSIN] = Arcsin;
   t[ARCCOS] = Arccos;
-  t[ARCTG] = Arctg;
+  t[ARCTG] = RealBody<ArctgR>;
   t[ROUND] = Round;
   t[TRUNC] = Trunc;
   t[UNIFORM] = Uniform;
@@ -264,6 +259,25 @@ void InstallScalarBodies(PredefBodyTable& t) {
   t[INFINITY_] = Infinity;
   t[ISNAN] = IsNaN;
   t[ISINFINITE] = IsInfinite;
+}
+
+void InstallScalarRealBodies(PredefBodyTable& bodies, PredefRealBodyTable& t) {
+  using namespace pdf;
+  t[ABS] = AbsR;
+  t[SQRT] = SqrtR;
+  t[SIN] = SinR;
+  t[COS] = CosR;
+  t[TG] = TgR;
+  t[CTG] = CtgR;
+  t[EXP] = ExpR;
+  t[LN] = LnR;
+  t[LG] = LgR;
+  t[DEG] = DegR;
+  t[RAD] = RadR;
+  t[ARCTG] = ArctgR;
+  // Only where the boxed body is the one made of the same function.
+  for (int i = 0; i < Count; ++i)
+    if (t[i] != nullptr && bodies[i] == nullptr) t[i] = nullptr;
 }
 
 }  // namespace tq

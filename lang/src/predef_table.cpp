@@ -17,8 +17,23 @@ PredefBodyTable MakeTable() {
   return t;
 }
 
+// The bodies as installed, and the in-place forms that go with them.
+const PredefBodyTable& Installed() {
+  static const PredefBodyTable t = MakeTable();
+  return t;
+}
+const PredefRealBodyTable& RealBodies() {
+  static const PredefRealBodyTable t = [] {
+    PredefBodyTable bodies = Installed();
+    PredefRealBodyTable r{};
+    InstallScalarRealBodies(bodies, r);
+    return r;
+  }();
+  return t;
+}
+
 PredefBodyTable& Table() {
-  static PredefBodyTable t = MakeTable();
+  static PredefBodyTable t = Installed();
   return t;
 }
 
@@ -39,10 +54,25 @@ PredefBody PredefBodyOf(int index) {
   return Table()[index];
 }
 
+namespace {
+// The in-place forms in effect: a code's form only while its installed body is the one in the table.
+PredefRealBodyTable& EffectiveRealBodies() {
+  static PredefRealBodyTable t = RealBodies();
+  return t;
+}
+}  // namespace
+
+PredefRealBody PredefRealBodyOf(int index) {
+  if (index < 0 || index >= pdf::Count) return nullptr;
+  return EffectiveRealBodies()[static_cast<std::size_t>(index)];
+}
+
 PredefBody SetPredefBody(int index, PredefBody body) {
   if (index < 0 || index >= pdf::Count) return nullptr;
   PredefBody old = Table()[index];
   Table()[index] = body;
+  EffectiveRealBodies()[static_cast<std::size_t>(index)] =
+      body == Installed()[index] ? RealBodies()[index] : nullptr;
   return old;
 }
 

@@ -576,6 +576,10 @@ void TScaner::ScanNumber(TLexem& out) {
   } else if (isE()) {
     exponent();
   }
+  // A real cut at the limit would lose digits or its exponent and read as another number: it comes
+  // back whole-read as an invalid token (as an over-long string does). Integers keep their cut: past
+  // 255 digits no integer fits anyway.
+  if (out.kind == lkReal && t.size() > MaxText) out.kind = lkNone;
   CutText(t);
 }
 

@@ -1,5 +1,6 @@
 #include <tq/lang/typedef.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 
@@ -60,6 +61,28 @@ void ReleaseQuietly(d_Object* object) noexcept {
     std::fprintf(stderr, "TTypeDef: a part could not be released: %s\n", e.what());
   }
 }
+
+// The definitions being read, outermost first. A damaged base can hold a definition that is its own
+// member (directly or through others): reading it again inside its own read would never end.
+std::vector<std::pair<d_Database*, TOID>>& Reading() {
+  static std::vector<std::pair<d_Database*, TOID>> reading;
+  return reading;
+}
+
+// Definitions nest no deeper than this (a signal's parameter types, their members, ...).
+constexpr std::size_t kMaxNesting = 64;
+
+struct ReadingGuard {
+  ReadingGuard(d_Database* db, TOID id) {
+    auto& r = Reading();
+    if (r.size() >= kMaxNesting || std::find(r.begin(), r.end(), std::pair{db, id}) != r.end())
+      throw TDefException(InvalidAt(id));
+    r.emplace_back(db, id);
+  }
+  ~ReadingGuard() { Reading().pop_back(); }
+  ReadingGuard(const ReadingGuard&) = delete;
+  ReadingGuard& operator=(const ReadingGuard&) = delete;
+};
 
 // Stores a part: inserted when it has no id yet, else updated.
 void Store(d_Object* part) {
@@ -263,6 +286,7 @@ void TTypeDef::CopyTo(d_Object* target) {
 
 void TTypeDef::ReadFrom(d_AMemo& memo) {
   if (memo.Subtype != memo_subtype::TypeDef) throw TDefException(InvalidAt(memo.Oid()));
+  ReadingGuard guard(db_, memo.Oid());
   TTypeDefRecord r = TTypeDefRecord::Decode(memo.GetData(), memo.GetSize(), memo.Oid());
   FreeParts();
   rows_ = cols_ = 0;

@@ -158,6 +158,8 @@ ValuePtr TVarProcessor::GetValue(d_Object* object) {
   return nullptr;
 }
 
+bool TVarProcessor::GetRealValue(d_Object* /*object*/, double& /*value*/) { return false; }
+
 bool TVarProcessor::IsConstVar(d_Object* /*object*/) { return false; }
 ValuePtr TVarProcessor::EvalFunction(d_Object* /*function*/, const TArgList& /*args*/) { return nullptr; }
 

@@ -145,6 +145,47 @@ void TAnyVarRef::CollectVars(TtqExpList& list) {
   list.push_back(this);
 }
 
+namespace {
+bool IsLocal(const d_Object* o) {
+  return o != nullptr && (o->Class() == &TIndependentVar::StaticClass() || o->Class() == &TIterParam::StaticClass());
+}
+}  // namespace
+
+// --- Shared locals -----------------------------------------------------------------------------------
+
+namespace {
+struct SharedLocal {
+  d_Database* db;
+  TOID id;
+  d_Object* local;
+};
+std::vector<SharedLocal> g_sharedLocals;
+int g_sharedScopes = 0;
+}  // namespace
+
+SharedLocalsScope::SharedLocalsScope() : size_(g_sharedLocals.size()) { ++g_sharedScopes; }
+SharedLocalsScope::~SharedLocalsScope() {
+  g_sharedLocals.resize(size_);
+  --g_sharedScopes;
+}
+
+d_Object* TakeSharedLocal(d_Database* db, TOID id, const ClassInfo* cls) {
+  if (g_sharedScopes == 0 || OidIsNull(id)) return nullptr;
+  for (auto it = g_sharedLocals.rbegin(); it != g_sharedLocals.rend(); ++it)
+    if (it->db == db && it->id == id && it->local->Class() == cls) {
+      it->local->AddRef();
+      return it->local;
+    }
+  return nullptr;
+}
+
+void RegisterSharedLocal(d_Database* db, TOID id, d_Object* local) {
+  if (g_sharedScopes == 0 || OidIsNull(id) || local == nullptr) return;
+  // Counted by its holders from now on: each releases its count, the last one destroys it.
+  if (!local->IsShared()) local->SetShared(true);
+  g_sharedLocals.push_back({db, id, local});
+}
+
 // --- TVarRef ------------------------------------------------------------------------------------------
 
 TQuaVar* TVarRef::QuaTarget() const { return dynamic_cast<TQuaVar*>(target_); }
@@ -154,6 +195,21 @@ ValuePtr TVarRef::Evaluate() {
   if (ctx == nullptr) return std::make_unique<TtqValue>();
   if (target_ == nullptr && OidIsAssigned(targetOid_)) FetchTarget(targetOid_);
   return ctx->GetValue(target_);
+}
+
+void TVarRef::EvaluateInto(TEvalValue& out) {
+  TVarProcessor* ctx = Context();
+  if (ctx == nullptr) {
+    out.SetOwned(std::make_unique<TtqValue>());
+    return;
+  }
+  if (target_ == nullptr && OidIsAssigned(targetOid_)) FetchTarget(targetOid_);
+  double d = 0;
+  if (ctx->GetRealValue(target_, d)) {
+    out.SetReal(d);
+    return;
+  }
+  out.SetOwned(ctx->GetValue(target_));
 }
 
 TExpType TVarRef::GetExpType() {
@@ -223,6 +279,18 @@ TExpression* TVarRef::CloneStored() {
     copy->targetOid_ = StoredId(qc);
   } else if (TIterParam* p = CopiedIterParam(target_, targetOid_)) {
     copy->SetTarget(p);
+  } else if (IsLocal(target_) && OidIsAssigned(targetOid_)) {
+    // A local keeps its class (a plain fetch would give the stored string) and is shared by the
+    // clone's references to it.
+    if (d_Object* shared = TakeSharedLocal(Database(), targetOid_, target_->Class())) {
+      copy->TakeTarget(shared);
+    } else {
+      copy->TakeTarget(Database()->FetchObjectAs(targetOid_, target_->Class()));
+      RegisterSharedLocal(Database(), targetOid_, copy->target_);
+    }
+    copy->targetOid_ = targetOid_;
+  } else if (IsLocal(target_)) {
+    copy->SetTarget(target_);
   } else {
     copy->FetchTarget(targetOid_);
   }
@@ -242,7 +310,13 @@ void TVarRef::Load() {
   if (target_ != nullptr && target_->Class() == &d_String::StaticClass()) {
     bool independent = static_cast<d_String*>(target_)->Value().find("$IV") != std::string::npos;
     const ClassInfo* cls = independent ? &TIndependentVar::StaticClass() : &TIterParam::StaticClass();
-    TakeTarget(Database()->FetchObjectAs(id, cls));
+    // The call or literal being loaded may hold the local already: then this reference shares it.
+    if (d_Object* shared = TakeSharedLocal(Database(), id, cls)) {
+      TakeTarget(shared);
+    } else {
+      TakeTarget(Database()->FetchObjectAs(id, cls));
+      RegisterSharedLocal(Database(), id, target_);
+    }
   }
 }
 

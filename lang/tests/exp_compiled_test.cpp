@@ -51,6 +51,19 @@ TEST_F(CompiledTest, RefusesWhatItDoesNotCover) {
     EXPECT_FALSE(c.Compile(p.root.get(), Slots())) << text;
     EXPECT_FALSE(c.Compiled());
   }
+  // A chain nested deeper than compiling recurses is left to the tree walk; one within it compiles.
+  std::string deep = "x", shallow = "x";
+  for (int i = 0; i < 5000; ++i) deep += "+x";
+  for (int i = 0; i < 200; ++i) shallow += "+x";
+  Parsed d = Parse(deep);
+  ASSERT_TRUE(d.root) << d.message;
+  TCompiledExpression cd;
+  EXPECT_FALSE(cd.Compile(d.root.get(), Slots()));
+  Parsed s = Parse(shallow);
+  TCompiledExpression cs;
+  ASSERT_TRUE(cs.Compile(s.root.get(), Slots()));
+  SetX(0.5);
+  EXPECT_EQ(cs.Evaluate(), TreeValue(s.root.get()));
   // A tree without the variable folds to one constant.
   Parsed k = Parse("n * 2 + sin(1.5)");
   TCompiledExpression c;

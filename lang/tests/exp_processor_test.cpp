@@ -40,6 +40,9 @@ TEST_F(ParserTest, PrecedenceTextValueAndType) {
       {"[1, 2; 3, 4]", 0, "[1,2; 3,4]", "[1,2; 3,4]", matrixET},
       {"[1; 2; 3]", 0, "[1; 2; 3]", "[1; 2; 3]", vectorET},
       {"[]", 0, "[]", "[]", nullET},
+      // The chosen branch's vector or matrix, not the unassigned value.
+      {"if c then m else 2*m", 0x30, "(if c then m else 2*m)", "[1,2; 3,4]", matrixET},
+      {"if not c then v else v*2", 0x30, "(if not c then v else v*2)", "[2; 4; 6]", matrixET},
   };
   for (const Case& c : cases) {
     Parsed p = Parse(c.text, c.flags);

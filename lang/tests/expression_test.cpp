@@ -1,5 +1,6 @@
 // The node base: loading by id, copies, deletion, the context stack, the message table, the expected-
 // type check, stored-type compatibility and the bracket-aware skip.
+#include <tq/base/kernel_testing.h>
 #include <tq/base/kinds.h>
 
 #include "tree_helper.h"

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <new>
 #include <fstream>
+#include <set>
 
 #include <unistd.h>
 
@@ -354,6 +355,75 @@ TEST_F(FunCallTest, DamagedRecords) {
   EXPECT_TRUE(Call(pdf::DERIV, {Ref(x)})->HasDerivCall());
   EXPECT_TRUE(Call(pdf::ABS, {Sub(pdf::DERIV, {Ref(x)})})->HasDerivCall());
   EXPECT_FALSE(Call(pdf::ABS, {Ref(x)})->HasDerivCall());
+}
+
+// A damaged stored call may hold fewer or more arguments than its function takes (the parser refuses
+// both): every predefined function refuses the count with the bad-call error before it reads an
+// argument, and one that takes none still evaluates.
+TEST_F(FunCallTest, EveryPredefinedFunctionChecksItsArgumentCount) {
+  VarProcessorScope current(scope.get());
+  const std::string badCall(ExpMessage(expmsg::BadFunctionCall));
+  auto failure = [&](TFunCall* call) -> std::string {
+    try {
+      call->Evaluate();
+    } catch (const TExpError& e) {
+      return e.what();
+    }
+    return "no error";
+  };
+  const std::set<int> noArguments{pdf::PI, pdf::MAINWINHANDLE, pdf::NAN_, pdf::INFINITY_};
+  for (int code = 1; code < pdf::Count; ++code) {
+    if (PredefBodyOf(code) == nullptr) continue;
+    Owned<TFunCall> none = Call(code, {});
+    if (noArguments.count(code) != 0) {
+      EXPECT_NE(none->Evaluate(), nullptr) << PredefFunctionName(code);
+    } else {
+      EXPECT_EQ(failure(none.get()), badCall) << PredefFunctionName(code);
+    }
+    if (code == pdf::MIN || code == pdf::MAX) continue;  // any number of arguments
+    TArgList many;
+    for (int k = 0; k < 6; ++k) many.push_back(Num(1));
+    Owned<TFunCall> tooMany = Call(code, std::move(many));
+    EXPECT_EQ(failure(tooMany.get()), badCall) << PredefFunctionName(code);
+  }
+  // LENGTH stored without its argument, loaded and evaluated.
+  Owned<TFunCall> length = Call(pdf::LENGTH, {});
+  length->Insert();
+  Owned<TExpression> loaded = TExpression::LoadOwned(&db, length->Oid());
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(failure(static_cast<TFunCall*>(loaded.get())), badCall);
+  // The sound calls still evaluate, an optional argument left out included.
+  EXPECT_EQ(ArgReal(*Call(pdf::LENGTH, {Lit(stringET, "abc")})->Evaluate()), 3);
+  EXPECT_EQ(ArgReal(*Call(pdf::MAX, {Num(1), Num(4), Num(2)})->Evaluate()), 4);
+  EXPECT_NE(Call(pdf::ZEROS, {Lit(byteET, "2")})->Evaluate(), nullptr);
+}
+
+// Calls nested deeper than any parse makes them (a damaged base): loading stops at the stated
+// nesting, where a call's argument does not load, so neither does the call nor any call above it;
+// nothing overflows the stack.
+TEST_F(FunCallTest, StoredCallsNestedPastTheLoadLimit) {
+  VarProcessorScope current(scope.get());
+  TExpression* inner = Num(0.5);
+  for (int i = 0; i < 1100; ++i) inner = Sub(pdf::ABS, {inner});
+  Owned<TExpression> root = Own(inner);
+  root->Insert();
+  EXPECT_EQ(ArgReal(*root->Evaluate()), 0.5);
+  // The tree itself, made in memory, still checks, prints and clones at that depth.
+  std::string message;
+  EXPECT_TRUE(TExpression::Validate(root.get(), message)) << message;
+  EXPECT_EQ(root->AsText().size(), 1100 * 5 + 3u);
+  Owned<TExpression> clone = Own(root->CloneStored());
+  ASSERT_NE(clone, nullptr);
+  clone->Delete();
+  EXPECT_EQ(TExpression::LoadOwned(&db, root->Oid()), nullptr);
+  // Shallow enough, the same calls load whole.
+  TExpression* inner2 = Num(0.25);
+  for (int i = 0; i < 300; ++i) inner2 = Sub(pdf::ABS, {inner2});
+  Owned<TExpression> root2 = Own(inner2);
+  root2->Insert();
+  Owned<TExpression> loaded2 = TExpression::LoadOwned(&db, root2->Oid());
+  ASSERT_NE(loaded2, nullptr);
+  EXPECT_EQ(ArgReal(*loaded2->Evaluate()), 0.25);
 }
 
 }  // namespace

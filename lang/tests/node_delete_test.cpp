@@ -1,6 +1,7 @@
 // Deleting a stored tree removes every record it made, for every node kind, whether the tree is the
 // one the parser built or one loaded again from the base.
 #include <tq/base/kernel.h>
+#include <tq/base/kernel_testing.h>
 
 #include "parser_helper.h"
 

@@ -219,6 +219,26 @@ TEST_F(ModelingText, LongTexts) {
   EXPECT_EQ(ScanAll("--" + cyr, 0xC000), (std::vector<Tok>{{8, kept}}));
   EXPECT_EQ(ScanAll(std::string(300, '7'), 0xE000), (std::vector<Tok>{{6, std::string(255, '7')}}));
   EXPECT_EQ(ScanAll("$" + std::string(300, 'F'), 0xE000), (std::vector<Tok>{{6, "$" + std::string(254, 'F')}}));
+
+  // A real longer than 255 bytes would lose its exponent when cut (0.99...9e5 reading as 0.99...):
+  // it is read whole and comes back as an invalid token at its position; one of 255 bytes is a real.
+  const std::string nines = "0." + std::string(300, '9') + "e5";
+  tokens = ScanAll("y " + nines + " + 1", 0xE000);
+  ASSERT_EQ(tokens.size(), 4u);
+  EXPECT_EQ(tokens[1], (Tok{0, nines.substr(0, 255)}));
+  EXPECT_EQ(tokens[2], (Tok{14, "+"}));
+  EXPECT_EQ(tokens[3], (Tok{6, "1"}));
+  {
+    TStringScaner s(0xE000);
+    s.SetText("y " + nines);
+    s.NextLexem();
+    EXPECT_EQ(s.NextLexem().position, 3);
+  }
+  const std::string fits = "1." + std::string(250, '5') + "E+12";
+  ASSERT_EQ(fits.size(), 256u);
+  const std::string real255 = "1." + std::string(249, '5') + "E+12";
+  EXPECT_EQ(ScanAll(real255, 0xE000), (std::vector<Tok>{{lkReal, real255}}));
+  EXPECT_EQ(ScanAll(fits, 0xE000), (std::vector<Tok>{{0, fits.substr(0, 255)}}));
 }
 
 TEST_F(ModelingText, DottedNames) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <tq/base/kernel.h>
+#include <tq/base/kernel_testing.h>
 #include <tq/lang/schema_model.h>
 #include <tq/lang/schema_records.h>
 

@@ -114,5 +114,32 @@ TEST_F(TableFileTest, MissingFilesAndOddContents) {
   EXPECT_EQ(RowWise(MatrixFromFile(h), rows, cols), (std::vector<double>{3, 4}));
 }
 
+// Files that would take more memory than any table should: refused with the table-file error before
+// the memory is taken.
+TEST_F(TableFileTest, HugeFilesAndTablesAreRefused) {
+  EXPECT_EQ(ErrorOf([] { MatrixFromFile("/dev/zero"); }), "MatrixFromFile: Неверный элемент таблицы /dev/zero");
+  EXPECT_EQ(ErrorOf([] { VectorFromFile("/dev/zero", TValueVariant{}); }),
+            "VectorFromFile: Неверный элемент таблицы /dev/zero");
+  // 48 KB: 12,000 one-value rows and then one row of 12,000 values would make a 12,001 x 12,000 matrix.
+  std::string text;
+  for (int i = 0; i < 12000; ++i) text += "1\n";
+  for (int i = 0; i < 12000; ++i) text += "2 ";
+  std::string f = Write("long_row.txt", text);
+  EXPECT_EQ(ErrorOf([&] { MatrixFromFile(f); }), "MatrixFromFile: Неверный элемент таблицы " + f + " [12001,12000]");
+  // The column of the same file is small and reads.
+  EXPECT_EQ(VectorFromFile(f, TValueVariant{})->Rows(), 12001);
+  // A wide table under the limit reads whole.
+  std::string wide;
+  for (int i = 0; i < 4000; ++i) wide += std::to_string(i) + " ";
+  wide += "\n1\n";
+  std::int32_t rows = 0, cols = 0;
+  std::vector<double> values = RowWise(MatrixFromFile(Write("wide.txt", wide)), rows, cols);
+  EXPECT_EQ(rows, 2);
+  EXPECT_EQ(cols, 4000);
+  EXPECT_EQ(values[3999], 3999);
+  EXPECT_EQ(values[4000], 1);
+  EXPECT_EQ(values[4001], 0);
+}
+
 }  // namespace
 }  // namespace tq

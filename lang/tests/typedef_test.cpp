@@ -6,6 +6,7 @@
 
 #include <tq/base/database.h>
 #include <tq/base/kernel.h>
+#include <tq/base/kernel_testing.h>
 #include <tq/base/memos.h>
 #include <tq/base/values.h>
 #include <tq/lang/typedef.h>
@@ -405,6 +406,49 @@ TEST_F(StoredTypeDefs, ClearEmptiesEverything) {
   EXPECT_EQ(t->RowsExpr(), nullptr);
   EXPECT_TRUE(t->Name().empty());
   EXPECT_TRUE(OidIsNull(t->Oid()));
+}
+
+// A damaged base whose signal definitions name themselves as parameter types, directly or through
+// another, or nest past any sensible depth: reading refuses with the damaged-record error instead of
+// reading forever.
+TEST_F(StoredTypeDefs, ReadingRefusesCyclesAndRunawayNesting) {
+  auto memo = [&]() {
+    auto m = MakeOwned<d_AMemo>(&db_);
+    m->Subtype = memo_subtype::TypeDef;
+    auto bytes = Ints({15, 0, 3, 2});  // a 3 x 2 matrix until pointed elsewhere
+    m->SetData(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+    m->Insert();
+    return m;
+  };
+  auto point = [&](Owned<d_AMemo>& m, TOID member) {
+    auto bytes = Ints({17, 0, static_cast<std::int32_t>(member)});
+    m->SetData(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+    m->Update();
+  };
+  auto self = memo();
+  point(self, self->Oid());
+  auto a = memo(), b = memo();
+  point(a, b->Oid());
+  point(b, a->Oid());
+  // A chain of 1,000 definitions, each the parameter type of the one before.
+  std::vector<Owned<d_AMemo>> chain;
+  for (int i = 0; i < 1000; ++i) chain.push_back(memo());
+  for (std::size_t i = 0; i + 1 < chain.size(); ++i) point(chain[i], chain[i + 1]->Oid());
+
+  for (TOID id : {self->Oid(), a->Oid(), b->Oid(), chain.front()->Oid()}) {
+    auto t = MakeOwned<TTypeDef>(&db_);
+    t->SetOid(id);
+    try {
+      t->Load();
+      ADD_FAILURE() << OidToStr(id);
+    } catch (const TDefException& e) {
+      EXPECT_EQ(std::string(e.what()), "Invalid TTypeDef at " + OidToStr(id));
+    }
+    EXPECT_EQ(OwnedCast<TTypeDef>(Own(db_.LoadObject(id))), nullptr);
+  }
+  // The end of the chain is sound, and a definition read after the refusals reads as before.
+  EXPECT_NE(Reload(chain.back()->Oid()), nullptr);
+  EXPECT_NE(Reload(chain[chain.size() - 10]->Oid()), nullptr);
 }
 
 }  // namespace

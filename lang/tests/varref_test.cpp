@@ -1,4 +1,5 @@
 // Reference nodes under the test scope, without a context and after storing and reloading.
+#include <tq/base/kernel_testing.h>
 #include <tq/base/kinds.h>
 
 #include "tree_helper.h"

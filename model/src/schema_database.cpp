@@ -16,6 +16,20 @@ d_Object* TSchemaDatabase::LoadObject(TOID id) {
   return object.release();
 }
 
+d_Object* TSchemaDatabase::LoadObjectAs(TOID id, const ClassInfo* cls) {
+  if (OidIsNull(id) || OidIsVirtual(id) || cls == nullptr || (GetKind(id) & 0x7F) != kinds::UserObject)
+    return d_Database::LoadObjectAs(id, cls);
+  const ClassInfo* stored = ClassOfIndex(GetClassIndex(id) & 0x7F);
+  if (stored == nullptr || (!stored->InheritsFrom(cls) && !cls->InheritsFrom(stored))) RaiseErrorAt(tqberr::SchemaRecord, id);
+  // cls may be a subclass of the stored class that adds only behaviour (an environment class over a
+  // stored record): it is made as cls.
+  const ClassInfo* make = cls->InheritsFrom(stored) ? cls : stored;
+  Owned<d_Object> object = Own(make->New(this));
+  object->SetOid(id);
+  object->Load();
+  return object.release();
+}
+
 void TSchemaDatabase::DeleteUserObject(TOID id) {
   const ClassInfo* cls = ClassOfIndex(GetClassIndex(id) & 0x7F);
   if (cls == nullptr) return;

@@ -13,6 +13,7 @@
 
 #include <tq/base/files.h>
 #include <tq/base/kernel.h>
+#include <tq/base/kernel_testing.h>
 #include <tq/base/kinds.h>
 #include <tq/base/list.h>
 #include <tq/base/memos.h>

@@ -289,9 +289,10 @@ class d_Database : public dDatabase {
   // The object space's side of a record write or deletion.
   void NoteWritten(TOID id);
   void NoteDeleted(TOID id);
-  // The object space's deferred work at the outermost level's close, and after an undo.
+  // The object space's deferred work at the outermost level's close, and after an undo (restored:
+  // the identifiers the undo step gave back their state).
   void SpaceLevelEnded(bool accepted);
-  void SpaceRefreshAll();
+  void SpaceRefreshRestored(const std::vector<TOID>& restored);
   // Frees the external references and bases (CloseBase, destruction).
   void DropExternals() noexcept;
   // The schema model and the OQL processor (made on first use, freed on close).

@@ -32,7 +32,7 @@ enum ErrorCode : std::int32_t {
   ErrLocked = 6,        // another process holds the base open for writing
   ErrChangedOnDisk = 7, // another process saved the file since it was opened
   ErrBadHandle = 8,     // the handles name no open base
-  ErrInjected = 9,      // failure injected by a test
+  ErrInjected = 9,      // failure injected by a test (kernel_testing.h)
 };
 
 void OpenTQBase(const std::string& path, std::int32_t& h1, std::int32_t& h2);
@@ -60,14 +60,16 @@ TOID GetProjectVerIndex(std::int32_t h1, std::int32_t h2);
 TOID GetTQBPrjIndex(std::int32_t h1, std::int32_t h2);
 std::int32_t NextTQBTempLevel(std::int32_t h1, std::int32_t h2);
 std::int32_t SaveTQBTempLevel(std::int32_t h1, std::int32_t h2);
-std::int32_t DelTQBTempLevel(std::int32_t h1, std::int32_t h2);
+// restored (an addition): when given, receives every identifier the drop gave back its state.
+std::int32_t DelTQBTempLevel(std::int32_t h1, std::int32_t h2, std::vector<TOID>* restored = nullptr);
 void LockTQBase(std::int32_t h1, std::int32_t h2);
 void UnLockTQBase(std::int32_t h1, std::int32_t h2);
 std::uint32_t GetDelObjNumber(std::int32_t h1, std::int32_t h2);
 std::uint32_t tqbFileDate(std::int32_t h1, std::int32_t h2);
 void SetTQBaseMode(std::int32_t h1, std::int32_t h2, std::uint32_t mode, std::int32_t value);
 std::int32_t tqbNextUndo(std::int32_t h1, std::int32_t h2, Owner owner);
-void tqbExecUndo(std::int32_t h1, std::int32_t h2, Owner owner);
+// restored (an addition): when given, receives every identifier the step gave back its state.
+void tqbExecUndo(std::int32_t h1, std::int32_t h2, Owner owner, std::vector<TOID>* restored = nullptr);
 std::int32_t tqbCloseUndo(std::int32_t h1, std::int32_t h2, Owner owner);
 
 // Extensions for new bases, which the original never creates through the kernel.
@@ -75,26 +77,5 @@ std::int32_t tqbCloseUndo(std::int32_t h1, std::int32_t h2, Owner owner);
 bool CreateTQBase(const std::string& path, bool codedStrings = false);
 enum class RootIndex { Gol, ProjectVersion, Project };
 bool SetTQBRootIndex(std::int32_t h1, std::int32_t h2, RootIndex which, TOID id);
-
-// Test seams.
-namespace testing {
-struct Counters {
-  std::uint64_t reads = 0, writes = 0, creates = 0, deletes = 0, calls = 0;
-};
-// Record calls made on the base (reads, writes, creations, deletions) and every call taken.
-Counters GetCounters(std::int32_t h1, std::int32_t h2);
-// Calls of any kind that reached the kernel, open or not.
-std::uint64_t TotalCalls();
-void ResetCounters(std::int32_t h1, std::int32_t h2);
-// Save: the next SaveTQBase; Keep: the next KeepTQBase; Create: the next CreateTQBObj;
-// CreateBase (an addition): the next CreateTQBase.
-enum class Fail { Save, Keep, Create, CreateBase };
-// The next operation of that kind fails as an I/O error would (last error ErrInjected).
-void FailNext(Fail what);
-// The next identifier CreateTQBObj will try to give (never below the highest one in use).
-void SetNextId(std::int32_t h1, std::int32_t h2, TOID next);
-// Every identifier of the base, in increasing order (an addition: lets checks read every record).
-std::vector<TOID> RecordIds(std::int32_t h1, std::int32_t h2);
-}  // namespace testing
 
 }  // namespace tq::kernel

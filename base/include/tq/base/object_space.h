@@ -24,6 +24,9 @@ struct TtqbObjSet {
   // Listed among the entries to settle when the outermost level closes (written or deleted inside
   // a temporary level).
   bool marked = false;
+  // Listed among the entries to reload when the outermost level closes (given back its state by an
+  // undo step inside a temporary level).
+  bool restored = false;
   Controller* controller = nullptr;
 };
 
@@ -52,8 +55,10 @@ class TtqbObjSpace {
   void NoteDeleted(TOID id, bool inLevel) noexcept;
   // The class index of id was changed in place: instances that no longer fit are detached.
   void ClassChanged(TOID id);
-  // After an undo step: every instance whose class still exists is reloaded and its viewers told.
-  void RefreshAll();
+  // After an undo step, with the identifiers it restored: their instances whose class still exists
+  // are reloaded and their viewers told. Inside a temporary level they are also reloaded when the
+  // outermost level closes, since a level dropped meanwhile may have brought their records back.
+  void RefreshRestored(const std::vector<TOID>& ids);
   // The outermost temporary level closed: carry out (accepted) or reload silently (dropped) what was
   // marked inside it.
   void LevelEnded(bool accepted);
@@ -80,9 +85,9 @@ class TtqbObjSpace {
   // Entries written or deleted inside the open levels, so that closing a level costs what changed,
   // not what is loaded.
   std::vector<TtqbObjSet*> marked_;
-  // An undo step ran inside the open levels: their close reloads every entry, since a level dropped
-  // since may have brought back records that no write marked.
-  bool undoneInLevel_ = false;
+  // Entries an undo step restored inside the open levels: their close reloads them, since a level
+  // dropped since may have brought back records that no write marked.
+  std::vector<TtqbObjSet*> restored_;
 };
 
 }  // namespace tq

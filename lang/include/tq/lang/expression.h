@@ -37,6 +37,39 @@ enum TNodeKind : std::uint8_t {
   nkDerivative = 10,
 };
 
+// A value during evaluation that keeps numbers off the heap: a 32-bit integer or a real in place,
+// any other value boxed, either owned or borrowed from a node that keeps it (a literal's value) and
+// outlives the evaluation. None stands for "no value" (Evaluate's nullptr).
+struct TEvalValue {
+  enum class Kind : std::uint8_t { None, Int, Real, Boxed };
+  Kind kind = Kind::None;
+  std::int32_t i = 0;
+  double d = 0;
+  const TtqValue* value = nullptr;  // Boxed
+  ValuePtr owned;                   // Boxed and owned: value points into it
+
+  void SetInt(std::int32_t v) {
+    kind = Kind::Int;
+    i = v;
+  }
+  void SetReal(double v) {
+    kind = Kind::Real;
+    d = v;
+  }
+  void SetOwned(ValuePtr v) {
+    owned = std::move(v);
+    value = owned.get();
+    kind = value != nullptr ? Kind::Boxed : Kind::None;
+  }
+  void SetBorrowed(const TtqValue* v) {
+    owned.reset();
+    value = v;
+    kind = v != nullptr ? Kind::Boxed : Kind::None;
+  }
+  // The value as Evaluate gives it (a borrowed one cloned).
+  ValuePtr Box() &&;
+};
+
 class TExpression : public d_Object {
   TQ_STORED_CLASS(TExpression)
  public:
@@ -45,6 +78,9 @@ class TExpression : public d_Object {
   // --- The node protocol (base behaviour in the comments) ---------------------------------------
   // A new value owned by the caller, or nullptr when the node cannot be evaluated. Base: unassigned.
   virtual ValuePtr Evaluate();
+  // The same value into out, numbers in place where the node can: what the operator node's
+  // evaluation asks of its operands. Base: Evaluate's value, boxed.
+  virtual void EvaluateInto(TEvalValue& out);
   virtual bool RefersTo(d_Object* object);  // false
   // A deep copy of the tree in the same base, already inserted; the caller releases it. Base: nullptr.
   virtual TExpression* CloneStored();

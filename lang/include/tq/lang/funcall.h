@@ -30,6 +30,8 @@ class TFunCall : public TExpression {
   TOID ArgListOid() const { return argListOid_; }
 
   ValuePtr Evaluate() override;
+  // A scalar function of one real argument in place (PredefRealBodyOf), any other call boxed.
+  void EvaluateInto(TEvalValue& out) override;
   TExpType GetExpType() override;
   TypeDefPtr GetTypeDef() override;
   bool Check() override;

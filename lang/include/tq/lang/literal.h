@@ -31,6 +31,7 @@ class TLiteral : public TExpression {
   const TtqValue* CachedValue() { return Cached(); }
 
   ValuePtr Evaluate() override;
+  void EvaluateInto(TEvalValue& out) override;
   TExpType GetExpType() override { return type_; }
   bool IsConstant() override { return true; }
   bool Check() override;
@@ -54,6 +55,10 @@ class TLiteral : public TExpression {
   std::int32_t ordinal_ = -1;
   ValuePtr cached_;
   bool cacheTried_ = false;
+  // Made with the cache: the value as a number in place (Real or Int), else Boxed.
+  TEvalValue::Kind number_ = TEvalValue::Kind::Boxed;
+  std::int32_t int_ = 0;
+  double real_ = 0;
 };
 
 class TMatrix : public TExpression {

@@ -2,6 +2,12 @@
 // The operator node: one arithmetic, comparison or logical operator over one or two operand nodes,
 // with the result-type rules the parser, the call node and the conditional share, the evaluation
 // rules and the text with the fewest parentheses that keep the parser's reading.
+//
+// Operator nodes chain without limit (a million-term sum, parentheses nested as deep as the text
+// goes), so none of their operations recurses along a chain: evaluation, checks, types, text, copies,
+// clones, storing, loading, deleting and release walk operator subtrees over explicit stacks (only the
+// other operands, which nest no deeper than the parser allows, recurse). Evaluation recurses up to a
+// small bounded depth for speed and continues in its loop below that.
 #include <cstdint>
 #include <string>
 
@@ -92,6 +98,7 @@ class TOpResult : public TExpression {
   TExpType InferExpType(const TOperand& left, const TOperand& right);
 
   ValuePtr Evaluate() override;
+  void EvaluateInto(TEvalValue& out) override;
   bool RefersTo(d_Object* object) override;
   TExpression* CloneStored() override;
   TExpType GetExpType() override;
@@ -114,6 +121,10 @@ class TOpResult : public TExpression {
   ~TOpResult() override;
 
  private:
+  // EvaluateInto over an explicit stack (for operator trees nested past the recursion limit).
+  void EvaluateLoop(TEvalValue& out);
+  // Reads this node's own record (the operand ids into ids); false when there is none.
+  bool LoadOwn(TOID ids[2]);
   // The inferred type of this node, from the memo while a TypeMemoScope is open.
   TOpTypeInfo Inferred();
   // Infers from the operands (their memo where present) and keeps the result while a scope is open.

@@ -119,6 +119,12 @@ void ClearInterpolCache();
 
 // --- Table files ----------------------------------------------------------------------------------
 
+// Table files are read whole into memory: a file longer than MaxTableFileBytes, or a table of more
+// than MaxTableElements rows x columns, is refused with text 16 before anything that large is made: the
+// extra text names the file, and for the table the row at which it passes the limit and its width then.
+inline constexpr std::uint64_t MaxTableFileBytes = 64u << 20;
+inline constexpr std::uint64_t MaxTableElements = 1u << 24;
+
 // A column vector read from a text table: column as text names a column of the header line, as an
 // integer counts from 1; an empty value reads the first column.
 MatrixPtr VectorFromFile(const std::string& file, const TValueVariant& column);

@@ -70,6 +70,11 @@ using PredefBody = ValuePtr (*)(const PredefCall& call);
 
 // The body of a code, or nullptr (EvalPredef then raises NotAvailable).
 PredefBody PredefBodyOf(int index);
+// The in-place form of a scalar function of one real argument that gives a real: true with the
+// result, false for an argument outside the function's domain (the boxed body then raises the
+// argument error). nullptr for a code without one, and while the code's body has been replaced.
+using PredefRealBody = bool (*)(double x, double& result);
+PredefRealBody PredefRealBodyOf(int index);
 // Replaces the body of a code; returns the previous one.
 PredefBody SetPredefBody(int index, PredefBody body);
 

@@ -167,6 +167,8 @@ class TScaner {
   std::string LineText() const;
   std::int32_t TokenPosition() const { return tokenPos_; }
   std::int32_t CharCount() const { return Count(); }
+  // Bytes of the current text not read yet (what a reader can size its buffers by).
+  std::size_t RemainingLength() const { return bufPos_ < bufLen_ ? bufLen_ - bufPos_ : 0; }
   std::uint16_t Options() const { return options_; }
 
   // Class-wide: keyword sets, quote character, character tests, error class.

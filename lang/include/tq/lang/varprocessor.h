@@ -100,6 +100,10 @@ class TVarProcessor {
   virtual bool IsFunction(d_Object* object);
   virtual std::string GetCodeName(d_Object* object);
   virtual ValuePtr GetValue(d_Object* object);
+  // The value of a variable that holds a real, written in place: true with value set, false to have
+  // the caller ask GetValue. A context that can answer without making a value overrides it (it must
+  // agree with GetValue). Base: false.
+  virtual bool GetRealValue(d_Object* object, double& value);
   virtual bool IsConstVar(d_Object* object);
   virtual ValuePtr EvalFunction(d_Object* function, const TArgList& args);
   // 1..68, compared upper-cased (ASCII); 0 when absent.
@@ -109,8 +113,15 @@ class TVarProcessor {
   virtual TExpType GetPredefType(int index);
   virtual TypeDefPtr GetPredefTypeDef(int index, const TArgList& args);
   virtual TFormalParamList GetPredefParams(int index);
-  // Evaluates the predefined function over the argument nodes: nullptr for no value.
+  // Evaluates the predefined function over the argument nodes: nullptr for no value. A call with
+  // fewer arguments than the function requires, or more than it takes, raises the bad-call error
+  // before any argument is read.
   virtual ValuePtr EvalPredef(int index, const TArgList& args);
+  // EvalPredef with the first argument already evaluated (x its value, nullptr for none).
+  ValuePtr EvalPredefOver(int index, const TArgList& args, ValuePtr x);
+  // The call node evaluates the scalar functions of one real argument in place (PredefRealBodyOf),
+  // without EvalPredef; a context that must see every call of a predefined function returns false.
+  virtual bool PredefInPlace() { return true; }
   virtual std::string GetPredefCodeName(int index, int argCount);
   virtual std::string GetPredefProcCodeName(int code);
   virtual bool NeedsProcArgCheck(int code);

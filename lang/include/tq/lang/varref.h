@@ -56,6 +56,8 @@ class TVarRef : public TAnyVarRef {
   void SetVar(d_Object* object) { SetTarget(object); }
 
   ValuePtr Evaluate() override;
+  // A real variable's value in place where the context gives it so (GetRealValue).
+  void EvaluateInto(TEvalValue& out) override;
   TExpType GetExpType() override;
   TypeDefPtr GetTypeDef() override;
   bool RefersTo(d_Object* object) override;

@@ -24,7 +24,8 @@ class TDevStr : public TLocalStructure {
 // class code.
 class TActiveDynObjectClass : public TNamedObject {
   TQ_SCHEMA_CLASS(TActiveDynObjectClass, TNamedObject)
-  // 1 on a class brought in by the class import as the class asked for.
+  // 1 on a class brought in by the class import as the class asked for. This is the byte's one
+  // meaning: nothing reads it as a read-only mark.
   TQ_SCHEMA_NUM(bool, Imported)
   // For a local class, the enclosing class.
   TQ_SCHEMA_REF(Owner)

@@ -1,0 +1,57 @@
+#pragma once
+// Helpers shared by the parse, the check and the rendering of statements.
+#include <string>
+
+#include <tq/base/database.h>
+#include <tq/base/object.h>
+#include <tq/lang/expression.h>
+
+namespace tq::stm {
+
+// The stored object at id: an expression node through the node table, anything else through the
+// base's factory; nullptr for the null id or when nothing loads. Never raises for a damaged record.
+inline Owned<d_Object> LoadAny(d_Database* db, TOID id) {
+  if (db == nullptr || OidIsNull(id)) return nullptr;
+  try {
+    if (db->GetKind(id) == 18) return Owned<d_Object>(TExpression::LoadStored(db, id));
+    return Own(db->LoadObject(id));
+  } catch (const Exception&) {
+    return nullptr;
+  }
+}
+
+// The stored tree at id (nullptr for none or a failed load).
+inline Owned<TExpression> LoadTree(d_Database* db, TOID id) {
+  if (db == nullptr || OidIsNull(id)) return nullptr;
+  try {
+    if (db->GetKind(id) != 18) return nullptr;
+    return TExpression::LoadOwned(db, id);
+  } catch (const Exception&) {
+    return nullptr;
+  }
+}
+
+// The object at id as a T, or nullptr.
+template <class T>
+Owned<T> LoadAs(d_Database* db, TOID id) {
+  Owned<d_Object> o = LoadAny(db, id);
+  if (auto* t = dynamic_cast<T*>(o.get())) {
+    o.release();
+    return Owned<T>(t);
+  }
+  return nullptr;
+}
+
+// Counts one level of statement nesting for the life of the guard.
+class DepthGuard {
+ public:
+  explicit DepthGuard(int& depth) : depth_(depth) { ++depth_; }
+  ~DepthGuard() { --depth_; }
+  DepthGuard(const DepthGuard&) = delete;
+  DepthGuard& operator=(const DepthGuard&) = delete;
+
+ private:
+  int& depth_;
+};
+
+}  // namespace tq::stm
