@@ -14,6 +14,7 @@
 
 #include <tq/base/files.h>
 #include <tq/base/kernel.h>
+#include <tq/base/kernel_testing.h>
 #include <tq/base/list.h>
 #include <tq/lang/ambient.h>
 #include <tq/lang/exp_processor.h>
