@@ -81,8 +81,14 @@ bool TtqEquationsSet::AddUnknown(d_Object* object) {
   Owned<TVarRef> ref = MakeOwned<TVarRef>(db_);
   ref->SetVar(object);
   const RefKey key = KeyOf(ref.get());
-  for (TExpression* x : explicit_)
-    if (auto* r = AsRef(x); r != nullptr && KeyOf(r) == key) return false;
+  // The identities declared so far, hashed, so that declaring n unknowns costs O(n): made from the
+  // list when first needed and dropped whenever the analysis may change the list.
+  if (!declaredKeys_) {
+    declaredKeys_ = std::make_unique<eqkey::RefIndex>(explicit_.size() + 1);
+    for (TExpression* x : explicit_)
+      if (auto* r = AsRef(x)) declaredKeys_->Insert(KeyOf(r), 0);
+  }
+  if (!declaredKeys_->Insert(key, 0).second) return false;
   explicit_.push_back(ref.get());
   unknownRefs_.push_back(std::move(ref));
   return true;
@@ -431,6 +437,7 @@ std::int32_t TtqEquationsSet::CountDifferentiations() {
 
 bool TtqEquationsSet::Analyse() {
   if (analysed_ != 0) return analysed_ > 0;
+  declaredKeys_.reset();
   bool ok = false;
   try {
     {
@@ -454,6 +461,7 @@ bool TtqEquationsSet::Analyse() {
 }
 
 bool TtqEquationsSet::AskUnknowns() {
+  declaredKeys_.reset();
   try {
     CollectVariables();
     const Collected& c = *collected_;

@@ -205,6 +205,8 @@ class TtqEquationsSet {
   std::unique_ptr<Collected> collected_;
   // Where each variable went when the choice pruned them.
   std::vector<std::int32_t> newIndex_;
+  // The identities of the declared unknowns while they are being declared (see AddUnknown).
+  std::unique_ptr<eqkey::RefIndex> declaredKeys_;
   // The answers of IsDerivativeSolved, made at its first call after the analysis.
   mutable std::unique_ptr<eqkey::RefIndex> solvedDerivatives_;
   int analysed_ = 0;  // 0 not yet, 1 succeeded, -1 failed

@@ -1,0 +1,202 @@
+#pragma once
+// The equation section of a continuous class: the stored TEquationsSet of the class (equation list,
+// unknown list, initial-value list) and its TEquation lines, compiled from the section's text.
+//
+// A compile replaces the stored equations by those of the text (kind 0 equations and 'C' comment
+// lines), puts the superclass chain's equations first (unless the class overrides them), analyses the
+// whole system (TtqEquationsSet), stores the chosen unknowns and keeps exactly one initial value per
+// derivative the system needs. It runs inside a temporary level of the base: kept on success, dropped
+// on the first error, so a failed compile leaves the base as it was.
+//
+// Names are resolved through the class's name context, which an IClassScopes implementation makes;
+// questions, warnings and the choice of unknowns go through the prompts port.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <tq/base/oid.h>
+#include <tq/base/strings_buffer.h>
+#include <tq/base/switches.h>
+#include <tq/lang/typeptr.h>
+#include <tq/model/class_records.h>
+#include <tq/model/diagnostics.h>
+#include <tq/model/equations.h>
+
+namespace tq {
+
+class d_Database;
+class IUserPrompts;
+class TScaner;
+class TStringArrayScaner;
+class TExpression;
+class TVarProcessor;
+class TtqEquationsSet;
+
+// An error in an equation of the section (parse, types, analysis).
+class TEqException : public TideException {
+ public:
+  using TideException::TideException;
+};
+// An error of the section as a whole (the unknown list, the statement structure).
+class TerrException : public TideException {
+ public:
+  using TideException::TideException;
+};
+
+// The texts of single equations (1..14) and of the section (1..24); "?" outside.
+std::string_view EquationMessage(int n);
+std::string_view SectionMessage(int n);
+
+// Makes the name context of a class: the names of its variables (own and inherited) and of its
+// instances' ports, each variable's kind through GetVarKind (2 parameter, constant or input; 3
+// output; 1 any other), types and code names.
+class IClassScopes {
+ public:
+  virtual ~IClassScopes() = default;
+  virtual std::unique_ptr<TVarProcessor> MakeScope(TActiveDynObjectClass& cls) = 0;
+};
+
+// Class-wide: while on, compiles show no chooser and no differentiation warning.
+struct SilentModeSwitch {
+  using Type = bool;
+  static constexpr std::string_view Name = "TideContinuous.SilentMode";
+  static constexpr bool ScopeDefault = true;
+  static bool Get();
+  static void Set(bool on) noexcept;
+};
+using SilentModeScope = SwitchScope<SilentModeSwitch>;
+
+// Class-wide: while on, section lines carry no indent (the class writer's form).
+struct EquationWriterModeSwitch {
+  using Type = bool;
+  static constexpr std::string_view Name = "TideContinuous.EquationWriterMode";
+  static constexpr bool ScopeDefault = true;
+  static bool Get();
+  static void Set(bool on) noexcept;
+};
+using EquationWriterModeScope = SwitchScope<EquationWriterModeSwitch>;
+
+// One equation of a section: parsing it from text and rendering it.
+namespace TideEquation {
+// Reads one statement from the scanner into equation (stored, or inserted and appended to the
+// section's list when it has no id yet) inside a nested temporary level. A comment token makes a
+// comment line and is turned into ";". Raises TEqException (or the parser's message) on error; the
+// level is then dropped. Returns the position of the token after the equation.
+std::int32_t ParseEquation(TEquation& equation, TEquationsSet& section, TScaner& scanner);
+// The text of the equation under the current name context; statement mode ends the right side with
+// ";".
+std::string GetText(TEquation& equation, bool statementMode = false);
+// Both sides numeric or vector or matrix, at least one of them real-valued, vector or matrix (a
+// missing side counts as double).
+bool SidesTypeAllowed(TExpression* left, TExpression* right);
+// Every derivative on either side is of a real, vector or matrix type.
+bool DerivativeTypesAllowed(TExpression* left, TExpression* right);
+// Adds a general equation to the set with its sides loaded afresh; comment lines add nothing.
+void AddToSet(TEquation& equation, TtqEquationsSet& set);
+}  // namespace TideEquation
+
+class TideContinuous {
+ public:
+  static constexpr std::int32_t EquationsOverrideBit = 0x200;
+  static constexpr std::int32_t UnknownsOverrideBit = 0x400;
+  static constexpr std::size_t MaxSuperclassDepth = 64;
+
+  // The section of the class stored at classId; prompts may be null (nothing is shown, nothing
+  // chosen).
+  TideContinuous(d_Database* db, TOID classId, IClassScopes& scopes, IUserPrompts* prompts = nullptr);
+  ~TideContinuous();
+  TideContinuous(const TideContinuous&) = delete;
+  TideContinuous& operator=(const TideContinuous&) = delete;
+
+  // Loads the class, its section and both override flags.
+  void Load();
+  TActiveDynObjectClass& Class() { return *class_; }
+  TEquationsSet& Section() { return *class_->Equations(); }
+  bool EquationsOverride() const { return equationsOverride_; }
+  void SetEquationsOverride(bool on) { equationsOverride_ = on; }
+  bool UnknownsOverride() const { return unknownsOverride_; }
+
+  // Compiles the text: -1 on success, else the position (at least 1) of the token current at the
+  // error, with the error's text in message; the base is then as before.
+  std::int32_t CompileText(const TStrings& lines, std::string& message);
+  // The compile proper, on a loaded section (raises on error; the caller drops the level).
+  void Compile(TStringArrayScaner& scanner);
+  // Reads initial-value lines (a derivative, "=", an expression, ";") and appends each as a stored
+  // equation to the section's initial list (raises on error; the caller keeps the level).
+  void ParseInitialValues(TStringArrayScaner& scanner);
+  // Deletes every equation of the section with its trees and empties its unknown list.
+  void ClearEquations();
+
+  // The section's own lines, the superclass chain's, and both as the class sees them.
+  TStrings GetText();
+  TStrings GetInheritedText();
+  TStrings GetFullText();
+  // The names of the declared unknowns, ", " between them.
+  std::string GetUnknownsText();
+  std::string GetInheritedUnknownsText();
+  // One line per initial-value equation: derivative, " = ", value ("?" when a side does not load).
+  TStrings GetInitialText();
+
+  // The initial-value equations that apply: the superclass chain's that no nearer class replaces
+  // (deepest class first, marked inherited), then the section's own.
+  struct InitialEquation {
+    Owned<TEquation> equation;
+    bool inherited = false;
+  };
+  std::vector<InitialEquation> GetInitialEquations();
+
+  [[noreturn]] static void RaiseError(int n);
+  [[noreturn]] static void RaiseNameError(int n, const std::string& name);
+  [[noreturn]] static void RaiseUndefinedName(const std::string& name);
+
+ private:
+  struct Work;
+  std::unique_ptr<TideContinuous> Superclass();
+  void ParseUnknowns(TScaner& scanner, Work& work);
+  void AddInheritedEquations(std::vector<Owned<TEquation>>& list);
+  void AddInheritedUnknowns(std::vector<Owned<d_Object>>& list);
+  void AddInheritedInitials(std::vector<Owned<TEquation>>& list);
+  void UpdateInitials(TtqEquationsSet& set, std::vector<Owned<TEquation>>& inherited);
+  TStrings SectionLines();
+  std::string UnknownsText();
+
+  d_Database* db_;
+  TOID classId_;
+  IClassScopes& scopes_;
+  IUserPrompts* prompts_;
+  Owned<TActiveDynObjectClass> class_;
+  bool equationsOverride_ = false;
+  bool unknownsOverride_ = false;
+  // The classes below this one on the superclass chain being followed: a class met again (a cycle
+  // in a damaged base) ends the chain there, as does a chain deeper than MaxSuperclassDepth.
+  std::vector<TOID> below_;
+};
+
+// The headless model of the dialog in which the person picks the unknowns: the free variables on
+// the left, the chosen ones on the right; OK only with exactly the wanted number chosen.
+class TdFindV {
+ public:
+  enum class Result { Ok, Cancel };
+  void SetLists(TtqExpList* free, TtqExpList* chosen, std::int32_t count);
+  std::string Caption() const;
+  const std::vector<TExpression*>& Free() const { return left_; }
+  const std::vector<TExpression*>& Chosen() const { return right_; }
+  bool OkEnabled() const { return static_cast<std::int32_t>(right_.size()) == count_; }
+  // ">" and "<": the item at index (from 0) to the end of the other list; nothing without one.
+  void Add(std::int32_t index);
+  void Remove(std::int32_t index);
+  // OK writes both lists back when something moved (else it closes as Cancel); Cancel writes nothing.
+  Result Ok();
+  Result Cancel() { return Result::Cancel; }
+
+ private:
+  TtqExpList* free_ = nullptr;
+  TtqExpList* chosen_ = nullptr;
+  std::int32_t count_ = 0;
+  bool changed_ = false;
+  std::vector<TExpression*> left_, right_;
+};
+
+}  // namespace tq
