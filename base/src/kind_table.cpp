@@ -45,12 +45,14 @@ std::vector<BaseKind> BaseKinds() {
       Of(TGO::StaticClass(), A::None, A::None),
       Of(d_AMemo::StaticClass(), A::ByClass, A::ByClass),
       Of(TtqbExtObj::StaticClass(), A::ByFunction, A::None),
-      Of(d_String::StaticClass(), A::ByClass, A::None),
+      // Long strings and numbers are deleted by identifier like the other values, so a list that
+      // owns them (its delete-all deletes each element by identifier) leaves no record behind.
+      Of(d_String::StaticClass(), A::ByClass, A::ByClass),
       // The numbers are loaded by their holders, never by the base class.
-      Of(d_Integer::StaticClass(), A::None, A::None),
-      Of(d_Double::StaticClass(), A::None, A::None),
-      Of(d_Boolean::StaticClass(), A::None, A::None),
-      Of(d_Int64::StaticClass(), A::None, A::None),
+      Of(d_Integer::StaticClass(), A::None, A::ByClass),
+      Of(d_Double::StaticClass(), A::None, A::ByClass),
+      Of(d_Boolean::StaticClass(), A::None, A::ByClass),
+      Of(d_Int64::StaticClass(), A::None, A::ByClass),
   };
   for (BaseKind& k : t) {
     if (k.kind == kinds::List) k.entry.deleter = &d_List::DeleteById;

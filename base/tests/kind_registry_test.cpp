@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include <tq/base/kernel_testing.h>
 #include <tq/base/kinds.h>
 #include <tq/base/list.h>
 #include <tq/base/memos.h>
@@ -89,11 +90,28 @@ TEST_F(Registry, DeletionByKindGoesThroughTheTable) {
   // The list goes with its element.
   EXPECT_FALSE(Exists(list->Oid()));
   EXPECT_FALSE(Exists(element->Oid()));
-  // Kinds without a deletion by identifier stay.
+  // Long strings and numbers go too.
   for (TOID id : {number, longString}) {
     db_.DeleteObjectById(id);
-    EXPECT_TRUE(Exists(id));
+    EXPECT_FALSE(Exists(id));
   }
+}
+
+TEST_F(Registry, AListOwningLongStringsAndNumbersLeavesNoRecordWhenDeleted) {
+  const std::size_t before = kernel::testing::RecordIds(db_.Handle1(), db_.Handle2()).size();
+  auto list = MakeOwned<d_List>(&db_);
+  list->Insert();
+  auto text = MakeOwned<d_String>(&db_);
+  text->SetValue(std::string(300, 'x'));
+  list->Append(text.get());
+  auto number = MakeOwned<d_Double>(&db_);
+  number->Value = 2.5;
+  list->Append(number.get());
+  ASSERT_TRUE(Exists(text->Oid()));
+  ASSERT_TRUE(Exists(number->Oid()));
+  list->DeleteAll();
+  list->Delete();
+  EXPECT_EQ(kernel::testing::RecordIds(db_.Handle1(), db_.Handle2()).size(), before);
 }
 
 TEST_F(Registry, UnknownKindsGiveNoneAndMissingPartsNameWhatIsMissing) {

@@ -249,10 +249,13 @@ TEST_F(DatabaseTest, DeleteObjectByIdDeletesByKind) {
   TOID s = db.CreateRecord(nullptr, 0, "\x01z", kinds::ShortString, 0, 2);
   db.DeleteObjectById(s);
   EXPECT_EQ(db.GetKind(s), 0);
-  // Kinds without a deletion here stay.
-  TOID other = db.CreateRecord(nullptr, 0, "abcd", kinds::Integer, 0, 4);
+  // Numbers are deleted too; kinds without a deletion here (an external reference) stay.
+  TOID number = db.CreateRecord(nullptr, 0, "abcd", kinds::Integer, 0, 4);
+  db.DeleteObjectById(number);
+  EXPECT_EQ(db.GetKind(number), 0);
+  TOID other = db.CreateRecord(nullptr, 0, "abcd", kinds::ExternalRef, 0, 4);
   db.DeleteObjectById(other);
-  EXPECT_EQ(db.GetKind(other), kinds::Integer);
+  EXPECT_EQ(db.GetKind(other), kinds::ExternalRef);
   db.DeleteObjectById(NullOid);
 }
 
