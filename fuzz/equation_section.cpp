@@ -19,6 +19,7 @@
 #include <tq/lang/ambient.h>
 #include <tq/lang/exp_processor.h>
 #include <tq/lang/expression.h>
+#include <tq/lang/install.h>
 #include <tq/lang/varprocessor.h>
 #include <tq/model/model.h>
 #include <tq/translate/equation_section.h>
@@ -141,6 +142,12 @@ struct World {
 };
 
 }  // namespace
+
+// The language is plugged into the object base once, before the first input.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  tq::InstallLanguage();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static World world;

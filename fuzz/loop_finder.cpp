@@ -18,6 +18,7 @@
 #include <tq/lang/varref.h>
 #include <tq/model/model.h>
 #include <tq/translate/formula_analyser.h>
+#include <tq/lang/install.h>
 
 namespace {
 
@@ -151,6 +152,12 @@ void Run(Bytes& in) {
 }
 
 }  // namespace
+
+// The language is plugged into the object base once, before the first input.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  tq::InstallLanguage();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Bytes in{data, size};

@@ -16,6 +16,7 @@
 #include <tq/base/record_codec.h>
 #include <tq/base/values.h>
 #include <tq/lang/expression.h>
+#include <tq/lang/install.h>
 #include <tq/lang/scanner.h>
 #include <tq/lang/schema_model.h>
 #include <tq/lang/schema_records.h>
@@ -110,6 +111,12 @@ Fixture& Fix() {
 }
 
 }  // namespace
+
+// The language is plugged into the object base once, before the first input.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  tq::InstallLanguage();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0 || size > 4096) return 0;
