@@ -21,18 +21,6 @@ namespace tq {
 
 namespace {
 
-template <class T>
-bool IsExactly(d_Object* o) {
-  return o != nullptr && o->Class() == &T::StaticClass();
-}
-
-bool IsInParam(d_Object* v) {
-  auto* p = dynamic_cast<TFParam*>(v);
-  return p != nullptr && p->Mode() == 0;
-}
-
-bool IsFunctionLocal(d_Object* v) { return dynamic_cast<TFParam*>(v) != nullptr || dynamic_cast<TLVar*>(v) != nullptr; }
-
 bool Fits(TExpression* node, TExpType type, TTypeDef* def) {
   try {
     return node != nullptr && node->CheckType(type, def);
@@ -170,11 +158,11 @@ bool TAlgStmProc::CheckAssignment(TAssignStm* s, TErrorList& items) {
       const bool instanceInput =
           dynamic_cast<TDevInst*>(owner) != nullptr && dynamic_cast<TInput*>(variable) != nullptr;
       if (!instanceInput && dynamic_cast<TBChartNode*>(owner) == nullptr) RaiseError(31);
-    } else if (IsExactly<TInput>(variable) || IsExactly<TParameter>(variable) || IsExactly<TConstant>(variable)) {
+    } else if (stm::IsExactly<TInput>(variable) || stm::IsExactly<TParameter>(variable) || stm::IsExactly<TConstant>(variable)) {
       RaiseError(31);
     }
-    if (IsInParam(variable)) RaiseError(31);
-    if (functionMode_ && variable != nullptr && !IsFunctionLocal(variable)) RaiseError(30);
+    if (stm::IsInParam(variable)) RaiseError(31);
+    if (functionMode_ && variable != nullptr && !stm::IsFunctionLocal(variable)) RaiseError(30);
     if (!Fits(value.get(), type, def.get())) RaiseError(16);
     return true;
   } catch (const std::exception& e) {
@@ -221,8 +209,8 @@ bool TAlgStmProc::CheckProcCall(TProcCall* s, TErrorList& items) {
         auto* ref = dynamic_cast<TVarRef*>(arg.get());
         if (ref == nullptr) RaiseError(27);
         d_Object* v = ref->Target();
-        if (functionMode_ && !IsFunctionLocal(v)) RaiseError(30);
-        if (dynamic_cast<TInput*>(v) != nullptr || IsInParam(v)) RaiseError(27);
+        if (functionMode_ && !stm::IsFunctionLocal(v)) RaiseError(30);
+        if (dynamic_cast<TInput*>(v) != nullptr || stm::IsInParam(v)) RaiseError(27);
       }
     }
     return true;
