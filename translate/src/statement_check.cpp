@@ -47,6 +47,20 @@ TExpType TypeOf(TExpression* node) {
 
 std::int32_t CodeOf(d_Object* o) { return static_cast<std::int32_t>(o->Oid()); }
 
+// Runs one statement's check. A check error becomes an item with its own message, any other failure
+// an item with the statement's fallback message; false once an item is added.
+template <class Check>
+bool Reported(d_Object* s, TErrorList& items, int fallback, Check check) {
+  try {
+    return check();
+  } catch (const TAlgException& e) {
+    items.push_back(std::make_unique<TErrorInfo>(CodeOf(s), e.Message()));
+  } catch (const std::exception&) {
+    items.push_back(std::make_unique<TErrorInfo>(CodeOf(s), AlgMessage(fallback)));
+  }
+  return false;
+}
+
 std::string MessageOf(const std::exception& e) {
   if (auto* t = dynamic_cast<const TideException*>(&e)) return t->Message();
   if (auto* u = dynamic_cast<const TunknIdException*>(&e)) return u->Message();
@@ -172,7 +186,7 @@ bool TAlgStmProc::CheckAssignment(TAssignStm* s, TErrorList& items) {
 }
 
 bool TAlgStmProc::CheckProcCall(TProcCall* s, TErrorList& items) {
-  try {
+  return Reported(s, items, 24, [&]() -> bool {
     d_Database* db = s->Database();
     std::vector<TOID> args = ElementIds(s->Args());
     TFormalParamList predef;
@@ -214,16 +228,11 @@ bool TAlgStmProc::CheckProcCall(TProcCall* s, TErrorList& items) {
       }
     }
     return true;
-  } catch (const TAlgException& e) {
-    items.push_back(std::make_unique<TErrorInfo>(CodeOf(s), e.Message()));
-  } catch (const std::exception&) {
-    items.push_back(std::make_unique<TErrorInfo>(CodeOf(s), AlgMessage(24)));
-  }
-  return false;
+  });
 }
 
 bool TAlgStmProc::CheckIf(TIfStm* s, TErrorList& items) {
-  try {
+  return Reported(s, items, 7, [&]() -> bool {
     d_Database* db = s->Database();
     bool listsOk = true;
     for (TOID id : ElementIds(s->Alts())) {
@@ -235,16 +244,11 @@ bool TAlgStmProc::CheckIf(TIfStm* s, TErrorList& items) {
     }
     if (listsOk) listsOk = CheckNested(s->ElseStms(), items);
     return listsOk;
-  } catch (const TAlgException& e) {
-    items.push_back(std::make_unique<TErrorInfo>(CodeOf(s), e.Message()));
-  } catch (const std::exception&) {
-    items.push_back(std::make_unique<TErrorInfo>(CodeOf(s), AlgMessage(7)));
-  }
-  return false;
+  });
 }
 
 bool TAlgStmProc::CheckLoop(TLoopStm* s, TErrorList& items) {
-  try {
+  return Reported(s, items, 9, [&]() -> bool {
     d_Database* db = s->Database();
     if (OidIsAssigned(s->LoopVarOid())) {
       if (!stm::LoadAs<TLoopParam>(db, s->LoopVarOid())) RaiseError(9);
@@ -258,31 +262,21 @@ bool TAlgStmProc::CheckLoop(TLoopStm* s, TErrorList& items) {
       if (TypeOf(cond.get()) != booleanET) RaiseError(4);
     }
     return CheckNested(s->Body(), items);
-  } catch (const TAlgException& e) {
-    items.push_back(std::make_unique<TErrorInfo>(CodeOf(s), e.Message()));
-  } catch (const std::exception&) {
-    items.push_back(std::make_unique<TErrorInfo>(CodeOf(s), AlgMessage(9)));
-  }
-  return false;
+  });
 }
 
 bool TAlgStmProc::CheckExit(TExitStm* s, TErrorList& items) {
-  try {
+  return Reported(s, items, 22, [&]() -> bool {
     if (OidIsAssigned(s->CondOid())) {
       Owned<TExpression> cond = stm::LoadTree(s->Database(), s->CondOid());
       if (TypeOf(cond.get()) != booleanET) RaiseError(4);
     }
     return true;
-  } catch (const TAlgException& e) {
-    items.push_back(std::make_unique<TErrorInfo>(CodeOf(s), e.Message()));
-  } catch (const std::exception&) {
-    items.push_back(std::make_unique<TErrorInfo>(CodeOf(s), AlgMessage(22)));
-  }
-  return false;
+  });
 }
 
 bool TAlgStmProc::CheckCase(TCaseStm* s, TErrorList& items) {
-  try {
+  return Reported(s, items, 20, [&]() -> bool {
     d_Database* db = s->Database();
     Owned<TVariable> selector = stm::LoadAs<TVariable>(db, s->Selector()->GetTarget());
     if (!selector) RaiseError(20);
@@ -300,16 +294,11 @@ bool TAlgStmProc::CheckCase(TCaseStm* s, TErrorList& items) {
     }
     if (listsOk) listsOk = CheckNested(s->Others(), items);
     return listsOk;
-  } catch (const TAlgException& e) {
-    items.push_back(std::make_unique<TErrorInfo>(CodeOf(s), e.Message()));
-  } catch (const std::exception&) {
-    items.push_back(std::make_unique<TErrorInfo>(CodeOf(s), AlgMessage(20)));
-  }
-  return false;
+  });
 }
 
 bool TAlgStmProc::CheckReturn(TReturnStm* s, TErrorList& items) {
-  try {
+  return Reported(s, items, 14, [&]() -> bool {
     if (OidIsAssigned(s->ExprOid())) {
       Owned<TExpression> value = stm::LoadTree(s->Database(), s->ExprOid());
       if (!value) RaiseError(14);
@@ -318,16 +307,11 @@ bool TAlgStmProc::CheckReturn(TReturnStm* s, TErrorList& items) {
       RaiseError(33);
     }
     return true;
-  } catch (const TAlgException& e) {
-    items.push_back(std::make_unique<TErrorInfo>(CodeOf(s), e.Message()));
-  } catch (const std::exception&) {
-    items.push_back(std::make_unique<TErrorInfo>(CodeOf(s), AlgMessage(14)));
-  }
-  return false;
+  });
 }
 
 bool TAlgStmProc::CheckSend(TSendStm* s, TErrorList& items) {
-  try {
+  return Reported(s, items, 24, [&]() -> bool {
     d_Database* db = s->Database();
     Owned<d_Object> signal = stm::LoadAny(db, s->Signal()->GetTarget());
     TVariable* variable = dynamic_cast<TVariable*>(signal.get());
@@ -347,12 +331,7 @@ bool TAlgStmProc::CheckSend(TSendStm* s, TErrorList& items) {
       if (!Fits(arg.get(), type, CompoundTypes.Contains(type) ? formals[i] : nullptr)) RaiseError(16);
     }
     return true;
-  } catch (const TAlgException& e) {
-    items.push_back(std::make_unique<TErrorInfo>(CodeOf(s), e.Message()));
-  } catch (const std::exception&) {
-    items.push_back(std::make_unique<TErrorInfo>(CodeOf(s), AlgMessage(24)));
-  }
-  return false;
+  });
 }
 
 }  // namespace tq
