@@ -23,6 +23,7 @@
 #include <tq/lang/scanner.h>
 #include <tq/lang/varprocessor.h>
 #include <tq/model/model.h>
+#include <tq/testing/class_scopes.h>
 #include <tq/translate/equation_section.h>
 #include <tq/translate/equations_set.h>
 
@@ -30,46 +31,20 @@ namespace {
 
 using namespace tq;
 
-class Scope : public TVarProcessor {
+class Scope : public testing::HeldVariablesScope {
  public:
   Scope(d_Database* db, TActiveDynObjectClass& cls) {
     SetDatabase(db);
     d_List* list = cls.SL();
-    for (std::int32_t p = 1; p <= list->Count(); ++p) {
-      Owned<d_Object> o = Own(db->LoadObject(list->GetOIDAt(p)));
-      if (auto* v = dynamic_cast<TVariable*>(o.get())) byName_.emplace(v->NameText(), v);
-      held_.push_back(std::move(o));
-    }
-  }
-  d_Object* FindName(const std::string& name) override {
-    if (d_Object* local = TVarProcessor::FindName(name)) return local;
-    auto it = byName_.find(name);
-    return it == byName_.end() ? nullptr : it->second;
+    for (std::int32_t p = 1; p <= list->Count(); ++p) Hold(Own(db->LoadObject(list->GetOIDAt(p))));
   }
   TExpType GetVarType(d_Object* o) override {
     return dynamic_cast<TVariable*>(o) != nullptr ? doubleET : TVarProcessor::GetVarType(o);
   }
   int GetVarKind(d_Object* o) override { return dynamic_cast<TVariable*>(o) != nullptr ? 1 : TVarProcessor::GetVarKind(o); }
-  std::string GetCodeName(d_Object* o) override {
-    if (auto* v = dynamic_cast<TVariable*>(o)) return v->NameText();
-    return TVarProcessor::GetCodeName(o);
-  }
-
- private:
-  std::map<std::string, d_Object*> byName_;
-  std::vector<Owned<d_Object>> held_;
 };
 
-class Scopes : public IClassScopes {
- public:
-  explicit Scopes(d_Database* db) : db_(db) {}
-  std::unique_ptr<TVarProcessor> MakeScope(TActiveDynObjectClass& cls) override {
-    return std::make_unique<Scope>(db_, cls);
-  }
-
- private:
-  d_Database* db_;
-};
+using Scopes = testing::ScopesOf<Scope>;
 
 struct Fixture {
   explicit Fixture(std::size_t n) {

@@ -22,6 +22,7 @@
 #include <tq/lang/install.h>
 #include <tq/lang/varprocessor.h>
 #include <tq/model/model.h>
+#include <tq/testing/class_scopes.h>
 #include <tq/translate/equation_section.h>
 
 namespace {
@@ -29,7 +30,7 @@ namespace {
 using namespace tq;
 
 // A class sees its own and its superclasses' states and parameters by name.
-class Scope : public TVarProcessor {
+class Scope : public testing::HeldVariablesScope {
  public:
   Scope(d_Database* db, TActiveDynObjectClass& cls) {
     SetDatabase(db);
@@ -38,18 +39,9 @@ class Scope : public TVarProcessor {
       Owned<TActiveDynObjectClass> c = db->FetchOwnedAs<TActiveDynObjectClass>(id);
       if (!c) break;
       for (d_List* list : {c->PL(), c->SL()})
-        for (std::int32_t p = 1; p <= list->Count(); ++p) {
-          Owned<d_Object> o = Own(db->LoadObject(list->GetOIDAt(p)));
-          if (auto* v = dynamic_cast<TVariable*>(o.get())) byName_.emplace(v->NameText(), v);
-          held_.push_back(std::move(o));
-        }
+        for (std::int32_t p = 1; p <= list->Count(); ++p) Hold(Own(db->LoadObject(list->GetOIDAt(p))));
       id = c->Reference()->GetTarget();
     }
-  }
-  d_Object* FindName(const std::string& name) override {
-    if (d_Object* local = TVarProcessor::FindName(name)) return local;
-    auto it = byName_.find(name);
-    return it == byName_.end() ? nullptr : it->second;
   }
   TExpType GetVarType(d_Object* o) override {
     if (auto* v = dynamic_cast<TVariable*>(o)) return v->TypeCode() == 2 ? integerET : doubleET;
@@ -60,26 +52,9 @@ class Scope : public TVarProcessor {
     if (dynamic_cast<TVariable*>(o) != nullptr) return 1;
     return TVarProcessor::GetVarKind(o);
   }
-  std::string GetCodeName(d_Object* o) override {
-    if (auto* v = dynamic_cast<TVariable*>(o)) return v->NameText();
-    return TVarProcessor::GetCodeName(o);
-  }
-
- private:
-  std::map<std::string, d_Object*> byName_;
-  std::vector<Owned<d_Object>> held_;
 };
 
-class Scopes : public IClassScopes {
- public:
-  explicit Scopes(d_Database* db) : db_(db) {}
-  std::unique_ptr<TVarProcessor> MakeScope(TActiveDynObjectClass& cls) override {
-    return std::make_unique<Scope>(db_, cls);
-  }
-
- private:
-  d_Database* db_;
-};
+using Scopes = testing::ScopesOf<Scope>;
 
 struct World {
   World() {

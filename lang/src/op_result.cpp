@@ -289,6 +289,16 @@ struct CopyStack {
     nodes.pop_back();
     return n;
   }
+  // Replaces the two operand copies on top, pushed left then right, by a new stored node of db
+  // that joins them with op.
+  void JoinTop(d_Database* db, std::uint8_t op) {
+    Owned<TExpression> r = Own(Pop());
+    Owned<TExpression> l = Own(Pop());
+    Owned<TOpResult> copy = MakeOwned<TOpResult>(db);
+    copy->SetParts(op, l.release(), r.release());
+    copy->Insert();
+    nodes.push_back(copy.release());
+  }
 };
 
 }  // namespace
@@ -306,19 +316,15 @@ void TOpResult::CopyTo(d_Object* target) {
       case OpStep::Right:
         copies.nodes.push_back(child != nullptr ? child->CopyInto(db) : nullptr);
         break;
-      case OpStep::Exit: {
-        Owned<TExpression> r = Own(copies.Pop());
-        Owned<TExpression> l = Own(copies.Pop());
+      case OpStep::Exit:
         if (n == this) {
+          Owned<TExpression> r = Own(copies.Pop());
+          Owned<TExpression> l = Own(copies.Pop());
           t->SetParts(op_, l.release(), r.release());
         } else {
-          Owned<TOpResult> copy = MakeOwned<TOpResult>(db);
-          copy->SetParts(n->op_, l.release(), r.release());
-          copy->Insert();
-          copies.nodes.push_back(copy.release());
+          copies.JoinTop(db, n->op_);
         }
         break;
-      }
       default:
         break;
     }
@@ -334,15 +340,9 @@ TExpression* TOpResult::CloneStored() {
       case OpStep::Right:
         copies.nodes.push_back(child != nullptr ? child->CloneStored() : nullptr);
         break;
-      case OpStep::Exit: {
-        Owned<TExpression> r = Own(copies.Pop());
-        Owned<TExpression> l = Own(copies.Pop());
-        Owned<TOpResult> copy = MakeOwned<TOpResult>(n->Database());
-        copy->SetParts(n->op_, l.release(), r.release());
-        copy->Insert();
-        copies.nodes.push_back(copy.release());
+      case OpStep::Exit:
+        copies.JoinTop(n->Database(), n->op_);
         break;
-      }
       default:
         break;
     }

@@ -21,18 +21,6 @@ namespace tq {
 
 namespace {
 
-template <class T>
-bool IsExactly(d_Object* o) {
-  return o != nullptr && o->Class() == &T::StaticClass();
-}
-
-bool IsInParam(d_Object* v) {
-  auto* p = dynamic_cast<TFParam*>(v);
-  return p != nullptr && p->Mode() == 0;
-}
-
-bool IsFunctionLocal(d_Object* v) { return dynamic_cast<TFParam*>(v) != nullptr || dynamic_cast<TLVar*>(v) != nullptr; }
-
 bool Fits(TExpression* node, TExpType type, TTypeDef* def) {
   try {
     return node != nullptr && node->CheckType(type, def);
@@ -58,6 +46,20 @@ TExpType TypeOf(TExpression* node) {
 }
 
 std::int32_t CodeOf(d_Object* o) { return static_cast<std::int32_t>(o->Oid()); }
+
+// Runs one statement's check. A check error becomes an item with its own message, any other failure
+// an item with the statement's fallback message; false once an item is added.
+template <class Check>
+bool Reported(d_Object* s, TErrorList& items, int fallback, Check check) {
+  try {
+    return check();
+  } catch (const TAlgException& e) {
+    items.push_back(std::make_unique<TErrorInfo>(CodeOf(s), e.Message()));
+  } catch (const std::exception&) {
+    items.push_back(std::make_unique<TErrorInfo>(CodeOf(s), AlgMessage(fallback)));
+  }
+  return false;
+}
 
 std::string MessageOf(const std::exception& e) {
   if (auto* t = dynamic_cast<const TideException*>(&e)) return t->Message();
@@ -170,11 +172,11 @@ bool TAlgStmProc::CheckAssignment(TAssignStm* s, TErrorList& items) {
       const bool instanceInput =
           dynamic_cast<TDevInst*>(owner) != nullptr && dynamic_cast<TInput*>(variable) != nullptr;
       if (!instanceInput && dynamic_cast<TBChartNode*>(owner) == nullptr) RaiseError(31);
-    } else if (IsExactly<TInput>(variable) || IsExactly<TParameter>(variable) || IsExactly<TConstant>(variable)) {
+    } else if (stm::IsExactly<TInput>(variable) || stm::IsExactly<TParameter>(variable) || stm::IsExactly<TConstant>(variable)) {
       RaiseError(31);
     }
-    if (IsInParam(variable)) RaiseError(31);
-    if (functionMode_ && variable != nullptr && !IsFunctionLocal(variable)) RaiseError(30);
+    if (stm::IsInParam(variable)) RaiseError(31);
+    if (functionMode_ && variable != nullptr && !stm::IsFunctionLocal(variable)) RaiseError(30);
     if (!Fits(value.get(), type, def.get())) RaiseError(16);
     return true;
   } catch (const std::exception& e) {
@@ -184,7 +186,7 @@ bool TAlgStmProc::CheckAssignment(TAssignStm* s, TErrorList& items) {
 }
 
 bool TAlgStmProc::CheckProcCall(TProcCall* s, TErrorList& items) {
-  try {
+  return Reported(s, items, 24, [&]() -> bool {
     d_Database* db = s->Database();
     std::vector<TOID> args = ElementIds(s->Args());
     TFormalParamList predef;
@@ -221,21 +223,16 @@ bool TAlgStmProc::CheckProcCall(TProcCall* s, TErrorList& items) {
         auto* ref = dynamic_cast<TVarRef*>(arg.get());
         if (ref == nullptr) RaiseError(27);
         d_Object* v = ref->Target();
-        if (functionMode_ && !IsFunctionLocal(v)) RaiseError(30);
-        if (dynamic_cast<TInput*>(v) != nullptr || IsInParam(v)) RaiseError(27);
+        if (functionMode_ && !stm::IsFunctionLocal(v)) RaiseError(30);
+        if (dynamic_cast<TInput*>(v) != nullptr || stm::IsInParam(v)) RaiseError(27);
       }
     }
     return true;
-  } catch (const TAlgException& e) {
-    items.push_back(std::make_unique<TErrorInfo>(CodeOf(s), e.Message()));
-  } catch (const std::exception&) {
-    items.push_back(std::make_unique<TErrorInfo>(CodeOf(s), AlgMessage(24)));
-  }
-  return false;
+  });
 }
 
 bool TAlgStmProc::CheckIf(TIfStm* s, TErrorList& items) {
-  try {
+  return Reported(s, items, 7, [&]() -> bool {
     d_Database* db = s->Database();
     bool listsOk = true;
     for (TOID id : ElementIds(s->Alts())) {
@@ -247,16 +244,11 @@ bool TAlgStmProc::CheckIf(TIfStm* s, TErrorList& items) {
     }
     if (listsOk) listsOk = CheckNested(s->ElseStms(), items);
     return listsOk;
-  } catch (const TAlgException& e) {
-    items.push_back(std::make_unique<TErrorInfo>(CodeOf(s), e.Message()));
-  } catch (const std::exception&) {
-    items.push_back(std::make_unique<TErrorInfo>(CodeOf(s), AlgMessage(7)));
-  }
-  return false;
+  });
 }
 
 bool TAlgStmProc::CheckLoop(TLoopStm* s, TErrorList& items) {
-  try {
+  return Reported(s, items, 9, [&]() -> bool {
     d_Database* db = s->Database();
     if (OidIsAssigned(s->LoopVarOid())) {
       if (!stm::LoadAs<TLoopParam>(db, s->LoopVarOid())) RaiseError(9);
@@ -270,31 +262,21 @@ bool TAlgStmProc::CheckLoop(TLoopStm* s, TErrorList& items) {
       if (TypeOf(cond.get()) != booleanET) RaiseError(4);
     }
     return CheckNested(s->Body(), items);
-  } catch (const TAlgException& e) {
-    items.push_back(std::make_unique<TErrorInfo>(CodeOf(s), e.Message()));
-  } catch (const std::exception&) {
-    items.push_back(std::make_unique<TErrorInfo>(CodeOf(s), AlgMessage(9)));
-  }
-  return false;
+  });
 }
 
 bool TAlgStmProc::CheckExit(TExitStm* s, TErrorList& items) {
-  try {
+  return Reported(s, items, 22, [&]() -> bool {
     if (OidIsAssigned(s->CondOid())) {
       Owned<TExpression> cond = stm::LoadTree(s->Database(), s->CondOid());
       if (TypeOf(cond.get()) != booleanET) RaiseError(4);
     }
     return true;
-  } catch (const TAlgException& e) {
-    items.push_back(std::make_unique<TErrorInfo>(CodeOf(s), e.Message()));
-  } catch (const std::exception&) {
-    items.push_back(std::make_unique<TErrorInfo>(CodeOf(s), AlgMessage(22)));
-  }
-  return false;
+  });
 }
 
 bool TAlgStmProc::CheckCase(TCaseStm* s, TErrorList& items) {
-  try {
+  return Reported(s, items, 20, [&]() -> bool {
     d_Database* db = s->Database();
     Owned<TVariable> selector = stm::LoadAs<TVariable>(db, s->Selector()->GetTarget());
     if (!selector) RaiseError(20);
@@ -312,16 +294,11 @@ bool TAlgStmProc::CheckCase(TCaseStm* s, TErrorList& items) {
     }
     if (listsOk) listsOk = CheckNested(s->Others(), items);
     return listsOk;
-  } catch (const TAlgException& e) {
-    items.push_back(std::make_unique<TErrorInfo>(CodeOf(s), e.Message()));
-  } catch (const std::exception&) {
-    items.push_back(std::make_unique<TErrorInfo>(CodeOf(s), AlgMessage(20)));
-  }
-  return false;
+  });
 }
 
 bool TAlgStmProc::CheckReturn(TReturnStm* s, TErrorList& items) {
-  try {
+  return Reported(s, items, 14, [&]() -> bool {
     if (OidIsAssigned(s->ExprOid())) {
       Owned<TExpression> value = stm::LoadTree(s->Database(), s->ExprOid());
       if (!value) RaiseError(14);
@@ -330,16 +307,11 @@ bool TAlgStmProc::CheckReturn(TReturnStm* s, TErrorList& items) {
       RaiseError(33);
     }
     return true;
-  } catch (const TAlgException& e) {
-    items.push_back(std::make_unique<TErrorInfo>(CodeOf(s), e.Message()));
-  } catch (const std::exception&) {
-    items.push_back(std::make_unique<TErrorInfo>(CodeOf(s), AlgMessage(14)));
-  }
-  return false;
+  });
 }
 
 bool TAlgStmProc::CheckSend(TSendStm* s, TErrorList& items) {
-  try {
+  return Reported(s, items, 24, [&]() -> bool {
     d_Database* db = s->Database();
     Owned<d_Object> signal = stm::LoadAny(db, s->Signal()->GetTarget());
     TVariable* variable = dynamic_cast<TVariable*>(signal.get());
@@ -359,12 +331,7 @@ bool TAlgStmProc::CheckSend(TSendStm* s, TErrorList& items) {
       if (!Fits(arg.get(), type, CompoundTypes.Contains(type) ? formals[i] : nullptr)) RaiseError(16);
     }
     return true;
-  } catch (const TAlgException& e) {
-    items.push_back(std::make_unique<TErrorInfo>(CodeOf(s), e.Message()));
-  } catch (const std::exception&) {
-    items.push_back(std::make_unique<TErrorInfo>(CodeOf(s), AlgMessage(24)));
-  }
-  return false;
+  });
 }
 
 }  // namespace tq

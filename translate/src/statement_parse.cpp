@@ -22,19 +22,6 @@ namespace tq {
 
 namespace {
 
-template <class T>
-bool IsExactly(d_Object* o) {
-  return o != nullptr && o->Class() == &T::StaticClass();
-}
-
-// The assignable byte of a formal parameter: 0 for mode in.
-bool IsInParam(d_Object* v) {
-  auto* p = dynamic_cast<TFParam*>(v);
-  return p != nullptr && p->Mode() == 0;
-}
-
-bool IsFunctionLocal(d_Object* v) { return dynamic_cast<TFParam*>(v) != nullptr || dynamic_cast<TLVar*>(v) != nullptr; }
-
 bool FitsType(TExpression* node, TExpType type, TTypeDef* def) {
   try {
     return node->CheckType(type, def);
@@ -166,11 +153,11 @@ void TAlgStmProc::ParseAssignment(d_List* target) {
     d_Object* owner = qualified->Owner();
     const bool instanceInput = dynamic_cast<TDevInst*>(owner) != nullptr && dynamic_cast<TInput*>(variable) != nullptr;
     if (!instanceInput && dynamic_cast<TBChartNode*>(owner) == nullptr) RaiseError(31);
-  } else if (IsExactly<TInput>(variable) || IsExactly<TParameter>(variable) || IsExactly<TConstant>(variable)) {
+  } else if (stm::IsExactly<TInput>(variable) || stm::IsExactly<TParameter>(variable) || stm::IsExactly<TConstant>(variable)) {
     RaiseError(31);
   }
-  if (IsInParam(variable)) RaiseError(31);
-  if (functionMode_ && !IsFunctionLocal(variable)) RaiseError(30);
+  if (stm::IsInParam(variable)) RaiseError(31);
+  if (functionMode_ && !stm::IsFunctionLocal(variable)) RaiseError(30);
   if (Current().kind != lkAssign) RaiseError(35);
   scanner_->ClearLexem();
   Owned<TExpression> value = ParseExpression(epf::AllowIf | epf::AllowFor);
@@ -228,8 +215,8 @@ void TAlgStmProc::ParseProcCall(d_List* target) {
         auto* ref = dynamic_cast<TVarRef*>(arg.get());
         if (ref == nullptr) RaiseError(27);
         d_Object* v = ref->Target();
-        if (functionMode_ && !IsFunctionLocal(v)) RaiseError(30);
-        if (dynamic_cast<TInput*>(v) != nullptr || IsInParam(v)) RaiseError(27);
+        if (functionMode_ && !stm::IsFunctionLocal(v)) RaiseError(30);
+        if (dynamic_cast<TInput*>(v) != nullptr || stm::IsInParam(v)) RaiseError(27);
       }
       arg->Insert();
       s->Args()->Append(arg.get());

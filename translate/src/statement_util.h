@@ -5,6 +5,8 @@
 #include <tq/base/database.h>
 #include <tq/base/object.h>
 #include <tq/lang/expression.h>
+#include <tq/lang/formalparam.h>
+#include <tq/model/variables.h>
 
 namespace tq::stm {
 
@@ -40,6 +42,23 @@ Owned<T> LoadAs(d_Database* db, TOID id) {
     return Owned<T>(t);
   }
   return nullptr;
+}
+
+// Whether o is an object of T itself, not of a class derived from it.
+template <class T>
+bool IsExactly(d_Object* o) {
+  return o != nullptr && o->Class() == &T::StaticClass();
+}
+
+// Whether v is a formal parameter of mode in (0), which may not be assigned.
+inline bool IsInParam(d_Object* v) {
+  auto* p = dynamic_cast<TFParam*>(v);
+  return p != nullptr && p->Mode() == 0;
+}
+
+// Whether v belongs to a function: one of its formal parameters or local variables.
+inline bool IsFunctionLocal(d_Object* v) {
+  return dynamic_cast<TFParam*>(v) != nullptr || dynamic_cast<TLVar*>(v) != nullptr;
 }
 
 // Counts one level of statement nesting for the life of the guard.

@@ -22,6 +22,7 @@
 #include <tq/lang/expression.h>
 #include <tq/lang/varprocessor.h>
 #include <tq/model/model.h>
+#include <tq/testing/class_scopes.h>
 #include <tq/translate/equation_section.h>
 
 #include "equation_fixture.h"
@@ -113,16 +114,7 @@ class StoredClassScope : public TVarProcessor, public IInstanceInputs {
   std::vector<Owned<TQuaVar>> names_;
 };
 
-class StoredScopes : public IClassScopes {
- public:
-  explicit StoredScopes(d_Database* db) : db_(db) {}
-  std::unique_ptr<TVarProcessor> MakeScope(TActiveDynObjectClass& cls) override {
-    return std::make_unique<StoredClassScope>(db_, cls);
-  }
-
- private:
-  d_Database* db_;
-};
+using StoredScopes = ScopesOf<StoredClassScope>;
 
 class SectionTest : public ::testing::Test {
  protected:
