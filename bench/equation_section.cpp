@@ -101,6 +101,7 @@ void RunCompile(benchmark::State& state, bool declared) {
     ok = section.CompileText(declared ? f.withUnknowns : f.lines, message) == -1 && ok;
   }
   state.counters["compiled"] = ok ? 1 : 0;
+  if (!ok) state.SkipWithError(("the section did not compile: " + message).c_str());
 }
 
 void BM_CompileText_Chain(benchmark::State& s) { RunCompile(s, false); }
@@ -138,4 +139,4 @@ BENCHMARK(BM_CompileText_ChainAllDeclared) TQ_SIZES;
 
 }  // namespace
 
-BENCHMARK_MAIN();
+#include "language_main.h"

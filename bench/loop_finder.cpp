@@ -306,4 +306,4 @@ BENCHMARK(BM_LoopFinder_ByteVectors)->Apply([](benchmark::internal::Benchmark* b
 }  // namespace
 }  // namespace tq
 
-BENCHMARK_MAIN();
+#include "language_main.h"

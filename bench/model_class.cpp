@@ -102,4 +102,4 @@ BENCHMARK(BM_FindVariableOidInRoot)->Arg(1)->Arg(8)->Arg(64);
 }  // namespace
 }  // namespace tq
 
-BENCHMARK_MAIN();
+#include "language_main.h"

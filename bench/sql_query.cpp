@@ -148,4 +148,4 @@ BENCHMARK(BM_Sql_NoCondition)->Unit(benchmark::kMillisecond)->Repetitions(5)->Re
 }  // namespace
 }  // namespace tq
 
-BENCHMARK_MAIN();
+#include "language_main.h"
