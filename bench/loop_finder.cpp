@@ -179,8 +179,11 @@ struct Project {
 };
 
 Project& P(Shape shape, int n) {
-  static std::map<std::pair<int, int>, std::unique_ptr<Project>> projects;
-  auto& p = projects[{shape, n}];
+  // Kept for the whole run and never destroyed: its bases would otherwise be closed at exit after
+  // the kernel's own state is gone (static destruction runs in reverse order of construction, and
+  // the kernel's state is made by the first project).
+  static auto* projects = new std::map<std::pair<int, int>, std::unique_ptr<Project>>;
+  auto& p = (*projects)[{shape, n}];
   if (!p) p = std::make_unique<Project>(shape, n);
   return *p;
 }
