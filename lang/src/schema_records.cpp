@@ -66,6 +66,22 @@ void DeleteElementTypeList(d_Database* db, TOID id) {
   list->Delete();
 }
 
+// Each field definition (element of kind 12) of a class's field list, loaded in turn into one
+// object and handed to visit.
+template <class Visit>
+void ForEachFieldDef(d_Database* db, d_List* fields, Visit visit) {
+  Owned<TFDF> field = MakeOwned<TFDF>(db);
+  fields->First();
+  while (!fields->AtEnd()) {
+    TOID id = fields->NextOID();
+    if (db->GetKind(id) != schema_kind::FieldDef) continue;
+    field->Clear();
+    field->SetOid(id);
+    field->Load();
+    visit(field.get());
+  }
+}
+
 }  // namespace
 
 bool HasElementTypeList(std::uint8_t typeCode, std::uint8_t selector, TOID argument) {
@@ -226,16 +242,7 @@ void TTDF::Delete() {
   d_Database* db = Database();
   DeletePart(name_);
   if (OidIsAssigned(fields_->Oid())) {
-    Owned<TFDF> field = MakeOwned<TFDF>(db);
-    fields_->First();
-    while (!fields_->AtEnd()) {
-      TOID id = fields_->NextOID();
-      if (db->GetKind(id) != schema_kind::FieldDef) continue;
-      field->Clear();
-      field->SetOid(id);
-      field->Load();
-      field->Delete();
-    }
+    ForEachFieldDef(db, fields_, [](TFDF* field) { field->Delete(); });
     // The field definitions are gone: the list goes without its elements.
     OwnElementsScope keep(false);
     DeletePart(fields_);
@@ -253,17 +260,10 @@ TSysTqbObj* TTDF::Duplicate() {
   copy->Superclass = Superclass;
   copy->fields_->InsertLocal(copy.get());
   if (OidIsAssigned(fields_->Oid())) {
-    Owned<TFDF> field = MakeOwned<TFDF>(db);
-    fields_->First();
-    while (!fields_->AtEnd()) {
-      TOID id = fields_->NextOID();
-      if (db->GetKind(id) != schema_kind::FieldDef) continue;
-      field->Clear();
-      field->SetOid(id);
-      field->Load();
+    ForEachFieldDef(db, fields_, [&copy](TFDF* field) {
       Owned<TSysTqbObj> fieldCopy = Own(field->Duplicate());
       copy->fields_->Append(fieldCopy.get());
-    }
+    });
   }
   copy->Insert();
   return copy.release();
