@@ -5,6 +5,8 @@
 #include <tq/lang/schema_model.h>
 #include <tq/lang/varref.h>
 
+#include "variant_value.h"
+
 namespace tq {
 
 namespace {
@@ -18,23 +20,6 @@ class TAttrName : public d_Object {
  protected:
   ~TAttrName() override = default;
 };
-
-ValuePtr ValueOf(const Variant& v, TExpType type) {
-  switch (v.Type()) {
-    case VariantType::Empty:
-    case VariantType::Null: return nullptr;
-    case VariantType::Bool: return std::make_unique<TtqValue>(TValueVariant(v.AsBool()));
-    case VariantType::Int32:
-      if (type == shortET) return std::make_unique<TtqValue>(TValueVariant(static_cast<std::int16_t>(v.AsInt32())));
-      if (type == byteET) return std::make_unique<TtqValue>(TValueVariant(static_cast<std::uint8_t>(v.AsInt32())));
-      return std::make_unique<TtqValue>(TValueVariant(v.AsInt32()));
-    case VariantType::Int64: return std::make_unique<TtqValue>(TValueVariant(v.AsInt64()));
-    case VariantType::Double: return std::make_unique<TtqValue>(TValueVariant(v.AsDouble()));
-    case VariantType::DateTime: return std::make_unique<TtqValue>(TValueVariant(Date{v.AsDateTime().value}));
-    case VariantType::String: return std::make_unique<TtqValue>(TValueVariant(v.AsString()));
-    default: return nullptr;
-  }
-}
 
 }  // namespace
 
@@ -137,13 +122,13 @@ ValuePtr TClassAttrProcessor::GetValue(d_Object* object) {
   if (attr == nullptr) return TVarProcessor::GetValue(object);
   if (attr == value_.get()) {
     auto* value = dynamic_cast<d_Value*>(element);
-    return value != nullptr ? ValueOf(value->GetVariant(), GetVarType(object)) : nullptr;
+    return value != nullptr ? ValueOfVariant(value->GetVariant(), GetVarType(object)) : nullptr;
   }
   auto* user = dynamic_cast<s_user_d_Object*>(element);
   if (user == nullptr) return nullptr;
   if (attr->ExpType == listET || attr->ExpType == setET || attr->ExpType == drefET)
     return TtqValue::CreateObj(user->GetAttrObject(attr->Position));
-  return ValueOf(user->GetAttrValue(attr->Position), attr->ExpType);
+  return ValueOfVariant(user->GetAttrValue(attr->Position), attr->ExpType);
 }
 
 }  // namespace tq

@@ -66,6 +66,22 @@ void DeleteElementTypeList(d_Database* db, TOID id) {
   list->Delete();
 }
 
+// Each field definition (element of kind 12) of a class's field list, loaded in turn into one
+// object and handed to visit.
+template <class Visit>
+void ForEachFieldDef(d_Database* db, d_List* fields, Visit visit) {
+  Owned<TFDF> field = MakeOwned<TFDF>(db);
+  fields->First();
+  while (!fields->AtEnd()) {
+    TOID id = fields->NextOID();
+    if (db->GetKind(id) != schema_kind::FieldDef) continue;
+    field->Clear();
+    field->SetOid(id);
+    field->Load();
+    visit(field.get());
+  }
+}
+
 }  // namespace
 
 bool HasElementTypeList(std::uint8_t typeCode, std::uint8_t selector, TOID argument) {
@@ -143,6 +159,22 @@ void TSysRecord::DeleteOwn(std::uint8_t kind) {
   DbOf(this).DeleteRecord(this, Oid(), kind, 0);
 }
 
+void TSysRecord::UpdateWithParts(std::initializer_list<d_Object*> parts) {
+  if (OidIsNull(Oid())) return;
+  for (d_Object* p : parts) UpdatePart(p);
+  WriteOwn(ObjKind(), Packed());
+}
+
+void TSysRecord::InsertWithParts(std::initializer_list<d_Object*> parts) {
+  for (d_Object* p : parts) InsertPart(p);
+  CreateOwn(ObjKind(), Packed());
+}
+
+void TSysRecord::DeleteWithParts(std::initializer_list<d_Object*> parts) {
+  for (d_Object* p : parts) DeletePart(p);
+  DeleteOwn(ObjKind());
+}
+
 // --- TPRJ --------------------------------------------------------------------------------------------
 
 TPRJ::TPRJ(d_Database* db)
@@ -175,30 +207,11 @@ void TPRJ::Load() {
   BindPart(text_, r.Oid());
 }
 
-void TPRJ::Update() {
-  if (OidIsNull(Oid())) return;
-  for (d_Object* p : {static_cast<d_Object*>(name_), static_cast<d_Object*>(lists_), static_cast<d_Object*>(constants_),
-                      static_cast<d_Object*>(classes_), static_cast<d_Object*>(variables_),
-                      static_cast<d_Object*>(text20_), static_cast<d_Object*>(text_)})
-    UpdatePart(p);
-  WriteOwn(schema_kind::Project, Packed());
-}
+void TPRJ::Update() { UpdateWithParts({name_, lists_, constants_, classes_, variables_, text20_, text_}); }
 
-void TPRJ::Insert() {
-  for (d_Object* p : {static_cast<d_Object*>(name_), static_cast<d_Object*>(lists_), static_cast<d_Object*>(constants_),
-                      static_cast<d_Object*>(classes_), static_cast<d_Object*>(variables_),
-                      static_cast<d_Object*>(text20_), static_cast<d_Object*>(text_)})
-    InsertPart(p);
-  CreateOwn(schema_kind::Project, Packed());
-}
+void TPRJ::Insert() { InsertWithParts({name_, lists_, constants_, classes_, variables_, text20_, text_}); }
 
-void TPRJ::Delete() {
-  for (d_Object* p : {static_cast<d_Object*>(name_), static_cast<d_Object*>(lists_), static_cast<d_Object*>(constants_),
-                      static_cast<d_Object*>(classes_), static_cast<d_Object*>(variables_),
-                      static_cast<d_Object*>(text20_), static_cast<d_Object*>(text_)})
-    DeletePart(p);
-  DeleteOwn(schema_kind::Project);
-}
+void TPRJ::Delete() { DeleteWithParts({name_, lists_, constants_, classes_, variables_, text20_, text_}); }
 
 // --- TTDF --------------------------------------------------------------------------------------------
 
@@ -221,35 +234,15 @@ void TTDF::Load() {
   BindPart(comment_, r.Oid());
 }
 
-void TTDF::Update() {
-  if (OidIsNull(Oid())) return;
-  UpdatePart(name_);
-  UpdatePart(fields_);
-  UpdatePart(comment_);
-  WriteOwn(schema_kind::TypeDef, Packed());
-}
+void TTDF::Update() { UpdateWithParts({name_, fields_, comment_}); }
 
-void TTDF::Insert() {
-  InsertPart(name_);
-  InsertPart(comment_);
-  InsertPart(fields_);
-  CreateOwn(schema_kind::TypeDef, Packed());
-}
+void TTDF::Insert() { InsertWithParts({name_, comment_, fields_}); }
 
 void TTDF::Delete() {
   d_Database* db = Database();
   DeletePart(name_);
   if (OidIsAssigned(fields_->Oid())) {
-    Owned<TFDF> field = MakeOwned<TFDF>(db);
-    fields_->First();
-    while (!fields_->AtEnd()) {
-      TOID id = fields_->NextOID();
-      if (db->GetKind(id) != schema_kind::FieldDef) continue;
-      field->Clear();
-      field->SetOid(id);
-      field->Load();
-      field->Delete();
-    }
+    ForEachFieldDef(db, fields_, [](TFDF* field) { field->Delete(); });
     // The field definitions are gone: the list goes without its elements.
     OwnElementsScope keep(false);
     DeletePart(fields_);
@@ -267,17 +260,10 @@ TSysTqbObj* TTDF::Duplicate() {
   copy->Superclass = Superclass;
   copy->fields_->InsertLocal(copy.get());
   if (OidIsAssigned(fields_->Oid())) {
-    Owned<TFDF> field = MakeOwned<TFDF>(db);
-    fields_->First();
-    while (!fields_->AtEnd()) {
-      TOID id = fields_->NextOID();
-      if (db->GetKind(id) != schema_kind::FieldDef) continue;
-      field->Clear();
-      field->SetOid(id);
-      field->Load();
+    ForEachFieldDef(db, fields_, [&copy](TFDF* field) {
       Owned<TSysTqbObj> fieldCopy = Own(field->Duplicate());
       copy->fields_->Append(fieldCopy.get());
-    }
+    });
   }
   copy->Insert();
   return copy.release();
@@ -311,18 +297,9 @@ void TFDF::Load() {
   InverseField = r.Oid();
 }
 
-void TFDF::Update() {
-  if (OidIsNull(Oid())) return;
-  UpdatePart(name_);
-  UpdatePart(comment_);
-  WriteOwn(schema_kind::FieldDef, Packed());
-}
+void TFDF::Update() { UpdateWithParts({name_, comment_}); }
 
-void TFDF::Insert() {
-  InsertPart(name_);
-  InsertPart(comment_);
-  CreateOwn(schema_kind::FieldDef, Packed());
-}
+void TFDF::Insert() { InsertWithParts({name_, comment_}); }
 
 void TFDF::Delete() {
   DeletePart(name_);
@@ -375,27 +352,11 @@ void TVDF::Load() {
   Selector = r.U8();
 }
 
-void TVDF::Update() {
-  if (OidIsNull(Oid())) return;
-  UpdatePart(name_);
-  UpdatePart(comment_);
-  UpdatePart(text10_);
-  WriteOwn(schema_kind::VarDef, Packed());
-}
+void TVDF::Update() { UpdateWithParts({name_, comment_, text10_}); }
 
-void TVDF::Insert() {
-  InsertPart(name_);
-  InsertPart(text10_);
-  InsertPart(comment_);
-  CreateOwn(schema_kind::VarDef, Packed());
-}
+void TVDF::Insert() { InsertWithParts({name_, text10_, comment_}); }
 
-void TVDF::Delete() {
-  DeletePart(name_);
-  DeletePart(text10_);
-  DeletePart(comment_);
-  DeleteOwn(schema_kind::VarDef);
-}
+void TVDF::Delete() { DeleteWithParts({name_, text10_, comment_}); }
 
 TSysTqbObj* TVDF::Duplicate() {
   d_Database* db = Database();
@@ -433,24 +394,11 @@ void TCDF::Load() {
   Expression = r.Oid();
 }
 
-void TCDF::Update() {
-  if (OidIsNull(Oid())) return;
-  UpdatePart(name_);
-  UpdatePart(text2_);
-  WriteOwn(schema_kind::ConstDef, Packed());
-}
+void TCDF::Update() { UpdateWithParts({name_, text2_}); }
 
-void TCDF::Insert() {
-  InsertPart(name_);
-  InsertPart(text2_);
-  CreateOwn(schema_kind::ConstDef, Packed());
-}
+void TCDF::Insert() { InsertWithParts({name_, text2_}); }
 
-void TCDF::Delete() {
-  DeletePart(name_);
-  DeletePart(text2_);
-  DeleteOwn(schema_kind::ConstDef);
-}
+void TCDF::Delete() { DeleteWithParts({name_, text2_}); }
 
 TSysTqbObj* TCDF::Duplicate() {
   Owned<TCDF> copy = MakeOwned<TCDF>(Database());

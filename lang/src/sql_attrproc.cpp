@@ -11,6 +11,8 @@
 #include <tq/lang/sql_processor.h>
 #include <tq/lang/value.h>
 
+#include "variant_value.h"
+
 namespace tq {
 
 namespace {
@@ -51,21 +53,6 @@ std::optional<std::int64_t> IntegerOf(const TtqValue& value) {
 std::string TextOf(const TtqValue& value) {
   if (const auto* s = std::get_if<std::string>(&value.Value())) return *s;
   return value.ToString();
-}
-
-ValuePtr ValueOf(const Variant& v, TExpType type) {
-  switch (v.Type()) {
-    case VariantType::Bool: return std::make_unique<TtqValue>(TValueVariant(v.AsBool()));
-    case VariantType::Int32:
-      if (type == shortET) return std::make_unique<TtqValue>(TValueVariant(static_cast<std::int16_t>(v.AsInt32())));
-      if (type == byteET) return std::make_unique<TtqValue>(TValueVariant(static_cast<std::uint8_t>(v.AsInt32())));
-      return std::make_unique<TtqValue>(TValueVariant(v.AsInt32()));
-    case VariantType::Int64: return std::make_unique<TtqValue>(TValueVariant(v.AsInt64()));
-    case VariantType::Double: return std::make_unique<TtqValue>(TValueVariant(v.AsDouble()));
-    case VariantType::DateTime: return std::make_unique<TtqValue>(TValueVariant(Date{v.AsDateTime().value}));
-    case VariantType::String: return std::make_unique<TtqValue>(TValueVariant(v.AsString()));
-    default: return nullptr;
-  }
 }
 
 // The stored expression at id, or none.
@@ -200,7 +187,7 @@ ValuePtr TsqlAttrProcessor::GetValue(d_Object* object) {
     case 12:
     case 25:
     case 32: return nullptr;
-    default: return ValueOf(attr->ReadValue(record_), GetVarType(object));
+    default: return ValueOfVariant(attr->ReadValue(record_), GetVarType(object));
   }
 }
 

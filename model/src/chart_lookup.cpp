@@ -6,6 +6,8 @@
 #include <tq/model/class_records.h>
 #include <tq/model/schema_database.h>
 
+#include "element_ids.h"
+
 namespace tq {
 
 TQ_DEFINE_STORED_CLASS(TtqBChart, TBehavChart, TBehavChart::kCode)
@@ -62,16 +64,6 @@ class AncestorCharts {
   Owned<TtqBChart> current_;
   std::unordered_set<TOID> met_;
 };
-
-// The ids of a list's elements in list order; the list's cursor is left where it was.
-std::vector<TOID> ElementIds(d_List* list) {
-  std::vector<TOID> ids;
-  const std::int32_t saved = list->Position();
-  list->First();
-  while (!list->AtEnd()) ids.push_back(list->NextOID());
-  list->Seek(saved);
-  return ids;
-}
 
 // The first element of list named exactly name, loaded into one result object of class T.
 template <class T>

@@ -12,6 +12,8 @@
 #include <tq/model/project_database.h>
 #include <tq/model/schema_database.h>
 
+#include "element_ids.h"
+
 namespace tq {
 
 TQ_DEFINE_STORED_CLASS(TtqADOClass, TActiveDynObjectClass, TActiveDynObjectClass::kCode)
@@ -113,17 +115,6 @@ std::vector<Owned<TActiveDynObjectClass>> Ancestors(const TNamedObject& cls) {
   ChainWalk walk(cls);
   while (Owned<TActiveDynObjectClass> up = walk.NextAs<TActiveDynObjectClass>()) out.push_back(std::move(up));
   return out;
-}
-
-// The ids of a list's elements in list order; the cursor is left where it was.
-std::vector<TOID> ElementIds(d_List* list) {
-  std::vector<TOID> ids;
-  ids.reserve(static_cast<std::size_t>(list->Count()));
-  const std::int32_t saved = list->Position();
-  list->First();
-  while (!list->AtEnd()) ids.push_back(list->NextOID());
-  list->Seek(saved);
-  return ids;
 }
 
 // Every element of the list, loaded by its stored class and tagged. An element that does not load

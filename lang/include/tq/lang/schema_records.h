@@ -8,6 +8,7 @@
 // The schema model (schema_model.h) is built from these records; the name context TtqbeVarProc lets
 // a constant's expression use the other constants of the same base by name.
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 #include <tq/base/database.h>
@@ -35,6 +36,7 @@ class TSysRecord : public d_Object {
 
  public:
   explicit TSysRecord(d_Database* db) : d_Object(db) {}
+  std::uint8_t ObjClassIndex() override { return 0; }
 
  protected:
   ~TSysRecord() override;
@@ -53,6 +55,14 @@ class TSysRecord : public d_Object {
   void WriteOwn(std::uint8_t kind, const std::vector<std::uint8_t>& bytes);
   void CreateOwn(std::uint8_t kind, const std::vector<std::uint8_t>& bytes);
   void DeleteOwn(std::uint8_t kind);
+  // The record as stored, packed from its fields and the identifiers of its parts.
+  virtual std::vector<std::uint8_t> Packed() const = 0;
+  // The whole record of kind ObjKind() with the given parts, in the order given: an update stores
+  // the parts and rewrites a stored record (nothing for one not stored yet); an insert stores the
+  // parts not stored yet and creates the record; a delete deletes the parts and then the record.
+  void UpdateWithParts(std::initializer_list<d_Object*> parts);
+  void InsertWithParts(std::initializer_list<d_Object*> parts);
+  void DeleteWithParts(std::initializer_list<d_Object*> parts);
 
  private:
   std::vector<d_Object*> parts_;
@@ -79,14 +89,13 @@ class TPRJ : public TSysRecord {
   void Insert() override;
   void Delete() override;
   std::uint8_t ObjKind() override { return schema_kind::Project; }
-  std::uint8_t ObjClassIndex() override { return 0; }
   std::uint32_t RecordSize() override { return Size; }
 
  protected:
   ~TPRJ() override = default;
 
  private:
-  std::vector<std::uint8_t> Packed() const;
+  std::vector<std::uint8_t> Packed() const override;
   d_ChStr* name_;
   d_List* lists_;
   d_List* constants_;
@@ -131,14 +140,13 @@ class TTDF : public TSysTqbObj {
   void Delete() override;
   TSysTqbObj* Duplicate() override;
   std::uint8_t ObjKind() override { return schema_kind::TypeDef; }
-  std::uint8_t ObjClassIndex() override { return 0; }
   std::uint32_t RecordSize() override { return Size; }
 
  protected:
   ~TTDF() override = default;
 
  private:
-  std::vector<std::uint8_t> Packed() const;
+  std::vector<std::uint8_t> Packed() const override;
   d_ChStr* name_;
   d_List* fields_;
   d_ChStr* comment_;
@@ -173,14 +181,13 @@ class TFDF : public TSysTqbObj {
   void Delete() override;
   TSysTqbObj* Duplicate() override;
   std::uint8_t ObjKind() override { return schema_kind::FieldDef; }
-  std::uint8_t ObjClassIndex() override { return 0; }
   std::uint32_t RecordSize() override { return Size; }
 
  protected:
   ~TFDF() override = default;
 
  private:
-  std::vector<std::uint8_t> Packed() const;
+  std::vector<std::uint8_t> Packed() const override;
   d_ChStr* name_;
   d_ChStr* comment_;
 };
@@ -208,14 +215,13 @@ class TVDF : public TSysTqbObj {
   void Delete() override;
   TSysTqbObj* Duplicate() override;
   std::uint8_t ObjKind() override { return schema_kind::VarDef; }
-  std::uint8_t ObjClassIndex() override { return 0; }
   std::uint32_t RecordSize() override { return Size; }
 
  protected:
   ~TVDF() override = default;
 
  private:
-  std::vector<std::uint8_t> Packed() const;
+  std::vector<std::uint8_t> Packed() const override;
   d_ChStr* name_;
   d_ChStr* text10_;
   d_ChStr* comment_;
@@ -242,14 +248,13 @@ class TCDF : public TSysTqbObj {
   // Copies the type byte too, so the copy keeps its expression type.
   TSysTqbObj* Duplicate() override;
   std::uint8_t ObjKind() override { return schema_kind::ConstDef; }
-  std::uint8_t ObjClassIndex() override { return 0; }
   std::uint32_t RecordSize() override { return Size; }
 
  protected:
   ~TCDF() override = default;
 
  private:
-  std::vector<std::uint8_t> Packed() const;
+  std::vector<std::uint8_t> Packed() const override;
   d_ChStr* name_;
   d_ChStr* text2_;
 };
