@@ -86,8 +86,8 @@ void RowsInOneTxn(sqlite3* db, const char* sql, std::int64_t n, const std::strin
 
 // --- open -----------------------------------------------------------------------------------------
 
-void BM_KernelOpen(benchmark::State& state) {
-  std::string path = BaseOf(state.range(0));
+// Opens the base at path once per iteration; only the open is timed.
+void TimeOpens(benchmark::State& state, const std::string& path) {
   for (auto _ : state) {
     std::int32_t h1, h2;
     OpenTQBase(path, h1, h2);
@@ -98,6 +98,8 @@ void BM_KernelOpen(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
+
+void BM_KernelOpen(benchmark::State& state) { TimeOpens(state, BaseOf(state.range(0))); }
 
 void BM_SqliteSelectAll(benchmark::State& state) {
   std::string path = BaseOf(state.range(0));
@@ -140,18 +142,7 @@ std::string NoChecksumsBaseOf(std::int64_t n) {
   return path;
 }
 
-void BM_KernelOpenNoChecksums(benchmark::State& state) {
-  std::string path = NoChecksumsBaseOf(state.range(0));
-  for (auto _ : state) {
-    std::int32_t h1, h2;
-    OpenTQBase(path, h1, h2);
-    if (h1 < 0) abort();
-    state.PauseTiming();
-    CloseTQBase(h1, h2);
-    state.ResumeTiming();
-  }
-  state.SetItemsProcessed(state.iterations() * state.range(0));
-}
+void BM_KernelOpenNoChecksums(benchmark::State& state) { TimeOpens(state, NoChecksumsBaseOf(state.range(0))); }
 
 void BM_SqliteQuickCheck(benchmark::State& state) {
   std::string path = BaseOf(state.range(0));
