@@ -1,0 +1,237 @@
+// The modeling-language writer of a class: the header, the declarations, the structure, the
+// functions, and the chart or the equation section.
+#include <tq/translate/class_writer.h>
+
+#include <algorithm>
+#include <memory>
+
+#include <tq/base/list.h>
+#include <tq/base/text_writer.h>
+#include <tq/lang/ambient.h>
+#include <tq/lang/expression.h>
+#include <tq/lang/varprocessor.h>
+#include <tq/model/schema_database.h>
+#include <tq/translate/equation_section.h>
+
+#include "class_writer_texts.h"
+#include "class_writer_util.h"
+
+namespace tq {
+
+TQ_DEFINE_STORED_CLASS(TtqlADOClass, TtqADOClass, TtqADOClass::kCode)
+TQ_DEFINE_STORED_CLASS(TtqlPhaseVar, TVariable, TVariable::kCode)
+TQ_DEFINE_STORED_CLASS(TtqlItfComp, TtqlPhaseVar, TVariable::kCode)
+
+namespace {
+
+// Local classes nest inside the text of their enclosing class; a chain deeper than this (or one that
+// comes back to a class already being written, in a damaged base) fails the export.
+constexpr std::size_t kMaxLocalClassDepth = 64;
+
+const char* const kNoScopes = "The class writer needs the scopes of classes";
+const char* const kSuperclassMissing = "Не найден суперкласс класса ";
+const char* const kLocalClassLoop = "Локальные классы вложены друг в друга по кругу: ";
+
+}  // namespace
+
+Owned<TtqADOClass> TtqlADOClass::MakeModelClass(d_Database* db) const {
+  return Owned<TtqADOClass>(MakeOwned<TtqlADOClass>(db).release());
+}
+
+void WriteClassText(d_Database* db, TOID classId, TTextWriter& text, const ClassWriterContext& context) {
+  Owned<TtqlADOClass> cls = FetchSchemaAs<TtqlADOClass>(db, classId);
+  if (!cls) db->RaiseErrorAt(tqberr::SchemaRecord, classId);
+  cls->SetWriterContext(context);
+  cls->WriteText(text, context.settings.pragma ? &text : nullptr);
+}
+
+void TtqlADOClass::WriteText(TTextWriter& text, TTextWriter* layout) {
+  if (context_.scopes == nullptr) throw Exception(kNoScopes);
+  std::unique_ptr<TVarProcessor> scope = context_.scopes->MakeScope(*this);
+  VarProcessorScope current(scope.get());
+
+  WriteHeader(text);
+  WriteCommentLines(Comment(), text);
+  WriteClassPragmas(layout);
+
+  text.Indent();
+  WriteParameters(text, layout);
+  WritePorts(text, layout);
+  WriteVariables(text, layout);
+  WriteConstants(text, layout);
+  if (IsComposite()) WriteStructure(*Structure(), text, layout, *this);
+  WriteFunctions(text, layout);
+  if (IsHybrid()) {
+    d_List& locals = *LocalClasses();
+    for (std::int32_t p = 1; p <= locals.Count(); ++p) {
+      const TOID id = locals.GetOIDAt(p);
+      if (std::find(enclosing_.begin(), enclosing_.end(), id) != enclosing_.end() || id == Oid() ||
+          enclosing_.size() >= kMaxLocalClassDepth)
+        throw TClassWriterError(kLocalClassLoop + NameText(), id);
+      Owned<TtqlADOClass> local = FetchSchemaAs<TtqlADOClass>(Database(), id);
+      local->SetWriterContext(context_);
+      local->enclosing_ = enclosing_;
+      local->enclosing_.push_back(Oid());
+      local->WriteText(text, layout);
+    }
+    text.WriteLn("bchart {");
+    text.Indent();
+    WriteChart(text, layout);
+    text.Unindent();
+    text.WriteLn("};");
+  } else {
+    WriteEquations(text, layout);
+  }
+  text.Unindent();
+  text.WriteLn("end " + NameText() + ";");
+}
+
+void TtqlADOClass::WriteHeader(TTextWriter& text) {
+  std::string header;
+  if (IsLocal())
+    header = "local ";
+  else if (IsPrivate())
+    header = "private ";
+  header += IsHybrid() ? "hybrid " : "continuous ";
+  header += "class " + NameText();
+  if (OidIsAssigned(Reference()->GetTarget())) {
+    std::string super = replacementSuper_;
+    if (super.empty()) {
+      Owned<TtqADOClass> s = GetSuperclass();
+      if (!s) throw TClassWriterError(kSuperclassMissing + NameText(), Oid());
+      super = s->NameText();
+    }
+    header += " extends " + super;
+  }
+  text.WriteLn(header + " is");
+}
+
+void TtqlADOClass::WriteClassPragmas(TTextWriter* layout) {
+  if (layout == nullptr) return;
+  const bool edInf = OidIsAssigned(LayoutOid()) && EdInf() != nullptr;
+  layout->Indent();
+  layout->Indent();
+  if (edInf) WriteRectPragma("class", NameText(), "", layout, EdInf()->Top(), EdInf()->Left(), EdInf()->Height(),
+                             EdInf()->Width());
+  if (OidIsAssigned(IconOid())) {
+    WriteIconPragma("class", NameText(), Database(), layout, IconOid(), context_.settings.iconsAsText);
+    if (edInf) WriteIconPointPragma("class", NameText(), EdInf()->IconX(), layout, EdInf()->IconY());
+  }
+  layout->Unindent();
+  layout->Unindent();
+}
+
+void TtqlADOClass::WriteDeclarations(TTextWriter& text, TTextWriter* layout, d_List* list, std::string_view prefix,
+                                     bool ports) {
+  for (std::int32_t p = 1; p <= list->Count(); ++p) {
+    const TOID id = list->GetOIDAt(p);
+    if (ports) {
+      Owned<TtqlItfComp> v = FetchSchemaAs<TtqlItfComp>(Database(), id);
+      v->WriteDecl(text, layout, prefix, context_);
+    } else {
+      Owned<TtqlPhaseVar> v = FetchSchemaAs<TtqlPhaseVar>(Database(), id);
+      v->WriteDecl(text, layout, prefix, context_);
+    }
+  }
+}
+
+void TtqlADOClass::WriteParameters(TTextWriter& text, TTextWriter* layout) {
+  WriteDeclarations(text, layout, PL(), "parameter ", false);
+}
+
+void TtqlADOClass::WritePorts(TTextWriter& text, TTextWriter* layout) {
+  WriteDeclarations(text, layout, IL(), "input ", true);
+  WriteDeclarations(text, layout, OL(), "output ", true);
+}
+
+void TtqlADOClass::WriteVariables(TTextWriter& text, TTextWriter* layout) {
+  WriteDeclarations(text, layout, SL(), "", false);
+}
+
+void TtqlADOClass::WriteConstants(TTextWriter& text, TTextWriter* layout) {
+  WriteDeclarations(text, layout, CL(), "constant ", false);
+}
+
+void TtqlADOClass::WriteFunctions(TTextWriter& text, TTextWriter* /*layout*/) {
+  d_List& list = *Functions();
+  TVarProcessor* scope = TExpression::CurrentVarProcessor();
+  std::unique_ptr<TVarProcessor> own;
+  if (scope == nullptr) {
+    own = context_.scopes->MakeScope(*this);
+    scope = own.get();
+  }
+  for (std::int32_t p = 1; p <= list.Count(); ++p) {
+    const TOID id = list.GetOIDAt(p);
+    TStrings lines;
+    try {
+      lines = class_writer_texts::FunctionSourceText(Database(), id, *scope);
+    } catch (const Exception& e) {
+      std::string name;
+      try {
+        if (Owned<TNamedObject> f = FetchSchemaAs<TNamedObject>(Database(), id)) name = f->NameText();
+      } catch (const Exception&) {
+      }
+      class_writer::LeaveOut(context_, kFunctionNotWritten, class_writer::NameOrId(name, id), id, e.what());
+      continue;
+    }
+    text.WriteLines(&lines);
+  }
+}
+
+void TtqlADOClass::WriteEquations(TTextWriter& text, TTextWriter* /*layout*/) {
+  TideContinuous section(Database(), Oid(), *context_.scopes);
+  section.Load();
+  TStrings lines;
+  {
+    EquationWriterModeScope writerMode;
+    lines = section.GetText();
+  }
+  text.WriteLn("equations {");
+  text.Indent();
+  text.WriteLines(&lines);
+  text.WriteLn("unknown " + section.GetUnknownsText() + ";");
+  text.Unindent();
+  text.WriteLn("};");
+  if (section.Section().Initials()->Count() > 0) {
+    text.WriteLn("initial {");
+    text.Indent();
+    for (const std::string& line : section.GetInitialText()) text.WriteLn(line + ";");
+    text.Unindent();
+    text.WriteLn("};");
+  }
+}
+
+void TtqlADOClass::WriteChart(TTextWriter& text, TTextWriter* layout) {
+  Owned<TtqlBChart> chart = FetchSchemaAs<TtqlBChart>(Database(), Chart()->Oid());
+  if (chart) chart->WriteText(text, layout, *this);
+}
+
+// --- Declarations ---------------------------------------------------------------------------------
+
+void TtqlPhaseVar::WriteDecl(TTextWriter& text, TTextWriter* /*layout*/, std::string_view prefix,
+                             const ClassWriterContext& context) {
+  std::string decl = class_writer_texts::VariableText(*this);
+  if (decl.empty()) {
+    class_writer::LeaveOut(context, kDeclarationNotWritten, class_writer::NameOrId(NameText(), Oid()), Oid(), "");
+    return;
+  }
+  const TStrings& lines = Comment()->Lines();
+  const std::size_t comment = decl.find("--");
+  if (lines.size() == 1 && comment == std::string::npos) decl += " -- " + lines[0];
+  if (lines.size() > 1 && comment != std::string::npos) decl.erase(comment);
+  text.Write(prefix);
+  text.WriteLn(decl);
+  if (lines.size() > 1) {
+    text.Indent();
+    for (const std::string& line : lines) text.WriteLn("-- " + line);
+    text.Unindent();
+  }
+}
+
+void TtqlItfComp::WriteDecl(TTextWriter& text, TTextWriter* layout, std::string_view prefix,
+                            const ClassWriterContext& context) {
+  TtqlPhaseVar::WriteDecl(text, layout, prefix, context);
+  WritePortPragmas(nullptr, *this, layout);
+}
+
+}  // namespace tq

@@ -1,0 +1,221 @@
+// The class writer's behaviour chart: states with their activities and action blocks, transitions
+// with their triggers, and their layout pragmas.
+#include <tq/base/list.h>
+#include <tq/base/text_writer.h>
+#include <tq/lang/expression.h>
+#include <tq/lang/varref.h>
+#include <tq/model/schema_database.h>
+#include <tq/translate/alg_stm_proc.h>
+#include <tq/translate/class_writer.h>
+
+#include "class_writer_texts.h"
+
+namespace tq {
+
+TQ_DEFINE_STORED_CLASS(TtqlBChart, TBehavChart, TBehavChart::kCode)
+TQ_DEFINE_STORED_CLASS(TtqlBChartNode, TBChartNode, TBChartNode::kCode)
+TQ_DEFINE_STORED_CLASS(TtqlTransition, TTransition, TTransition::kCode)
+
+namespace {
+
+std::string SignedId(TOID id) { return std::to_string(static_cast<std::int32_t>(id)); }
+
+std::string ExpressionText(d_Database* db, TOID id) {
+  Owned<TExpression> e = TExpression::LoadOwned(db, id);
+  return e ? e->AsText() : "?";
+}
+
+// The node at id, or none when the id is null or names no loadable state.
+Owned<TBChartNode> TryNode(d_Database* db, TOID id) {
+  if (OidIsNull(id)) return nullptr;
+  try {
+    return FetchSchemaAs<TBChartNode>(db, id);
+  } catch (const Exception&) {
+    return nullptr;
+  }
+}
+
+// An action block: "name {" and a single line right after the brace, or several lines one level
+// deeper; then the line "}".
+void WriteActionBlock(TTextWriter& text, std::string_view head, const TStmStringList& lines) {
+  text.Write(head);
+  if (lines.size() == 1) {
+    text.Write(lines[0]);
+  } else {
+    text.NewLine();
+    text.Indent();
+    text.WriteLines(&lines);
+    text.Unindent();
+  }
+  text.WriteLn("}");
+}
+
+std::string SignalText(d_Database* db, TOID id) {
+  Owned<d_Object> signal = db->LoadOwned(id);
+  if (auto* q = dynamic_cast<TQuaVar*>(signal.get())) return q->AsText();
+  if (auto* n = dynamic_cast<TNamedObject*>(signal.get())) return n->NameText();
+  return "?";
+}
+
+}  // namespace
+
+std::string DefaultStateName(TBChartNode& state) {
+  switch (state.Letter(1)) {
+    case 'F': return "_FinalState";
+    case 'I': return "_InitState";
+    case 'S': return "_Switchpoint_" + SignedId(state.Oid());
+    default: return "_State_" + SignedId(state.Oid());
+  }
+}
+
+std::string DefaultTransitionName(TTransition& transition) {
+  if (transition.Letter(1) == 'I') return "_InitTran";
+  return "_Tran_" + SignedId(transition.Oid());
+}
+
+std::string StateName(TBChartNode& state) {
+  return state.NameText().empty() ? DefaultStateName(state) : state.NameText();
+}
+
+std::string TransitionName(TTransition& transition) {
+  return transition.NameText().empty() ? DefaultTransitionName(transition) : transition.NameText();
+}
+
+// --- The chart ------------------------------------------------------------------------------------
+
+void TtqlBChart::WriteText(TTextWriter& text, TTextWriter* layout, TtqlADOClass& /*cls*/) {
+  // The class's scope is current while its chart is written (the caller made it so).
+  d_List& states = *NL();
+  for (std::int32_t p = 1; p <= states.Count(); ++p) {
+    Owned<TtqlBChartNode> state = FetchSchemaAs<TtqlBChartNode>(Database(), states.GetOIDAt(p));
+    state->WriteText(text, layout);
+  }
+  d_List& transitions = *Transitions();
+  for (std::int32_t p = 1; p <= transitions.Count(); ++p) {
+    Owned<TtqlTransition> t = FetchSchemaAs<TtqlTransition>(Database(), transitions.GetOIDAt(p));
+    WriteTransition(*t, text, layout);
+  }
+}
+
+// --- States ---------------------------------------------------------------------------------------
+
+void TtqlBChartNode::Load() {
+  TBChartNode::Load();
+  LoadInstance();
+}
+
+void TtqlBChartNode::LoadInstance() {
+  instance_.reset();
+  const TOID id = Activity()->GetTarget();
+  if (OidIsAssigned(id)) instance_ = FetchSchemaAs<TActiveDynObject>(Database(), id);
+}
+
+void TtqlBChartNode::WriteText(TTextWriter& text, TTextWriter* layout) {
+  std::string head;
+  if (Attribute() != 0) head = "override ";
+  switch (Letter(1)) {
+    case 'F': head += "final "; break;
+    case 'I': head += "initial "; break;
+    case 'S': head += "switch "; break;
+    default: break;
+  }
+  const std::string name = StateName(*this);
+  if (Letter(2) == 'P') head += "probabilistic ";
+  head += "state " + name;
+  text.Write(head);
+  WriteBody(text, true);
+  text.WriteLn(";");
+  if (layout != nullptr) {
+    layout->Indent();
+    TNodeEdInf& l = *Layout();
+    WriteRectPragma("state", name, "", layout, l.Y(), l.X(), l.Height(), l.Width());
+    WritePointPragma("state", name, "name", layout, X(), Y());
+    WriteRectPragma("state", name, "footnote", layout, l.NoteTop(), l.NoteLeft(), l.NoteHeight(), l.NoteWidth());
+    layout->Unindent();
+  }
+}
+
+void TtqlBChartNode::WriteBody(TTextWriter& text, bool indent) {
+  if (instance_) {
+    std::string activity = class_writer_texts::ActivityText(*instance_);
+    const std::size_t colon = activity.find(": ");
+    if (colon != std::string::npos) activity.erase(0, colon + 2);
+    text.Write((indent ? " do " : "do ") + activity);
+  }
+  if (indent) text.Indent();
+  TAlgStmProc proc;
+  bool entry = false;
+  if (EntryActions()->Count() > 0) {
+    const TStmStringList lines = proc.RenderList(EntryActions(), 0);
+    text.NewLine();
+    WriteActionBlock(text, "entry actions {", lines);
+    entry = true;
+  }
+  if (ExitActions()->Count() > 0) {
+    const TStmStringList lines = proc.RenderList(ExitActions(), 0);
+    if (!entry) text.NewLine();
+    WriteActionBlock(text, "exit  actions {", lines);
+  }
+  if (indent) text.Unindent();
+}
+
+// --- Transitions ----------------------------------------------------------------------------------
+
+void WriteTransition(TTransition& t, TTextWriter& text, TTextWriter* layout) {
+  d_Database* db = t.Database();
+  const std::string name = TransitionName(t);
+  const bool inner = t.Letter(1) == 'N';
+  std::string head;
+  if (t.Attribute() != 0) head = "override ";
+  if (inner && t.Attribute() == 0) head += "inner ";
+  head += "transition " + name;
+  Owned<TBChartNode> from = TryNode(db, t.FromNode()->GetTarget());
+  if (from) head += " from " + StateName(*from);
+  if (inner) {
+    if (from) head += " to " + StateName(*from);
+  } else if (Owned<TBChartNode> to = TryNode(db, t.ToNode()->GetTarget())) {
+    head += " to " + StateName(*to);
+  }
+  text.Write(head);
+  WriteTransitionDetails(t, text, true);
+  text.WriteLn(";");
+  if (layout != nullptr) {
+    layout->Indent();
+    TTransEdInf& l = *t.Layout();
+    WriteLinePragma("transition", name, db, l.PolylineOid(), layout);
+    WriteRectPragma("transition", name, "footnote", layout, l.NoteTop(), l.NoteLeft(), l.NoteHeight(), l.NoteWidth());
+    layout->Unindent();
+  }
+}
+
+void WriteTransitionDetails(TTransition& t, TTextWriter& text, bool indent) {
+  d_Database* db = t.Database();
+  std::string details;
+  switch (t.Letter(2)) {
+    case 'E':
+      details = " [else]";
+      break;
+    case 'T':
+      if (OidIsAssigned(t.WhenOid())) details += " when " + ExpressionText(db, t.WhenOid());
+      if (OidIsAssigned(t.AfterOid())) details += " after " + ExpressionText(db, t.AfterOid());
+      if (OidIsAssigned(t.Signal()->GetTarget())) details += " when " + SignalText(db, t.Signal()->GetTarget());
+      if (OidIsAssigned(t.GuardOid())) details += " guard " + ExpressionText(db, t.GuardOid());
+      break;
+    case 'U':
+      if (OidIsAssigned(t.GuardOid())) details = " [" + ExpressionText(db, t.GuardOid()) + "]";
+      break;
+    default:
+      break;
+  }
+  text.Write(details);
+  if (t.Actions()->Count() > 0) {
+    TAlgStmProc proc;
+    const TStmStringList lines = proc.RenderList(t.Actions(), 0);
+    if (indent) text.Indent();
+    text.NewLine();
+    WriteActionBlock(text, "actions {", lines);
+    if (indent) text.Unindent();
+  }
+}
+
+}  // namespace tq
