@@ -55,6 +55,13 @@ class WriterTest : public SectionTest {
   TOID Var(TOID cls, const std::string& name, const std::string& value = "", const Lines& comment = {},
            std::uint16_t typeCode = 1) {
     const TOID id = Add<V>(cls, name, typeCode);
+    if constexpr (std::is_same_v<V, TConstant>) {
+      // The section's helper keeps constants with the states.
+      Change<TActiveDynObjectClass>(cls, [&](TActiveDynObjectClass& c) {
+        c.SL()->RemoveOID(id);
+        c.CL()->Append(Get<V>(id).get());
+      });
+    }
     Owned<V> v = Get<V>(id);
     if (!value.empty()) v->SetInitOid(Expr(cls, value));
     v->Comment()->Lines() = comment;

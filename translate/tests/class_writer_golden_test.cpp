@@ -41,3 +41,180 @@ TEST_F(WriterTest, ContinuousClassWithNoUnknownsWritesAnEmptyUnknownLine) {
 
 }  // namespace
 }  // namespace tq::testing
+
+namespace tq::testing {
+namespace {
+
+// The first line of the text.
+std::string Header(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+TEST_F(WriterTest, HeaderWordsComeFromTheEffectiveOptions) {
+  const TOID base = NewClass("Base", "HEGI");
+  struct Row {
+    const char* name;
+    const char* options;  // nullptr: none of its own, the superclass's count
+    bool extends;
+    const char* replacement;
+    const char* header;
+  };
+  const Row rows[] = {
+      {"L", "CELI", false, "", "local continuous class L is"},
+      {"P", "HEGI  R", true, "", "private hybrid class P extends Base is"},
+      {"B", " EGI", false, "", "continuous class B is"},
+      {"LP", "CELI  R", false, "", "local continuous class LP is"},
+      {"Pub", "HEGI  P", false, "", "hybrid class Pub is"},
+      {"D", nullptr, true, "", "hybrid class D extends Base is"},
+      {"R", "CEGI", true, "Renamed", "continuous class R extends Renamed is"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TOID c = row.options ? NewClass(row.name, row.options, row.extends ? base : NullOid)
+                         : MakeClass(row.name, {}, row.extends ? base : NullOid);
+    EXPECT_EQ(Header(Write(c, {}, nullptr, row.replacement)), row.header);
+  }
+}
+
+TEST_F(WriterTest, ClassCommentFollowsTheHeader) {
+  const TOID c = NewClass("C", "CEGI");
+  Comment(c, {"first", "second"});
+  EXPECT_EQ(Write(c),
+            "continuous class C is\n"
+            "-- first\n"
+            "-- second\n"
+            "  equations {\n"
+            "    unknown ;\n"
+            "  };\n"
+            "end C;\n");
+}
+
+TEST_F(WriterTest, DeclarationsInTheirOrderWithTheirComments) {
+  const TOID c = NewClass("C", "CEGI");
+  Var<TState>(c, "x", "", {"several", "lines"});
+  Var<TConstant>(c, "k", "2", {"one line"});
+  Var<TParameter>(c, "p", "k");
+  Var<TOutput>(c, "y");
+  Var<TInput>(c, "u", "", {}, 2);
+  EXPECT_EQ(Write(c),
+            "continuous class C is\n"
+            "  parameter p: double := k;\n"
+            "  input u: integer;\n"
+            "  output y: double;\n"
+            "  x: double; \n"
+            "    -- several\n"
+            "    -- lines\n"
+            "  constant k: double := 2; -- one line\n"
+            "  equations {\n"
+            "    unknown ;\n"
+            "  };\n"
+            "end C;\n");
+}
+
+// The chart of a hybrid class, without its class: the lines between "bchart {" and "};".
+class ChartTest : public WriterTest {
+ protected:
+  void SetUp() override {
+    WriterTest::SetUp();
+    cls = NewClass("H", "HEGI");
+    Var<TState>(cls, "x");
+    Var<TState>(cls, "c");
+    Var<TState>(cls, "g");
+  }
+  std::string Chart(WriterSettings settings = {}) {
+    const std::string text = Write(cls, settings);
+    const std::size_t from = text.find("  bchart {\n") + 11;
+    return text.substr(from, text.rfind("  };\n") - from);
+  }
+  TOID cls = NullOid;
+};
+
+TEST_F(ChartTest, StatesByKindNameAndOverride) {
+  const TOID plain = State(cls, "");
+  const TOID sw = State(cls, "", "S ");
+  State(cls, "", "F ");
+  State(cls, "P", " P");
+  const TOID over = State(cls, "O");
+  Change<TBChartNode>(over, [](TBChartNode& n) { n.SetAttribute(8); });
+  EXPECT_EQ(Chart(),
+            "    state _State_" + Id(plain) + ";\n" +
+            "    switch state _Switchpoint_" + Id(sw) + ";\n" +
+            "    final state _FinalState;\n"
+            "    probabilistic state P;\n"
+            "    override state O;\n");
+}
+
+TEST_F(ChartTest, StateBodiesActivityAndActionBlocks) {
+  const TOID b = NewClass("B", "CEGI");
+  Var<TParameter>(b, "k");
+  const TOID s = State(cls, "S");
+  Change<TBChartNode>(s, [&](TBChartNode& n) { n.Activity()->SetTarget(Activity(cls, "a", b, {{"k", "1"}})); });
+  const TOID one = State(cls, "One");
+  Change<TBChartNode>(one, [&](TBChartNode& n) { Statements(cls, n.EntryActions(), "x := 1;"); });
+  const TOID two = State(cls, "Two");
+  Change<TBChartNode>(two, [&](TBChartNode& n) { Statements(cls, n.EntryActions(), "x := 1; c := 2;"); });
+  const TOID exit = State(cls, "Exit");
+  Change<TBChartNode>(exit, [&](TBChartNode& n) { Statements(cls, n.ExitActions(), "x := 3;"); });
+  const TOID both = State(cls, "Both");
+  Change<TBChartNode>(both, [&](TBChartNode& n) {
+    Statements(cls, n.EntryActions(), "x := 1;");
+    Statements(cls, n.ExitActions(), "x := 2;");
+  });
+  EXPECT_EQ(Chart(),
+            "    state S do B(k=1);\n"
+            "    state One\n"
+            "      entry actions {x:=1;}\n"
+            "    ;\n"
+            "    state Two\n"
+            "      entry actions {\n"
+            "        x:=1;\n"
+            "        c:=2;\n"
+            "      }\n"
+            "    ;\n"
+            "    state Exit\n"
+            "      exit  actions {x:=3;}\n"
+            "    ;\n"
+            "    state Both\n"
+            "      entry actions {x:=1;}\n"
+            "      exit  actions {x:=2;}\n"
+            "    ;\n");
+}
+
+TEST_F(ChartTest, TransitionsByKindAndTrigger) {
+  const TOID s = State(cls, "S");
+  const TOID t = State(cls, "T");
+  Transition(cls, "In", "NU", s, t);
+  const TOID over = Transition(cls, "Over", "NU", s, NullOid);
+  Change<TTransition>(over, [](TTransition& x) { x.SetAttribute(1); });
+  Transition(cls, "Else", " E", s, t);
+  const TOID guarded = Transition(cls, "G", " U", s, t);
+  Change<TTransition>(guarded, [&](TTransition& x) { x.SetGuardOid(Expr(cls, "c")); });
+  const TOID trig = Transition(cls, "Trig", " T", s, t);
+  Change<TTransition>(trig, [&](TTransition& x) {
+    x.SetWhenOid(Expr(cls, "c"));
+    x.SetAfterOid(Expr(cls, "2"));
+    x.SetGuardOid(Expr(cls, "g"));
+  });
+  const TOID act = Transition(cls, "", "  ", t, s);
+  Change<TTransition>(act, [&](TTransition& x) { Statements(cls, x.Actions(), "x := 1;"); });
+  const TOID acts = Transition(cls, "Acts", " U", t, NullOid);
+  Change<TTransition>(acts, [&](TTransition& x) { Statements(cls, x.Actions(), "x := 1; c := 2;"); });
+  EXPECT_EQ(Chart(),
+            "    state S;\n"
+            "    state T;\n"
+            "    inner transition In from S to S;\n"
+            "    override transition Over from S to S;\n"
+            "    transition Else from S to T [else];\n"
+            "    transition G from S to T [c];\n"
+            "    transition Trig from S to T when c after 2 guard g;\n"
+            "    transition _Tran_" + Id(act) + " from T to S\n" +
+            "      actions {x:=1;}\n"
+            "    ;\n"
+            "    transition Acts from T\n"
+            "      actions {\n"
+            "        x:=1;\n"
+            "        c:=2;\n"
+            "      }\n"
+            "    ;\n");
+}
+
+}  // namespace
+}  // namespace tq::testing
