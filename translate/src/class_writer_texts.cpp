@@ -123,12 +123,14 @@ TStrings FunctionSourceText(d_Database* db, TOID id, TVarProcessor& scope) {
   else
     header.back() = ' ';
   out.push_back(header + "is");
-  for (auto& p : params) names.push_back(std::make_unique<LocalNameScope>(&scope, p.get()));
+  // The scope's local names own their entries.
+  for (auto& p : params) names.push_back(std::make_unique<LocalNameScope>(&scope, p.release()));
   if (f->Comment() != nullptr)
     for (const std::string& line : f->Comment()->Lines()) out.push_back("-- " + line);
   for (auto& l : locals) {
-    names.push_back(std::make_unique<LocalNameScope>(&scope, l.get()));
-    out.push_back("  " + VariableText(*l));
+    TVariable* local = l.release();
+    names.push_back(std::make_unique<LocalNameScope>(&scope, local));
+    out.push_back("  " + VariableText(*local));
   }
   if (external) {
     TStrings lib;

@@ -3,6 +3,7 @@
 // charts with states, activities, actions and transitions, structures with instances, ports and
 // links, layouts and icons; and the written text of a class as one string, lines ended by "\n".
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -229,6 +230,97 @@ class WriterTest : public SectionTest {
   }
   static WriterSettings Pragmas(bool iconsAsText = true) { return WriterSettings{iconsAsText, true}; }
   static std::string Id(TOID id) { return std::to_string(static_cast<std::int32_t>(id)); }
+};
+
+}  // namespace tq::testing
+
+namespace tq::testing {
+
+// The class's names with a function's formal parameters as local names, as its compile sees them.
+class FunctionScope : public StoredClassScope {
+ public:
+  using StoredClassScope::StoredClassScope;
+  d_Object* FindName(const std::string& name) override {
+    for (d_Object* o : Locals())
+      if (auto* v = dynamic_cast<TVariable*>(o); v != nullptr && v->NameText() == name) return o;
+    return StoredClassScope::FindName(name);
+  }
+};
+
+// Functions and actual parameters of instances, for the models of the round trips.
+class ModelWriterTest : public WriterTest {
+ protected:
+  // A function of the class with formal parameters (mode in, double) and a body read in function
+  // mode with the parameters as local names.
+  TOID Function(TOID cls, const std::string& name, const std::vector<std::string>& params, const std::string& body) {
+    Owned<TActiveDynObjectClass> c = Get<TActiveDynObjectClass>(cls);
+    Owned<TFunction> f = MakeOwned<TFunction>(&db);
+    f->SetNameText(name);
+    f->SetResultType(1);
+    f->Insert();
+    std::vector<Owned<TFParam>> formals;
+    for (const std::string& p : params) {
+      Owned<TFParam> v = MakeOwned<TFParam>(&db);
+      v->SetNameText(p);
+      v->SetTypeCode(1);
+      v->Insert();
+      f->Params()->Append(v.get());
+      formals.push_back(std::move(v));
+    }
+    formals.clear();
+    f->Update();
+    Body(cls, f->Oid(), body);
+    c->Functions()->Append(f.get());
+    c->Update();
+    return f->Oid();
+  }
+  // Reads the body of the function anew, in function mode with its parameters as local names.
+  void Body(TOID cls, TOID function, const std::string& body) {
+    Owned<TActiveDynObjectClass> c = Get<TActiveDynObjectClass>(cls);
+    Owned<TFunction> f = Get<TFunction>(function);
+    auto scope = std::make_unique<FunctionScope>(&db, *c);
+    std::vector<std::unique_ptr<LocalNameScope>> names;
+    // The scope's local names own their entries.
+    for (std::int32_t p = 1; p <= f->Params()->Count(); ++p)
+      names.push_back(std::make_unique<LocalNameScope>(scope.get(), Get<TFParam>(f->Params()->GetOIDAt(p)).release()));
+    TAlgStmProc proc(scope.get());
+    proc.SetFunctionMode(true);
+    EXPECT_TRUE(proc.ParseText(f->Body(), body)) << body << ": " << proc.Message();
+    names.clear();
+    f->Update();
+  }
+  // An actual parameter of an instance (or activity) of class of.
+  void Actual(TOID instance, TOID cls, TOID of, const std::string& param, const std::string& value) {
+    Owned<TActiveDynObject> inst = Get<TActiveDynObject>(instance);
+    Owned<TtqADOClass> ofClass = Get<TtqADOClass>(of);
+    Owned<TAParameter> ap = MakeOwned<TAParameter>(&db);
+    ap->Parameter()->SetTarget(ofClass->FindVariableOid(param));
+    ap->SetValueOid(Expr(cls, value));
+    ap->Insert();
+    inst->ActualParams()->Append(ap.get());
+    inst->Update();
+  }
+  // The lines of text between the line that ends with open and the next line (after it) that is
+  // exactly close, without their indentation.
+  static Lines Between(const std::string& text, const std::string& open, const std::string& close) {
+    Lines out;
+    std::istringstream in(text);
+    bool inside = false;
+    for (std::string line; std::getline(in, line);) {
+      const std::string bare = line.substr(line.find_first_not_of(' ') == std::string::npos ? line.size()
+                                                                                              : line.find_first_not_of(' '));
+      if (inside && bare == close) break;
+      if (inside) out.push_back(bare);
+      if (!inside && line.size() >= open.size() && line.compare(line.size() - open.size(), open.size(), open) == 0)
+        inside = true;
+    }
+    return out;
+  }
+  static std::string Joined(const Lines& lines) {
+    std::string text;
+    for (const std::string& l : lines) text += l + "\r\n";
+    return text;
+  }
 };
 
 }  // namespace tq::testing
