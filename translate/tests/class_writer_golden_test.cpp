@@ -218,3 +218,65 @@ TEST_F(ChartTest, TransitionsByKindAndTrigger) {
 
 }  // namespace
 }  // namespace tq::testing
+
+namespace tq::testing {
+namespace {
+
+TEST_F(WriterTest, InitialValuesFollowTheEquationsInABlockOfTheirOwn) {
+  const TOID k = NewClass("K", "CEGI");
+  Var<TState>(k, "x", "0");
+  ASSERT_EQ(Compile(k, {"x' = -x;"}), -1) << message;
+  Change<TActiveDynObjectClass>(k, [&](TActiveDynObjectClass& cls) {
+    cls.Equations()->Unknowns()->Clear();
+    for (const char* value : {"1", "2*x"}) {
+      Owned<TEquation> e = MakeOwned<TEquation>(&db);
+      e->SetLeftOid(Expr(k, "x'"));
+      e->SetRightOid(Expr(k, value));
+      e->Insert();
+      cls.Equations()->Initials()->Append(e.get());
+    }
+  });
+  EXPECT_EQ(Write(k),
+            "continuous class K is\n"
+            "  x: double := 0;\n"
+            "  equations {\n"
+            "    x' = -x;\n"
+            "    unknown ;\n"
+            "  };\n"
+            "  initial {\n"
+            "    x' = 1;\n"
+            "    x' = 2*x;\n"
+            "  };\n"
+            "end K;\n");
+}
+
+// The class editor's forms: a state's body and a transition's label without the leading blank and
+// without the extra level.
+TEST_F(ChartTest, BodyAndDetailsWithoutIndent) {
+  const TOID b = NewClass("B", "CEGI");
+  const TOID s = State(cls, "S");
+  Change<TBChartNode>(s, [&](TBChartNode& n) {
+    n.Activity()->SetTarget(Activity(cls, "", b, {}));
+    Statements(cls, n.EntryActions(), "x := 1;");
+  });
+  const TOID t = Transition(cls, "T", " U", s, s);
+  Change<TTransition>(t, [&](TTransition& x) {
+    x.SetGuardOid(Expr(cls, "c"));
+    Statements(cls, x.Actions(), "x := 1; c := 2;");
+  });
+  std::unique_ptr<TVarProcessor> scope = scopes.MakeScope(*Get<TActiveDynObjectClass>(cls));
+  VarProcessorScope in(scope.get());
+  {
+    TStringsTextWriter w;
+    Get<TtqlBChartNode>(s)->WriteBody(w, false);
+    EXPECT_EQ(Joined(w.Lines()), "do B\nentry actions {x:=1;}\n");
+  }
+  {
+    TStringsTextWriter w;
+    WriteTransitionDetails(*Get<TTransition>(t), w, false);
+    EXPECT_EQ(Joined(w.Lines()), " [c]\nactions {\n  x:=1;\n  c:=2;\n}\n");
+  }
+}
+
+}  // namespace
+}  // namespace tq::testing
