@@ -10,6 +10,7 @@
 #include <tq/lang/ambient.h>
 #include <tq/lang/expression.h>
 #include <tq/lang/varprocessor.h>
+#include <tq/model/ide_var.h>
 #include <tq/model/schema_database.h>
 #include <tq/translate/equation_section.h>
 
@@ -210,7 +211,7 @@ void TtqlADOClass::WriteChart(TTextWriter& text, TTextWriter* layout) {
 
 void TtqlPhaseVar::WriteDecl(TTextWriter& text, TTextWriter* /*layout*/, std::string_view prefix,
                              const ClassWriterContext& context) {
-  std::string decl = class_writer_texts::VariableText(*this);
+  std::string decl = TidePhaseVar::GetVarText(this);
   if (decl.empty()) {
     class_writer::LeaveOut(context, kDeclarationNotWritten, class_writer::NameOrId(NameText(), Oid()), Oid(), "");
     return;

@@ -4,11 +4,11 @@
 #include <tq/base/text_writer.h>
 #include <tq/lang/expression.h>
 #include <tq/lang/varref.h>
+#include <tq/model/ide_var.h>
 #include <tq/model/schema_database.h>
 #include <tq/translate/alg_stm_proc.h>
 #include <tq/translate/class_writer.h>
 
-#include "class_writer_texts.h"
 
 namespace tq {
 
@@ -107,7 +107,7 @@ void TtqlBChartNode::Load() {
 void TtqlBChartNode::LoadInstance() {
   instance_.reset();
   const TOID id = Activity()->GetTarget();
-  if (OidIsAssigned(id)) instance_ = FetchSchemaAs<TActiveDynObject>(Database(), id);
+  if (OidIsAssigned(id)) instance_ = FetchSchemaAs<TtqActiveDynObject>(Database(), id);
 }
 
 void TtqlBChartNode::WriteText(TTextWriter& text, TTextWriter* layout) {
@@ -137,7 +137,7 @@ void TtqlBChartNode::WriteText(TTextWriter& text, TTextWriter* layout) {
 
 void TtqlBChartNode::WriteBody(TTextWriter& text, bool indent) {
   if (instance_) {
-    std::string activity = class_writer_texts::ActivityText(*instance_);
+    std::string activity = instance_->AsText();
     const std::size_t colon = activity.find(": ");
     if (colon != std::string::npos) activity.erase(0, colon + 2);
     text.Write((indent ? " do " : "do ") + activity);

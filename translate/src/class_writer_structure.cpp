@@ -4,10 +4,10 @@
 
 #include <tq/base/list.h>
 #include <tq/base/text_writer.h>
+#include <tq/model/ide_var.h>
 #include <tq/model/schema_database.h>
 #include <tq/translate/class_writer.h>
 
-#include "class_writer_texts.h"
 #include "class_writer_util.h"
 
 namespace tq {
@@ -136,7 +136,11 @@ void WriteLink(TLink& link, TTextWriter& text, TTextWriter* layout) {
 
 void WriteInstance(TDevInst& instance, TTextWriter& text, TTextWriter* layout, const ClassWriterContext& context) {
   d_Database* db = instance.Database();
-  const std::string activity = class_writer_texts::ActivityText(instance);
+  std::string activity = "?";
+  try {
+    activity = FetchSchemaAs<TtqActiveDynObject>(db, instance.Oid())->AsText();
+  } catch (const Exception&) {
+  }
   if (activity == "?") {
     class_writer::LeaveOut(context, kInstanceNotWritten, class_writer::NameOrId(instance.NameText(), instance.Oid()),
                            instance.Oid(), "");

@@ -21,6 +21,7 @@
 #include <tq/model/chart_lookup.h>
 #include <tq/model/class_records.h>
 #include <tq/model/diagnostics.h>
+#include <tq/model/ide_var.h>
 #include <tq/model/instances.h>
 #include <tq/model/model_class.h>
 #include <tq/model/variables.h>
@@ -158,8 +159,8 @@ class TtqlBChartNode : public TBChartNode {
 
   // The inherited load, then the behaviour instance.
   void Load() override;
-  // The behaviour instance; none when the state has no activity (or it does not load).
-  TActiveDynObject* Instance() const { return instance_.get(); }
+  // The behaviour instance; none when the state has no activity.
+  TtqActiveDynObject* Instance() const { return instance_.get(); }
 
   void WriteText(TTextWriter& text, TTextWriter* layout);
   // The part after the name: " do " and the activity, the entry and exit action blocks. With the
@@ -171,7 +172,7 @@ class TtqlBChartNode : public TBChartNode {
 
  private:
   void LoadInstance();
-  Owned<TActiveDynObject> instance_;
+  Owned<TtqActiveDynObject> instance_;
 };
 
 class TtqlTransition : public TTransition {
