@@ -137,3 +137,32 @@ TEST_F(WriterTest, StateAndTransitionPragmas) {
 
 }  // namespace
 }  // namespace tq::testing
+
+namespace tq::testing {
+namespace {
+
+// A layout writer of its own receives every pragma, at its own levels; the text has none.
+TEST_F(WriterTest, PragmasGoToTheLayoutWriter) {
+  const TOID c = NewClass("C", "CEGO");
+  Block(c, 1, 2, 3, 4);
+  const TOID u = Var<TInput>(c, "u");
+  Change<TInput>(u, [](TInput& p) { p.SetSide(1); });
+  TStringsTextWriter text, layout;
+  Owned<TtqlADOClass> cls = Get<TtqlADOClass>(c);
+  cls->SetWriterContext(ClassWriterContext{&scopes, Pragmas(), nullptr});
+  cls->WriteText(text, &layout);
+  EXPECT_EQ(Joined(text.Lines()),
+            "continuous class C is\n"
+            "  input u: double;\n"
+            "  equations {\n"
+            "    unknown ;\n"
+            "  };\n"
+            "end C;\n");
+  EXPECT_EQ(Joined(layout.Lines()),
+            "    pragma class(C) rectangle Top=1,Left=2,Height=3,Width=4;\n"
+            "  pragma input(u) position side=Top,disp=0;\n"
+            "  pragma input(u) name point X=0,Y=0;\n");
+}
+
+}  // namespace
+}  // namespace tq::testing
