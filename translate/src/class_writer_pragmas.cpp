@@ -77,18 +77,27 @@ void WriteIconPragma(std::string_view kind, std::string_view name, d_Database* d
   writer->WriteLn("];");
 }
 
-void WriteLinePragma(std::string_view kind, std::string_view name, d_Database* db, TOID polyline,
-                     TTextWriter* writer) {
-  if (writer == nullptr || OidIsNull(polyline)) return;
+std::vector<TPoint> PolylinePoints(d_Database* db, TOID polyline) {
+  if (OidIsNull(polyline)) return {};
   Owned<TtqbPolyline> memo = MakeOwned<TtqbPolyline>(db);
   memo->SetOid(polyline);
   memo->Load();
-  const std::vector<TPoint> points = memo->Points();
-  if (points.empty()) return;
+  return memo->Points();
+}
+
+void WriteLinePoints(std::string_view kind, std::string_view name, const std::vector<TPoint>& points,
+                     TTextWriter* writer) {
+  if (writer == nullptr || points.empty()) return;
   writer->Write(Head(kind, name) + "line [");
   for (std::size_t i = 0; i < points.size(); ++i)
     writer->Write("(" + Num(points[i].X) + "," + Num(points[i].Y) + ")" + (i + 1 < points.size() ? "," : ""));
   writer->WriteLn("];");
+}
+
+void WriteLinePragma(std::string_view kind, std::string_view name, d_Database* db, TOID polyline,
+                     TTextWriter* writer) {
+  if (writer == nullptr) return;
+  WriteLinePoints(kind, name, PolylinePoints(db, polyline), writer);
 }
 
 void WritePortPragmas(TDevInst* instance, TVariable& port, TTextWriter* writer) {

@@ -126,9 +126,11 @@ void WriteLink(TLink& link, TTextWriter& text, TTextWriter* layout) {
     if (from.instance || from.port) line += " from " + EndText(from);
     if (to.instance || to.port) line += " to " + EndText(to);
   }
+  // Everything the link's lines need is read before the first is written.
+  const std::vector<TPoint> points = layout != nullptr ? PolylinePoints(db, link.PolylineOid()) : std::vector<TPoint>{};
   text.WriteLn(line + ";");
   text.Indent();
-  WriteLinePragma("link", link.NameText(), db, link.PolylineOid(), layout);
+  WriteLinePoints("link", link.NameText(), points, layout);
   text.Unindent();
 }
 

@@ -3,6 +3,9 @@
 // stored class of an id, and the kind of a port.
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include <tq/base/textops.h>
 
 #include <tq/base/database.h>
 #include <tq/model/variables.h>
@@ -27,3 +30,11 @@ bool IsInputPort(TVariable& port);
 bool IsOutputPort(TVariable& port);
 
 }  // namespace tq::class_writer
+
+namespace tq {
+// The points of the polyline stored at id (none for the null id); the base's errors pass on.
+std::vector<TPoint> PolylinePoints(d_Database* db, TOID polyline);
+// The line pragma of the points; nothing without a writer or without points.
+void WriteLinePoints(std::string_view kind, std::string_view name, const std::vector<TPoint>& points,
+                     TTextWriter* writer);
+}  // namespace tq
