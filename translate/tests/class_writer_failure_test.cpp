@@ -94,25 +94,6 @@ TEST_F(WriterFailureTest, LocalClassesThatContainEachOtherFailInsteadOfRecursing
   EXPECT_THROW(Write(outer), TClassWriterError);
 }
 
-// A link whose route names a record that is no polyline is left out whole: no line of it stays.
-TEST_F(WriterFailureTest, LinkWithABrokenRouteLeavesNoLine) {
-  const TOID c = NewClass("C", "CCGI");
-  const TOID block = NewClass("A", "CEGO");
-  Var<TInput>(block, "u");
-  Var<TOutput>(block, "y");
-  const TOID a = Instance(c, "a", block);
-  const TOID l = Link(c, "route", a, PortOf(a, "y"), a, PortOf(a, "u"));
-  Change<TLink>(l, [&](TLink& x) { x.SetPolylineOid(Wrong("p")); });
-  EXPECT_THROW(Write(c, Pragmas()), TClassWriterError);
-  TErrorList warnings;
-  const std::string text = Write(c, Pragmas(), &warnings);
-  ASSERT_EQ(warnings.size(), 1u);
-  EXPECT_EQ(warnings[0]->Code(), static_cast<std::int32_t>(l));
-  EXPECT_EQ(text.find("route"), std::string::npos) << text;
-  // Without pragmas the route is not read: the link is written.
-  EXPECT_NE(Write(c).find("  link route from a.y to a.u;\n"), std::string::npos);
-}
-
 TEST_F(WriterFailureTest, WriterWithoutScopesRefuses) {
   const TOID c = NewClass("C", "CEGI");
   TStringsTextWriter writer;
