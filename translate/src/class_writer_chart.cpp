@@ -2,7 +2,9 @@
 // with their triggers, and their layout pragmas.
 #include <tq/base/list.h>
 #include <tq/base/text_writer.h>
+#include <tq/lang/ambient.h>
 #include <tq/lang/expression.h>
+#include <tq/lang/varprocessor.h>
 #include <tq/lang/varref.h>
 #include <tq/model/ide_var.h>
 #include <tq/model/schema_database.h>
@@ -83,8 +85,12 @@ std::string TransitionName(TTransition& transition) {
 
 // --- The chart ------------------------------------------------------------------------------------
 
-void TtqlBChart::WriteText(TTextWriter& text, TTextWriter* layout, TtqlADOClass& /*cls*/) {
-  // The class's scope is current while its chart is written (the caller made it so).
+void TtqlBChart::WriteText(TTextWriter& text, TTextWriter* layout, TtqlADOClass& cls) {
+  // The chart's scope when there is one; else the class's, which the caller made current.
+  std::unique_ptr<TVarProcessor> scope;
+  if (IChartScopes* scopes = cls.WriterContext().chartScopes) scope = scopes->MakeChartScope(cls, *this);
+  std::unique_ptr<VarProcessorScope> current;
+  if (scope) current = std::make_unique<VarProcessorScope>(scope.get());
   d_List& states = *NL();
   for (std::int32_t p = 1; p <= states.Count(); ++p) {
     Owned<TtqlBChartNode> state = FetchSchemaAs<TtqlBChartNode>(Database(), states.GetOIDAt(p));

@@ -280,3 +280,51 @@ TEST_F(ChartTest, BodyAndDetailsWithoutIndent) {
 
 }  // namespace
 }  // namespace tq::testing
+
+namespace tq::testing {
+namespace {
+
+// A chart scope that names variables its own way, to tell which scope wrote what.
+class MarkedChartScope : public StoredClassScope {
+ public:
+  using StoredClassScope::StoredClassScope;
+  std::string GetCodeName(d_Object* o) override { return "chart_" + StoredClassScope::GetCodeName(o); }
+};
+class MarkedChartScopes : public IChartScopes {
+ public:
+  explicit MarkedChartScopes(d_Database* db) : db_(db) {}
+  std::unique_ptr<TVarProcessor> MakeChartScope(TActiveDynObjectClass& cls, TBehavChart& chart) override {
+    charts.push_back(chart.Oid());
+    return std::make_unique<MarkedChartScope>(db_, cls);
+  }
+  std::vector<TOID> charts;
+
+ private:
+  d_Database* db_;
+};
+
+TEST_F(ChartTest, TheChartIsWrittenUnderTheChartScopeWhenOneIsGiven) {
+  const TOID s = State(cls, "S");
+  Change<TBChartNode>(s, [&](TBChartNode& n) { Statements(cls, n.EntryActions(), "x := c;"); });
+  const TOID t = Transition(cls, "T", " U", s, s);
+  Change<TTransition>(t, [&](TTransition& x) { x.SetGuardOid(Expr(cls, "g")); });
+  MarkedChartScopes chartScopes(&db);
+  TStringsTextWriter writer;
+  WriteClassText(&db, cls, writer, ClassWriterContext{&scopes, {}, nullptr, &chartScopes});
+  EXPECT_EQ(Joined(writer.Lines()),
+            "hybrid class H is\n"
+            "  x: double;\n"
+            "  c: double;\n"
+            "  g: double;\n"
+            "  bchart {\n"
+            "    state S\n"
+            "      entry actions {chart_x:=chart_c;}\n"
+            "    ;\n"
+            "    transition T from S to S [chart_g];\n"
+            "  };\n"
+            "end H;\n");
+  EXPECT_EQ(chartScopes.charts, std::vector<TOID>{Get<TActiveDynObjectClass>(cls)->Chart()->Oid()});
+}
+
+}  // namespace
+}  // namespace tq::testing

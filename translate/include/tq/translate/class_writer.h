@@ -14,6 +14,7 @@
 // warning item (coded with its id); without one the export of the class fails with a
 // TClassWriterError naming it.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,7 +31,15 @@
 namespace tq {
 
 class TTextWriter;
+class TVarProcessor;
 class IClassScopes;
+
+// Makes the name context of a class's behaviour chart (the class's names with the chart's own).
+class IChartScopes {
+ public:
+  virtual ~IChartScopes() = default;
+  virtual std::unique_ptr<TVarProcessor> MakeChartScope(TActiveDynObjectClass& cls, TBehavChart& chart) = 0;
+};
 
 // What the writer is given besides the class: the scopes that name things as a class sees them,
 // the settings, and where left-out elements are reported.
@@ -39,6 +48,8 @@ struct ClassWriterContext {
   WriterSettings settings;
   // Null: an element that cannot be written fails the export. Set: it is left out with a warning.
   TErrorList* warnings = nullptr;
+  // The chart's scope; none: the class's scope names the chart's states and actions too.
+  IChartScopes* chartScopes = nullptr;
 };
 
 // The export of a class failed: an element of it could not be written. Element() is its id.
