@@ -110,6 +110,62 @@ void TtqlBChartNode::Load() {
   LoadInstance();
 }
 
+void TtqlBChartNode::CopyFromNode(TBChartNode* state) {
+  if (state == nullptr) return;
+  // A view of a stored state is the state read by its id: its parts are the state's own, and no
+  // stored copy (nor a node of a copied list) is made. A state not stored is copied sharing its
+  // parts.
+  if (OidIsAssigned(state->Oid()) && state->Database() == Database()) {
+    Clear();
+    SetOid(state->Oid());
+    Load();
+    return;
+  }
+  {
+    ShallowCopyScope shallow(true);
+    OwnElementsScope shared(false);
+    state->CopyTo(this);
+  }
+  LoadInstance();
+}
+
+void TtqlBChartNode::ApplyOverrides(TBChartNode* state) {
+  if (state == nullptr) return;
+  enum : std::int32_t { Behaviour = 1, CommentBit = 2, Position = 4, Entry = 8, Exit = 16 };
+  const std::int32_t bits = state->Attribute();
+  SetOid(state->Oid());
+  SetAttribute(bits);
+  Reference()->SetTarget(state->Reference()->GetTarget());
+  TNodeEdInf& mine = *Layout();
+  const TNodeEdInf& theirs = *state->Layout();
+  if (bits & Position) {
+    SetX(state->X());
+    SetY(state->Y());
+    mine.SetX(theirs.X());
+    mine.SetY(theirs.Y());
+    mine.SetHeight(theirs.Height());
+    mine.SetWidth(theirs.Width());
+  }
+  mine.SetNoteLeft(theirs.NoteLeft());
+  mine.SetNoteTop(theirs.NoteTop());
+  mine.SetNoteWidth(theirs.NoteWidth());
+  mine.SetNoteHeight(theirs.NoteHeight());
+  if (bits & Behaviour) {
+    Behavior()->SetTarget(state->Behavior()->GetTarget());
+    Activity()->SetTarget(state->Activity()->GetTarget());
+  }
+  // The part becomes the overriding state's: the same id, read from it, with no stored copy made.
+  auto take = [](d_Object* from, d_Object* to) {
+    to->Clear();
+    to->SetOid(from->Oid());
+    if (OidIsAssigned(from->Oid())) to->Load();
+  };
+  if (bits & Entry) take(state->EntryActions(), EntryActions());
+  if (bits & Exit) take(state->ExitActions(), ExitActions());
+  if (bits & CommentBit) take(state->Comment(), Comment());
+  LoadInstance();
+}
+
 void TtqlBChartNode::LoadInstance() {
   instance_.reset();
   const TOID id = Activity()->GetTarget();

@@ -328,3 +328,75 @@ TEST_F(ChartTest, TheChartIsWrittenUnderTheChartScopeWhenOneIsGiven) {
 
 }  // namespace
 }  // namespace tq::testing
+
+namespace tq::testing {
+namespace {
+
+// The class editor's effective state of an inherited chart: the inherited state, then what the
+// overriding state's attribute bits name. No stored object is made on the way.
+TEST_F(ChartTest, OverridesTakeThePartsTheirBitsName) {
+  const TOID b = NewClass("B", "CEGI");
+  const TOID a1 = Activity(cls, "", b, {});
+  const TOID a2 = Activity(cls, "", b, {});
+  const TOID base = State(cls, "S");
+  Change<TBChartNode>(base, [&](TBChartNode& n) {
+    n.Activity()->SetTarget(a1);
+    n.SetX(1);
+    n.Layout()->SetHeight(10);
+    Statements(cls, n.EntryActions(), "x := 1;");
+  });
+  Comment(base, {"inherited"});
+  struct Row {
+    std::int32_t bits;
+    TOID activity;
+    int x, height;
+    std::int32_t entries;
+    const char* comment;
+  };
+  const Row rows[] = {
+      {0, a1, 1, 10, 1, "inherited"},
+      {1, a2, 1, 10, 1, "inherited"},
+      {2, a1, 1, 10, 1, "own"},
+      {4, a1, 7, 20, 1, "inherited"},
+      {8, a1, 1, 10, 2, "inherited"},
+      {16, a1, 1, 10, 1, "inherited"},
+      {31, a2, 7, 20, 2, "own"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.bits);
+    const TOID over = State(cls, "S");
+    Change<TBChartNode>(over, [&](TBChartNode& n) {
+      n.SetAttribute(row.bits);
+      n.Activity()->SetTarget(a2);
+      n.SetX(7);
+      n.Layout()->SetHeight(20);
+      n.Layout()->SetNoteWidth(5);
+      Statements(cls, n.EntryActions(), "x := 1; c := 2;");
+      Statements(cls, n.ExitActions(), "x := 3;");
+    });
+    Comment(over, {"own"});
+    const std::size_t records = kernel::testing::RecordIds(db.Handle1(), db.Handle2()).size();
+    Owned<TtqlBChartNode> view = MakeOwned<TtqlBChartNode>(&db);
+    view->CopyFromNode(Get<TBChartNode>(base).get());
+    ASSERT_NE(view->Instance(), nullptr);
+    EXPECT_EQ(view->Instance()->Oid(), a1);
+    view->ApplyOverrides(Get<TBChartNode>(over).get());
+    EXPECT_EQ(view->Oid(), over);
+    EXPECT_EQ(view->Attribute(), row.bits);
+    ASSERT_NE(view->Instance(), nullptr);
+    EXPECT_EQ(view->Instance()->Oid(), row.activity);
+    EXPECT_EQ(view->X(), row.x);
+    EXPECT_EQ(view->Layout()->Height(), row.height);
+    EXPECT_EQ(view->Layout()->NoteWidth(), 5);  // the footnote always
+    EXPECT_EQ(view->EntryActions()->Count(), row.entries);
+    EXPECT_EQ(view->ExitActions()->Count(), row.bits & 16 ? 1 : 0);
+    EXPECT_EQ(view->Comment()->Lines(), (Lines{row.comment}));
+    EXPECT_EQ(kernel::testing::RecordIds(db.Handle1(), db.Handle2()).size(), records);
+  }
+  Owned<TtqlBChartNode> view = MakeOwned<TtqlBChartNode>(&db);
+  view->ApplyOverrides(nullptr);
+  EXPECT_EQ(view->Oid(), NullOid);
+}
+
+}  // namespace
+}  // namespace tq::testing

@@ -170,6 +170,17 @@ class TtqlBChartNode : public TBChartNode {
 
   // The inherited load, then the behaviour instance.
   void Load() override;
+  // Makes this object a view of the state and loads its behaviour instance: a stored state is read
+  // by its id (its parts are its own, no stored copy is made); one not stored is copied sharing its
+  // parts. The view is never inserted or deleted.
+  void CopyFromNode(TBChartNode* state);
+  // The effective state of an inherited chart (the class editor builds it from the inherited state
+  // with CopyFromNode, then this with the overriding one): nothing for none; otherwise that state's
+  // id, attribute word and reference; by the attribute's bits its name position and layout (4), its
+  // behaviour (1), its entry actions (8), its exit actions (16) and its comment (2), each list and
+  // the memo taking the other's id and read from it (no stored copy is made); always its footnote;
+  // then the behaviour instance is loaded again.
+  void ApplyOverrides(TBChartNode* state);
   // The behaviour instance; none when the state has no activity.
   TtqActiveDynObject* Instance() const { return instance_.get(); }
 
