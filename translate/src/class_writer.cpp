@@ -46,8 +46,45 @@ void WriteClassText(d_Database* db, TOID classId, TTextWriter& text, const Class
   cls->WriteText(text, context.settings.pragma ? &text : nullptr);
 }
 
+namespace {
+
+// A class whose export fails leaves the writers as they were at its start (a line it began ended,
+// its levels undone), so that the package writer goes on with the next class where it was.
+class WriterLevels {
+ public:
+  WriterLevels(TTextWriter& text, TTextWriter* layout) : text_(text), layout_(layout) {
+    textLevel_ = text.Indentation();
+    if (layout_ != nullptr) layoutLevel_ = layout_->Indentation();
+  }
+  void Restore() {
+    Back(text_, textLevel_);
+    if (layout_ != nullptr && layout_ != &text_) Back(*layout_, layoutLevel_);
+  }
+
+ private:
+  static void Back(TTextWriter& w, int level) {
+    if (w.Column() > 0) w.NewLine();
+    while (w.Indentation() > level && w.Indentation() > 1) w.Unindent();
+  }
+  TTextWriter& text_;
+  TTextWriter* layout_;
+  int textLevel_ = 0, layoutLevel_ = 0;
+};
+
+}  // namespace
+
 void TtqlADOClass::WriteText(TTextWriter& text, TTextWriter* layout) {
   if (context_.scopes == nullptr) throw Exception(kNoScopes);
+  WriterLevels levels(text, layout);
+  try {
+    WriteClass(text, layout);
+  } catch (...) {
+    levels.Restore();
+    throw;
+  }
+}
+
+void TtqlADOClass::WriteClass(TTextWriter& text, TTextWriter* layout) {
   std::unique_ptr<TVarProcessor> scope = context_.scopes->MakeScope(*this);
   VarProcessorScope current(scope.get());
 

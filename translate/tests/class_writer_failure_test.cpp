@@ -94,6 +94,26 @@ TEST_F(WriterFailureTest, LocalClassesThatContainEachOtherFailInsteadOfRecursing
   EXPECT_THROW(Write(outer), TClassWriterError);
 }
 
+// A class that fails leaves the writer at its level on a new line: the next class is written whole.
+TEST_F(WriterFailureTest, TheNextClassIsWrittenWhereTheFailedOneBegan) {
+  const TOID bad = NewClass("Bad", "HEGI");
+  const TOID s = State(bad, "S");
+  Change<TBChartNode>(s, [](TBChartNode& n) { n.Activity()->SetTarget(0x7FFF0004u); });
+  const TOID good = NewClass("Good", "CEGI");
+  TStringsTextWriter writer;
+  const ClassWriterContext context{&scopes, Pragmas(), nullptr};
+  writer.Indent();
+  EXPECT_THROW(WriteClassText(&db, bad, writer, context), Exception);
+  WriteClassText(&db, good, writer, context);
+  const std::string text = Joined(writer.Lines());
+  EXPECT_EQ(text.substr(text.find("  continuous class Good")),
+            "  continuous class Good is\n"
+            "    equations {\n"
+            "      unknown ;\n"
+            "    };\n"
+            "  end Good;\n");
+}
+
 TEST_F(WriterFailureTest, WriterWithoutScopesRefuses) {
   const TOID c = NewClass("C", "CEGI");
   TStringsTextWriter writer;

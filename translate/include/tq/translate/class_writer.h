@@ -86,7 +86,7 @@ class TtqlADOClass : public TtqADOClass {
 
   // The class at the text writer's current level, with the class scope as the current name context.
   // Raises TClassWriterError for an element that cannot be written (without a warning list), and
-  // passes the base's errors on.
+  // passes the base's errors on; the writers are then back at the level they had, on a new line.
   void WriteText(TTextWriter& text, TTextWriter* layout);
 
   // The sections, one level below the header.
@@ -103,6 +103,7 @@ class TtqlADOClass : public TtqADOClass {
   Owned<TtqADOClass> MakeModelClass(d_Database* db) const override;
 
  private:
+  void WriteClass(TTextWriter& text, TTextWriter* layout);
   void WriteHeader(TTextWriter& text);
   void WriteClassPragmas(TTextWriter* layout);
   void WriteDeclarations(TTextWriter& text, TTextWriter* layout, d_List* list, std::string_view prefix, bool ports);
