@@ -400,3 +400,32 @@ TEST_F(ChartTest, OverridesTakeThePartsTheirBitsName) {
 
 }  // namespace
 }  // namespace tq::testing
+
+namespace tq::testing {
+namespace {
+
+TEST_F(ChartTest, SignalTriggersByWhatTheSignalIs) {
+  const TOID s = State(cls, "S");
+  const TOID sig = Var<TState>(cls, "sig", "", {}, 11);
+  Owned<TAParameter> unnamed = MakeOwned<TAParameter>(&db);
+  unnamed->Insert();
+  struct Row {
+    TOID signal;
+    const char* line;
+  };
+  const Row rows[] = {
+      {sig, "    transition T from S to S when sig;\n"},
+      {unnamed->Oid(), "    transition T from S to S when ?;\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.line);
+    const TOID t = Transition(cls, "T", " T", s, s);
+    Change<TTransition>(t, [&](TTransition& x) { x.Signal()->SetTarget(row.signal); });
+    const std::string chart = Chart();
+    EXPECT_NE(chart.find(row.line), std::string::npos) << chart;
+    Change<TActiveDynObjectClass>(cls, [&](TActiveDynObjectClass& c) { c.Chart()->Transitions()->RemoveOID(t); });
+  }
+}
+
+}  // namespace
+}  // namespace tq::testing
