@@ -246,12 +246,12 @@ void TtqlADOClass::WriteChart(TTextWriter& text, TTextWriter* layout) {
 
 // --- Declarations ---------------------------------------------------------------------------------
 
-void TtqlPhaseVar::WriteDecl(TTextWriter& text, TTextWriter* /*layout*/, std::string_view prefix,
+bool TtqlPhaseVar::WriteDecl(TTextWriter& text, TTextWriter* /*layout*/, std::string_view prefix,
                              const ClassWriterContext& context) {
   std::string decl = TidePhaseVar::GetVarText(this);
   if (decl.empty()) {
     class_writer::LeaveOut(context, kDeclarationNotWritten, class_writer::NameOrId(NameText(), Oid()), Oid(), "");
-    return;
+    return false;
   }
   const TStrings& lines = Comment()->Lines();
   const std::size_t comment = decl.find("--");
@@ -264,12 +264,14 @@ void TtqlPhaseVar::WriteDecl(TTextWriter& text, TTextWriter* /*layout*/, std::st
     for (const std::string& line : lines) text.WriteLn("-- " + line);
     text.Unindent();
   }
+  return true;
 }
 
-void TtqlItfComp::WriteDecl(TTextWriter& text, TTextWriter* layout, std::string_view prefix,
+bool TtqlItfComp::WriteDecl(TTextWriter& text, TTextWriter* layout, std::string_view prefix,
                             const ClassWriterContext& context) {
-  TtqlPhaseVar::WriteDecl(text, layout, prefix, context);
+  if (!TtqlPhaseVar::WriteDecl(text, layout, prefix, context)) return false;
   WritePortPragmas(nullptr, *this, layout);
+  return true;
 }
 
 }  // namespace tq

@@ -114,6 +114,23 @@ TEST_F(WriterFailureTest, TheNextClassIsWrittenWhereTheFailedOneBegan) {
             "  end Good;\n");
 }
 
+// A port whose declaration cannot be made (its signal's stored definition is gone) is left out with
+// its pragmas.
+TEST_F(WriterFailureTest, DeclarationThatCannotBeMadeIsNamedAndItsPragmasGoWithIt) {
+  const TOID c = NewClass("C", "CEGO");
+  const TOID u = Var<TInput>(c, "u", "", {}, 11);
+  Change<TInput>(u, [](TInput& p) {
+    p.SetTypeDefOid(0x7FFF0006u);
+    p.SetSide(1);
+  });
+  EXPECT_THROW(Write(c, Pragmas()), TClassWriterError);
+  TErrorList warnings;
+  const std::string text = Write(c, Pragmas(), &warnings);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0]->Message(), std::string(kDeclarationNotWritten) + "u");
+  EXPECT_EQ(text.find("input"), std::string::npos) << text;
+}
+
 TEST_F(WriterFailureTest, WriterWithoutScopesRefuses) {
   const TOID c = NewClass("C", "CEGI");
   TStringsTextWriter writer;

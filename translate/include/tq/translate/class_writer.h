@@ -128,8 +128,9 @@ class TtqlPhaseVar : public TVariable {
 
   // The declaration text, with the comment memo: no line ends the text; one line is appended after
   // " -- " unless the text already holds a comment; several lines follow one level deeper, the text
-  // cut before its own comment. The prefix ("parameter " ...) is written before it.
-  virtual void WriteDecl(TTextWriter& text, TTextWriter* layout, std::string_view prefix,
+  // cut before its own comment. The prefix ("parameter " ...) is written before it. False when the
+  // declaration was left out (its text could not be made).
+  virtual bool WriteDecl(TTextWriter& text, TTextWriter* layout, std::string_view prefix,
                          const ClassWriterContext& context);
 
  protected:
@@ -142,7 +143,7 @@ class TtqlItfComp : public TtqlPhaseVar {
 
  public:
   explicit TtqlItfComp(d_Database* db) : TtqlPhaseVar(db) {}
-  void WriteDecl(TTextWriter& text, TTextWriter* layout, std::string_view prefix,
+  bool WriteDecl(TTextWriter& text, TTextWriter* layout, std::string_view prefix,
                  const ClassWriterContext& context) override;
 
  protected:
