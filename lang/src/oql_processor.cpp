@@ -110,7 +110,13 @@ TtqbOQLprocessor::TtqbOQLprocessor(d_Database* db) : db_(db), project_(db->GetPr
 
 TtqbOQLprocessor::~TtqbOQLprocessor() = default;
 
+void TtqbOQLprocessor::CountStep() {
+  if (++steps_ > StepLimit && StepLimit != 0)
+    throw ToqlError("The query walks more than " + std::to_string(StepLimit) + " elements");
+}
+
 Owned<v_d_Collection> TtqbOQLprocessor::Execute(d_Object* self, const std::string& text) {
+  steps_ = 0;
   LanguageScope language("TQBOQL", '"');
   static constexpr const char* words[kWordCount] = {"SELECT", "FROM", "WHERE",  "AS",       "IN",
                                                     "FOR",    "ALL",  "EXISTS", "DISTINCT", "THIS"};

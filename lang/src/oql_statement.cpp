@@ -479,6 +479,7 @@ bool TSelStatement::Next(TSelVar& var) {
   if (var.list != nullptr) {
     // The walk is bounded by the list: a damaged chain raises the list's own error.
     while (!var.list->AtEnd()) {
+      processor_->CountStep();
       const TOID id = var.list->NextOID();
       if (var.bound) {
         // Only objects of the element class or a class derived from it share its record layout.
@@ -498,6 +499,7 @@ bool TSelStatement::Next(TSelVar& var) {
     return false;
   }
   while (var.collection->MoreElements()) {
+    processor_->CountStep();
     ElementRef e = var.collection->NextElement();
     if (!e) continue;
     if (e.IsOwned()) {

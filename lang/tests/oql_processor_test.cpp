@@ -209,23 +209,42 @@ TEST_F(OqlProcessorTest, ErrorsCarryTheirTexts) {
   std::string deep = "select x from x in CL";
   for (int i = 0; i < TtqbOQLprocessor::MaxNesting + 1; ++i) deep = "select x from x in (" + deep + ")";
   EXPECT_EQ(Error(deep + ";"), "Invalid nested SELECT");
+  // A cross product can be cut short.
+  TtqbOQLprocessor limited(&db);
+  limited.StepLimit = 20;
+  EXPECT_EQ(limited.Execute(nullptr, "select x from x in CL, y in CL;")->Cardinality(), 16);
+  try {
+    limited.Execute(nullptr, "select x from x in CL, y in CL, z in CL;");
+    ADD_FAILURE() << "no error";
+  } catch (const ToqlError& e) {
+    EXPECT_STREQ(e.what(), "The query walks more than 20 elements");
+  }
 }
 
 TEST_F(OqlProcessorTest, AfterEveryCallTheAmbientStateIsAsBefore) {
   // The environment's setting: the modeling language's keywords and the double quote.
   LanguageScope environment("TQLKW", '"');
   ASSERT_EQ(TScaner::KeywordIndex("begin"), 5);
-  const std::size_t live = db.VirtualCount();
+  const std::size_t virtuals = db.VirtualCount();
+  const std::size_t live = LiveQueryObjects();
   for (const char* text : {"select x from x in CL;", "select x from x in CL where 1;", "SELECT x FROM x IN CL",
                            "select (n: x.n, n: x.x) from x in CL;", "select x from x in CL where sum(x.Kids) > 0;",
-                           "select (x.Name, x.n) from x in CL where exists y in x.Kids: y.n > 1;"}) {
+                           "select (x.Name, x.n) from x in CL where exists y in x.Kids: y.n > 1;",
+                           "select (x.Name, x.Kids) from x in CL where x.n > 2;",
+                           "select x from x in (select y from y in CL where y.n > 1) where x.n < 3;",
+                           "select x from x in (select y from y in CL where y.n > 1) where x.Name;",
+                           "select x from x in CL, y in (select z from z in CL;) where avg(y.Kids) > 0;",
+                           // Three results are collected before the fourth element fails.
+                           "select x from x in CL where x.n < 5 or sum(x.Kids) > 0;"}) {
     try {
       Run(text);
     } catch (const ToqlError&) {
     }
     EXPECT_EQ(TScaner::KeywordIndex("begin"), 5) << text;
     EXPECT_EQ(TScaner::GetQuoteChar(), '"') << text;
-    EXPECT_EQ(db.VirtualCount(), live) << text;
+    EXPECT_EQ(db.VirtualCount(), virtuals) << text;
+    // Nothing collected survives the call but what the caller holds (here: nothing).
+    EXPECT_EQ(LiveQueryObjects(), live) << text;
   }
 }
 

@@ -83,6 +83,13 @@ class TtqbOQLprocessor {
   d_Database* Database() const { return db_; }
   TtqbProject* Project() const { return project_; }
 
+  // The most elements one call may walk over all its ranges (0: no limit, as made). Past it the
+  // call fails with ToqlError "The query walks more than <n> elements", so that a cross product of
+  // many ranges can be cut short.
+  std::uint64_t StepLimit = 0;
+  // Counts one element walked; raises past the limit.
+  void CountStep();
+
   // The result collection of the statement run with self as THIS (or none); the caller releases
   // it. Raises ToqlError.
   Owned<v_d_Collection> Execute(d_Object* self, const std::string& text);
@@ -96,6 +103,7 @@ class TtqbOQLprocessor {
   d_Database* db_;
   TtqbProject* project_;
   std::int32_t keywords_[kWordCount] = {};
+  std::uint64_t steps_ = 0;
 };
 
 // The query of the database's OQL statements and of the condition selections of collections.

@@ -158,6 +158,10 @@ class v_d_Struct : public struct_d_Object {
   std::vector<d_Object*> attrs_{nullptr};
 };
 
+// How many result collections, copied user objects and structures exist now (what a caller can
+// compare around a query to see that it kept nothing).
+std::size_t LiveQueryObjects();
+
 // The value of an attribute object as a query reads it: a stored value's value, another object's
 // identifier, none for no object.
 Variant AttrObjectValue(d_Object* object);
