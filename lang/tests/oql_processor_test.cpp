@@ -67,6 +67,10 @@ TEST_F(OqlProcessorTest, RangesFromItemsAndElementResults) {
       {"select x from (select y from y in CL where y.n > 2) as x;", {c, parent}},
       {"select x from x in (select y from y in CL;);", {a, b, c, parent}},
       {"select x from x in (select y from y in CL) where x.n = 2;", {b}},
+      // A nested range runs anew into a fresh result for each outer element, and may name them.
+      {"select y from x in CL, y in (select z from z in CL where z.n = 1);", {a, a, a, a}},
+      {"select y from x in CL, y in (select k from k in x.Kids where k.n > x.n - 9);", {b, c}},
+      {"select y from x in CL, y in (select k from k in x.Kids;) where y.n <> 2;", {a, c}},
       {"select x from x in CL where x.Name = \"A\" or x.x > 2;", {a, c}},
       {"select x from x in CL where like(x.Name, \"%i%\");", {b}},
       {"select x from x in CL where count(x.Kids) = 3;", {parent}},
