@@ -68,22 +68,7 @@ bool d_Collection::Query(const std::string& condition, Owned<d_Collection>& resu
 }
 
 Owned<d_Object> d_Collection::SelectElement(const std::string& condition) {
-  Owned<d_Collection> result;
-  if (!Query(condition, result)) return nullptr;
-  if (result->Cardinality() > 1) Processor().RaiseNotSingle(condition);
-  IteratorPtr it = result->CreateIterator(true);
-  Owned<d_Object> element = it->get_element();
-  it.reset();
-  if (!element) return nullptr;
-  // The element belongs to the result, which goes now: the caller gets an object of its own.
-  d_Object* kept = element.release();
-  Owned<d_Object> own;
-  if (!OidIsNull(kept->Oid()) && kept->Class()->create != nullptr) {
-    own = Own(kept->Class()->New(kept->Database()));
-    kept->CopyTo(own.get());
-    own->SetOid(kept->Oid());
-  }
-  return own;
+  return Processor().SelectElement(*this, condition);
 }
 
 IteratorPtr d_Collection::Select(const std::string& condition) {

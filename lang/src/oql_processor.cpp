@@ -143,7 +143,14 @@ Owned<d_Collection> OqlDatabaseQuery::Execute(d_Database& base, d_Object* self, 
   return Owned<d_Collection>(result.release());
 }
 
-void OqlDatabaseQuery::RaiseNotSingle(const std::string& text) { throw InvalidOQL(text); }
+Owned<d_Object> OqlDatabaseQuery::SelectElement(d_Collection& collection, const std::string& condition) {
+  Owned<d_Collection> result = Query(collection, condition);
+  auto* r = static_cast<v_d_Collection*>(result.get());
+  if (r->Count() == 0) return nullptr;
+  if (r->Count() > 1) throw InvalidOQL(condition);
+  // The element leaves the result, which goes now, and becomes the caller's.
+  return r->TakeAt(0);
+}
 
 Owned<d_Collection> OqlDatabaseQuery::Query(d_Collection& collection, const std::string& condition) {
   const std::uint8_t kind = collection.ElementKind(), cls = collection.ElementClassIndex();

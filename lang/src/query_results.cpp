@@ -163,6 +163,18 @@ void v_d_Collection::InsertElement(d_Object* object) {
   items_.push_back(added);
 }
 
+Owned<d_Object> v_d_Collection::TakeAt(std::int32_t index) {
+  d_Object* taken = items_.at(static_cast<std::size_t>(index));
+  items_.erase(items_.begin() + index);
+  if (IndexOf(taken) >= 0) {
+    d_Object* copy = CopyOf(taken);
+    if (copy == nullptr) throw ToqlError(std::string("v_d_Collection: cannot copy ") + taken->Class()->name);
+    return Own(copy);
+  }
+  if (taken->Holder() == this) taken->SetHolder(nullptr);
+  return Own(taken);
+}
+
 bool v_d_Collection::ContainsElement(d_Object* object) {
   if (object == nullptr) return false;
   for (d_Object* item : items_) {

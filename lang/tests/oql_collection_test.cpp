@@ -84,6 +84,9 @@ TEST_F(OqlCollectionTest, QueriesSelectTheElementsWhereTheConditionHolds) {
   Owned<d_Object> one = nodes->SelectElement("Name = \"Init\"");
   ASSERT_NE(one, nullptr);
   EXPECT_EQ(one->Oid(), b);
+  // The element outlives its selection, whole.
+  ASSERT_NE(dynamic_cast<v_user_d_Object*>(one.get()), nullptr);
+  EXPECT_EQ(dynamic_cast<v_user_d_Object*>(one.get())->GetAttrValue(2), Variant(std::int32_t{2}));
   EXPECT_EQ(nodes->SelectElement("n = 4"), nullptr);
   try {
     nodes->SelectElement("n > 1");

@@ -21,8 +21,9 @@ class OqlQuery {
   virtual Owned<d_Collection> Execute(d_Database& base, d_Object* self, const std::string& text) = 0;
   // A new result collection of the elements of collection for which the condition holds.
   virtual Owned<d_Collection> Query(d_Collection& collection, const std::string& condition) = 0;
-  // Raises the error of a selection of one element that found more than one (text: the condition).
-  [[noreturn]] virtual void RaiseNotSingle(const std::string& text) = 0;
+  // The one element of collection for which the condition holds, handed to the caller; none when
+  // none does. More than one raises InvalidOQL with the condition as message.
+  virtual Owned<d_Object> SelectElement(d_Collection& collection, const std::string& condition) = 0;
 };
 
 // The installed processor, or nullptr.

@@ -111,7 +111,7 @@ class OqlDatabaseQuery : public OqlQuery {
  public:
   Owned<d_Collection> Execute(d_Database& base, d_Object* self, const std::string& text) override;
   Owned<d_Collection> Query(d_Collection& collection, const std::string& condition) override;
-  [[noreturn]] void RaiseNotSingle(const std::string& text) override;
+  Owned<d_Object> SelectElement(d_Collection& collection, const std::string& condition) override;
   // The instance installed when this library is linked in.
   static OqlDatabaseQuery& Instance();
 };
