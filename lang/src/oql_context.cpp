@@ -9,19 +9,6 @@
 
 namespace tq {
 
-namespace {
-
-std::uint8_t NextClass(const TtqbAttr* attr) {
-  switch (attr->TypeCode) {
-    case 18:
-    case 21: return attr->Element.ClassIndex();
-    case 20: return attr->ClassIndex;
-    default: return 0;
-  }
-}
-
-}  // namespace
-
 TSelAttrProcessor::TSelAttrProcessor(TSelStatement* statement)
     : statement_(statement), functions_(statement->Db()) {
   SetDatabase(statement->Db());
@@ -52,7 +39,7 @@ d_Object* TSelAttrProcessor::FindCompoundName(const std::vector<std::string>& pa
     if (attr == nullptr) return nullptr;
     w->path.push_back(attr);
     w->code = attr->TypeCode;
-    cls = NextClass(attr);
+    cls = StepClass(attr);
   }
   cache_.push_back(std::move(w));
   return cache_.back().get();
@@ -100,7 +87,7 @@ ValuePtr TSelAttrProcessor::GetValue(d_Object* object) {
           if (ref == nullptr || ref->IsNull()) return nullptr;
           Owned<d_Ref> typed = MakeOwned<d_Ref>(Database());
           typed->InitTarget(ref->GetTarget());
-          typed->SetTargetType(kinds::UserObject, NextClass(attr));
+          typed->SetTargetType(kinds::UserObject, StepClass(attr));
           Owned<s_user_d_Object> target = s_user_d_Object::FromRef(*typed);
           // Kept until the next element: a value may stand for one of its attribute objects.
           reads_.push_back(Owned<d_Object>(target.release()));

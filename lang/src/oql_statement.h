@@ -19,6 +19,13 @@ namespace tq {
 
 class TSelStatement;
 
+// Raise ToqlError with message n, and with " --> " and the suffix after it.
+[[noreturn]] void OqlFail(int n);
+[[noreturn]] void OqlFail(int n, const std::string& suffix);
+// The class an attribute leads to for a further step: a reference's element class, an embedded
+// object's class; 0 for anything else.
+std::uint8_t StepClass(const TtqbAttr* attr);
+
 // A range variable: where its elements come from (the first object of its path and the attributes
 // after it), its quantifier, and while the statement runs the collection opened for it and the
 // current element.
