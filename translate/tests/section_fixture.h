@@ -8,6 +8,8 @@
 
 #include <stdlib.h>
 
+#include <cstdlib>
+
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -23,6 +25,7 @@
 #include <tq/lang/varprocessor.h>
 #include <tq/model/model.h>
 #include <tq/testing/class_scopes.h>
+#include <tq/translate/class_scopes.h>
 #include <tq/translate/equation_section.h>
 
 #include "equation_fixture.h"
@@ -115,6 +118,16 @@ class StoredClassScope : public TVarProcessor, public IInstanceInputs {
 };
 
 using StoredScopes = ScopesOf<StoredClassScope>;
+
+inline bool EnvironmentScopesWanted() {
+  const char* wanted = std::getenv("TQ_SECTION_SCOPES");
+  return wanted != nullptr && std::string(wanted) == "environment";
+}
+
+inline std::unique_ptr<IClassScopes> MakeSectionScopes(d_Database* db) {
+  if (EnvironmentScopesWanted()) return std::make_unique<TideClassScopes>();
+  return std::make_unique<StoredScopes>(db);
+}
 
 class SectionTest : public ::testing::Test {
  protected:
@@ -219,7 +232,10 @@ class SectionTest : public ::testing::Test {
   OwnElementsScope own_{true};
   LanguageScope language_{"TQLKW", '"'};
   DerivAsPrimeScope primes_{true};
-  StoredScopes scopes{&db};
+  // The scopes over the stored variables; with TQ_SECTION_SCOPES=environment in the environment, the
+  // environment's class scopes, so that the same tests run over both.
+  std::unique_ptr<IClassScopes> madeScopes_ = MakeSectionScopes(&db);
+  IClassScopes& scopes = *madeScopes_;
   ScriptedPrompts prompts;
   std::string message;
 };
