@@ -77,9 +77,9 @@ void TideClassVarProc::Build() {
     owner = up->Owner()->GetTarget();
     enclosing.push_back(std::move(up));
   }
+  if (class_->IsComposite()) instances_ = class_->GetInstances(OwnInstanceTag);
   for (auto it = enclosing.rbegin(); it != enclosing.rend(); ++it) AddClassElements(**it);
   AddClassElements(*class_);
-  if (class_->IsComposite()) instances_ = class_->GetInstances(OwnInstanceTag);
   // The nearest enclosing class is the one the scope keeps; the outer ones were needed for their names.
   if (!enclosing.empty()) enclosing_ = std::move(enclosing.front());
   SetStatic(false);
@@ -114,19 +114,41 @@ void TideClassVarProc::AddClassElements(TtqADOClass& cls) {
 }
 
 void TideClassVarProc::AddInstanceComponents(TtqADOClass& cls) {
-  for (Owned<TDevInst>& loaded : cls.GetInstances(0)) {
-    auto* inst = static_cast<TDevInst*>(Hold(std::move(loaded)));
-    Owned<TtqADOClass> of = scope_loading::LoadModelClass(inst->Database(), inst->ClassRef()->GetTarget());
-    if (!of) continue;
-    for (Owned<TVariable>& loadedPort : of->GetVariables(0)) {
-      if (!IsPort(loadedPort.get())) continue;
-      auto* port = static_cast<TVariable*>(Hold(std::move(loadedPort)));
+  // The scope's own class names its instances with the objects it holds for them already.
+  std::vector<TDevInst*> owners;
+  if (&cls == class_ && !instances_.empty()) {
+    for (const Owned<TDevInst>& inst : instances_) owners.push_back(inst.get());
+  } else {
+    for (Owned<TDevInst>& loaded : cls.GetInstances(0)) owners.push_back(static_cast<TDevInst*>(Hold(std::move(loaded))));
+  }
+  // Instances of one class share its ports, loaded once.
+  struct Ports {
+    std::vector<TVariable*> ports;
+    std::vector<std::vector<d_Object*>> params;  // of each signal port
+  };
+  std::map<std::pair<const void*, TOID>, Ports> portsOf;
+  for (TDevInst* inst : owners) {
+    const std::pair<const void*, TOID> key(inst->Database(), inst->ClassRef()->GetTarget());
+    auto found = portsOf.find(key);
+    if (found == portsOf.end()) {
+      Ports loaded;
+      if (Owned<TtqADOClass> of = scope_loading::LoadModelClass(inst->Database(), inst->ClassRef()->GetTarget()))
+        for (Owned<TVariable>& v : of->GetVariables(0)) {
+          if (!IsPort(v.get())) continue;
+          auto* port = static_cast<TVariable*>(Hold(std::move(v)));
+          loaded.ports.push_back(port);
+          loaded.params.push_back(port->TypeCode() == 11 ? SignalParams(*port) : std::vector<d_Object*>{});
+        }
+      found = portsOf.emplace(key, std::move(loaded)).first;
+    }
+    const Ports& ports = found->second;
+    for (std::size_t i = 0; i < ports.ports.size(); ++i) {
+      TVariable* port = ports.ports[i];
       Owned<TQuaVar> q = MakeOwned<TQuaVar>(Database());
       q->SetVars(inst, port);
       const std::string text = inst->NameText() + "." + port->NameText();
       TQuaVar* portName = AddCompoundName(text, std::move(q));
-      if (port->TypeCode() != 11) continue;
-      for (d_Object* param : SignalParams(*port)) {
+      for (d_Object* param : ports.params[i]) {
         Owned<TQuaVar> p = MakeOwned<TQuaVar>(Database());
         p->SetVars(portName, param);
         AddCompoundName(text + "." + NameOf(param), std::move(p));
@@ -215,7 +237,13 @@ std::vector<std::string> TideClassVarProc::CompoundNames() const {
 // --- Names -------------------------------------------------------------------------------------------
 
 d_Object* TideClassVarProc::FindName(const std::string& name) {
-  if (d_Object* o = TideVarProc::FindName(name)) return o;
+  if (d_Object* o = TideVarProc::FindName(name)) {
+    // An inherited variable of a library class is referred to from this base through the library
+    // reference.
+    if (o->Tag() == 1 && o->Database() != Database() && dynamic_cast<TVariable*>(o) != nullptr)
+      if (d_Object* external = GetExternalObject(o)) return external;
+    return o;
+  }
   for (const Owned<TDevInst>& inst : instances_)
     if (inst->NameText() == name) return inst.get();
   return nullptr;
@@ -303,13 +331,18 @@ d_Object* TideClassVarProc::GetExternalObject(d_Object* object) {
   if (object == nullptr) return nullptr;
   d_Database* db = Database();
   if (db == nullptr) return nullptr;
+  const std::pair<const void*, TOID> key(object->Database(), object->Oid());
+  if (auto it = externals_.find(key); it != externals_.end()) return it->second;
+  d_Object* found = nullptr;
   try {
     const TOID id = db->RefOid(libraryRef_.get(), object);
-    if (OidIsNull(id)) return nullptr;
-    return Hold(Own(db->LoadObject(id)));
+    if (OidIsAssigned(id)) found = Hold(Own(db->LoadObject(id)));
   } catch (const Exception&) {
-    return nullptr;
+    found = nullptr;
   }
+  // Asked once per object: a look-up repeated by every parse loads nothing more.
+  if (OidIsAssigned(object->Oid())) externals_[key] = found;
+  return found;
 }
 
 // --- New identifiers -----------------------------------------------------------------------------------

@@ -121,6 +121,8 @@ class TideClassVarProc : public TideVarProc {
   // Upper-cased text -> the nodes of that text, the first added first.
   std::map<std::string, std::vector<TQuaVar*>> compoundIndex_;
   std::vector<Owned<d_Object>> held_;
+  // The objects of other bases as this base refers to them (none when it cannot), by base and id.
+  std::map<std::pair<const void*, TOID>, d_Object*> externals_;
   // The parameters whose actual values are being evaluated (base and id, or the object itself).
   std::set<std::pair<const void*, TOID>> evaluating_;
 };
