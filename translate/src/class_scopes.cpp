@@ -18,4 +18,17 @@ std::unique_ptr<TVarProcessor> TideClassScopes::MakeScope(TActiveDynObjectClass&
   return std::make_unique<TSectionClassVarProc>(std::move(model));
 }
 
+IDerivativeUnknowns::Answer TideDerivativeUnknowns::IsDerivativeUnknown(TtqADOClass& cls, d_Object* variable,
+                                                                         std::int32_t order) {
+  if (OidIsNull(cls.Oid()) || OidIsNull(cls.Equations()->Oid())) return Answer::NoSystem;
+  try {
+    // Silent: the question never shows a chooser or a warning.
+    SilentModeScope silent;
+    TideContinuous section(cls.Database(), cls.Oid(), scopes_);
+    return section.IsDerivativeUnknown(variable, order) ? Answer::Solved : Answer::NotSolved;
+  } catch (const Exception&) {
+    return Answer::NoSystem;
+  }
+}
+
 }  // namespace tq

@@ -4,6 +4,7 @@
 // determined by the class that holds the instances, so they are candidate unknowns there).
 #include <memory>
 
+#include <tq/model/behav_varproc.h>
 #include <tq/model/class_varproc.h>
 #include <tq/translate/equation_section.h>
 #include <tq/translate/equations_set.h>
@@ -22,6 +23,16 @@ class TSectionClassVarProc : public TideClassVarProc, public IInstanceInputs {
 class TideClassScopes : public IClassScopes {
  public:
   std::unique_ptr<TVarProcessor> MakeScope(TActiveDynObjectClass& cls) override;
+};
+
+// The chart scope's question answered by the class's equation section (over these class scopes):
+// a class without an equation system gives NoSystem. Install it with DerivativeUnknownsScope.
+class TideDerivativeUnknowns : public IDerivativeUnknowns {
+ public:
+  Answer IsDerivativeUnknown(TtqADOClass& cls, d_Object* variable, std::int32_t order) override;
+
+ private:
+  TideClassScopes scopes_;
 };
 
 }  // namespace tq

@@ -128,6 +128,11 @@ class TideContinuous {
   void ParseInitialValues(TStringArrayScaner& scanner);
   // Deletes every equation of the section with its trees and empties its unknown list.
   void ClearEquations();
+  // True when the system as the class sees it (the superclass chain's equations and the own, with
+  // the declared unknowns; nothing asked, nothing written) solves the derivative of that order of
+  // variable as the unknown of an equation that is not differentiated; false when it does not, or
+  // when the system does not analyse.
+  bool IsDerivativeUnknown(d_Object* variable, std::int32_t order);
 
   // The section's own lines, the superclass chain's, and both as the class sees them.
   TStrings GetText();
