@@ -100,8 +100,9 @@ void BM_FindLastSignalParameter(benchmark::State& state) {
   Owned<TtqADOClass> cls = Class(n);
   TideClassVarProc scope(*cls);
   const std::vector<std::string> parts{"i" + std::to_string(n - 1), "s", "q"};
-  if (scope.FindCompoundName(parts) == nullptr) state.SkipWithError("the name does not resolve");
-  for (auto _ : state) benchmark::DoNotOptimize(scope.FindCompoundName(parts));
+  if (scope.FindCompoundNode(parts) == nullptr) state.SkipWithError("the name does not resolve");
+  // The look-up proper; the parser's FindCompoundName adds one node for the reference it makes.
+  for (auto _ : state) benchmark::DoNotOptimize(scope.FindCompoundNode(parts));
 }
 
 BENCHMARK(BM_GetInstancesBaseline)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);

@@ -249,10 +249,18 @@ d_Object* TideClassVarProc::FindName(const std::string& name) {
   return nullptr;
 }
 
-d_Object* TideClassVarProc::FindCompoundName(const std::vector<std::string>& parts) {
-  if (d_Object* o = TideVarProc::FindCompoundName(parts)) return o;
+TQuaVar* TideClassVarProc::FindCompoundNode(const std::vector<std::string>& parts) const {
   auto it = compoundIndex_.find(AsciiUpper(JoinName(parts)));
   return it == compoundIndex_.end() || it->second.empty() ? nullptr : it->second.front();
+}
+
+d_Object* TideClassVarProc::FindCompoundName(const std::vector<std::string>& parts) {
+  if (d_Object* o = TideVarProc::FindCompoundName(parts)) return o;
+  TQuaVar* node = FindCompoundNode(parts);
+  if (node == nullptr) return nullptr;
+  Owned<TQuaVar> copy = MakeOwned<TQuaVar>(Database());
+  copy->SetVars(node->Owner(), node->Member());
+  return Hold(std::move(copy));
 }
 
 TExpType TideClassVarProc::GetVarType(d_Object* object) {

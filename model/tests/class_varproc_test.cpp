@@ -145,7 +145,7 @@ TEST_F(PortNamesTest, PortsAndSignalParametersOfInstancesResolveToQualifiedVaria
     auto* p = dynamic_cast<TQuaVar*>(scope.FindCompoundName({"i1", "sig", names[i]}));
     ASSERT_NE(p, nullptr) << names[i];
     EXPECT_EQ(p->Member()->Oid(), params[i]);
-    EXPECT_EQ(p->Owner(), scope.FindCompoundName({"i1", "sig"}));
+    EXPECT_EQ(p->Owner(), scope.FindCompoundNode({"i1", "sig"}));
     EXPECT_EQ(scope.GetCodeName(p), std::string("i1.sig.") + names[i]);
     EXPECT_EQ(scope.GetVarType(p), types[i]);
   }
@@ -196,6 +196,30 @@ TEST_F(PortNamesTest, ExpressionsOverPortNamesParseAndWriteBack) {
   std::string message;
   EXPECT_EQ(TExpression::ParseText("i1.nope", db.get(), message, &scope), nullptr);
   EXPECT_NE(message.find("i1.nope"), std::string::npos) << message;
+}
+
+// Each reference owns its qualified-variable record: deleting one stored tree leaves another that
+// names the same port whole.
+TEST_F(PortNamesTest, TreesNamingOnePortKeepTheirOwnQualifiedNames) {
+  Owned<TtqADOClass> cls = Class(composite);
+  TideClassVarProc scope(*cls);
+  auto store = [&](const char* text) {
+    std::string message;
+    Owned<TExpression> e = Own(TExpression::ParseText(text, db.get(), message, &scope));
+    EXPECT_NE(e, nullptr) << message;
+    if (e) e->Insert();
+    return e;
+  };
+  Owned<TExpression> first = store("i1.in1 + i1.sig.p1");
+  Owned<TExpression> second = store("i1.in1 * i1.sig.p1");
+  ASSERT_TRUE(first && second);
+  const TOID kept = second->Oid();
+  second.reset();
+  first->Delete();
+  Owned<TExpression> back = TExpression::LoadOwned(db.get(), kept);
+  ASSERT_NE(back, nullptr);
+  VarProcessorScope current(&scope);
+  EXPECT_EQ(back->AsText(), "i1.in1*i1.sig.p1");
 }
 
 TEST_F(ClassScopeTest, NewIdentifiersAgainstTheClassItsStatesLocalClassesAndInstances) {

@@ -57,8 +57,12 @@ class TideClassVarProc : public TideVarProc {
   // --- Overridden operations of the name context -----------------------------------------------
   // The project scope's answer over the class's names; else the first instance of that exact name.
   d_Object* FindName(const std::string& name) override;
-  // The package names; else the parts joined with "." among the compound names, whatever the case.
+  // The package names; else the parts joined with "." among the compound names, whatever the case:
+  // a new qualified variable like the name's own node, for one reference. A stored reference owns its
+  // qualified-variable record (deleting the reference deletes it), so two references never share one.
   d_Object* FindCompoundName(const std::vector<std::string>& parts) override;
+  // The scope's own node of a compound name (borrowed); none when the name is not held.
+  TQuaVar* FindCompoundNode(const std::vector<std::string>& parts) const;
   // objET for instances and other objects of the model; a qualified variable its member's type.
   TExpType GetVarType(d_Object* object) override;
   TypeDefPtr GetVarTypeDef(d_Object* object) override;
