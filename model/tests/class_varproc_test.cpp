@@ -2,6 +2,8 @@
 // compound names of instance ports and signal parameters; new identifiers; bound instances.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <tq/base/text.h>
 #include <tq/lang/literal.h>
 #include <tq/lang/typedef.h>
@@ -81,6 +83,16 @@ TEST_F(ClassScopeTest, EnumerationLiteralsOfTheClassAreNames) {
 
 class PortNamesTest : public ClassScopeTest {
  protected:
+  static std::vector<std::string> Split(const std::string& dotted) {
+    std::vector<std::string> parts{""};
+    for (char ch : dotted) {
+      if (ch == '.')
+        parts.emplace_back();
+      else
+        parts.back() += ch;
+    }
+    return parts;
+  }
   void SetUp() override {
     ClassScopeTest::SetUp();
     device = StoreClass("D", "CEGO");
@@ -383,6 +395,52 @@ TEST_F(ClassScopeTest, LoopingChainsOfEnclosingClassesEndWhereTheyComeBack) {
   TideClassVarProc deepScope(*deep);
   EXPECT_EQ(deepScope.FindName("outermost"), nullptr);  // beyond the deepest chain followed
   EXPECT_EQ(deepScope.EnclosingClass()->NameText(), "C1");
+}
+
+// References that name nothing loadable (a damaged or half-built base) leave out what they would
+// have added; the scope still builds and answers for the rest.
+TEST_F(PortNamesTest, DamagedReferencesLeaveOutWhatDoesNotLoad) {
+  const TOID gone = DeletedId();
+  const TOID notAMemo = AddStateVar(device, "plain");
+  struct Row {
+    const char* what;
+    std::function<void()> damage;
+    std::vector<std::string> missing;
+    std::vector<std::string> present;
+  } rows[] = {
+      {"an instance of a class that is gone",
+       [&] { AddInstance(composite, "lost", gone); }, {"lost.in1"}, {"i1.in1"}},
+      {"a signal type that is no type record",
+       [&] {
+         Owned<TInput> s = FetchSchemaAs<TInput>(db.get(), sig);
+         s->SetTypeDefOid(notAMemo);
+         s->Update();
+       },
+       {"i1.sig.p1"}, {"i1.sig", "i1.in1"}},
+      {"an enclosing class that is gone",
+       [&] { Change(composite, [&](TActiveDynObjectClass& c) { c.Owner()->SetTarget(gone); }); }, {}, {"i1.in1"}},
+      {"a superclass that is gone",
+       [&] { SetSuper(composite, gone); }, {"i0.in1"}, {"i1.in1"}},
+  };
+  for (const Row& r : rows) {
+    r.damage();
+    Owned<TtqADOClass> cls = Class(composite);
+    TideClassVarProc scope(*cls);
+    for (const std::string& name : r.missing)
+      EXPECT_EQ(scope.FindCompoundNode(Split(name)), nullptr) << r.what << ": " << name;
+    for (const std::string& name : r.present)
+      EXPECT_NE(scope.FindCompoundNode(Split(name)), nullptr) << r.what << ": " << name;
+  }
+  // A state whose activity is gone names nothing.
+  const TOID h = StoreClass("H", "HEGI");
+  const TOID s = AddStateWithActivity(h, "S", device);
+  Owned<TBChartNode> node = FetchSchemaAs<TBChartNode>(db.get(), s);
+  node->Activity()->SetTarget(gone);
+  Owned<TtqADOClass> hybrid = Class(h);
+  TideBehavVarProc chart(*hybrid, hybrid->Chart());
+  chart.EnterState(node.get());
+  EXPECT_TRUE(chart.GetStateVars().empty());
+  chart.LeaveState();
 }
 
 }  // namespace
