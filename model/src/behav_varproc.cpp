@@ -79,8 +79,11 @@ void TideBehavVarProc::EnterStateRef(d_Ref* node) {
 void TideBehavVarProc::LeaveState() {
   if (state_ != nullptr) RemoveCompoundNamesOf(state_);
   state_ = nullptr;
+  // The names no longer resolve, but a tree parsed while the state was current still refers to the
+  // state's variables through its own qualified nodes: they live as long as the scope.
+  for (Owned<d_Object>& o : stateHeld_) Hold(std::move(o));
   stateHeld_.clear();
-  ownedState_.reset();
+  if (ownedState_) Hold(std::move(ownedState_));
 }
 
 std::vector<TQuaVar*> TideBehavVarProc::GetStateVars() const {

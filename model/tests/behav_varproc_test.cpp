@@ -73,6 +73,16 @@ TEST_F(ChartScopeTest, EnteringAStateNamesItsActivityVariablesUntilItIsLeft) {
   scope.EnterState(nullptr);  // nothing happens
   EXPECT_EQ(scope.CurrentState(), empty.get());
   scope.LeaveState();
+
+  // A tree parsed while a state was current still reads after the state is left.
+  scope.EnterStateRef(ref.get());
+  std::string message;
+  Owned<TExpression> e = Own(TExpression::ParseText("S2.x + 1", db.get(), message, &scope));
+  ASSERT_NE(e, nullptr) << message;
+  scope.LeaveState();
+  EXPECT_EQ(scope.FindCompoundName({"S2", "x"}), nullptr);
+  VarProcessorScope current(&scope);
+  EXPECT_EQ(e->AsText(), "S2.x+1");
 }
 
 TEST_F(ChartScopeTest, SignalParametersAreNamedAfterTheSignal) {

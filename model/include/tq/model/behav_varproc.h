@@ -59,9 +59,11 @@ class TideBehavVarProc : public TideClassVarProc {
   void EnterState(TBChartNode* node);
   // The same for the node a reference names (loaded and held by the scope until LeaveState).
   void EnterStateRef(d_Ref* node);
-  // Takes out and frees the current state's qualified variables; no current state afterwards.
+  // Takes out and frees the current state's qualified variables (the names no longer resolve; what
+  // trees parsed meanwhile refer to stays loaded while the scope lives); no current state afterwards.
   void LeaveState();
-  // The qualified variables whose owner is the current state (borrowed); none without one.
+  // The qualified variables whose owner is the current state (borrowed until LeaveState); none
+  // without one.
   std::vector<TQuaVar*> GetStateVars() const;
   // For a signal variable, or a qualified variable whose member is one, stored at id: the
   // parameters of the signal's type named by the variable's text, "." and the parameter name.
@@ -79,7 +81,7 @@ class TideBehavVarProc : public TideClassVarProc {
   TBehav* behaviour_ = nullptr;
   TBChartNode* state_ = nullptr;
   Owned<TBChartNode> ownedState_;
-  // The objects loaded for the current state (activity, its class's variables), freed on leaving.
+  // The objects loaded for the current state (activity, its class's variables).
   std::vector<Owned<d_Object>> stateHeld_;
 };
 
