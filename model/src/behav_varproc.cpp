@@ -107,8 +107,8 @@ void TideBehavVarProc::AddSignalParams(TOID id) {
   }
 }
 
-std::vector<TVariable*> TideBehavVarProc::FindVarsByName(const std::string& name, bool exact) {
-  std::vector<TVariable*> out;
+std::vector<d_Object*> TideBehavVarProc::FindVarsByName(const std::string& name, bool exact) {
+  std::vector<d_Object*> out;
   const std::string upper = exact ? std::string() : AsciiUpper(name);
   for (d_Object* o : Locals()) {
     auto* v = dynamic_cast<TVariable*>(o);

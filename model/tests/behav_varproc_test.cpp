@@ -137,9 +137,9 @@ TEST_F(ChartScopeTest, VariablesByNameExactlyOrWhateverTheCase) {
     std::size_t count;
   } rows[] = {{"x", true, 2}, {"X", true, 1}, {"x", false, 3}, {"X", false, 3}, {"y", false, 0}};
   for (const Row& r : rows) {
-    std::vector<TVariable*> found = scope.FindVarsByName(r.name, r.exact);
+    std::vector<d_Object*> found = scope.FindVarsByName(r.name, r.exact);
     EXPECT_EQ(found.size(), r.count) << r.name << " " << r.exact;
-    for (TVariable* v : found) EXPECT_EQ(AsciiUpper(v->NameText()), AsciiUpper(r.name));
+    for (d_Object* v : found) EXPECT_EQ(AsciiUpper(dynamic_cast<TVariable&>(*v).NameText()), AsciiUpper(r.name));
   }
 }
 

@@ -1,5 +1,6 @@
 #include <tq/translate/class_scopes.h>
 
+#include <tq/lang/derivative.h>
 #include <tq/lang/varref.h>
 #include <tq/model/instances.h>
 #include <tq/model/schema_database.h>
@@ -25,7 +26,11 @@ IDerivativeUnknowns::Answer TideDerivativeUnknowns::IsDerivativeUnknown(TtqADOCl
     // Silent: the question never shows a chooser or a warning.
     SilentModeScope silent;
     TideContinuous section(cls.Database(), cls.Oid(), scopes_);
-    return section.IsDerivativeUnknown(variable, order) ? Answer::Solved : Answer::NotSolved;
+    Owned<TVarRef> ref = MakeOwned<TVarRef>(cls.Database());
+    ref->SetVar(variable);
+    Owned<TDerivative> derivative = MakeOwned<TDerivative>(cls.Database());
+    derivative->SetVar(ref.release(), order);
+    return section.IsDerivativeUnknown(derivative.get()) ? Answer::Solved : Answer::NotSolved;
   } catch (const Exception&) {
     return Answer::NoSystem;
   }

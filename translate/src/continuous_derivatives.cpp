@@ -9,8 +9,8 @@
 
 namespace tq {
 
-bool TideContinuous::IsDerivativeUnknown(d_Object* variable, std::int32_t order) {
-  if (variable == nullptr || order < 1) return false;
+bool TideContinuous::IsDerivativeUnknown(TDerivative* derivative) {
+  if (derivative == nullptr) return false;
   Load();
   std::unique_ptr<TVarProcessor> scope = scopes_.MakeScope(Class());
   VarProcessorScope in(scope.get());
@@ -30,12 +30,7 @@ bool TideContinuous::IsDerivativeUnknown(d_Object* variable, std::int32_t order)
   set.SetUnknownsDeclared(ownDeclared);
   for (Owned<TEquation>& e : equations) TideEquation::AddToSet(*e, set);
   for (Owned<d_Object>& u : unknowns) set.AddUnknown(u.get());
-  if (!set.Analyse()) return false;
-  Owned<TVarRef> ref = MakeOwned<TVarRef>(db_);
-  ref->SetVar(variable);
-  Owned<TDerivative> derivative = MakeOwned<TDerivative>(db_);
-  derivative->SetVar(ref.release(), order);
-  return set.IsDerivativeSolved(derivative.get());
+  return set.Analyse() && set.IsDerivativeSolved(derivative);
 }
 
 }  // namespace tq

@@ -8,8 +8,6 @@
 
 #include <stdlib.h>
 
-#include <cstdlib>
-
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -25,7 +23,6 @@
 #include <tq/lang/varprocessor.h>
 #include <tq/model/model.h>
 #include <tq/testing/class_scopes.h>
-#include <tq/translate/class_scopes.h>
 #include <tq/translate/equation_section.h>
 
 #include "equation_fixture.h"
@@ -119,15 +116,9 @@ class StoredClassScope : public TVarProcessor, public IInstanceInputs {
 
 using StoredScopes = ScopesOf<StoredClassScope>;
 
-inline bool EnvironmentScopesWanted() {
-  const char* wanted = std::getenv("TQ_SECTION_SCOPES");
-  return wanted != nullptr && std::string(wanted) == "environment";
-}
-
-inline std::unique_ptr<IClassScopes> MakeSectionScopes(d_Database* db) {
-  if (EnvironmentScopesWanted()) return std::make_unique<TideClassScopes>();
-  return std::make_unique<StoredScopes>(db);
-}
+// The scopes the section tests run over: those of the stored variables, or, with
+// TQ_SECTION_SCOPES=environment in the environment, the environment's class scopes.
+std::unique_ptr<IClassScopes> MakeSectionScopes(d_Database* db);
 
 class SectionTest : public ::testing::Test {
  protected:
@@ -232,8 +223,6 @@ class SectionTest : public ::testing::Test {
   OwnElementsScope own_{true};
   LanguageScope language_{"TQLKW", '"'};
   DerivAsPrimeScope primes_{true};
-  // The scopes over the stored variables; with TQ_SECTION_SCOPES=environment in the environment, the
-  // environment's class scopes, so that the same tests run over both.
   std::unique_ptr<IClassScopes> madeScopes_ = MakeSectionScopes(&db);
   IClassScopes& scopes = *madeScopes_;
   ScriptedPrompts prompts;

@@ -70,7 +70,7 @@ class TideBehavVarProc : public TideClassVarProc {
   void AddSignalParams(TOID id);
   // The local variables named name (compared exactly, or ASCII-case-insensitively when exact is
   // off), borrowed, in list order.
-  std::vector<TVariable*> FindVarsByName(const std::string& name, bool exact);
+  std::vector<d_Object*> FindVarsByName(const std::string& name, bool exact);
 
   // Allows the derivative where an equation system solves it; else raises TExpError
   // "Производная <text> не определена" followed by where it was asked (" в классе <class>" or

@@ -97,6 +97,8 @@ bool DerivativeTypesAllowed(TExpression* left, TExpression* right);
 void AddToSet(TEquation& equation, TtqEquationsSet& set);
 }  // namespace TideEquation
 
+class TDerivative;
+
 class TideContinuous {
  public:
   static constexpr std::int32_t EquationsOverrideBit = 0x200;
@@ -129,10 +131,9 @@ class TideContinuous {
   // Deletes every equation of the section with its trees and empties its unknown list.
   void ClearEquations();
   // True when the system as the class sees it (the superclass chain's equations and the own, with
-  // the declared unknowns; nothing asked, nothing written) solves the derivative of that order of
-  // variable as the unknown of an equation that is not differentiated; false when it does not, or
-  // when the system does not analyse.
-  bool IsDerivativeUnknown(d_Object* variable, std::int32_t order);
+  // the declared unknowns; nothing asked, nothing written) analyses and solves the derivative as the
+  // unknown of an equation that is not differentiated.
+  bool IsDerivativeUnknown(TDerivative* derivative);
 
   // The section's own lines, the superclass chain's, and both as the class sees them.
   TStrings GetText();
