@@ -340,7 +340,7 @@ d_Object* TideClassVarProc::GetExternalObject(d_Object* object) {
   d_Database* db = Database();
   if (db == nullptr) return nullptr;
   const std::pair<const void*, TOID> key(object->Database(), object->Oid());
-  if (auto it = externals_.find(key); it != externals_.end()) return it->second;
+  if (auto it = externalOf_.find(key); it != externalOf_.end()) return it->second;
   d_Object* found = nullptr;
   try {
     const TOID id = db->RefOid(libraryRef_.get(), object);
@@ -349,7 +349,7 @@ d_Object* TideClassVarProc::GetExternalObject(d_Object* object) {
     found = nullptr;
   }
   // Asked once per object: a look-up repeated by every parse loads nothing more.
-  if (OidIsAssigned(object->Oid())) externals_[key] = found;
+  if (OidIsAssigned(object->Oid())) externalOf_[key] = found;
   return found;
 }
 

@@ -126,7 +126,7 @@ class TideClassVarProc : public TideVarProc {
   std::map<std::string, std::vector<TQuaVar*>> compoundIndex_;
   std::vector<Owned<d_Object>> held_;
   // The objects of other bases as this base refers to them (none when it cannot), by base and id.
-  std::map<std::pair<const void*, TOID>, d_Object*> externals_;
+  std::map<std::pair<const void*, TOID>, d_Object*> externalOf_;
   // The parameters whose actual values are being evaluated (base and id, or the object itself).
   std::set<std::pair<const void*, TOID>> evaluating_;
 };
