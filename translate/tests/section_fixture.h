@@ -116,6 +116,10 @@ class StoredClassScope : public TVarProcessor, public IInstanceInputs {
 
 using StoredScopes = ScopesOf<StoredClassScope>;
 
+// The scopes the section tests run over: those of the stored variables, or, with
+// TQ_SECTION_SCOPES=environment in the environment, the environment's class scopes.
+std::unique_ptr<IClassScopes> MakeSectionScopes(d_Database* db);
+
 class SectionTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -219,7 +223,8 @@ class SectionTest : public ::testing::Test {
   OwnElementsScope own_{true};
   LanguageScope language_{"TQLKW", '"'};
   DerivAsPrimeScope primes_{true};
-  StoredScopes scopes{&db};
+  std::unique_ptr<IClassScopes> madeScopes_ = MakeSectionScopes(&db);
+  IClassScopes& scopes = *madeScopes_;
   ScriptedPrompts prompts;
   std::string message;
 };

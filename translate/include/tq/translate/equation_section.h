@@ -97,6 +97,8 @@ bool DerivativeTypesAllowed(TExpression* left, TExpression* right);
 void AddToSet(TEquation& equation, TtqEquationsSet& set);
 }  // namespace TideEquation
 
+class TDerivative;
+
 class TideContinuous {
  public:
   static constexpr std::int32_t EquationsOverrideBit = 0x200;
@@ -128,6 +130,10 @@ class TideContinuous {
   void ParseInitialValues(TStringArrayScaner& scanner);
   // Deletes every equation of the section with its trees and empties its unknown list.
   void ClearEquations();
+  // True when the system as the class sees it (the superclass chain's equations and the own, with
+  // the declared unknowns; nothing asked, nothing written) analyses and solves the derivative as the
+  // unknown of an equation that is not differentiated.
+  bool IsDerivativeUnknown(TDerivative* derivative);
 
   // The section's own lines, the superclass chain's, and both as the class sees them.
   TStrings GetText();
