@@ -12,6 +12,7 @@
 // questions, warnings and the choice of unknowns go through the prompts port.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,8 @@ class d_Database;
 class IUserPrompts;
 class TScaner;
 class TStringArrayScaner;
+class TDerivative;
+class TideWinTempl;
 class TExpression;
 class TVarProcessor;
 class TtqEquationsSet;
@@ -150,6 +153,33 @@ class TideContinuous {
   [[noreturn]] static void RaiseError(int n);
   [[noreturn]] static void RaiseNameError(int n, const std::string& name);
   [[noreturn]] static void RaiseUndefinedName(const std::string& name);
+  // A warning of the section with text n, only during a check that collects warnings while the full
+  // check runs (an identical warning is not added twice).
+  void AddWarning(int n);
+
+  // --- The analysis for the rest of the environment ---------------------------------------------
+  // The check callback of the equation editor: compiles the lines (own equations replacing the
+  // inherited ones when equationsOverride is set), repairs undefined names with the user's help, and
+  // on failure marks the error in the lines. Never raises; true on success.
+  bool CompileInteractive(TStrings& lines, bool equationsOverride);
+  // The project check of the section: findings go to list as one item of the section holding them;
+  // true when nothing but warnings was found. Never raises.
+  bool Check(TErrorList& list);
+  // The steps of the check: each equation by itself (an item per faulty equation), then, when all
+  // passed, the whole system and the declared unknowns (an item of the section).
+  bool CheckEquations(TErrorList& list);
+  void CheckUnknownKinds();
+  // A new analysis set of the inherited and own equations and unknowns, the unknowns never counting
+  // as declared; the caller pushes the class's scope and owns the set.
+  std::unique_ptr<TtqEquationsSet> BuildEquationsSet();
+  // The solved listing of the whole system (derivatives written d(x)/dt); none when the analysis fails.
+  std::optional<TStrings> GetSolvedText();
+  // The person picks the unknowns of the whole system; the choice is stored (as the class's own
+  // unknowns when it has a superclass). True when confirmed.
+  bool ChooseUnknowns();
+  // True when the system analyses and the derivative is solved as the unknown of an equation that is
+  // not differentiated.
+  bool IsDerivativeUnknown(TDerivative* derivative);
 
  private:
   struct Work;
@@ -161,6 +191,10 @@ class TideContinuous {
   void UpdateInitials(TtqEquationsSet& set, std::vector<Owned<TEquation>>& inherited);
   TStrings SectionLines();
   std::string UnknownsText();
+  // One round of the interactive compile's repair of an undefined name; true when the text or the
+  // class changed and the compile is to run again.
+  bool RepairUndefinedName(TStrings& lines, const std::string& caption, const std::string& name,
+                           TideWinTempl* classWindow);
 
   d_Database* db_;
   TOID classId_;
@@ -172,6 +206,8 @@ class TideContinuous {
   // The classes below this one on the superclass chain being followed: a class met again (a cycle
   // in a damaged base) ends the chain there, as does a chain deeper than MaxSuperclassDepth.
   std::vector<TOID> below_;
+  // The list that receives warnings while CheckEquations runs.
+  TErrorList* warnings_ = nullptr;
 };
 
 // The headless model of the dialog in which the person picks the unknowns: the free variables on
