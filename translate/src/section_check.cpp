@@ -4,6 +4,7 @@
 // Each pushes the class's name context for its length and frees the set it builds before it returns.
 #include <algorithm>
 #include <memory>
+#include <unordered_map>
 #include <unordered_set>
 
 #include <tq/base/database.h>
@@ -22,6 +23,8 @@
 #include <tq/translate/equations_set.h>
 #include <tq/translate/user_prompts.h>
 #include <tq/translate/win_templ.h>
+
+#include "tree_walk.h"
 
 namespace tq {
 
@@ -53,6 +56,14 @@ std::string MessageOf(const std::exception& e) {
   return e.what();
 }
 
+// One more holder of an object that another holder may release first: counted, so the last release
+// frees it.
+Owned<d_Object> HoldToo(d_Object* o) {
+  if (!o->IsShared()) o->SetShared(true);
+  o->AddRef();
+  return Own(o);
+}
+
 std::int32_t CodeOf(const d_Object& o) { return static_cast<std::int32_t>(o.Oid()); }
 
 std::string NameOf(d_Object* o) {
@@ -82,6 +93,10 @@ bool IsInputPort(d_Database* db, d_Object* member) {
 
 }  // namespace
 
+struct TideContinuous::LoadedSides {
+  std::vector<std::pair<Owned<TExpression>, Owned<TExpression>>> sides;
+};
+
 void TideContinuous::AddWarning(int n) {
   if (warnings_ == nullptr || !FullCheckModeSwitch::Get()) return;
   const std::int32_t code = CodeOf(Section());
@@ -93,14 +108,38 @@ void TideContinuous::AddWarning(int n) {
   warnings_->push_back(std::make_unique<TWarningInfo>(code, text));
 }
 
-std::unique_ptr<TtqEquationsSet> TideContinuous::BuildEquationsSet() {
+std::unique_ptr<TtqEquationsSet> TideContinuous::BuildEquationsSet() { return BuildEquationsSet(nullptr); }
+
+std::unique_ptr<TtqEquationsSet> TideContinuous::BuildEquationsSet(LoadedSides* own) {
   auto set = std::make_unique<TtqEquationsSet>(db_);
   // The check's singular-system message always carries the hint to declare unknowns.
   set->SetUnknownsDeclared(false);
   std::vector<Owned<TEquation>> inherited;
   AddInheritedEquations(inherited);
   for (Owned<TEquation>& e : inherited) TideEquation::AddToSet(*e, *set);
-  for (Owned<TEquation>& e : LoadEquations(db_, *Section().EquationList())) {
+  // The variables the own equations' references loaded, by id: the unknowns among them need no load
+  // of their own. Counted, since the analysis may release the references that hold them.
+  std::unordered_map<TOID, d_Object*> inTrees;
+  auto note = [&inTrees](TExpression* side) {
+    eqwalk::VariableRefs(side, [&inTrees](TAnyVarRef* r) {
+      if (r->NodeKind() == nkVarRef && OidIsAssigned(r->TargetOid()) && r->Target() != nullptr)
+        inTrees.emplace(r->TargetOid(), r->Target());
+    });
+  };
+  auto add = [&](Owned<TExpression> left, Owned<TExpression> right) {
+    note(left.get());
+    note(right.get());
+    set->AddEquation(std::move(left), std::move(right));
+  };
+  if (own != nullptr) {
+    // Loaded and tested by the check a moment ago, under the same context: a second load would only
+    // repeat it.
+    for (auto& [left, right] : own->sides) add(std::move(left), std::move(right));
+    own->sides.clear();
+  }
+  std::vector<Owned<TEquation>> equations;
+  if (own == nullptr) equations = LoadEquations(db_, *Section().EquationList());
+  for (Owned<TEquation>& e : equations) {
     if (e->Kind() == 'C') continue;
     Owned<TExpression> left = LoadSide(db_, e->LeftOid());
     if (!left || left->GetExpType() == errorET) RaiseError(7);
@@ -108,7 +147,7 @@ std::unique_ptr<TtqEquationsSet> TideContinuous::BuildEquationsSet() {
     if (!right || right->GetExpType() == errorET) RaiseError(3);
     if (!TideEquation::SidesTypeAllowed(left.get(), right.get())) AddWarning(19);
     if (!TideEquation::DerivativeTypesAllowed(left.get(), right.get())) RaiseError(20);
-    set->AddEquation(std::move(left), std::move(right));
+    add(std::move(left), std::move(right));
   }
   std::vector<Owned<d_Object>> unknowns;
   std::vector<Owned<d_Object>> held;
@@ -117,18 +156,21 @@ std::unique_ptr<TtqEquationsSet> TideContinuous::BuildEquationsSet() {
     AddInheritedUnknowns(theirs);
     for (Owned<d_Object>& u : theirs) unknowns.push_back(std::move(u));
   }
-  d_List& own = *Section().Unknowns();
-  for (std::int32_t p = 1; p <= own.Count(); ++p) {
-    Owned<d_Object> o = own.GetObjectAt(p);
+  d_List& ownList = *Section().Unknowns();
+  for (std::int32_t p = 1; p <= ownList.Count(); ++p) {
+    Owned<d_Object> o;
+    if (auto it = inTrees.find(ownList.GetOIDAt(p)); it != inTrees.end()) {
+      o = HoldToo(it->second);
+    } else {
+      o = ownList.GetObjectAt(p);
+    }
     if (!o) continue;
     if (dynamic_cast<TVariable*>(o.get()) != nullptr || dynamic_cast<TQuaVar*>(o.get()) != nullptr) {
       // A qualified name (an instance's input a.u) is an unknown to the compile as well: passing it
       // keeps the check from refusing a system that compiles.
       unknowns.push_back(std::move(o));
     } else if (auto* ref = dynamic_cast<TVarRef*>(o.get()); ref != nullptr && ref->Target() != nullptr) {
-      d_Object* target = ref->Target();
-      target->AddRef();
-      unknowns.push_back(Own(target));
+      unknowns.push_back(HoldToo(ref->Target()));
       held.push_back(std::move(o));
     }
   }
@@ -146,6 +188,13 @@ std::unique_ptr<TtqEquationsSet> TideContinuous::BuildEquationsSet() {
 void TideContinuous::CheckUnknownKinds() {
   d_List& list = *Section().Unknowns();
   for (std::int32_t p = 1; p <= list.Count(); ++p) {
+    // A plain variable is judged by its stored class alone; it is loaded only to be named.
+    const TOID id = list.GetOIDAt(p);
+    const ClassInfo* stored = OidIsNull(id) ? nullptr : db_->ClassOfOid(id);
+    if (stored != nullptr && stored->InheritsFrom(&TVariable::StaticClass()) &&
+        !stored->InheritsFrom(&TInput::StaticClass()) && !stored->InheritsFrom(&TParameter::StaticClass()) &&
+        !stored->InheritsFrom(&TConstant::StaticClass()))
+      continue;
     Owned<d_Object> o = list.GetObjectAt(p);
     d_Object* element = o.get();
     if (auto* q = dynamic_cast<TQuaVar*>(element)) {
@@ -173,6 +222,7 @@ bool TideContinuous::CheckEquations(TErrorList& list) {
   } collecting(*this, list);
   Load();
   bool ok = true;
+  LoadedSides loaded;
   for (Owned<TEquation>& e : LoadEquations(db_, *Section().EquationList())) {
     if (e->Kind() == 'C') continue;
     try {
@@ -185,6 +235,7 @@ bool TideContinuous::CheckEquations(TErrorList& list) {
       if (!TideEquation::SidesTypeAllowed(left.get(), right.get())) AddWarning(19);
       if (!TideEquation::DerivativeTypesAllowed(left.get(), right.get())) RaiseError(20);
       if (!TtqEquation::TypesMatch(left.get(), right.get())) RaiseError(2);
+      if (ok) loaded.sides.emplace_back(std::move(left), std::move(right));
     } catch (const std::exception& x) {
       list.push_back(std::make_unique<TErrorInfo>(CodeOf(*e), MessageOf(x)));
       ok = false;
@@ -192,7 +243,7 @@ bool TideContinuous::CheckEquations(TErrorList& list) {
   }
   if (!ok) return false;
   try {
-    std::unique_ptr<TtqEquationsSet> set = BuildEquationsSet();
+    std::unique_ptr<TtqEquationsSet> set = BuildEquationsSet(&loaded);
     if (!set->Analyse()) throw TEqException(set->Message());
     CheckUnknownKinds();
   } catch (const std::exception& x) {

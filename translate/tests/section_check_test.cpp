@@ -100,6 +100,27 @@ TEST_F(SectionCheckTest, UnknownKindsAreChecked) {
   EXPECT_EQ(Check(k).second, (Lines{"E section: ", "  E section: Переменная p не может быть искомой"}));
 }
 
+// A stored reference in the unknown list stands for the variable it names: a state or an output
+// passes (and counts as the same unknown as the state itself), anything else is refused by name.
+TEST_F(SectionCheckTest, StoredReferenceNamesItsUnknown) {
+  struct Case {
+    bool input;
+    Lines items;
+  };
+  for (const Case& c : {Case{false, {}}, Case{true, {"E section: ", "  E section: Переменная u не может быть искомой"}}}) {
+    const TOID k = MakeClass(c.input ? "In" : "State", {"x", "y"});
+    const TOID u = Add<TInput>(k, "u");
+    SilentModeScope silent;
+    ASSERT_EQ(Compile(k, {"x + y = u;", "y = 2*x;", "unknown x;"}), -1) << message;
+    Owned<d_Object> target = Own(db.LoadObject(c.input ? u : Section(k)->Section().Unknowns()->GetOIDAt(1)));
+    Owned<TVarRef> ref = MakeOwned<TVarRef>(&db);
+    ref->SetVar(target.get());
+    ref->Insert();
+    AppendUnknown(k, ref->Oid());
+    EXPECT_EQ(Check(k), (std::pair<bool, Lines>{!c.input, c.items}));
+  }
+}
+
 // An element of the unknown list that is no variable, reference or qualified name is refused by its
 // position.
 TEST_F(SectionCheckTest, ForeignUnknownIsRefusedByPosition) {

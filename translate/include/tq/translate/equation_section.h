@@ -191,6 +191,9 @@ class TideContinuous {
   void UpdateInitials(TtqEquationsSet& set, std::vector<Owned<TEquation>>& inherited);
   TStrings SectionLines();
   std::string UnknownsText();
+  // The sides of the own equations as the check loaded and tested them, handed on to the set.
+  struct LoadedSides;
+  std::unique_ptr<TtqEquationsSet> BuildEquationsSet(LoadedSides* own);
   // One round of the interactive compile's repair of an undefined name; true when the text or the
   // class changed and the compile is to run again.
   bool RepairUndefinedName(TStrings& lines, const std::string& caption, const std::string& name,
