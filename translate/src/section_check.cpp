@@ -142,10 +142,12 @@ std::unique_ptr<TtqEquationsSet> TideContinuous::BuildEquationsSet(LoadedSides* 
   for (Owned<TEquation>& e : equations) {
     if (e->Kind() == 'C') continue;
     Owned<TExpression> left = LoadSide(db_, e->LeftOid());
-    if (!left || left->GetExpType() == errorET) RaiseError(7);
+    const TExpType lt = left ? left->GetExpType() : errorET;
+    if (lt == errorET) RaiseError(7);
     Owned<TExpression> right = LoadSide(db_, e->RightOid());
-    if (!right || right->GetExpType() == errorET) RaiseError(3);
-    if (!TideEquation::SidesTypeAllowed(left.get(), right.get())) AddWarning(19);
+    const TExpType rt = right ? right->GetExpType() : errorET;
+    if (rt == errorET) RaiseError(3);
+    if (!TideEquation::SidesTypeAllowed(lt, rt)) AddWarning(19);
     if (!TideEquation::DerivativeTypesAllowed(left.get(), right.get())) RaiseError(20);
     add(std::move(left), std::move(right));
   }
@@ -228,13 +230,18 @@ bool TideContinuous::CheckEquations(TErrorList& list) {
     try {
       Owned<TExpression> left = LoadSide(db_, e->LeftOid());
       if (!left) RaiseError(7);
-      if (left->GetExpType() == errorET) RaiseError(23);
+      // Each side's type walks its whole tree: worked out once, it serves every test.
+      const TExpType lt = left->GetExpType();
+      if (lt == errorET) RaiseError(23);
       Owned<TExpression> right = LoadSide(db_, e->RightOid());
       if (!right) RaiseError(3);
-      if (right->GetExpType() == errorET) RaiseError(24);
-      if (!TideEquation::SidesTypeAllowed(left.get(), right.get())) AddWarning(19);
+      const TExpType rt = right->GetExpType();
+      if (rt == errorET) RaiseError(24);
+      if (!TideEquation::SidesTypeAllowed(lt, rt)) AddWarning(19);
       if (!TideEquation::DerivativeTypesAllowed(left.get(), right.get())) RaiseError(20);
-      if (!TtqEquation::TypesMatch(left.get(), right.get())) RaiseError(2);
+      // Two numeric sides always match.
+      const bool numeric = NumericTypes.Contains(lt) && NumericTypes.Contains(rt);
+      if (!numeric && !TtqEquation::TypesMatch(left.get(), right.get())) RaiseError(2);
       if (ok) loaded.sides.emplace_back(std::move(left), std::move(right));
     } catch (const std::exception& x) {
       list.push_back(std::make_unique<TErrorInfo>(CodeOf(*e), MessageOf(x)));

@@ -20,6 +20,7 @@
 #include <tq/base/oid.h>
 #include <tq/base/strings_buffer.h>
 #include <tq/base/switches.h>
+#include <tq/lang/exptype.h>
 #include <tq/lang/typeptr.h>
 #include <tq/model/class_records.h>
 #include <tq/model/diagnostics.h>
@@ -94,6 +95,8 @@ std::string GetText(TEquation& equation, bool statementMode = false);
 // Both sides numeric or vector or matrix, at least one of them real-valued, vector or matrix (a
 // missing side counts as double).
 bool SidesTypeAllowed(TExpression* left, TExpression* right);
+// The same on the two sides' types, when the caller has them already.
+bool SidesTypeAllowed(TExpType left, TExpType right);
 // Every derivative on either side is of a real, vector or matrix type.
 bool DerivativeTypesAllowed(TExpression* left, TExpression* right);
 // Adds a general equation to the set with its sides loaded afresh; comment lines add nothing.
