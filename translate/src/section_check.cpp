@@ -99,13 +99,7 @@ struct TideContinuous::LoadedSides {
 
 void TideContinuous::AddWarning(int n) {
   if (warnings_ == nullptr || !FullCheckModeSwitch::Get()) return;
-  const std::int32_t code = CodeOf(Section());
-  const std::string text(SectionMessage(n));
-  // The same finding of the section is reported once, whichever step of the check met it again.
-  for (const auto& item : *warnings_)
-    if (dynamic_cast<const TWarningInfo*>(item.get()) != nullptr && item->Code() == code && item->Message() == text)
-      return;
-  warnings_->push_back(std::make_unique<TWarningInfo>(code, text));
+  warnings_->push_back(std::make_unique<TWarningInfo>(CodeOf(Section()), std::string(SectionMessage(n))));
 }
 
 std::unique_ptr<TtqEquationsSet> TideContinuous::BuildEquationsSet() { return BuildEquationsSet(nullptr); }

@@ -136,12 +136,16 @@ TEST_F(SectionCheckTest, ForeignUnknownIsRefusedByPosition) {
 TEST_F(SectionCheckTest, IntegerSidesWarnOnlyDuringTheFullCheck) {
   const TOID k = MakeClass("K", {"x"});
   const TOID i = Add<TState>(k, "i");
-  ASSERT_EQ(Compile(k, {"i = 1;", "x = i;"}), -1) << message;
+  const TOID j = Add<TState>(k, "j");
+  ASSERT_EQ(Compile(k, {"i = 1;", "x = i;", "j = 2;"}), -1) << message;
   SetTypeCode(i, 2);
   EXPECT_EQ(Check(k), (std::pair<bool, Lines>{true, {}}));
   FullCheckModeScope full;
-  EXPECT_EQ(Check(k), (std::pair<bool, Lines>{
-                          true, {"E section: ", "  W section: Уравнения должны иметь тип DOUBLE, VECTOR или MATRIX"}}));
+  const std::string warning = "  W section: Уравнения должны иметь тип DOUBLE, VECTOR или MATRIX";
+  EXPECT_EQ(Check(k), (std::pair<bool, Lines>{true, {"E section: ", warning}}));
+  // One warning per such equation.
+  SetTypeCode(j, 2);
+  EXPECT_EQ(Check(k), (std::pair<bool, Lines>{true, {"E section: ", warning, warning}}));
 }
 
 // Every faulty equation gets an item of its own, and the system is not analysed then; an equation's

@@ -157,7 +157,7 @@ class TideContinuous {
   [[noreturn]] static void RaiseNameError(int n, const std::string& name);
   [[noreturn]] static void RaiseUndefinedName(const std::string& name);
   // A warning of the section with text n, only during a check that collects warnings while the full
-  // check runs (an identical warning is not added twice).
+  // check runs.
   void AddWarning(int n);
 
   // --- The analysis for the rest of the environment ---------------------------------------------
