@@ -295,3 +295,21 @@ TEST_F(InteractiveCompileTest, EachAttemptCanBeUndoneByItself) {
 
 }  // namespace
 }  // namespace tq::testing
+
+namespace tq::testing {
+namespace {
+
+// Whatever fails around the compile (here the class window) ends as a mark after the last line: the
+// callback never raises to the editor.
+TEST_F(InteractiveCompileTest, FailureOutsideTheCompileIsMarkedAfterTheText) {
+  const TOID k = MakeClass("K", {"y"});
+  ClassWindow(k).add = [](const std::string&) -> bool { throw std::runtime_error("окно закрыто"); };
+  answers.answers = {true};
+  Lines lines = {"X = y;"};
+  EXPECT_FALSE(CompileInteractive(k, lines));
+  EXPECT_EQ(lines, (Lines{"X = y;", " ~~ окно закрыто"}));
+  EXPECT_EQ(Equations(k), (std::vector<Stored>{}));
+}
+
+}  // namespace
+}  // namespace tq::testing
