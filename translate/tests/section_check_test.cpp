@@ -294,3 +294,25 @@ TEST_F(SectionCheckTest, ChoiceInASubclassOverridesTheInheritedUnknowns) {
 
 }  // namespace
 }  // namespace tq::testing
+
+namespace tq::testing {
+namespace {
+
+// As the environment runs it: one shared instance per stored object. The check and the listing give
+// the same answers, and the class is as the compile left it.
+TEST_F(SectionCheckTest, SharedInstancesGiveTheSameAnswers) {
+  db.SetDependence(true);
+  const TOID k = MakeClass("K", {"x", "y"});
+  ASSERT_EQ(Compile(k, {"x' = -x + y;", "y = 2;", "unknown y;"}), -1) << message;
+  FullCheckModeScope full;
+  EXPECT_EQ(Check(k), (std::pair<bool, Lines>{true, {}}));
+  EXPECT_EQ(Check(k), (std::pair<bool, Lines>{true, {}}));
+  EXPECT_EQ(Section(k)->GetSolvedText(),
+            (std::optional<Lines>{Lines{"x: d(x)/dt = x';", "x': x' = -x+y;", "y: y = 2;"}}));
+  EXPECT_EQ(UnknownNames(k), (Lines{"x", "y"}));
+  StoreEquations(k, {"y = 3;"});
+  EXPECT_EQ(Check(k).first, false);
+}
+
+}  // namespace
+}  // namespace tq::testing
