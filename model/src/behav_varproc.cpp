@@ -107,17 +107,6 @@ void TideBehavVarProc::AddSignalParams(TOID id) {
   }
 }
 
-std::vector<d_Object*> TideBehavVarProc::FindVarsByName(const std::string& name, bool exact) {
-  std::vector<d_Object*> out;
-  const std::string upper = exact ? std::string() : AsciiUpper(name);
-  for (d_Object* o : Locals()) {
-    auto* v = dynamic_cast<TVariable*>(o);
-    if (v == nullptr) continue;
-    if (exact ? v->NameText() == name : AsciiUpper(v->NameText()) == upper) out.push_back(v);
-  }
-  return out;
-}
-
 // --- Derivatives ---------------------------------------------------------------------------------------
 
 bool TideBehavVarProc::IsDerivativeAllowed(TExpression* derivative) {

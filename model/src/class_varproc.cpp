@@ -381,4 +381,15 @@ bool TideClassVarProc::CheckNewIdentifier(TNamedObject* object) {
   return !taken;
 }
 
+std::vector<d_Object*> TideClassVarProc::FindVarsByName(const std::string& name, bool exact) {
+  std::vector<d_Object*> out;
+  const std::string upper = exact ? std::string() : AsciiUpper(name);
+  for (d_Object* o : Locals()) {
+    auto* v = dynamic_cast<TVariable*>(o);
+    if (v == nullptr) continue;
+    if (exact ? v->NameText() == name : AsciiUpper(v->NameText()) == upper) out.push_back(v);
+  }
+  return out;
+}
+
 }  // namespace tq

@@ -68,9 +68,6 @@ class TideBehavVarProc : public TideClassVarProc {
   // For a signal variable, or a qualified variable whose member is one, stored at id: the
   // parameters of the signal's type named by the variable's text, "." and the parameter name.
   void AddSignalParams(TOID id);
-  // The local variables named name (compared exactly, or ASCII-case-insensitively when exact is
-  // off), borrowed, in list order.
-  std::vector<d_Object*> FindVarsByName(const std::string& name, bool exact);
 
   // Allows the derivative where an equation system solves it; else raises TExpError
   // "Производная <text> не определена" followed by where it was asked (" в классе <class>" or

@@ -82,6 +82,10 @@ class TideClassVarProc : public TideVarProc {
   // The object as this base refers to it through the library reference, loaded (kept by the scope).
   d_Object* GetExternalObject(d_Object* object) override;
 
+  // The local variables named name (compared exactly, or ASCII-case-insensitively when exact is
+  // off), borrowed, in list order.
+  std::vector<d_Object*> FindVarsByName(const std::string& name, bool exact);
+
   // Every compound name the scope holds, in the order they were added (for tests and dialogs).
   std::vector<std::string> CompoundNames() const;
 

@@ -7,15 +7,19 @@
 #include <tq/model/behav_varproc.h>
 #include <tq/model/class_varproc.h>
 #include <tq/translate/equation_section.h>
+#include <tq/translate/interactive_compile.h>
 #include <tq/translate/equations_set.h>
 
 namespace tq {
 
-class TSectionClassVarProc : public TideClassVarProc, public IInstanceInputs {
+class TSectionClassVarProc : public TideClassVarProc, public IInstanceInputs, public IVarsByName {
  public:
   using TideClassVarProc::TideClassVarProc;
   // A qualified name whose owner is an instance and whose member is an input of its class.
   bool IsInstanceInput(TQuaVar* name) override;
+  std::vector<d_Object*> FindVarsByName(const std::string& name, bool exact) override {
+    return TideClassVarProc::FindVarsByName(name, exact);
+  }
 };
 
 // Makes the section's scope of a stored class: the class is loaded again as a model class, which the
