@@ -445,8 +445,7 @@ ValuePtr TideVarProc::EvaluateText(const std::string& text) {
       message_ = parser.Message();
       return nullptr;
     }
-    // Text after the expression is refused, not silently dropped; a closing comment may stand.
-    while (scanner.Lexem().kind == lkComment) scanner.NextLexem();
+    // Text after the expression is refused, not silently dropped.
     if (scanner.Lexem().kind != lkEnd) TExpression::Raise(0);
     ValuePtr value = root->Evaluate();
     if (!value) return nullptr;

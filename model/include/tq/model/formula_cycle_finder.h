@@ -23,7 +23,8 @@ class FormulaCycleFinder {
  public:
   virtual ~FormulaCycleFinder() = default;
   // True when a formula depends on itself, directly or through others; path then holds the owners
-  // along the cycle found, the owner where it closed first and last. False with path empty otherwise.
+  // along the cycle found, in the order they are reported (a formula that uses its own target: that
+  // one owner). False with path empty otherwise.
   virtual bool FindCycle(const std::vector<CycleFormula>& formulas, std::vector<d_Object*>& path) = 0;
 };
 
