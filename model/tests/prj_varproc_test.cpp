@@ -87,6 +87,44 @@ TEST_F(PrjScopeTest, StaticScopeSkipsALaterStateForAnEarlierConstant) {
   EXPECT_NE(dynamic_cast<TConstant*>(scope.FindName("x")), nullptr);
 }
 
+// A scope that answers for objects of other bases with a marker of its own.
+class ExternalScope : public TprjVarProc {
+ public:
+  using TprjVarProc::TprjVarProc;
+  d_Object* GetExternalObject(d_Object* object) override {
+    asked = object;
+    return &marker;
+  }
+  d_Object* asked = nullptr;
+  d_ChStr marker{nullptr};
+};
+
+TEST_F(PrjScopeTest, InheritedVariablesOfAnotherBaseAreReachedThroughTheScope) {
+  const std::string libPath = dir / "library.tqb";
+  std::filesystem::copy_file(TQ_TEMPLATE_BASE, libPath, std::filesystem::copy_options::overwrite_existing);
+  auto library = std::make_unique<TTQP>();
+  library->Open(libPath);
+  struct Row {
+    bool otherBase;
+    std::uint8_t tag;
+    bool external;
+  } rows[] = {{true, 1, true}, {true, 0, false}, {false, 1, false}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::to_string(r.otherBase) + " " + std::to_string(r.tag));
+    ExternalScope scope(db.get());
+    Owned<TState> v = MakeOwned<TState>(r.otherBase ? static_cast<d_Database*>(library.get()) : db.get());
+    v->SetNameText("v");
+    v->Insert();
+    v->SetTag(r.tag);
+    TState* raw = v.release();
+    scope.AddLocal(raw);
+    d_Object* found = scope.FindName("v");
+    EXPECT_EQ(found, r.external ? static_cast<d_Object*>(&scope.marker) : raw);
+    EXPECT_EQ(scope.asked, r.external ? raw : nullptr);
+  }
+  library->CloseBase(false);
+}
+
 TEST_F(PrjScopeTest, TwoPartNamesGoThroughTheLibraryList) {
   struct Row {
     const char* entry;  // nullptr: no library-list entry
