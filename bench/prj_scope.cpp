@@ -38,10 +38,10 @@ struct Scratch {
 struct Project {
   Scratch scratch;
   OwnElementsScope own{true};
-  LanguageScope language{"TQLKW", '"'};
   TTQP db;
 
   explicit Project(int size) {
+    LanguageScope language{"TQLKW", '"'};
     const std::string path = scratch.dir + "/project.tqb";
     WriteProjectTemplate(path);
     db.Open(path);
@@ -85,6 +85,14 @@ struct Project {
 };
 
 Project& P(int size) {
+  // The kernel's state is made by the first base opened; it must exist before the projects do, so
+  // that at exit the projects are closed (and their scratch folders removed) before it goes.
+  static const bool kernelReady = [] {
+    Scratch warm;
+    WriteProjectTemplate(warm.dir + "/warm.tqb");
+    return true;
+  }();
+  (void)kernelReady;
   static std::map<int, std::unique_ptr<Project>> projects;
   auto& p = projects[size];
   if (!p) p = std::make_unique<Project>(size);
@@ -92,12 +100,14 @@ Project& P(int size) {
 }
 
 void BM_EvaluateLiteralBaseline(benchmark::State& state) {
+  LanguageScope language{"TQLKW", '"'};
   Project& p = P(100);
   TprjVarProc scope(&p.db);
   for (auto _ : state) benchmark::DoNotOptimize(scope.EvaluateText("1+2"));
 }
 
 void BM_BuildScope(benchmark::State& state) {
+  LanguageScope language{"TQLKW", '"'};
   Project& p = P(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     TprjVarProc scope(&p.db);
@@ -107,6 +117,7 @@ void BM_BuildScope(benchmark::State& state) {
 }
 
 void BM_EvaluateChain(benchmark::State& state) {
+  LanguageScope language{"TQLKW", '"'};
   Project& p = P(100);
   TprjVarProc scope(&p.db);
   const std::string text = "k" + std::to_string(state.range(0) - 1);
@@ -115,6 +126,7 @@ void BM_EvaluateChain(benchmark::State& state) {
 }
 
 void BM_TwoPartNameLastImported(benchmark::State& state) {
+  LanguageScope language{"TQLKW", '"'};
   Project& p = P(static_cast<int>(state.range(0)));
   const std::vector<std::string> parts = {"pkg", "e" + std::to_string(state.range(0) - 1)};
   for (auto _ : state) {

@@ -145,10 +145,15 @@ TypeDefPtr TideVarProc::LoadTypeDef(d_Database* db, TOID id) {
 d_Object* TideVarProc::FindName(const std::string& name) {
   if (d_Object* o = TVarProcessor::FindName(name)) return o;
   const auto& locals = Locals();
+  // The class values answer "is a variable" by a few pointer steps; a dynamic cast per entry made
+  // this walk the cost of every name a text uses.
+  const ClassInfo* variable = &TVariable::StaticClass();
+  const ClassInfo* constant = &TConstant::StaticClass();
   for (auto it = locals.rbegin(); it != locals.rend(); ++it) {
-    auto* v = dynamic_cast<TVariable*>(*it);
-    if (v == nullptr || v->NameText() != name) continue;
-    if (Static() && dynamic_cast<TConstant*>(v) == nullptr) continue;
+    if (*it == nullptr || !(*it)->Class()->InheritsFrom(variable)) continue;
+    auto* v = static_cast<TVariable*>(*it);
+    if (v->NameText() != name) continue;
+    if (Static() && !v->Class()->InheritsFrom(constant)) continue;
     // An inherited variable of a library base is reached through a reference from this base.
     if (v->Tag() == 1 && v->Database() != Database()) return GetExternalObject(v);
     return v;
