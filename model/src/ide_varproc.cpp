@@ -19,6 +19,7 @@
 #include <tq/lang/varref.h>
 #include <tq/model/chart.h>
 #include <tq/model/equations.h>
+#include <tq/model/formula_cycle_finder.h>
 #include <tq/model/ide_base.h>
 #include <tq/model/instances.h>
 #include <tq/model/prj_varproc.h>
@@ -114,6 +115,8 @@ TideVarProc::TideVarProc(d_Database* db) { SetDatabase(db); }
 
 TideVarProc::~TideVarProc() {
   for (TTypeDef* t : enumTypes_) TTypeDef::Release(t);
+  // Nodes before the variables they borrow.
+  while (!collected_.empty()) collected_.pop_back();
 }
 
 TExpType TideVarProc::VarTypeToExpType(int code) {
@@ -247,6 +250,25 @@ TFormalParamList TideVarProc::GetFormalParams(d_Object* function) {
                                                LoadTypeDef(v->Database(), v->TypeDefOid())));
   }
   return list;
+}
+
+void TideVarProc::CollectFunctionVars(d_Object* function, TtqExpList& list) {
+  FormulaCycleFinder* finder = InstalledFormulaCycleFinder();
+  Owned<d_Object> keep;
+  function = Resolved(function, keep);
+  if (finder == nullptr || dynamic_cast<TFunction*>(function) == nullptr) {
+    TVarProcessor::CollectFunctionVars(function, list);
+    return;
+  }
+  for (Owned<d_Object>& v : finder->CollectFunctionVars(function)) {
+    // The node borrows the variable (so that it carries the variable's id); the scope keeps both,
+    // the node released first.
+    Owned<TVarRef> ref = MakeOwned<TVarRef>(v->Database());
+    ref->SetVar(v.get());
+    ref->CollectVars(list);
+    collected_.push_back(std::move(v));
+    collected_.push_back(std::move(ref));
+  }
 }
 
 bool TideVarProc::IsFunction(d_Object* object) { return dynamic_cast<TFunction*>(object) != nullptr; }

@@ -423,7 +423,13 @@ class RecordingFinder final : public FormulaCycleFinder {
     path = {formulas[0].owner, formulas[1].owner, formulas[0].owner};
     return true;
   }
+  std::vector<Owned<d_Object>> CollectFunctionVars(d_Object* function) override {
+    std::vector<Owned<d_Object>> out;
+    if (function != nullptr) out.push_back(Own(function->Database()->LoadObject(used)));
+    return out;
+  }
   std::vector<CycleFormula> given;
+  TOID used = NullOid;
 };
 
 TEST_F(PrjScopeTest, ConstantCyclesGoThroughTheInstalledFinder) {
@@ -450,6 +456,31 @@ TEST_F(PrjScopeTest, ConstantCyclesGoThroughTheInstalledFinder) {
   db->CNL()->RemoveAt(2);
   EXPECT_FALSE(TprjVarProc::CheckConstantCycles(db.get(), message));
   EXPECT_EQ(message, "");
+}
+
+TEST_F(PrjScopeTest, FunctionVariablesComeThroughTheInstalledFinder) {
+  const TOID g = Constant("g");
+  Store<TFunction>(db->FPL(), "f");
+  TprjVarProc scope(db.get());
+  d_Object* f = scope.FindFunction("f");
+  TtqExpList list;
+  {
+    SwitchScope<FormulaCycleFinderSwitch> none(nullptr);
+    scope.CollectFunctionVars(f, list);
+    EXPECT_TRUE(list.empty());
+  }
+  RecordingFinder finder;
+  finder.used = g;
+  SwitchScope<FormulaCycleFinderSwitch> installed(&finder);
+  scope.CollectFunctionVars(f, list);
+  scope.CollectFunctionVars(f, list);  // the same variable is added once
+  ASSERT_EQ(list.size(), 1u);
+  auto* ref = dynamic_cast<TVarRef*>(list[0]);
+  ASSERT_NE(ref, nullptr);
+  EXPECT_EQ(ref->TargetOid(), g);
+  Owned<TConstant> notFunction = MakeOwned<TConstant>(db.get());
+  scope.CollectFunctionVars(notFunction.get(), list);
+  EXPECT_EQ(list.size(), 1u);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <tq/model/prj_varproc.h>
 #include <tq/model/project_database.h>
 #include <tq/model/project_template.h>
+#include <tq/translate/alg_stm_proc.h>
 
 #include "loop_fixture.h"
 
@@ -91,6 +92,46 @@ TEST_F(ConstantCyclesTest, ConstantsOnACycleHaveNoValue) {
   EXPECT_EQ(scope.EvaluateToText("c * 3"), "6");
   std::string message;
   EXPECT_TRUE(TprjVarProc::CheckConstantCycles(db.get(), message));
+}
+
+// A function's variables: the locals' initial values first, then the body, each variable once.
+TEST_F(ConstantCyclesTest, FunctionVariablesThroughTheInstalledCollector) {
+  Constants({{"g", ""}, {"h", ""}, {"unused", ""}});
+  Owned<TFunction> f = MakeOwned<TFunction>(db.get());
+  f->SetNameText("f");
+  f->SetResultType(0);
+  f->Insert();
+  db->FPL()->Append(f.get());
+  TprjVarProc scope(db.get());
+  Owned<TLVar> local = MakeOwned<TLVar>(db.get());
+  local->SetNameText("l");
+  local->SetTypeCode(1);
+  local->Insert();
+  {
+    std::string message;
+    Owned<TExpression> init = Own(TExpression::ParseText("g * 2", db.get(), message, &scope));
+    ASSERT_TRUE(init) << message;
+    if (OidIsNull(init->Oid())) init->Insert();
+    local->SetInitOid(init->Oid());
+    local->Update();
+  }
+  f->Locals()->Append(local.get());
+  {
+    LocalNameScope inBody(&scope, FetchSchemaAs<TLVar>(db.get(), local->Oid()).release());
+    TAlgStmProc proc(&scope);
+    ASSERT_TRUE(proc.ParseText(f->Body(), "l := h + g;")) << proc.Message();
+  }
+  f->Update();
+  TtqExpList list;
+  scope.CollectFunctionVars(scope.FindFunction("f"), list);
+  std::vector<std::string> names;
+  for (TExpression* e : list) {
+    auto* ref = dynamic_cast<TVarRef*>(e);
+    ASSERT_NE(ref, nullptr);
+    names.push_back(NameOf(ref->Target()));
+  }
+  // g from the local's value, then h from the body; g again and the assigned local add nothing.
+  EXPECT_EQ(names, (std::vector<std::string>{"g", "h"}));
 }
 
 }  // namespace

@@ -63,6 +63,10 @@ class TideVarProc : public TVarProcessor {
   TypeDefPtr GetFunctionTypeDef(d_Object* function) override;
   // One formal per stored parameter; a procedure raises the expression layer's message 0.
   TFormalParamList GetFormalParams(d_Object* function) override;
+  // The variables a function (or an external reference to one) refers to, through the installed
+  // loop finder, each added to the list as a variable-reference node the scope keeps; nothing while
+  // none is installed.
+  void CollectFunctionVars(d_Object* function, TtqExpList& list) override;
   bool IsFunction(d_Object* object) override;
   // The name of a variable, function, instance or chart node; "?" for anything else. While
   // QualifyGlobals is on, a constant of its project's global constants and a function of its global
@@ -132,6 +136,8 @@ class TideVarProc : public TVarProcessor {
 
  private:
   std::vector<Owned<d_Object>> externals_;
+  // The variable-reference nodes made by CollectFunctionVars.
+  std::vector<Owned<d_Object>> collected_;
   std::string message_;
   std::vector<TTypeDef*> enumTypes_;
   std::int64_t markedLocals_ = -1;
