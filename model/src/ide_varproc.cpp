@@ -474,9 +474,7 @@ ValuePtr TideVarProc::EvaluateText(const std::string& text) {
     }
     // Text after the expression is refused, not silently dropped.
     if (scanner.Lexem().kind != lkEnd) TExpression::Raise(0);
-    ValuePtr value = root->Evaluate();
-    if (!value) return nullptr;
-    return value;
+    return root->Evaluate();
   } catch (const TunknIdException& e) {
     message_ = e.Message();
   } catch (const Exception& e) {

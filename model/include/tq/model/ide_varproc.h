@@ -136,7 +136,7 @@ class TideVarProc : public TVarProcessor {
 
  private:
   std::vector<Owned<d_Object>> externals_;
-  // The variable-reference nodes made by CollectFunctionVars.
+  // The variable-reference nodes made by CollectFunctionVars and the variables they borrow.
   std::vector<Owned<d_Object>> collected_;
   std::string message_;
   std::vector<TTypeDef*> enumTypes_;
