@@ -483,5 +483,40 @@ TEST_F(PrjScopeTest, FunctionVariablesComeThroughTheInstalledFinder) {
   EXPECT_EQ(list.size(), 1u);
 }
 
+// Root lists of a damaged base: ids of deleted records and objects of the wrong class are passed
+// over by every operation of the scope, never followed into a crash.
+TEST_F(PrjScopeTest, DamagedRootListsArePassedOver) {
+  auto dangling = [&](d_List* list) {
+    Owned<TConstant> c = MakeOwned<TConstant>(db.get());
+    c->SetNameText("gone");
+    c->Insert();
+    list->Append(c.get());
+    c->Delete();
+  };
+  for (d_List* list : {db->CNL(), db->FPL(), db->LL(), db->CCL(), db->CL()}) dangling(list);
+  Store<TActiveDynObjectClass>(db->CNL(), "K");  // a class among the constants
+  Store<TConstant>(db->LL(), "pkg");               // a constant among the library entries
+  Store<TConstant>(db->FPL(), "notFunction");
+  const TOID c = Constant("c", 2);
+  SetInit(c, "5");
+
+  TprjVarProc scope(db.get());
+  EXPECT_EQ(scope.EvaluateToText("c + 1"), "6");
+  EXPECT_EQ(scope.FindName("K"), nullptr);
+  EXPECT_EQ(scope.FindFunction("notFunction"), nullptr);
+  EXPECT_EQ(scope.FindCompoundName({"pkg", "c"}), nullptr);
+  std::string message;
+  Owned<TConstant> fresh = MakeOwned<TConstant>(db.get());
+  fresh->SetNameText("gone");
+  EXPECT_TRUE(TprjVarProc::CheckNewName(db.get(), fresh.get(), message)) << message;
+  fresh->SetNameText("K");
+  EXPECT_FALSE(TprjVarProc::CheckNewName(db.get(), fresh.get(), message));
+  RecordingFinder finder;
+  SwitchScope<FormulaCycleFinderSwitch> installed(&finder);
+  EXPECT_FALSE(TprjVarProc::CheckConstantCycles(db.get(), message));
+  ASSERT_EQ(finder.given.size(), 1u);  // only c has a value
+  EXPECT_EQ(finder.given[0].target, c);
+}
+
 }  // namespace
 }  // namespace tq::testing
