@@ -10,6 +10,7 @@
 #include <tq/lang/varref.h>
 #include <tq/model/diagnostics.h>
 #include <tq/model/formula_cycle_finder.h>
+#include <tq/model/ide_base.h>
 
 #include "prj_scope_fixture.h"
 
@@ -165,6 +166,18 @@ TEST_F(PrjScopeTest, TwoPartNamesGoThroughTheLibraryList) {
     EXPECT_EQ(scope.FindCompoundName(r.parts), o);  // loaded once, kept by the scope
     EXPECT_EQ(scope.ExternalObjects().size(), 1u);
   }
+}
+
+// A scope over no project base reads the imports of the environment's project base.
+TEST_F(PrjScopeTest, TwoPartNamesOfAScopeOutsideTheProjectGoThroughTheEnvironmentsBase) {
+  LibraryEntry("pkg|19.12.2026 10:00:00");
+  Store<TConstant>(db->CCL(), "pkg.c");
+  TideVarProc outside(nullptr);
+  EXPECT_EQ(outside.FindCompoundName({"pkg", "c"}), nullptr);
+  SwitchScope<IdeBaseSwitch> installed(db.get());
+  d_Object* found = outside.FindCompoundName({"pkg", "c"});
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(NameOf(found), "pkg.c");
 }
 
 TEST_F(PrjScopeTest, TwoPartNamesParseAndEvaluate) {
