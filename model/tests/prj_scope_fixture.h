@@ -54,6 +54,15 @@ class PrjScopeTest : public ProjectTest {
     entry->Insert();
     db->LL()->Append(entry.get());
   }
+  // The id of an expression tree that was stored and is deleted now.
+  TOID DeletedTree() {
+    std::string message;
+    Owned<TExpression> root = Own(TExpression::ParseText("1", db.get(), message, nullptr));
+    if (OidIsNull(root->Oid())) root->Insert();
+    const TOID id = root->Oid();
+    TExpression::DeleteStored(db.get(), id);
+    return id;
+  }
   void SetProjectName(const std::string& name) {
     db->PrjH()->Name()->SetValue(name);
     db->PrjH()->Update();

@@ -512,9 +512,18 @@ TEST_F(PrjScopeTest, DamagedRootListsArePassedOver) {
   Store<TConstant>(db->FPL(), "notFunction");
   const TOID c = Constant("c", 2);
   SetInit(c, "5");
+  // Initial-value ids that name no expression: a class, and a record deleted since.
+  const TOID k = Store<TActiveDynObjectClass>(db->CL(), "Other");
+  for (auto [name, init] : {std::pair<const char*, TOID>{"d1", k}, {"d2", DeletedTree()}}) {
+    Owned<TConstant> d = FetchSchemaAs<TConstant>(db.get(), Constant(name));
+    d->SetInitOid(init);
+    d->Update();
+  }
 
   TprjVarProc scope(db.get());
   EXPECT_EQ(scope.EvaluateToText("c + 1"), "6");
+  EXPECT_EQ(scope.EvaluateText("d1"), nullptr);
+  EXPECT_EQ(scope.EvaluateText("d2 + 1"), nullptr);
   EXPECT_EQ(scope.FindName("K"), nullptr);
   EXPECT_EQ(scope.FindFunction("notFunction"), nullptr);
   EXPECT_EQ(scope.FindCompoundName({"pkg", "c"}), nullptr);
@@ -526,8 +535,10 @@ TEST_F(PrjScopeTest, DamagedRootListsArePassedOver) {
   EXPECT_FALSE(TprjVarProc::CheckNewName(db.get(), fresh.get(), message));
   RecordingFinder finder;
   SwitchScope<FormulaCycleFinderSwitch> installed(&finder);
-  EXPECT_FALSE(TprjVarProc::CheckConstantCycles(db.get(), message));
-  ASSERT_EQ(finder.given.size(), 1u);  // only c has a value
+  TprjVarProc::CheckConstantCycles(db.get(), message);
+  // The constants with an initial-value id, in list order: what those ids name is the finder's to
+  // read.
+  ASSERT_EQ(finder.given.size(), 3u);
   EXPECT_EQ(finder.given[0].target, c);
 }
 

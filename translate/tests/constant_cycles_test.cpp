@@ -84,6 +84,26 @@ TEST_F(ConstantCyclesTest, TheInstalledFinderReportsTheCycleByName) {
   }
 }
 
+// Initial-value ids that name no expression (a class, a record deleted since) make no cycle.
+TEST_F(ConstantCyclesTest, InitialValueIdsThatNameNoExpression) {
+  Constants({{"a", "b"}, {"b", "1"}, {"c", ""}, {"d", ""}});
+  Owned<TActiveDynObjectClass> k = MakeOwned<TActiveDynObjectClass>(db.get());
+  k->SetNameText("K");
+  k->Insert();
+  std::string message;
+  Owned<TExpression> gone = Own(TExpression::ParseText("1", db.get(), message, nullptr));
+  if (OidIsNull(gone->Oid())) gone->Insert();
+  const TOID goneId = gone->Oid();
+  TExpression::DeleteStored(db.get(), goneId);
+  for (auto [position, init] : {std::pair<std::int32_t, TOID>{3, k->Oid()}, {4, goneId}}) {
+    Owned<TConstant> c = FetchSchemaAs<TConstant>(db.get(), db->CNL()->GetOIDAt(position));
+    c->SetInitOid(init);
+    c->Update();
+  }
+  EXPECT_FALSE(TprjVarProc::CheckConstantCycles(db.get(), message));
+  EXPECT_EQ(message, "");
+}
+
 // The values of the constants on a cycle are not known, and asking for them ends.
 TEST_F(ConstantCyclesTest, ConstantsOnACycleHaveNoValue) {
   Constants({{"a", "b"}, {"b", "a"}, {"c", "2"}});
