@@ -30,8 +30,15 @@ TEST_F(WriterFailureTest, FunctionOrLinkThatCannotBeWrittenIsNamed) {
     const TOID c = NewClass("C", "CCGI");
     TOID bad = NullOid;
     if (row.function) {
-      bad = Wrong("broken");
-      Change<TActiveDynObjectClass>(c, [&](TActiveDynObjectClass& cls) { cls.Functions()->Append(Get<TParameter>(bad).get()); });
+      // A function whose formal parameter list holds something that is no formal parameter.
+      Owned<TFunction> f = MakeOwned<TFunction>(&db);
+      f->SetNameText("broken");
+      f->SetResultType(1);
+      f->Insert();
+      f->Params()->Append(Get<TParameter>(Wrong("p")).get());
+      f->Update();
+      bad = f->Oid();
+      Change<TActiveDynObjectClass>(c, [&](TActiveDynObjectClass& cls) { cls.Functions()->Append(f.get()); });
     } else {
       const TOID block = NewClass("A", "CEGO");
       Var<TInput>(block, "u");

@@ -110,7 +110,7 @@ TEST_F(WriterTest, DeclarationsInTheirOrderWithTheirComments) {
 }
 
 // The chart of a hybrid class, without its class: the lines between "bchart {" and "};".
-class ChartTest : public WriterTest {
+class WriterChartTest : public WriterTest {
  protected:
   void SetUp() override {
     WriterTest::SetUp();
@@ -127,7 +127,7 @@ class ChartTest : public WriterTest {
   TOID cls = NullOid;
 };
 
-TEST_F(ChartTest, StatesByKindNameAndOverride) {
+TEST_F(WriterChartTest, StatesByKindNameAndOverride) {
   const TOID plain = State(cls, "");
   const TOID sw = State(cls, "", "S ");
   State(cls, "", "F ");
@@ -142,7 +142,7 @@ TEST_F(ChartTest, StatesByKindNameAndOverride) {
             "    override state O;\n");
 }
 
-TEST_F(ChartTest, StateBodiesActivityAndActionBlocks) {
+TEST_F(WriterChartTest, StateBodiesActivityAndActionBlocks) {
   const TOID b = NewClass("B", "CEGI");
   Var<TParameter>(b, "k");
   const TOID s = State(cls, "S");
@@ -178,7 +178,7 @@ TEST_F(ChartTest, StateBodiesActivityAndActionBlocks) {
             "    ;\n");
 }
 
-TEST_F(ChartTest, TransitionsByKindAndTrigger) {
+TEST_F(WriterChartTest, TransitionsByKindAndTrigger) {
   const TOID s = State(cls, "S");
   const TOID t = State(cls, "T");
   Transition(cls, "In", "NU", s, t);
@@ -252,7 +252,7 @@ TEST_F(WriterTest, InitialValuesFollowTheEquationsInABlockOfTheirOwn) {
 
 // The class editor's forms: a state's body and a transition's label without the leading blank and
 // without the extra level.
-TEST_F(ChartTest, BodyAndDetailsWithoutIndent) {
+TEST_F(WriterChartTest, BodyAndDetailsWithoutIndent) {
   const TOID b = NewClass("B", "CEGI");
   const TOID s = State(cls, "S");
   Change<TBChartNode>(s, [&](TBChartNode& n) {
@@ -303,7 +303,7 @@ class MarkedChartScopes : public IChartScopes {
   d_Database* db_;
 };
 
-TEST_F(ChartTest, TheChartIsWrittenUnderTheChartScopeWhenOneIsGiven) {
+TEST_F(WriterChartTest, TheChartIsWrittenUnderTheChartScopeWhenOneIsGiven) {
   const TOID s = State(cls, "S");
   Change<TBChartNode>(s, [&](TBChartNode& n) { Statements(cls, n.EntryActions(), "x := c;"); });
   const TOID t = Transition(cls, "T", " U", s, s);
@@ -334,7 +334,7 @@ namespace {
 
 // The class editor's effective state of an inherited chart: the inherited state, then what the
 // overriding state's attribute bits name. No stored object is made on the way.
-TEST_F(ChartTest, OverridesTakeThePartsTheirBitsName) {
+TEST_F(WriterChartTest, OverridesTakeThePartsTheirBitsName) {
   const TOID b = NewClass("B", "CEGI");
   const TOID a1 = Activity(cls, "", b, {});
   const TOID a2 = Activity(cls, "", b, {});
@@ -404,7 +404,7 @@ TEST_F(ChartTest, OverridesTakeThePartsTheirBitsName) {
 namespace tq::testing {
 namespace {
 
-TEST_F(ChartTest, SignalTriggersByWhatTheSignalIs) {
+TEST_F(WriterChartTest, SignalTriggersByWhatTheSignalIs) {
   const TOID s = State(cls, "S");
   const TOID sig = Var<TState>(cls, "sig", "", {}, 11);
   Owned<TAParameter> unnamed = MakeOwned<TAParameter>(&db);

@@ -7,7 +7,7 @@
 namespace tq::testing {
 namespace {
 
-class StructureTest : public WriterTest {
+class WriterStructureTest : public WriterTest {
  protected:
   void SetUp() override {
     WriterTest::SetUp();
@@ -24,7 +24,7 @@ class StructureTest : public WriterTest {
   TOID block = NullOid;
 };
 
-TEST_F(StructureTest, LinksRunFromSourceToSink) {
+TEST_F(WriterStructureTest, LinksRunFromSourceToSink) {
   const TOID s = NewClass("S", "CCGI");
   Var<TInput>(s, "u");
   Var<TOutput>(s, "y");
@@ -48,7 +48,7 @@ TEST_F(StructureTest, LinksRunFromSourceToSink) {
             "  override link Over;\n");
 }
 
-TEST_F(StructureTest, LinksWithoutANameTakeTheFirstFreeDefaultName) {
+TEST_F(WriterStructureTest, LinksWithoutANameTakeTheFirstFreeDefaultName) {
   const TOID base = NewClass("Base", "CCGI");
   const TOID a = Instance(base, "a", block);
   Link(base, "Link_1", a, PortOf(a, "y"), a, PortOf(a, "u"));
@@ -70,7 +70,7 @@ TEST_F(StructureTest, LinksWithoutANameTakeTheFirstFreeDefaultName) {
             "  link Link_x from c.y to b.u;\n");
 }
 
-TEST_F(StructureTest, DefaultLinkNames) {
+TEST_F(WriterStructureTest, DefaultLinkNames) {
   struct Row {
     const char* name;
     bool isDefault;
@@ -87,7 +87,7 @@ TEST_F(StructureTest, DefaultLinkNames) {
   EXPECT_TRUE(IsLinkNameUnique("link_2", 99, links));
 }
 
-TEST_F(StructureTest, InstancePortAndLinkPragmas) {
+TEST_F(WriterStructureTest, InstancePortAndLinkPragmas) {
   Block(block, 0, 0, 20, 20, 3, 4);
   const TOID s = NewClass("S", "CCGI");
   const TOID a = Instance(s, "a", block);
