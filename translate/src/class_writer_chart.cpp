@@ -6,6 +6,7 @@
 #include <tq/lang/expression.h>
 #include <tq/lang/varprocessor.h>
 #include <tq/lang/varref.h>
+#include <tq/model/behav_varproc.h>
 #include <tq/model/ide_var.h>
 #include <tq/model/schema_database.h>
 #include <tq/translate/alg_stm_proc.h>
@@ -84,6 +85,12 @@ std::string TransitionName(TTransition& transition) {
 }
 
 // --- The chart ------------------------------------------------------------------------------------
+
+std::unique_ptr<TVarProcessor> TideChartScopes::MakeChartScope(TActiveDynObjectClass& cls, TBehavChart& chart) {
+  Owned<TtqADOClass> model = FetchSchemaAs<TtqADOClass>(cls.Database(), cls.Oid());
+  if (!model) cls.Database()->RaiseErrorAt(tqberr::SchemaRecord, cls.Oid());
+  return std::make_unique<TideBehavVarProc>(std::move(model), &chart);
+}
 
 void TtqlBChart::WriteText(TTextWriter& text, TTextWriter* layout, TtqlADOClass& cls) {
   // The chart's scope when there is one; else the class's, which the caller made current.

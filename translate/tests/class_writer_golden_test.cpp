@@ -429,3 +429,32 @@ TEST_F(WriterChartTest, SignalTriggersByWhatTheSignalIs) {
 
 }  // namespace
 }  // namespace tq::testing
+
+namespace tq::testing {
+namespace {
+
+// The environment's chart scope names the chart's states, actions and triggers as the class does.
+TEST_F(WriterChartTest, TheEnvironmentsChartScopeNamesAsTheClassDoes) {
+  const TOID b = NewClass("B", "CEGI");
+  Var<TParameter>(b, "k");
+  const TOID s = State(cls, "S");
+  Change<TBChartNode>(s, [&](TBChartNode& n) {
+    n.Activity()->SetTarget(Activity(cls, "a", b, {{"k", "c"}}));
+    Statements(cls, n.EntryActions(), "x := c; if g > 0 then x := 2; end if;");
+  });
+  const TOID t = Transition(cls, "T", " T", s, s);
+  Change<TTransition>(t, [&](TTransition& x) {
+    x.SetWhenOid(Expr(cls, "x > c"));
+    x.SetGuardOid(Expr(cls, "g"));
+    Statements(cls, x.Actions(), "c := x;");
+  });
+  const std::string plain = Write(cls);
+  TideChartScopes chartScopes;
+  TStringsTextWriter writer;
+  WriteClassText(&db, cls, writer, ClassWriterContext{&scopes, {}, nullptr, &chartScopes});
+  EXPECT_EQ(Joined(writer.Lines()), plain);
+  EXPECT_NE(plain.find("    state S do B(k=c)\n"), std::string::npos) << plain;
+}
+
+}  // namespace
+}  // namespace tq::testing

@@ -41,6 +41,13 @@ class IChartScopes {
   virtual std::unique_ptr<TVarProcessor> MakeChartScope(TActiveDynObjectClass& cls, TBehavChart& chart) = 0;
 };
 
+// The environment's chart scopes: the behaviour scope of the class (read again as a model class)
+// and its chart.
+class TideChartScopes : public IChartScopes {
+ public:
+  std::unique_ptr<TVarProcessor> MakeChartScope(TActiveDynObjectClass& cls, TBehavChart& chart) override;
+};
+
 // What the writer is given besides the class: the scopes that name things as a class sees them,
 // the settings, and where left-out elements are reported.
 struct ClassWriterContext {
