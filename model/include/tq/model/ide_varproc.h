@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include <tq/base/object.h>
 #include <tq/lang/varprocessor.h>
 
 namespace tq {
@@ -32,6 +33,15 @@ class TideVarProc : public TVarProcessor {
   // The stored type definition at id, loaded (nullptr for the null id or one that does not load).
   static TypeDefPtr LoadTypeDef(d_Database* db, TOID id);
 
+  // Calls of user functions see through the functions' bodies: the collector (installed by the
+  // statement language) gives the variables a function refers to, and CollectFunctionVars adds a
+  // reference to each to the list. The scope keeps those references and variables while it lives.
+  using FunctionVarsCollector = std::vector<Owned<d_Object>> (*)(d_Object* function);
+  static void SetFunctionVarsCollector(FunctionVarsCollector collector);
+  void CollectFunctionVars(d_Object* function, TtqExpList& list) override;
+  // The entry loaded anew and kept by the scope (the entry itself when it is not stored).
+  d_Object* KeepFresh(d_Object* entry);
+
   // --- Overridden operations of the name context -------------------------------------------------
   // The inherited search first, then the local names from the last to the first: the first variable
   // of that exact name (while the scope is static only constants count).
@@ -40,7 +50,9 @@ class TideVarProc : public TVarProcessor {
   TypeDefPtr GetVarTypeDef(d_Object* object) override;
   // 2 for parameters, constants and inputs; 3 for outputs; 1 otherwise.
   int GetVarKind(d_Object* object) override;
-  // The first function of the function list with that exact name.
+  // The first function of the function list with that exact name, loaded anew from its base (a
+  // function being compiled reads with the parameters it has now). The scope keeps what it hands
+  // out, as an instance its holders count: a call node that holds it releases its count only.
   d_Object* FindFunction(const std::string& name) override;
   TExpType GetFunctionType(d_Object* function) override;
   TypeDefPtr GetFunctionTypeDef(d_Object* function) override;
@@ -85,6 +97,8 @@ class TideVarProc : public TVarProcessor {
  private:
   std::string message_;
   std::vector<TTypeDef*> enumTypes_;
+  // Objects handed out by look-ups and collections, kept while the scope lives.
+  std::vector<Owned<d_Object>> kept_;
   std::int64_t markedLocals_ = -1;
   std::int64_t markedFunctions_ = -1;
 };
