@@ -20,6 +20,7 @@
 #include <tq/model/variables.h>
 #include <tq/translate/alg_function.h>
 #include <tq/translate/alg_stm_proc.h>
+#include <tq/translate/element_text.h>
 
 #include "fun_compiler_operation.h"
 
@@ -51,12 +52,6 @@ constexpr const char* kUseText = ". Используйте TQL-представ�
 
 // High bytes are letters, comments are tokens, keyword texts upper-cased.
 constexpr std::uint16_t kFunctionScanner = soCyrillic | soComments;
-
-// The display text of the element a new name would hide.
-std::string HiddenElementText(d_Object* element) {
-  if (auto* named = dynamic_cast<TNamedObject*>(element)) return named->NameText();
-  return "???";
-}
 
 void PadKindCode(TFunction& f) {
   std::string kind = f.KindCode();
@@ -130,7 +125,7 @@ void TFunCompiler::ReadHeader(Operation& op, bool hidingCheck) {
   if (TDerivative::IsDerivName(name.text)) RaiseError(15);
   if (hidingCheck) {
     if (d_Object* hidden = op.Scope()->FindMarked(function_))
-      throw TideException(std::string(kHides) + " \"" + HiddenElementText(hidden) + "\"" + kUseText);
+      throw TideException(std::string(kHides) + " \"" + TTreeObj::GetElementText(hidden) + "\"" + kUseText);
   }
   function_->SetLetter(7, visibility);
   Next();
@@ -326,8 +321,10 @@ std::int32_t TFunCompiler::Compile(TStrings& lines, std::string& message) {
       TypeDefPtr resultDef = ReadResult(parser);
       if (!IsKeyword(Current(), kw_.Is)) RaiseError(8);
       Next();
+      // The comment stands right after IS, before the library clause too (as the source text
+      // writes it).
+      ReadCommentAfterIs();
       if (!ReadLibrary()) {
-        ReadCommentAfterIs();
         if (Current().kind == lkIdent) ReadLocals(op, parser);
         ReadBodyStatements(op, std::move(resultDef));
         ReadEnd();
@@ -378,6 +375,7 @@ void TFunCompiler::ReadDeclaration(TScaner& scanner) {
     ReadResult(parser);
     if (!IsKeyword(Current(), kw_.Is)) RaiseError(8);
     Next();
+    while (Current().kind == lkComment) Next();
     if (!ReadLibrary()) {
       if (!scanner_->SkipToKeyword({kw_.Begin})) RaiseError(9);
       TAlgStmProc statements(op.Scope());
@@ -413,10 +411,10 @@ void TFunCompiler::ReadBody(TScaner& scanner) {
     for (std::int32_t i = 1; i <= params->Count(); ++i)
       if (Owned<d_Object> p = params->GetObjectAt(i)) op.AddName(std::move(p));
     Next();
+    ReadCommentAfterIs();
     if (IsKeyword(Current(), kw_.External)) {
       if (!scanner_->SkipTo({lkSemicolon})) RaiseError(3);
     } else {
-      ReadCommentAfterIs();
       if (Current().kind == lkIdent) {
         function_->Locals()->DeleteAll();
         ReadLocals(op, parser);
