@@ -232,6 +232,19 @@ TEST_F(AlgFunction, CollectVarsSeesThroughCallsAndLeavesOutTheFunctionsOwnNames)
   EXPECT_EQ(names, (std::vector<std::string>{"g0", "k", "z"}));
 }
 
+TEST_F(AlgFunction, CollectVarsEndsOnMutualRecursion) {
+  Owned<TideAlgFunction> m2 = NewFunction("m2");
+  CompileInto(*fun, "function m1(in a: double) return double is begin return a; end m1;");
+  scope->AddFunction(Stored(fun->Oid()).release());
+  CompileInto(*m2, "function m2(in a: double) return double is begin return m1(a) + y; end m2;");
+  scope->AddFunction(Stored(m2->Oid()).release());
+  CompileInto(*fun, "function m1(in a: double) return double is begin return m2(a) * x; end m1;");
+  std::vector<std::string> names;
+  for (Owned<d_Object>& v : TideAlgFunction::CollectVars(fun.get()))
+    names.push_back(dynamic_cast<TNamedObject*>(v.get())->NameText());
+  EXPECT_EQ(names, (std::vector<std::string>{"y", "x"}));
+}
+
 TEST_F(AlgFunction, EquationsSeeThroughFunctionBodies) {
   Owned<TideAlgFunction> h = NewFunction("h");
   CompileInto(*h, "function h(in a: double) return double is l: double := 1; begin return a * z + l; end h;");
