@@ -26,15 +26,27 @@ void TideVarProc::CollectFunctionVars(d_Object* function, TtqExpList& list) {
 }
 
 d_Object* TideVarProc::KeepFresh(d_Object* entry) {
-  d_Object* out = entry;
-  if (entry->Database() != nullptr && OidIsAssigned(entry->Oid()) && !OidIsVirtual(entry->Oid())) {
-    if (Owned<d_Object> fresh = Own(entry->Database()->LoadObject(entry->Oid()))) {
-      out = fresh.get();
-      kept_.push_back(std::move(fresh));
-    }
+  d_Database* db = entry->Database();
+  if (db == nullptr || OidIsNull(entry->Oid()) || OidIsVirtual(entry->Oid())) {
+    entry->SetShared(true);
+    return entry;
   }
-  out->SetShared(true);
-  return out;
+  Owned<d_Object>& slot = fresh_[entry];
+  if (slot && slot->RefCount() == 0) {
+    slot->Load();
+    return slot.get();
+  }
+  // A copy a call node still holds goes to that holder: releasing the scope's count leaves it
+  // alive until the holder lets go.
+  slot.reset();
+  Owned<d_Object> loaded = Own(db->LoadObject(entry->Oid()));
+  if (!loaded) {
+    entry->SetShared(true);
+    return entry;
+  }
+  loaded->SetShared(true);
+  slot = std::move(loaded);
+  return slot.get();
 }
 
 }  // namespace tq

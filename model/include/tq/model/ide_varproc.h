@@ -8,6 +8,7 @@
 // look-up hands out a borrowed entry that stays valid while the scope lives.
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <tq/base/object.h>
@@ -39,7 +40,8 @@ class TideVarProc : public TVarProcessor {
   using FunctionVarsCollector = std::vector<Owned<d_Object>> (*)(d_Object* function);
   static void SetFunctionVarsCollector(FunctionVarsCollector collector);
   void CollectFunctionVars(d_Object* function, TtqExpList& list) override;
-  // The entry loaded anew and kept by the scope (the entry itself when it is not stored).
+  // The entry loaded anew and kept by the scope (the entry itself when it is not stored): one copy
+  // per entry, read again in place while no holder counts it, else replaced (its holders free it).
   d_Object* KeepFresh(d_Object* entry);
 
   // --- Overridden operations of the name context -------------------------------------------------
@@ -99,6 +101,7 @@ class TideVarProc : public TVarProcessor {
   std::vector<TTypeDef*> enumTypes_;
   // Objects handed out by look-ups and collections, kept while the scope lives.
   std::vector<Owned<d_Object>> kept_;
+  std::unordered_map<const d_Object*, Owned<d_Object>> fresh_;
   std::int64_t markedLocals_ = -1;
   std::int64_t markedFunctions_ = -1;
 };
