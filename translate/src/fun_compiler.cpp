@@ -346,6 +346,8 @@ std::int32_t TFunCompiler::Compile(TStrings& lines, std::string& message) {
     message = e.Message();
   } catch (const std::exception& e) {
     message = e.what();
+  } catch (...) {
+    message = "Unexpected error";
   }
   Restore(wasNew);
   return result;
