@@ -226,6 +226,25 @@ TEST_F(FunCompiler, FailureAfterTheLastTokenStillReportsAPosition) {
   }
 }
 
+TEST_F(FunCompiler, BodyNestedTooDeepIsRefusedWithAPosition) {
+  std::string text = "procedure p is begin ";
+  for (int i = 0; i < TAlgStmProc::MaxStatementNesting + 5; ++i) text += "if c then ";
+  text += "x := 1;";
+  for (int i = 0; i < TAlgStmProc::MaxStatementNesting + 5; ++i) text += " end if;";
+  text += " end p;";
+  const auto snapshot = Snapshot();
+  const std::int32_t result = Compile(text);
+  EXPECT_GT(result, 1);
+  EXPECT_EQ(message, kAlgTooDeep);
+  EXPECT_EQ(Snapshot(), snapshot);
+}
+
+TEST_F(FunCompiler, SetVarProcTellsWhetherAScopeWasGiven) {
+  TFunCompiler compiler(nullptr, fun.get());
+  EXPECT_TRUE(compiler.SetVarProc(scope.get()));
+  EXPECT_FALSE(compiler.SetVarProc(nullptr));
+}
+
 // --- External functions ----------------------------------------------------------------------------------
 
 TEST_F(FunCompiler, ExternalFunctionStoresItsLibraryLineAndLosesItWhenCompiledNormally) {
