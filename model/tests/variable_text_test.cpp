@@ -51,8 +51,7 @@ TEST_F(VariableTextTest, DeclarationTexts) {
     // The variable's own text and the text of the stored variable agree.
     Owned<TideVar> fresh = FetchSchemaAs<TideVar>(db.get(), v->Oid());
     EXPECT_EQ(fresh->AsText(), r.text);
-    scope->RemoveLocal(v);
-    d_Object::Release(v);
+    Forget(v);
   }
 }
 
