@@ -2,6 +2,8 @@
 // declaration: the same classes, names, types (codes, sizes, literals, signal parameters) and values.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include <tq/base/memos.h>
 #include <tq/lang/typedef.h>
 #include <tq/model/schema_database.h>
@@ -119,6 +121,104 @@ TEST_F(DeclarationRoundTrip, VariablesAndConstants) {
       d_Object::Release(first[k]);
       Forget(second[k]);
     }
+  }
+}
+
+// Random declarations from the grammar the parser reads, seeded: each is written back and read
+// again to an equal declaration.
+class DeclarationGenerator {
+ public:
+  explicit DeclarationGenerator(std::uint32_t seed) : rng_(seed) {}
+
+  std::string Next(int serial) {
+    const std::string name = "r" + std::to_string(serial);
+    switch (Pick(10)) {
+      case 0: return name + " : double" + Value(" := " + Real(3)) + ";";
+      case 1: return name + " : integer" + Value(" := " + Int(3)) + ";";
+      case 2: return name + " : short" + Value(" := " + std::to_string(Pick(200)) ) + ";";
+      case 3: return name + " : boolean" + Value(Pick(2) ? " := true" : " := y > " + Real(1)) + ";";
+      case 4: return name + " : string" + Value(" := \"s" + std::to_string(Pick(99)) + "\"") + ";";
+      case 5: return name + " : vector" + (Pick(3) ? "[" + Size() + "]" : std::string()) + ";";
+      case 6: return name + " : matrix" + (Pick(3) ? "[" + Size() + ", " + Size() + "]" : std::string()) + ";";
+      case 7: {
+        std::string t = name + " : (";
+        const int count = 1 + Pick(4);
+        for (int k = 0; k < count; ++k) t += (k ? ", " : "") + name + "_l" + std::to_string(k);
+        return t + ");";
+      }
+      case 8: {
+        if (Pick(3) == 0) return name + " : signal;";
+        std::string t = name + " : signal(";
+        const int count = 1 + Pick(3);
+        const char* types[] = {"double", "integer", "boolean", "vector[2]", "matrix[2, 3]", "string"};
+        for (int k = 0; k < count; ++k) t += (k ? "; " : "") + name + "_p" + std::to_string(k) + ": " + types[Pick(6)];
+        return t + ");";
+      }
+      default: return name + " : char;";
+    }
+  }
+
+ private:
+  int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
+  std::string Value(const std::string& v) { return Pick(3) ? v : std::string(); }
+  std::string Size() { return Pick(2) ? std::to_string(1 + Pick(9)) : (Pick(2) ? "n" : "n + " + std::to_string(Pick(5))); }
+  std::string Int(int depth) {
+    if (depth == 0 || Pick(3) == 0) {
+      switch (Pick(3)) {
+        case 0: return std::to_string(Pick(1000));
+        case 1: return "i";
+        default: return "n";
+      }
+    }
+    const char* ops[] = {" + ", " - ", " * "};
+    std::string e = Int(depth - 1) + ops[Pick(3)] + Int(depth - 1);
+    return Pick(3) == 0 ? "(" + e + ")" : e;
+  }
+  std::string Real(int depth) {
+    if (depth == 0 || Pick(3) == 0) {
+      switch (Pick(4)) {
+        case 0: return std::to_string(Pick(100)) + "." + std::to_string(1 + Pick(9));
+        case 1: return "y";
+        case 2: return Int(1);
+        default: return "(-" + std::to_string(1 + Pick(9)) + ".5)";  // no sign right after an operator
+      }
+    }
+    const char* ops[] = {" + ", " - ", " * ", " / "};
+    std::string e = Real(depth - 1) + ops[Pick(4)] + Real(depth - 1);
+    return Pick(3) == 0 ? "(" + e + ")" : e;
+  }
+
+  std::mt19937 rng_;
+};
+
+TEST_F(DeclarationRoundTrip, RandomDeclarations) {
+  DeclarationGenerator gen(20261219);
+  for (int serial = 0; serial < 300; ++serial) {
+    const std::string text = gen.Next(serial);
+    SCOPED_TRACE(text);
+    std::vector<TVariable*> first;
+    try {
+      first = DeclareAll({text});
+    } catch (const TideException& e) {
+      ADD_FAILURE() << "does not parse: " << e.Message();
+      continue;
+    }
+    ASSERT_EQ(first.size(), 1u);
+    const std::string line = Written(first[0]);
+    const std::string shape = Shape(first[0]);
+    scope->RemoveLocal(first[0]);
+    std::vector<TVariable*> second;
+    try {
+      second = DeclareAll({line});
+    } catch (const TideException& e) {
+      ADD_FAILURE() << line << ": " << e.Message();
+    }
+    if (second.size() == 1) {
+      EXPECT_EQ(Shape(second[0]), shape) << line;
+      EXPECT_EQ(Written(second[0]), line);
+      Forget(second[0]);
+    }
+    d_Object::Release(first[0]);
   }
 }
 
