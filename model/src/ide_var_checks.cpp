@@ -1,12 +1,10 @@
 // The checks of element names, of initial values and of stored types.
-#include <memory>
-#include <optional>
-
 #include <tq/base/list.h>
 #include <tq/lang/expression.h>
 #include <tq/lang/scanner.h>
 #include <tq/lang/typedef.h>
 #include <tq/lang/varprocessor.h>
+#include <tq/model/default_scope.h>
 #include <tq/model/diagnostics.h>
 #include <tq/model/ide_var.h>
 #include <tq/model/ide_varproc.h>
@@ -28,22 +26,6 @@ constexpr const char* kBadInitialValue = "Неверное начальное з
 constexpr const char* kConstantNeedsValue = "Константа должна иметь значение";
 constexpr const char* kBadTypeDefinition = "Неверное определение типа";
 constexpr int kSignalCode = 11, kVectorCode = 9, kMatrixCode = 10;
-
-// Makes a project scope over db current while none of the environment is.
-class ProjectScopeIfNone {
- public:
-  explicit ProjectScopeIfNone(d_Database* db) {
-    TVarProcessor* now = TExpression::CurrentVarProcessor();
-    if ((now == nullptr || now == TExpression::DefaultVarProcessor()) && db != nullptr) {
-      scope_ = std::make_unique<TideVarProc>(db);
-      current_.emplace(scope_.get());
-    }
-  }
-
- private:
-  std::unique_ptr<TideVarProc> scope_;
-  std::optional<VarProcessorScope> current_;
-};
 
 bool Refuse(std::string& message, std::string text, Prompter* prompter, const char* caption) {
   message = std::move(text);
@@ -135,7 +117,7 @@ bool TideVar::CheckInitialValue(TVariable* variable, bool creation, std::string&
   std::string fault;
   try {
     d_Database* db = variable->Database();
-    ProjectScopeIfNone scope(db);
+    DefaultProjectScope scope(db);
     TypeDefPtr def = TideVarProc::LoadTypeDef(db, variable->TypeDefOid());
     Owned<TExpression> value =
         OidIsAssigned(variable->InitOid()) ? TExpression::LoadOwned(db, variable->InitOid()) : Owned<TExpression>();
@@ -165,7 +147,7 @@ bool TideVar::CheckTypeDefinition(TVariable* variable, std::string& message, Pro
   bool sound = false;
   try {
     d_Database* db = variable->Database();
-    ProjectScopeIfNone scope(db);
+    DefaultProjectScope scope(db);
     TypeDefPtr def = TideVarProc::LoadTypeDef(db, variable->TypeDefOid());
     if (def) {
       sound = SizeExpressionSound(def->Rows(), def->RowsExpr()) && SizeExpressionSound(def->Cols(), def->ColsExpr());

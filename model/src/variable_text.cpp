@@ -1,15 +1,13 @@
 // The declaration text of a variable, the type texts and the text of an activity object.
 #include <tq/model/ide_var.h>
 
-#include <memory>
-#include <optional>
-
 #include <tq/base/list.h>
 #include <tq/base/memos.h>
 #include <tq/lang/expression.h>
 #include <tq/lang/typedef.h>
 #include <tq/lang/varprocessor.h>
 #include <tq/model/class_records.h>
+#include <tq/model/default_scope.h>
 #include <tq/model/ide_varproc.h>
 #include <tq/model/schema_database.h>
 
@@ -107,15 +105,7 @@ Owned<d_Object> ResolvedTarget(const d_Ref& ref) {
 
 std::string DeclarationText(TVariable& v) {
   try {
-    // Without a scope of the environment current, references are written as the project names
-    // them rather than as bare ids.
-    std::unique_ptr<TideVarProc> project;
-    std::optional<VarProcessorScope> current;
-    TVarProcessor* now = TExpression::CurrentVarProcessor();
-    if ((now == nullptr || now == TExpression::DefaultVarProcessor()) && v.Database() != nullptr) {
-      project = std::make_unique<TideVarProc>(v.Database());
-      current.emplace(project.get());
-    }
+    DefaultProjectScope scope(v.Database());
     std::string text = v.NameText() + ": " + TideVar::TypeTextOf(v);
     if (OidIsAssigned(v.InitOid())) {
       std::string value = "?";
