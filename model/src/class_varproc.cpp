@@ -326,8 +326,13 @@ ValuePtr TideClassVarProc::GetValue(d_Object* object) {
 
 ValuePtr TideClassVarProc::EvalFunction(d_Object* function, const TArgList& args) {
   if (ValuePtr v = TideVarProc::EvalFunction(function, args)) return v;
+  // FindFunction hands out a copy loaded anew, so the scope's functions are matched by base and id.
+  if (function == nullptr) return nullptr;
   const auto& functions = Functions();
-  if (std::find(functions.begin(), functions.end(), function) == functions.end()) return nullptr;
+  const bool ours = std::any_of(functions.begin(), functions.end(), [function](d_Object* f) {
+    return f == function || (f->Database() == function->Database() && OidIsAssigned(f->Oid()) && f->Oid() == function->Oid());
+  });
+  if (!ours) return nullptr;
   for (TExpression* arg : args) {
     if (arg == nullptr) return nullptr;
     if (!arg->Evaluate()) return nullptr;

@@ -220,7 +220,7 @@ bool TideVarProc::IsConstVar(d_Object* object) {
 
 d_Object* TideVarProc::FindFunction(const std::string& name) {
   for (d_Object* f : Functions())
-    if (dynamic_cast<TFunction*>(f) != nullptr && NameOf(f) == name) return f;
+    if (dynamic_cast<TFunction*>(f) != nullptr && NameOf(f) == name) return KeepFresh(f);
   return nullptr;
 }
 

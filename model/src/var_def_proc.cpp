@@ -256,6 +256,8 @@ Owned<TSParam> TVarDefProc::ParseSignalParam(TVariable* signal) {
   if (Current().kind != lkColon) Fail(8);
   Advance();
   TypeDefPtr def = ParseType();
+  // A parameter typed by a name would be stored without a type: refused as in a declaration.
+  if (def->GetExpType() == nullET) Fail(2);
   SetTypeOf(p.get(), def->GetExpType());
   if (NeedsTypeDefAsParam(def->GetExpType())) {
     def->Insert();

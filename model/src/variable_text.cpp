@@ -1,15 +1,14 @@
 // The declaration text of a variable, the type texts and the text of an activity object.
 #include <tq/model/ide_var.h>
 
-#include <memory>
-#include <optional>
-
 #include <tq/base/list.h>
 #include <tq/base/memos.h>
 #include <tq/lang/expression.h>
 #include <tq/lang/typedef.h>
 #include <tq/lang/varprocessor.h>
 #include <tq/model/class_records.h>
+#include <tq/model/model_class.h>
+#include <tq/model/default_scope.h>
 #include <tq/model/ide_varproc.h>
 #include <tq/model/schema_database.h>
 
@@ -97,25 +96,9 @@ std::string ExpressionText(d_Database* db, TOID id) {
   return e ? e->AsText() : std::string("?");
 }
 
-// The object a reference names; a class of a library base through its external reference.
-Owned<d_Object> ResolvedTarget(const d_Ref& ref) {
-  Owned<d_Object> object = ref.GetObject();
-  if (auto* ext = dynamic_cast<TtqbExtObj*>(object.get()); ext != nullptr && ext->TargetBase != nullptr)
-    return Own(ext->TargetBase->FetchObject(ext->Target));
-  return object;
-}
-
 std::string DeclarationText(TVariable& v) {
   try {
-    // Without a scope of the environment current, references are written as the project names
-    // them rather than as bare ids.
-    std::unique_ptr<TideVarProc> project;
-    std::optional<VarProcessorScope> current;
-    TVarProcessor* now = TExpression::CurrentVarProcessor();
-    if ((now == nullptr || now == TExpression::DefaultVarProcessor()) && v.Database() != nullptr) {
-      project = std::make_unique<TideVarProc>(v.Database());
-      current.emplace(project.get());
-    }
+    DefaultProjectScope scope(v.Database());
     std::string text = v.NameText() + ": " + TideVar::TypeTextOf(v);
     if (OidIsAssigned(v.InitOid())) {
       std::string value = "?";
@@ -140,6 +123,7 @@ std::string DeclarationText(TVariable& v) {
 std::string TideVar::GetTypeText(int typeCode, TTypeDef* typeDef) { return TypeText(typeCode, typeDef, true); }
 
 std::string TideVar::TypeTextOf(TVariable& variable) {
+  DefaultProjectScope scope(variable.Database());
   if (variable.TypeCode() == kSignalCode) {
     std::vector<Owned<d_Object>> params = StoredSignalParams(variable.Database(), variable.TypeDefOid());
     std::vector<d_Object*> raw;
@@ -175,9 +159,9 @@ std::string TidePhaseVar::GetVarText(TVariable* variable) {
 
 std::string TtqActiveDynObject::AsText() {
   try {
-    Owned<d_Object> cls = ResolvedTarget(*ClassRef());
-    auto* named = dynamic_cast<TActiveDynObjectClass*>(cls.get());
-    if (named == nullptr) return "?";
+    Owned<TtqADOClass> named = GetClass();
+    if (!named) return "?";
+    DefaultProjectScope scope(Database());
     std::string text;
     if (!NameText().empty()) text = NameText() + ": ";
     text += named->NameText();

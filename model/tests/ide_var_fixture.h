@@ -13,11 +13,34 @@
 #include <tq/model/diagnostics.h>
 #include <tq/model/ide_var.h>
 #include <tq/model/ide_varproc.h>
+#include <tq/model/prompter.h>
 #include <tq/model/var_def_proc.h>
 
 #include "schema_fixture.h"
 
 namespace tq::testing {
+
+// Keeps every box it is asked to show; questions answer from a queue (No when it is empty).
+class RecordingPrompter : public Prompter {
+ public:
+  struct Box {
+    std::string kind, text, caption;
+    bool operator==(const Box&) const = default;
+  };
+  void Error(const std::string& text, const std::string& caption) override { boxes.push_back({"error", text, caption}); }
+  void Warning(const std::string& text, const std::string& caption) override {
+    boxes.push_back({"warning", text, caption});
+  }
+  Answer Ask(const std::string& text, const std::string& caption) override {
+    boxes.push_back({"ask", text, caption});
+    if (answers.empty()) return Answer::No;
+    Answer a = answers.front();
+    answers.erase(answers.begin());
+    return a;
+  }
+  std::vector<Box> boxes;
+  std::vector<Answer> answers;
+};
 
 class IdeVarTest : public SchemaTest {
  protected:
@@ -50,11 +73,25 @@ class IdeVarTest : public SchemaTest {
     scope->AddLocal(raw);
     return raw;
   }
+  // Takes a declared variable out of the scope (its name is free again) and releases it.
+  void Forget(TVariable* v) {
+    scope->RemoveLocal(v);
+    d_Object::Release(v);
+  }
   void SetComment(TVariable* v, const TStrings& lines) {
     v->Comment()->Lines() = TtqStringList(lines);
     v->Update();
   }
   std::string TextOfVar(TVariable* v) { return TidePhaseVar::GetVarText(v); }
+  // A stored expression tree parsed from text in the scope.
+  TOID Tree(const std::string& text) {
+    std::string message;
+    Owned<TExpression> e = Own(TExpression::ParseText(text, db.get(), message, scope.get()));
+    EXPECT_TRUE(e) << text << ": " << message;
+    if (!e) return NullOid;
+    if (OidIsNull(e->Oid())) e->Insert();
+    return e->Oid();
+  }
 
   LanguageScope language{"TQLKW", '"'};
   std::unique_ptr<TideVarProc> scope;

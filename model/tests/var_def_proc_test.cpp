@@ -111,6 +111,7 @@ TEST_F(VarDefProcTest, DeclarationTable) {
       {"a, b : signal(p: double);", state, 0, 0, false, false, 0, 0, Msg(13), 14},
       {"s : signal(p: double, q: double);", state, 0, 0, false, false, 0, 0, Msg(10), 21},
       {"s : signal(p: double; p: double);", state, 0, 0, false, false, 0, 0, "Identifier redeclared: p", 23},
+      {"s : signal(p: foo);", state, 0, 0, false, false, 0, 0, Msg(2), 18},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.text);

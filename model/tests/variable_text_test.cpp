@@ -51,8 +51,7 @@ TEST_F(VariableTextTest, DeclarationTexts) {
     // The variable's own text and the text of the stored variable agree.
     Owned<TideVar> fresh = FetchSchemaAs<TideVar>(db.get(), v->Oid());
     EXPECT_EQ(fresh->AsText(), r.text);
-    scope->RemoveLocal(v);
-    d_Object::Release(v);
+    Forget(v);
   }
 }
 
@@ -116,9 +115,10 @@ TEST_F(VariableTextTest, SignalWhoseParameterIsASignalAgainIsWrittenOnce) {
 
 class ActivityTextTest : public IdeVarTest {
  protected:
-  TOID NewClass(const std::string& name) {
+  TOID NewClass(const std::string& name, const std::string& options = "CEGI") {
     Owned<TActiveDynObjectClass> cls = MakeOwned<TActiveDynObjectClass>(db.get());
     cls->SetNameText(name);
+    cls->SetKindCode(options);
     cls->Insert();
     return cls->Oid();
   }
@@ -171,6 +171,56 @@ TEST_F(ActivityTextTest, Texts) {
   const TOID a = NewActivity("a", deleted, {});
   db->DeleteUserObject(deleted);
   EXPECT_EQ(TextOfActivity(a), "?");
+}
+
+TEST_F(ActivityTextTest, ClassTestsAndParameterCheck) {
+  struct Row {
+    const char* options;
+    bool hybrid, continuous, compositeBlock;
+  } rows[] = {{"HEGI", true, false, false}, {"CEGI", false, true, false}, {" CGI", false, false, true},
+              {" EGI", false, false, false}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.options);
+    Owned<TtqActiveDynObject> a = TtqActiveDynObject::CreateForClassOID(db.get(), NewClass("K", r.options));
+    ASSERT_TRUE(OidIsAssigned(a->Oid()));
+    Owned<TtqActiveDynObject> stored = FetchSchemaAs<TtqActiveDynObject>(db.get(), a->Oid());
+    EXPECT_EQ(stored->IsHybrid(), r.hybrid);
+    EXPECT_EQ(stored->IsContinuous(), r.continuous);
+    EXPECT_EQ(stored->IsCompositeBlockDiagram(), r.compositeBlock);
+    EXPECT_TRUE(stored->CheckParams());
+  }
+  Owned<TActiveDynObjectClass> cls = FetchSchemaAs<TActiveDynObjectClass>(db.get(), NewClass("Cls"));
+  Owned<TtqActiveDynObject> made = TtqActiveDynObject::CreateForClass(cls.get());
+  EXPECT_EQ(made->ClassRef()->GetTarget(), cls->Oid());
+  EXPECT_EQ(TextOfActivity(made->Oid()), "Cls");
+
+  const TOID p = AddVar<TParameter>("p", 1)->Oid();
+  TState* dropped = AddVar<TState>("dropped", 1);
+  const TOID broken = Tree("dropped + 1");
+  db->DeleteUserObject(dropped->Oid());
+  const TOID gone = Literal("9");
+  TExpression::DeleteStored(db.get(), gone);
+  struct Params {
+    const char* what;
+    TOID cls;
+    std::vector<std::pair<TOID, TOID>> params;
+    bool passes;
+  } cases[] = {
+      {"sound", cls->Oid(), {{p, Literal("1")}}, true},
+      {"no class", NullOid, {}, false},
+      {"names no class", p, {}, false},
+      {"sets no variable", cls->Oid(), {{Text("other"), Literal("1")}}, false},
+      {"sets nothing", cls->Oid(), {{NullOid, Literal("1")}}, false},
+      {"no value", cls->Oid(), {{p, NullOid}}, false},
+      {"a value that does not load", cls->Oid(), {{p, gone}}, false},
+      {"a value that fails its check", cls->Oid(), {{p, broken}}, false},
+  };
+  for (const Params& c : cases) {
+    SCOPED_TRACE(c.what);
+    Owned<TtqActiveDynObject> a = FetchSchemaAs<TtqActiveDynObject>(db.get(), NewActivity("a", c.cls, c.params));
+    EXPECT_EQ(a->CheckParams(), c.passes);
+  }
+  EXPECT_EQ(TtqActiveDynObject::CreateForClass(nullptr), nullptr);
 }
 
 }  // namespace

@@ -1,14 +1,12 @@
 // The display line of a stored model element.
 #include <tq/translate/element_text.h>
 
-#include <memory>
-#include <optional>
-
 #include <tq/base/list.h>
 #include <tq/lang/expression.h>
 #include <tq/lang/typedef.h>
 #include <tq/lang/varprocessor.h>
 #include <tq/model/chart.h>
+#include <tq/model/default_scope.h>
 #include <tq/model/equations.h>
 #include <tq/model/ide_var.h>
 #include <tq/model/ide_varproc.h>
@@ -93,14 +91,7 @@ std::string TTreeObj::GetParamListText(TFunction& function) {
 std::string TTreeObj::GetElementText(d_Object* element) {
   if (element == nullptr) return {};
   try {
-    // Without a scope of the environment current, names are written as the project names them.
-    std::unique_ptr<TideVarProc> project;
-    std::optional<VarProcessorScope> current;
-    TVarProcessor* now = TExpression::CurrentVarProcessor();
-    if ((now == nullptr || now == TExpression::DefaultVarProcessor()) && element->Database() != nullptr) {
-      project = std::make_unique<TideVarProc>(element->Database());
-      current.emplace(project.get());
-    }
+    DefaultProjectScope scope(element->Database());
     return TextOf(element);
   } catch (...) {
     return kUnknownText;

@@ -7,14 +7,43 @@
 // Values and sizes are written under the current name context, so a caller that wants references
 // written as a class sees them makes that class's scope current first (GetTextIn).
 #include <string>
+#include <vector>
 
 #include <tq/model/instances.h>
 #include <tq/model/variables.h>
 
 namespace tq {
 
+class d_List;
+class Prompter;
 class TTypeDef;
 class TVarProcessor;
+class TActiveDynObjectClass;
+class TtqADOClass;
+
+// The holder of the name check of new and renamed elements.
+class TideNamedObject : public TNamedObject {
+  TQ_STORED_CLASS(TideNamedObject)
+
+ public:
+  explicit TideNamedObject(d_Database* db) : TNamedObject(db) {}
+
+  // The caption of the box that shows a refused name.
+  static constexpr const char* kNameCaption = "Неверное имя элемента";
+
+  // The object's name must be an identifier ("Неверный идентификатор: " and the name), and no other
+  // element of the list may have exactly that name ("Идентификатор уже используется: " and the
+  // name); keywords are not tested here. The message is "" on acceptance. A refusal is also shown
+  // through the prompter when one is given. An entry counts as another element when it has
+  // another id, or when either has none and it is another object.
+  static bool CheckName(TNamedObject* object, const std::vector<TNamedObject*>& list, std::string& message,
+                        Prompter* prompter = nullptr);
+  // The same against the elements of a stored list.
+  static bool CheckName(TNamedObject* object, d_List* list, std::string& message, Prompter* prompter = nullptr);
+
+ protected:
+  ~TideNamedObject() override = default;
+};
 
 // A variable fetched under this class gives its declaration text. Any stored variable kind loads as
 // it (parameters, ports, states, constants, formal parameters, locals, signal parameters).
@@ -40,6 +69,27 @@ class TideVar : public TVariable {
   // The type text of a variable, its stored definition loaded.
   static std::string TypeTextOf(TVariable& variable);
 
+  // The caption of the box that shows a refused value or type.
+  static constexpr const char* kValueCaption = "Неверное значение";
+
+  // The checks of a variable's initial value and of its stored type; each gives its verdict and a
+  // message, shows a failure through the prompter when one is given, and never raises. They run
+  // under the current scope (a project scope over the variable's base when none is current).
+  //
+  // A signal passes at once with the message left as it was. Otherwise the message is cleared;
+  // with a value: it must pass its own check ("Неверное выражение"), fit the variable's type
+  // ("Значение переменной несовместимо с ее типом"), be static for a constant or a parameter
+  // ("Должно быть статическое выражение"), and with creation set, for anything but a function's
+  // local variable, evaluate to a value ("Выражение не определено на момент создания объекта").
+  // Without a value: a value id that does not load fails ("Неверное начальное значение"), a
+  // constant fails ("Константа должна иметь значение"), anything else passes. An exception fails
+  // with its message.
+  static bool CheckInitialValue(TVariable* variable, bool creation, std::string& message, Prompter* prompter = nullptr);
+  // Vectors and matrices: every size given by an expression is static and of an integer type, and
+  // when neither size is open both sizes are non-zero; else "Неверное определение типа". Other
+  // types pass. The message is "" on a pass.
+  static bool CheckTypeDefinition(TVariable* variable, std::string& message, Prompter* prompter = nullptr);
+
  protected:
   ~TideVar() override = default;
 };
@@ -54,6 +104,21 @@ class TidePhaseVar : public TVariable {
   // The declaration text of the variable as stored, fetched anew as a TideVar; a variable not
   // stored yet gives the text of the object itself. "" on any failure.
   static std::string GetVarText(TVariable* variable);
+
+  // The variable converted to newClass under the same id, or nullptr when the conversion is not
+  // allowed (then nothing changes). The first rule that fits decides:
+  //   the same class                         a copy
+  //   a state or a parameter to a port      a copy of the new class; an input on the left side (4),
+  //                                         an output on the right (2)
+  //   anything to a state                   a copy of the new class
+  //   a port to a port                      a copy of the new class with side and displacement
+  //   anything to a parameter or constant   a copy of the new class
+  // A copy takes the name and comment records, attribute, reference, type code, type definition
+  // and initial value (a copy of the same class keeps side and displacement too); the stored class
+  // of the id is changed and the copy written, all in one temporary level of the base. The list
+  // the variable stands in is the caller's business, as is the object passed in, which still
+  // holds the records the copy now shares.
+  static Owned<TVariable> ChangeKind(TVariable* variable, const ClassInfo& newClass);
 
  protected:
   ~TidePhaseVar() override = default;
@@ -71,6 +136,20 @@ class TtqActiveDynObject : public TActiveDynObject {
   // "(" each as what it sets (the variable's name, the derivative's text, else "?"), "=" and the
   // value's text ("?" when it does not load), joined by ",", and ")". Any failure gives "?".
   std::string AsText() override;
+
+  // The tests of the referenced class (false when it does not load).
+  bool IsContinuous();
+  bool IsHybrid();
+  bool IsCompositeBlockDiagram();
+  // The referenced class loaded as a model class; none when it names no stored class.
+  Owned<TtqADOClass> GetClass();
+  // True when the class reference names a stored class and every actual parameter sets a
+  // variable or a derivative and has a value that passes its check; any failure gives false.
+  bool CheckParams();
+
+  // A new activity referring to the class, stored at once.
+  static Owned<TtqActiveDynObject> CreateForClassOID(d_Database* db, TOID classId);
+  static Owned<TtqActiveDynObject> CreateForClass(TActiveDynObjectClass* cls);
 
  protected:
   ~TtqActiveDynObject() override = default;

@@ -15,8 +15,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
+#include <tq/base/object.h>
 #include <tq/base/switches.h>
 #include <tq/lang/varprocessor.h>
 
@@ -45,6 +47,10 @@ class TideVarProc : public TVarProcessor {
   // The stored type definition at id, loaded (nullptr for the null id or one that does not load).
   static TypeDefPtr LoadTypeDef(d_Database* db, TOID id);
 
+  // The entry loaded anew and kept by the scope (the entry itself when it is not stored): one copy
+  // per entry, read again in place while no holder counts it, else replaced (its holders free it).
+  d_Object* KeepFresh(d_Object* entry);
+
   // --- Overridden operations of the name context -------------------------------------------------
   // The inherited search first, then the local names from the last to the first: the first variable
   // of that exact name (while the scope is static only constants count).
@@ -57,7 +63,9 @@ class TideVarProc : public TVarProcessor {
   TypeDefPtr GetVarTypeDef(d_Object* object) override;
   // 2 for parameters, constants and inputs; 3 for outputs; 1 otherwise.
   int GetVarKind(d_Object* object) override;
-  // The first function of the function list with that exact name.
+  // The first function of the function list with that exact name, loaded anew from its base (a
+  // function being compiled reads with the parameters it has now). The scope keeps what it hands
+  // out, as an instance its holders count: a call node that holds it releases its count only.
   d_Object* FindFunction(const std::string& name) override;
   TExpType GetFunctionType(d_Object* function) override;
   TypeDefPtr GetFunctionTypeDef(d_Object* function) override;
@@ -140,6 +148,7 @@ class TideVarProc : public TVarProcessor {
   std::vector<Owned<d_Object>> collected_;
   std::string message_;
   std::vector<TTypeDef*> enumTypes_;
+  std::unordered_map<const d_Object*, Owned<d_Object>> fresh_;
   std::int64_t markedLocals_ = -1;
   std::int64_t markedFunctions_ = -1;
 };

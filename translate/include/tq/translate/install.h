@@ -1,6 +1,8 @@
 #pragma once
 // Plugs the translation into the model: the loop finder that the project scope's cycle check of the
-// global constants asks through <tq/model/formula_cycle_finder.h>. Every program that checks
+// global constants asks through <tq/model/formula_cycle_finder.h>, and the variables a user function
+// refers to (its locals' initial values, then its body), so that calls in equations and initial
+// values see through the functions' bodies. Every program that checks
 // projects calls it once at start, after InstallLanguage(); calling it again does no harm.
 namespace tq {
 

@@ -1,0 +1,163 @@
+// The checks of element names, of initial values and of stored types.
+#include <tq/base/list.h>
+#include <tq/lang/expression.h>
+#include <tq/lang/scanner.h>
+#include <tq/lang/typedef.h>
+#include <tq/lang/varprocessor.h>
+#include <tq/model/default_scope.h>
+#include <tq/model/diagnostics.h>
+#include <tq/model/ide_var.h>
+#include <tq/model/ide_varproc.h>
+#include <tq/model/prompter.h>
+
+namespace tq {
+
+TQ_DEFINE_STORED_CLASS(TideNamedObject, TNamedObject, TNamedObject::kCode)
+
+namespace {
+
+constexpr const char* kBadIdentifier = "Неверный идентификатор: ";
+constexpr const char* kUsedIdentifier = "Идентификатор уже используется: ";
+constexpr const char* kBadExpression = "Неверное выражение";
+constexpr const char* kIncompatibleValue = "Значение переменной несовместимо с ее типом";
+constexpr const char* kNotStatic = "Должно быть статическое выражение";
+constexpr const char* kUndefinedAtCreation = "Выражение не определено на момент создания объекта";
+constexpr const char* kBadInitialValue = "Неверное начальное значение";
+constexpr const char* kConstantNeedsValue = "Константа должна иметь значение";
+constexpr const char* kBadTypeDefinition = "Неверное определение типа";
+constexpr int kSignalCode = 11, kVectorCode = 9, kMatrixCode = 10;
+
+bool Refuse(std::string& message, std::string text, Prompter* prompter, const char* caption) {
+  message = std::move(text);
+  if (prompter != nullptr) prompter->Error(message, caption);
+  return false;
+}
+
+bool SameElement(TNamedObject* a, TNamedObject* b) {
+  if (a == b) return true;
+  return OidIsAssigned(a->Oid()) && a->Oid() == b->Oid();
+}
+
+bool NameAccepted(TNamedObject* object, std::string& message) {
+  const std::string& name = object->NameText();
+  if (!TScaner::IsIdentifier(name)) {
+    message = kBadIdentifier + name;
+    return false;
+  }
+  return true;
+}
+
+// The reason the value fails, or "" when it passes.
+std::string ValueFault(TVariable* v, TExpression* value, TTypeDef* def, bool creation) {
+  std::string ignored;
+  if (!TExpression::Validate(value, ignored)) return kBadExpression;
+  bool fits = false;
+  try {
+    fits = value->CheckType(TideVarProc::VarTypeToExpType(v->TypeCode()), def);
+  } catch (const std::exception&) {
+    fits = false;
+  }
+  if (!fits) return kIncompatibleValue;
+  const bool needsStatic = dynamic_cast<TConstant*>(v) != nullptr || dynamic_cast<TParameter*>(v) != nullptr;
+  if (needsStatic && !value->IsConstant()) return kNotStatic;
+  if (creation && dynamic_cast<TLVar*>(v) == nullptr) {
+    ValuePtr result = value->Evaluate();
+    if (result == nullptr || result->IsEmpty()) return kUndefinedAtCreation;
+  }
+  return {};
+}
+
+// A size the type gives by an expression: static and of an integer type.
+bool SizeExpressionSound(std::int32_t count, d_Object* expression) {
+  if (count >= 0) return true;
+  auto* e = dynamic_cast<TExpression*>(expression);
+  if (e == nullptr) return false;
+  return IntegerTypes.Contains(e->GetExpType()) && e->IsConstant();
+}
+
+}  // namespace
+
+// --- Names -----------------------------------------------------------------------------------------
+
+bool TideNamedObject::CheckName(TNamedObject* object, const std::vector<TNamedObject*>& list, std::string& message,
+                                Prompter* prompter) {
+  message.clear();
+  if (object == nullptr) return false;
+  if (!NameAccepted(object, message)) return Refuse(message, message, prompter, kNameCaption);
+  for (TNamedObject* entry : list) {
+    if (entry == nullptr || SameElement(entry, object)) continue;
+    if (entry->NameText() == object->NameText())
+      return Refuse(message, kUsedIdentifier + object->NameText(), prompter, kNameCaption);
+  }
+  return true;
+}
+
+bool TideNamedObject::CheckName(TNamedObject* object, d_List* list, std::string& message, Prompter* prompter) {
+  message.clear();
+  if (object == nullptr) return false;
+  if (!NameAccepted(object, message)) return Refuse(message, message, prompter, kNameCaption);
+  if (list == nullptr) return true;
+  for (std::int32_t p = 1; p <= list->Count(); ++p) {
+    const TOID id = list->GetOIDAt(p);
+    if (OidIsAssigned(object->Oid()) && id == object->Oid()) continue;
+    Owned<d_Object> element = list->GetObjectAt(p);
+    auto* named = dynamic_cast<TNamedObject*>(element.get());
+    if (named != nullptr && named->NameText() == object->NameText())
+      return Refuse(message, kUsedIdentifier + object->NameText(), prompter, kNameCaption);
+  }
+  return true;
+}
+
+// --- Values and types ------------------------------------------------------------------------------
+
+bool TideVar::CheckInitialValue(TVariable* variable, bool creation, std::string& message, Prompter* prompter) {
+  if (variable == nullptr) return false;
+  if (variable->TypeCode() == kSignalCode) return true;
+  message.clear();
+  std::string fault;
+  try {
+    d_Database* db = variable->Database();
+    DefaultProjectScope scope(db);
+    TypeDefPtr def = TideVarProc::LoadTypeDef(db, variable->TypeDefOid());
+    Owned<TExpression> value =
+        OidIsAssigned(variable->InitOid()) ? TExpression::LoadOwned(db, variable->InitOid()) : Owned<TExpression>();
+    if (value) {
+      fault = ValueFault(variable, value.get(), def.get(), creation);
+    } else if (OidIsAssigned(variable->InitOid())) {
+      fault = kBadInitialValue;
+    } else if (dynamic_cast<TConstant*>(variable) != nullptr) {
+      fault = kConstantNeedsValue;
+    }
+  } catch (const TideException& e) {
+    fault = e.Message();
+  } catch (const std::exception& e) {
+    fault = e.what();
+  } catch (...) {
+    fault = kBadExpression;
+  }
+  if (fault.empty()) return true;
+  return Refuse(message, fault, prompter, kValueCaption);
+}
+
+bool TideVar::CheckTypeDefinition(TVariable* variable, std::string& message, Prompter* prompter) {
+  message.clear();
+  if (variable == nullptr) return false;
+  const int code = variable->TypeCode();
+  if (code != kVectorCode && code != kMatrixCode) return true;
+  bool sound = false;
+  try {
+    d_Database* db = variable->Database();
+    DefaultProjectScope scope(db);
+    TypeDefPtr def = TideVarProc::LoadTypeDef(db, variable->TypeDefOid());
+    if (def) {
+      sound = SizeExpressionSound(def->Rows(), def->RowsExpr()) && SizeExpressionSound(def->Cols(), def->ColsExpr());
+      if (sound && !def->IsSizeOpen()) sound = def->GetRows() != 0 && def->GetCols() != 0;
+    }
+  } catch (...) {
+    sound = false;
+  }
+  if (sound) return true;
+  return Refuse(message, kBadTypeDefinition, prompter, kValueCaption);
+}
+
+}  // namespace tq
