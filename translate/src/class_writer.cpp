@@ -10,11 +10,13 @@
 #include <tq/lang/ambient.h>
 #include <tq/lang/expression.h>
 #include <tq/lang/varprocessor.h>
+#include <tq/model/behav_varproc.h>
+#include <tq/model/class_varproc.h>
 #include <tq/model/ide_var.h>
 #include <tq/model/schema_database.h>
+#include <tq/model/statements.h>
 #include <tq/translate/equation_section.h>
 
-#include "class_writer_texts.h"
 #include "class_writer_util.h"
 
 namespace tq {
@@ -31,6 +33,8 @@ constexpr std::size_t kMaxLocalClassDepth = 64;
 
 const char* const kNoScopes = "The class writer needs the scopes of classes";
 const char* const kSuperclassMissing = "Не найден суперкласс класса ";
+const char* const kNoFunctionHeader = "The header of a function cannot be made: ";
+const char* const kFunctionPartMissing = "A part of the function is not stored: ";
 const char* const kLocalClassLoop = "Локальные классы вложены друг в друга по кругу: ";
 
 }  // namespace
@@ -190,19 +194,51 @@ void TtqlADOClass::WriteConstants(TTextWriter& text, TTextWriter* layout) {
   WriteDeclarations(text, layout, CL(), "constant ", false);
 }
 
+std::unique_ptr<TideVarProc> TideFunctionScopes::MakeScope(TActiveDynObjectClass& cls, TBehav* behaviour) {
+  Owned<TtqADOClass> model = FetchSchemaAs<TtqADOClass>(cls.Database(), cls.Oid());
+  if (!model) cls.Database()->RaiseErrorAt(tqberr::SchemaRecord, cls.Oid());
+  if (behaviour != nullptr) return std::make_unique<TideBehavVarProc>(std::move(model), behaviour);
+  return std::make_unique<TideClassVarProc>(std::move(model));
+}
+
+namespace {
+
+// The source of the function stored at id in the class's scope. Raises when it cannot be made: the
+// function does not load, or its header cannot be made (the display text of a function always ends
+// with ";", which the source's header turns into " is").
+TStrings FunctionSource(TtqlADOClass& cls, TOID id, IFunctionScopes& scopes) {
+  Owned<TideAlgFunction> f = FetchSchemaAs<TideAlgFunction>(cls.Database(), id);
+  if (!f) cls.Database()->RaiseErrorAt(tqberr::SchemaRecord, id);
+  // The source text passes over elements that do not load (a parameter, a local or a statement
+  // whose record is gone), which would write the function with a part of it missing.
+  for (d_List* part : {f->Params(), f->Locals(), f->Body()})
+    for (std::int32_t p = 1; p <= part->Count(); ++p) {
+      Owned<d_Object> element = part->GetObjectAt(p);
+      const bool fits = part == f->Body() ? dynamic_cast<TStatement*>(element.get()) != nullptr ||
+                                                dynamic_cast<d_String*>(element.get()) != nullptr
+                                          : dynamic_cast<TVariable*>(element.get()) != nullptr;
+      if (!fits) throw Exception(kFunctionPartMissing + OidToStr(part->GetOIDAt(p)));
+    }
+  f->SetContext(&cls, nullptr);
+  f->SetScopes(&scopes);
+  TStrings lines = f->GetSourceText();
+  if (!lines.empty() && (lines.front().size() < 2 || lines.front().compare(lines.front().size() - 2, 2, "is") != 0 ||
+                         lines.front().find("???") != std::string::npos))
+    throw Exception(kNoFunctionHeader + f->NameText());
+  return lines;
+}
+
+}  // namespace
+
 void TtqlADOClass::WriteFunctions(TTextWriter& text, TTextWriter* /*layout*/) {
   d_List& list = *Functions();
-  TVarProcessor* scope = TExpression::CurrentVarProcessor();
-  std::unique_ptr<TVarProcessor> own;
-  if (scope == nullptr) {
-    own = context_.scopes->MakeScope(*this);
-    scope = own.get();
-  }
+  TideFunctionScopes environment;
+  IFunctionScopes& scopes = context_.functionScopes != nullptr ? *context_.functionScopes : environment;
   for (std::int32_t p = 1; p <= list.Count(); ++p) {
     const TOID id = list.GetOIDAt(p);
     TStrings lines;
     try {
-      lines = class_writer_texts::FunctionSourceText(Database(), id, *scope);
+      lines = FunctionSource(*this, id, scopes);
     } catch (const Exception& e) {
       std::string name;
       try {

@@ -30,13 +30,18 @@ TEST_F(WriterFailureTest, FunctionOrLinkThatCannotBeWrittenIsNamed) {
     const TOID c = NewClass("C", "CCGI");
     TOID bad = NullOid;
     if (row.function) {
-      // A function whose formal parameter list holds something that is no formal parameter.
+      // A function whose formal parameter is no longer stored.
       Owned<TFunction> f = MakeOwned<TFunction>(&db);
       f->SetNameText("broken");
       f->SetResultType(1);
       f->Insert();
-      f->Params()->Append(Get<TParameter>(Wrong("p")).get());
+      Owned<TFParam> param = MakeOwned<TFParam>(&db);
+      param->SetNameText("a");
+      param->SetTypeCode(1);
+      param->Insert();
+      f->Params()->Append(param.get());
       f->Update();
+      param->Delete();
       bad = f->Oid();
       Change<TActiveDynObjectClass>(c, [&](TActiveDynObjectClass& cls) { cls.Functions()->Append(f.get()); });
     } else {

@@ -26,6 +26,7 @@
 #include <tq/model/instances.h>
 #include <tq/model/model_class.h>
 #include <tq/model/variables.h>
+#include <tq/translate/alg_function.h>
 #include <tq/translate/writer_settings.h>
 
 namespace tq {
@@ -48,6 +49,13 @@ class TideChartScopes : public IChartScopes {
   std::unique_ptr<TVarProcessor> MakeChartScope(TActiveDynObjectClass& cls, TBehavChart& chart) override;
 };
 
+// The environment's scopes of functions: the class scope of the class (read again as a model
+// class), or the behaviour scope of the class and a behaviour.
+class TideFunctionScopes : public IFunctionScopes {
+ public:
+  std::unique_ptr<TideVarProc> MakeScope(TActiveDynObjectClass& cls, TBehav* behaviour) override;
+};
+
 // What the writer is given besides the class: the scopes that name things as a class sees them,
 // the settings, and where left-out elements are reported.
 struct ClassWriterContext {
@@ -57,6 +65,8 @@ struct ClassWriterContext {
   TErrorList* warnings = nullptr;
   // The chart's scope; none: the class's scope names the chart's states and actions too.
   IChartScopes* chartScopes = nullptr;
+  // The scopes functions are written in; none: the environment's class scopes (TideFunctionScopes).
+  IFunctionScopes* functionScopes = nullptr;
 };
 
 // The export of a class failed: an element of it could not be written. Element() is its id.
