@@ -1,5 +1,6 @@
 #include <tq/project/ide_class.h>
 
+#include <exception>
 #include <set>
 #include <unordered_set>
 #include <utility>
@@ -7,12 +8,16 @@
 #include <tq/base/database.h>
 #include <tq/base/exceptions.h>
 #include <tq/base/kinds.h>
+#include <tq/lang/varref.h>
 #include <tq/model/chart_services.h>
 #include <tq/model/equations.h>
 #include <tq/model/option_letters.h>
 #include <tq/model/project_database.h>
 #include <tq/model/prompter.h>
 #include <tq/model/schema_database.h>
+
+#include <tq/project/ide_instance.h>
+#include <tq/translate/formula_analyser.h>
 
 #include "list_ids.h"
 
@@ -114,6 +119,8 @@ TideADOClass::TideADOClass(d_Database* db) : TtqADOClass(db) {}
 
 Owned<TtqADOClass> TideADOClass::MakeModelClass(d_Database* db) const { return MakeOwned<TideADOClass>(db); }
 
+const ClassInfo* TideADOClass::InstanceClass() const { return &TideDevInst::StaticClass(); }
+
 void TideADOClass::Load() {
   TtqADOClass::Load();
   library_ = false;
@@ -211,8 +218,17 @@ std::vector<Owned<TVariable>> TideADOClass::GetParamAndPortList(std::uint8_t tag
 std::vector<Owned<TLink>> TideADOClass::GetLinks(std::uint8_t tag) {
   std::vector<Owned<TLink>> out;
   if (IsRootClass(*this)) return out;
-  for (Owned<TideADOClass>& up : AncestorsFarFirst(*this)) AppendLoaded(up->Structure()->Links(), 1, out);
-  AppendLoaded(Structure()->Links(), tag, out);
+  auto append = [&out](d_List* list, std::uint8_t t) {
+    d_Database& db = list->Db();
+    for (TOID id : ListIds(list)) {
+      if (OidIsNull(id)) continue;
+      Owned<TideLink> link = FetchSchemaAs<TideLink>(&db, id);
+      link->SetTag(t);
+      out.push_back(std::move(link));
+    }
+  };
+  for (Owned<TideADOClass>& up : AncestorsFarFirst(*this)) append(up->Structure()->Links(), 1);
+  append(Structure()->Links(), tag);
   return out;
 }
 
@@ -310,6 +326,49 @@ BoxLayout TideADOClass::GetBoxLayout() {
   for (int* v : {&b.left, &b.top, &b.height, &b.width})
     if (*v == 0) *v = 40;
   return b;
+}
+
+bool TideADOClass::EquationsUsePort(TDevInst* instance, TVariable* port) {
+  if (port == nullptr) return false;
+  try {
+    std::vector<Owned<TideADOClass>> pending;
+    std::unordered_set<TOID> met{Oid()};
+    TideADOClass* at = this;
+    std::size_t next = 0;
+    while (at != nullptr) {
+      d_Database& db = at->Db();
+      for (TOID id : ListIds(at->Equations()->Unknowns())) {
+        if (OidIsNull(id)) continue;
+        if (id == port->Oid() && &db == port->Database()) return true;
+        if (instance == nullptr) continue;
+        Owned<TQuaVar> qualified = OwnedCast<TQuaVar>(db.LoadOwned(id));
+        if (qualified && qualified->OwnerOid() == instance->Oid() && qualified->TargetOid() == port->Oid()) return true;
+      }
+      for (TOID id : ListIds(at->LocalClasses()))
+        if (IsStoredClass(db, id) && met.insert(id).second) pending.push_back(LoadClass(db, id));
+      at = next < pending.size() ? pending[next++].get() : nullptr;
+    }
+  } catch (const std::exception&) {
+  }
+  return false;
+}
+
+bool TideADOClass::CheckInitCycles(std::string& message) {
+  message.clear();
+  std::vector<Owned<TVariable>> vars;
+  for (d_List* list : {PL(), CL(), IL(), OL(), SL()}) AppendLoaded(list, 0, vars);
+  TFormulaAnalyser analyser;
+  for (const Owned<TVariable>& v : vars)
+    if (OidIsAssigned(v->InitOid())) analyser.AddFormula(v.get(), v->Oid(), v->InitOid());
+  std::vector<d_Object*> path;
+  if (analyser.Analyse(path)) return false;
+  message = "Начальные присваивания содержат цикл: ";
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    if (i > 0) message += " => ";
+    auto* named = dynamic_cast<TNamedObject*>(path[i]);
+    message += named != nullptr ? named->NameText() : std::string("?");
+  }
+  return true;
 }
 
 void TideADOClass::PurgeInstancePortsOf(TtqADOClass& cls) {

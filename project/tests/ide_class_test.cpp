@@ -9,6 +9,8 @@
 #include <tq/model/option_letters.h>
 #include <tq/model/statements.h>
 #include <tq/model/var_def_proc.h>
+#include <tq/lang/varref.h>
+#include <tq/project/ide_instance.h>
 #include <tq/testing/trees.h>
 
 #include "project_fixture.h"
@@ -345,6 +347,80 @@ TEST_F(DeleteTest, DeletingAClassBringsTheBaseBackToItsRecordsBefore) {
     EXPECT_TRUE(Stored(a->Oid()));
     EXPECT_TRUE(Stored(portTypeDef)) << "the port's type stays with the class port";
   }
+}
+
+}  // namespace
+}  // namespace tq::testing
+
+namespace tq::testing {
+namespace {
+
+TEST_F(ClassTest, InitialValuesThatReferToEachOtherAreACycle) {
+  Owned<TideADOClass> cls = AddClass("C");
+  const TOID a = AddParam(*cls, "a");
+  const TOID b = AddParam(*cls, "b");
+  const TOID c = AddParam(*cls, "c");
+  auto setValue = [&](TOID target, TOID to) {
+    Owned<TParameter> v = FetchSchemaAs<TParameter>(db.get(), target);
+    Owned<TParameter> other = FetchSchemaAs<TParameter>(db.get(), to);
+    Owned<TExpression> ref = Own(MakeRef(db.get(), other.get()));
+    ref->Insert();
+    v->SetInitOid(ref->Oid());
+    v->Update();
+  };
+  setValue(c, a);
+  std::string message = "stale";
+  EXPECT_FALSE(Load(cls->Oid())->CheckInitCycles(message));
+  EXPECT_EQ(message, "");
+  setValue(a, b);
+  setValue(b, a);
+  EXPECT_TRUE(Load(cls->Oid())->CheckInitCycles(message));
+  // The path as the loop finder gives it: the variable where the cycle closed, then back along it.
+  EXPECT_EQ(message, "Начальные присваивания содержат цикл: a => b => a");
+}
+
+TEST_F(ClassTest, EquationsUsePortDirectlyQualifiedOrInALocalClass) {
+  Owned<TideADOClass> a = AddClass("A");
+  const TOID in = AddInput(*a, "in");
+  const TOID out = AddOutput(*a, "out");
+  Owned<TideADOClass> cls = AddClass("C");
+  const TOID own = AddInput(*cls, "x");
+  const TOID unused = AddInput(*cls, "u");
+  const TOID inst = AddInstance(*cls, "i", a->Oid());
+  Owned<TDevInst> instance = FetchSchemaAs<TDevInst>(db.get(), inst);
+  Owned<TVariable> inPort = FetchSchemaAs<TVariable>(db.get(), in);
+  Owned<TVariable> outPort = FetchSchemaAs<TVariable>(db.get(), out);
+  Owned<TVariable> ownPort = FetchSchemaAs<TVariable>(db.get(), own);
+  Owned<TVariable> unusedPort = FetchSchemaAs<TVariable>(db.get(), unused);
+  cls->Equations()->Unknowns()->Append(ownPort.get());
+  Owned<TideADOClass> local = TideADOClass::NewClass(db.get());
+  local->SetKindCode("CELI");
+  local->Owner()->SetTarget(cls->Oid());
+  local->Update();
+  cls->LocalClasses()->Append(local.get());
+  Owned<TQuaVar> qualified = MakeOwned<TQuaVar>(db.get());
+  qualified->SetVars(instance.get(), outPort.get());
+  qualified->Insert();
+  local->Equations()->Unknowns()->Append(qualified.get());
+
+  Owned<TideADOClass> c = Load(cls->Oid());
+  EXPECT_TRUE(c->EquationsUsePort(nullptr, ownPort.get()));
+  EXPECT_TRUE(c->EquationsUsePort(instance.get(), outPort.get())) << "through the local class";
+  EXPECT_FALSE(c->EquationsUsePort(nullptr, outPort.get())) << "without the instance";
+  EXPECT_FALSE(c->EquationsUsePort(instance.get(), inPort.get()));
+  EXPECT_FALSE(c->EquationsUsePort(nullptr, unusedPort.get()));
+  EXPECT_FALSE(c->EquationsUsePort(nullptr, nullptr));
+
+  // The structure's elements come as the environment's instances and links.
+  std::vector<Owned<TDevInst>> instances = c->GetInstances(0);
+  ASSERT_EQ(instances.size(), 1u);
+  EXPECT_NE(dynamic_cast<TideDevInst*>(instances[0].get()), nullptr);
+  Owned<TLink> link = MakeOwned<TLink>(db.get());
+  link->Insert();
+  c->Structure()->Links()->Append(link.get());
+  std::vector<Owned<TLink>> links = c->GetLinks(0);
+  ASSERT_EQ(links.size(), 1u);
+  EXPECT_NE(dynamic_cast<TideLink*>(links[0].get()), nullptr);
 }
 
 }  // namespace

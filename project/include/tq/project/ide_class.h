@@ -43,7 +43,7 @@ class TideADOClass : public TtqADOClass {
   void Load() override;
   // DeleteContents, then the record with its parts.
   void Delete() override;
-  // As inherited; empty for the root class "CDevice" of the system library.
+  // As inherited, each instance a TideDevInst; empty for the root class "CDevice" of the system library.
   std::vector<Owned<TDevInst>> GetInstances(std::uint8_t tag) override;
 
   bool IsLibraryClass() const { return library_; }
@@ -60,7 +60,7 @@ class TideADOClass : public TtqADOClass {
   // Parameters, inputs and outputs of the superclass chain (tag 1), then the own (tag), each class
   // in that order.
   std::vector<Owned<TVariable>> GetParamAndPortList(std::uint8_t tag);
-  // The links of the structure, the ancestors' first (tag 1); empty for "CDevice".
+  // The links of the structure loaded as TideLink, the ancestors' first (tag 1); empty for "CDevice".
   std::vector<Owned<TLink>> GetLinks(std::uint8_t tag);
   // Every local class, the ancestors' first.
   std::vector<Owned<TideADOClass>> GetLocalClassesAll();
@@ -72,6 +72,14 @@ class TideADOClass : public TtqADOClass {
   // None for a global class; for a local class the nearest enclosing global class.
   Owned<TideADOClass> GetGlobalOwner();
   BoxLayout GetBoxLayout();
+  // True when the port is among the unknowns of the class's equations, as itself or, with an
+  // instance, as the qualified variable of that instance and port; else the same question for each
+  // own local class (and theirs). Any failure gives false.
+  bool EquationsUsePort(TDevInst* instance, TVariable* port);
+  // True when the initial values of the own parameters, constants, inputs, outputs and states form a
+  // cycle; message is then "Начальные присваивания содержат цикл: " and the names on the cycle
+  // joined by " => ", else empty.
+  bool CheckInitCycles(std::string& message);
   // Every instance of the structure of the given class loses the port records whose class port is
   // no longer an input or output of that class.
   void PurgeInstancePortsOf(TtqADOClass& cls);
@@ -102,6 +110,8 @@ class TideADOClass : public TtqADOClass {
  protected:
   ~TideADOClass() override = default;
   Owned<TtqADOClass> MakeModelClass(d_Database* db) const override;
+  // Instances are loaded as TideDevInst.
+  const ClassInfo* InstanceClass() const override;
 
  private:
   std::string NewLocalClassName(std::string_view baseName);
