@@ -503,15 +503,22 @@ void TideADOClass::DeleteOwnContents() {
 
 void TideADOClass::DeleteContents() {
   // Every local class below this one, each met once, parents before children; the contents go
-  // children first, so no list is emptied twice and no nesting depth reaches the stack.
+  // children first, so no list is emptied twice and no nesting depth reaches the stack. A damaged
+  // base whose local class lists lead back to a class met already loses only that entry.
   std::vector<Owned<TideADOClass>> all;
   std::unordered_set<TOID> met{Oid()};
   d_Database& db = Db();
-  for (TOID id : ListIds(LocalClasses()))
-    if (IsStoredClass(db, id) && met.insert(id).second) all.push_back(LoadClass(db, id));
-  for (std::size_t i = 0; i < all.size(); ++i)
-    for (TOID id : ListIds(all[i]->LocalClasses()))
-      if (IsStoredClass(db, id) && met.insert(id).second) all.push_back(LoadClass(db, id));
+  auto collect = [&](TActiveDynObjectClass& owner) {
+    for (TOID id : ListIds(owner.LocalClasses())) {
+      if (!IsStoredClass(db, id)) continue;
+      if (met.insert(id).second)
+        all.push_back(LoadClass(db, id));
+      else
+        owner.LocalClasses()->RemoveOID(id);
+    }
+  };
+  collect(*this);
+  for (std::size_t i = 0; i < all.size(); ++i) collect(*all[i]);
   for (auto it = all.rbegin(); it != all.rend(); ++it) {
     (*it)->DeleteOwnContents();
     (*it)->LocalClasses()->DeleteAll();

@@ -425,3 +425,42 @@ TEST_F(ClassTest, EquationsUsePortDirectlyQualifiedOrInALocalClass) {
 
 }  // namespace
 }  // namespace tq::testing
+
+namespace tq::testing {
+namespace {
+
+TEST_F(ClassTest, LocalClassesThatLeadBackEndTheWalksOnADamagedBase) {
+  Owned<TideADOClass> a = AddClass("A");
+  auto local = [&](TideADOClass& owner, const std::string& name) {
+    Owned<TideADOClass> l = TideADOClass::NewClass(db.get());
+    l->SetNameText(name);
+    l->SetKindCode("CELI");
+    l->Owner()->SetTarget(owner.Oid());
+    l->Update();
+    owner.LocalClasses()->Append(l.get());
+    return l;
+  };
+  Owned<TideADOClass> b = local(*a, "B");
+  Owned<TideADOClass> c = local(*b, "C");
+  // C's list holds A, and A's owner is C: both walks would come back for ever.
+  c->LocalClasses()->Append(a.get());
+  a->SetKindCode("CELI");
+  a->Owner()->SetTarget(c->Oid());
+  a->Update();
+  EXPECT_EQ(Load(c->Oid())->GetFullName(), "A.B.C") << "the enclosing walk ends at the class met again";
+  EXPECT_FALSE(Load(c->Oid())->GetGlobalOwner());
+  EXPECT_FALSE(Load(c->Oid())->IsLibraryClass());
+
+  const TOID id = a->Oid();
+  Owned<TideADOClass> doomed = Load(id);
+  doomed->DeleteContents();
+  EXPECT_FALSE(Stored(b->Oid()));
+  EXPECT_FALSE(Stored(c->Oid()));
+  EXPECT_TRUE(Stored(id)) << "the class itself is left to its own deletion";
+  db->CL()->RemoveOID(id);
+  doomed->Delete();
+  EXPECT_FALSE(Stored(id));
+}
+
+}  // namespace
+}  // namespace tq::testing

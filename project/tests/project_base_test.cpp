@@ -232,6 +232,17 @@ TEST_F(ProjectBaseTest, TheRootClassIsFoundInTheLibraryBaseOfTheSearchFolders) {
   EXPECT_TRUE(cls->GetInstances(0).empty());
   EXPECT_EQ(db->FindRootClassOid(), root) << "one reference for the one target";
   EXPECT_EQ(query.texts.back(), "select TActiveDynObjectClass from CL where Name='CDevice';");
+
+  // A class made a direct descendant of the root holds the reference as its superclass, and the
+  // chain resolves it to the class in the library base.
+  Owned<TideADOClass> device = AddClass("Device", true, root);
+  ASSERT_TRUE(device->CheckSuperclassChain().Sound());
+  Owned<TideADOClass> super = IdeSuperclass(*device);
+  ASSERT_TRUE(super);
+  EXPECT_EQ(super->NameText(), "CDevice");
+  EXPECT_EQ(super->Database(), base);
+  EXPECT_EQ(device->GetBoxLayout().origin, BoxLayout::OwnWithSuper);
+  EXPECT_TRUE(device->GetLinks(0).empty());
 }
 
 struct CountingViewer : TtqbViewer {
