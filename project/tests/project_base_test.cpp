@@ -300,3 +300,40 @@ TEST_F(ProjectBaseTest, PurgedInstancesLoseThePortRecordsOfRemovedPorts) {
 
 }  // namespace
 }  // namespace tq::testing
+
+namespace tq::testing {
+namespace {
+
+struct RecordingProgress : ProgressSink {
+  std::vector<std::string> seen;
+  void Begin(const std::string& caption, int total) override { seen.push_back(caption + "/" + std::to_string(total)); }
+  void Step(int done) override { seen.push_back(std::to_string(done)); }
+  void End() override { seen.push_back("end"); }
+};
+
+TEST_F(ProjectBaseTest, ProgressCountsStepsAndShowsThemOnlyWhenADisplayIsInstalled) {
+  db->BeginProgress("silent", 3);
+  db->StepProgress(2);
+  EXPECT_EQ(db->ProgressCount(), 2);
+  db->EndProgress();
+
+  RecordingProgress display;
+  SwitchScope<ProgressDisplaySwitch> shown{&display};
+  db->BeginProgress("Импорт", 4);
+  EXPECT_EQ(db->ProgressCount(), 0);
+  db->StepProgress(1);
+  db->StepProgress(3);
+  db->EndProgress();
+  db->EndProgress();  // nothing left to end
+  EXPECT_EQ(display.seen, (std::vector<std::string>{"Импорт/4", "1", "4", "end"}));
+  // A display still running when the base goes is ended with it.
+  {
+    TtqlBase other;
+    other.BeginProgress("other", 1);
+  }
+  EXPECT_EQ(display.seen.back(), "end");
+  EXPECT_EQ(display.seen.size(), 6u);
+}
+
+}  // namespace
+}  // namespace tq::testing
