@@ -18,16 +18,31 @@
 namespace tq {
 namespace {
 
-struct Project {
+// The scratch folder of the run, removed when the program ends.
+struct Scratch {
   std::string dir;
+  Scratch() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "tqbench-project.XXXXXX").string();
+    dir = mkdtemp(tmpl.data()) ? tmpl : std::string();
+  }
+  ~Scratch() {
+    std::error_code ec;
+    if (!dir.empty()) std::filesystem::remove_all(dir, ec);
+  }
+};
+
+const std::string& ScratchDir() {
+  static Scratch scratch;
+  return scratch.dir;
+}
+
+struct Project {
   TtqlBase db;
   OwnElementsScope own{true};
   std::string last;
 
   explicit Project(int classes) {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "tqbench-project.XXXXXX").string();
-    dir = mkdtemp(tmpl.data()) ? tmpl : std::string("/tmp");
-    const std::string path = dir + "/project" + std::to_string(classes) + ".tqb";
+    const std::string path = ScratchDir() + "/project" + std::to_string(classes) + ".tqb";
     WriteProjectTemplate(path);
     db.Open(path);
     for (int i = 0; i < classes; ++i) {
@@ -44,15 +59,12 @@ struct Project {
       db.CL()->Append(cls.get());
     }
   }
-  ~Project() {
-    db.CloseBase(false);
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
 };
 
 Project& P(int classes) {
-  // Kept past the end of main: the kernel's state may be gone by the time statics are destroyed.
+  // Kept past the end of main: the kernel's state may be gone by the time statics are destroyed;
+  // the scratch folder (made first, so removed last) takes the files with it.
+  ScratchDir();
   static auto* projects = new std::map<int, std::unique_ptr<Project>>;
   std::unique_ptr<Project>& p = (*projects)[classes];
   if (!p) p = std::make_unique<Project>(classes);
