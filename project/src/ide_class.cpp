@@ -306,7 +306,13 @@ BoxLayout TideADOClass::GetBoxLayout() {
     b = StoredLayout(*this);
     b.origin = BoxLayout::Own;
   } else if (!super->IsComposite() || (Attribute() & OwnLayoutBit) != 0) {
-    b = StoredLayout(*this);
+    // The layout this class holds, as the editor may have changed it.
+    if (TDevClassEdInf* info = EdInf()) {
+      b.left = info->Left();
+      b.top = info->Top();
+      b.height = info->Height();
+      b.width = info->Width();
+    }
     b.origin = BoxLayout::OwnWithSuper;
   } else {
     // The nearest ancestor that has its own values (none above it, a non-composite superclass or

@@ -175,6 +175,14 @@ TEST_F(ClassTest, BoxLayoutsComeFromTheClassOrItsCompositeSuperclass) {
     EXPECT_EQ(b.width, k.expected.width) << name;
     EXPECT_EQ(b.origin, k.expected.origin) << name;
   }
+  // Without a superclass the values are read again from the base; with one, the class's own values
+  // are those it holds.
+  Owned<TideADOClass> edited = Load(own);
+  edited->EdInf()->SetLeft(50);
+  EXPECT_EQ(edited->GetBoxLayout().left, 1);
+  Owned<TideADOClass> editedSub = Load(keepsOwn);
+  editedSub->EdInf()->SetLeft(50);
+  EXPECT_EQ(editedSub->GetBoxLayout().left, 50);
 }
 
 TEST_F(ClassTest, BoxLayoutOfAChainThatLoopsEnds) {

@@ -109,6 +109,9 @@ TEST_F(StructureTest, LinksJoinOneDeliveringEndToOneReceivingEndOfFittingTypes) 
   a->OL()->RemoveOID(gone);
   db->DeleteObjectById(gone);
 
+  const TOID deletedInstance = AddInstance(*c, "gone", a->Oid());
+  c->Structure()->Instances()->RemoveOID(deletedInstance);
+  db->DeleteObjectById(deletedInstance);
   const TOID x = in[0], b = in[1], s2 = in[2], sb = in[3], s1 = in[4], y = out[0], t1 = out[1];
   struct Case {
     const char* what;
@@ -131,6 +134,8 @@ TEST_F(StructureTest, LinksJoinOneDeliveringEndToOneReceivingEndOfFittingTypes) 
       {"null source port", i1, NullOid, i2, x, "Неверная связь"},
       {"null target port", i1, y, i2, NullOid, "Неверная связь"},
       {"deleted port", i1, gone, i2, x, "Неверная связь"},
+      {"deleted instance", deletedInstance, y, i2, x, "Неверная связь"},
+      {"an instance id naming a port", y, y, i2, x, "Неверная связь"},
   };
   for (const Case& k : cases) EXPECT_EQ(CheckLink(AddLink(*c, k.instA, k.portA, k.instB, k.portB)), k.expected) << k.what;
 }
