@@ -231,12 +231,6 @@ void d_Database::DropExternals() noexcept {
   externalBases_.clear();
 }
 
-d_Object* d_Database::ExecOQL(const std::string& /*query*/) { throw NotAvailable("The OQL query processor"); }
-
-d_Object* d_Database::ExecObjectOQL(d_Object* /*object*/, const std::string& /*query*/) {
-  throw NotAvailable("The OQL query processor");
-}
-
 UserSchema* d_Database::GetUserSchema() {
   if (schema_ != nullptr) return schema_.get();
   SchemaModelFactory factory = GetSchemaModelFactory();

@@ -11,6 +11,7 @@ void InstallLanguage() {
   InstallSchemaRecords();
   InstallSchemaModel();
   InstallSqlQuery();
+  InstallOqlQuery();
 }
 
 }  // namespace tq

@@ -15,5 +15,8 @@ void InstallSchemaRecords();
 void InstallSchemaModel();
 // The SQL processor as the query of external references.
 void InstallSqlQuery();
+// The OQL processor behind the database's statements and the collections' selections, and its
+// class contexts in the schema model.
+void InstallOqlQuery();
 
 }  // namespace tq

@@ -2,6 +2,7 @@
 #include <tq/lang/query_results.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include <tq/base/database.h>
 #include <tq/base/exceptions.h>
@@ -18,6 +19,8 @@ TQ_DEFINE_STORED_CLASS(v_user_d_Object, user_d_Object, 0)
 TQ_DEFINE_ABSTRACT_CLASS(v_d_Struct, struct_d_Object, 0)
 
 namespace {
+
+std::atomic<std::size_t> g_liveQueryObjects{0};
 
 // Makes container the holder of object: a Release by anyone else then leaves it alive.
 void Hold(d_Object* container, d_Object* object) {
@@ -60,9 +63,15 @@ Variant AttrObjectValue(d_Object* object) {
 
 // --- v_d_Collection --------------------------------------------------------------------------------
 
-v_d_Collection::v_d_Collection(d_Database* db) : d_Collection(db) { SetFreeOnRelease(false); }
+std::size_t LiveQueryObjects() { return g_liveQueryObjects.load(); }
+
+v_d_Collection::v_d_Collection(d_Database* db) : d_Collection(db) {
+  SetFreeOnRelease(false);
+  ++g_liveQueryObjects;
+}
 
 v_d_Collection::~v_d_Collection() {
+  --g_liveQueryObjects;
   // Each distinct element once: the same object may stand at several positions.
   std::vector<d_Object*> items = std::move(items_);
   std::sort(items.begin(), items.end());
@@ -154,6 +163,18 @@ void v_d_Collection::InsertElement(d_Object* object) {
   items_.push_back(added);
 }
 
+Owned<d_Object> v_d_Collection::TakeAt(std::int32_t index) {
+  d_Object* taken = items_.at(static_cast<std::size_t>(index));
+  items_.erase(items_.begin() + index);
+  if (IndexOf(taken) >= 0) {
+    d_Object* copy = CopyOf(taken);
+    if (copy == nullptr) throw ToqlError(std::string("v_d_Collection: cannot copy ") + taken->Class()->name);
+    return Own(copy);
+  }
+  if (taken->Holder() == this) taken->SetHolder(nullptr);
+  return Own(taken);
+}
+
 bool v_d_Collection::ContainsElement(d_Object* object) {
   if (object == nullptr) return false;
   for (d_Object* item : items_) {
@@ -223,9 +244,15 @@ void v_d_CollectionIterator::previous_position() {
 
 // --- v_user_d_Object -------------------------------------------------------------------------------
 
-v_user_d_Object::v_user_d_Object(d_Database* db) : user_d_Object(db) { SetFreeOnRelease(false); }
+v_user_d_Object::v_user_d_Object(d_Database* db) : user_d_Object(db) {
+  SetFreeOnRelease(false);
+  ++g_liveQueryObjects;
+}
 
-v_user_d_Object::~v_user_d_Object() { ReleaseAttrs(); }
+v_user_d_Object::~v_user_d_Object() {
+  --g_liveQueryObjects;
+  ReleaseAttrs();
+}
 
 void v_user_d_Object::ReleaseAttrs() noexcept {
   for (d_Object*& a : attrs_) {
@@ -317,9 +344,13 @@ std::string v_user_d_Object::AsText() {
 
 // --- v_d_Struct ------------------------------------------------------------------------------------
 
-v_d_Struct::v_d_Struct(d_Database* db, std::uint8_t cls) : struct_d_Object(db), cls_(cls) { SetFreeOnRelease(false); }
+v_d_Struct::v_d_Struct(d_Database* db, std::uint8_t cls) : struct_d_Object(db), cls_(cls) {
+  SetFreeOnRelease(false);
+  ++g_liveQueryObjects;
+}
 
 v_d_Struct::~v_d_Struct() {
+  --g_liveQueryObjects;
   for (d_Object* a : attrs_) ReleaseHeld(this, a);
 }
 

@@ -84,8 +84,18 @@ TEST_F(QueryResultsTest, CopiedUserObjectsAreKeptOnceHoweverOftenInserted) {
   ASSERT_EQ(other->Cardinality(), 1);
   EXPECT_NE(other->At(0), raw);
   EXPECT_EQ(other->At(0)->AsText(), raw->AsText());
+  // Taking an element out: the one at two positions comes out as a copy, the last one as itself;
+  // either outlives the collection.
+  Owned<d_Object> first = c->TakeAt(0);
+  EXPECT_NE(first.get(), raw);
+  EXPECT_EQ(c->At(0), raw);
+  Owned<d_Object> second = c->TakeAt(0);
+  EXPECT_EQ(second.get(), raw);
+  ASSERT_EQ(c->Cardinality(), 1);
   c.reset();
   EXPECT_EQ(other->At(0)->Oid(), id);
+  EXPECT_EQ(dynamic_cast<v_user_d_Object*>(first.get())->GetAttrValue(2), Variant(std::int32_t{7}));
+  EXPECT_EQ(dynamic_cast<v_user_d_Object*>(second.get())->GetAttrValue(2), Variant(std::int32_t{7}));
 }
 
 TEST_F(QueryResultsTest, StableIteratorsKeepTheirListAndPositionsAreChecked) {

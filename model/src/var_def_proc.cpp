@@ -431,8 +431,12 @@ std::vector<TVariable*> TVarDefProc::ParseDeclarations(TideVarProc& scope, const
       if (t->kind == lkEnd || t->kind == lkNone) break;
       std::vector<Owned<TVariable>> vars = parser.ParseVariables(variableClass);
       for (Owned<TVariable>& v : vars) {
-        // Stored at once: the scope tells a new name from an existing entry by id.
-        if (OidIsNull(v->Oid())) v->Insert();
+        // Stored at once: the scope tells a new name from an existing entry by id. A signal with
+        // parameters was stored before its type was read, so its record is written again.
+        if (OidIsNull(v->Oid()))
+          v->Insert();
+        else
+          v->Update();
         TVariable* raw = v.release();
         scope.AddLocal(raw);
         result.push_back(raw);

@@ -179,6 +179,10 @@ TEST_F(VarDefProcTest, SignalIsStoredFirstAndItsParametersReferToIt) {
   TVariable* s = out.vars[0];
   ASSERT_TRUE(OidIsAssigned(s->Oid()));
   EXPECT_EQ(s->TypeCode(), 11);
+  // The record stored before the type was read is written again with it.
+  Owned<TVariable> stored = FetchSchemaAs<TVariable>(db.get(), s->Oid());
+  EXPECT_EQ(stored->TypeCode(), 11);
+  EXPECT_EQ(stored->TypeDefOid(), s->TypeDefOid());
   Owned<d_AMemo> memo = MakeOwned<d_AMemo>(db.get());
   memo->SetOid(s->TypeDefOid());
   memo->Load();

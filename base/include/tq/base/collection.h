@@ -99,6 +99,17 @@ class d_Collection : public d_Relationship {
   // Equal cardinalities and equal elements pair by pair; two empty collections are not equal.
   bool IsEqual(d_Object* other) override;
 
+  // Condition selections, run by the installed query processor (<tq/base/oql_query.h>; NotAvailable
+  // without one). The condition is one Boolean expression over the attributes of the element class.
+  // The elements for which it holds, in a new result collection; true when there is at least one.
+  bool Query(const std::string& condition, Owned<d_Collection>& result);
+  // The one element for which the condition holds (the caller releases it), none when none does;
+  // more than one raises InvalidOQL with the condition as message.
+  Owned<d_Object> SelectElement(const std::string& condition);
+  // A stable iterator over the selection; it keeps the result alive.
+  IteratorPtr Select(const std::string& condition);
+  bool ExistsElement(const std::string& condition);
+
  protected:
   ~d_Collection() override;
 

@@ -44,6 +44,10 @@ class v_d_Collection : public d_Collection {
   // The target collection receives every element (as copies of its own).
   void CopyTo(d_Object* target) override;
 
+  // Takes the element at the index out of the list and hands it to the caller (a copy of its own
+  // when it also stands at another position).
+  Owned<d_Object> TakeAt(std::int32_t index);
+
   std::int32_t Count() const { return static_cast<std::int32_t>(items_.size()); }
   std::int32_t Position() const { return position_; }
   d_Object* At(std::int32_t index) const { return items_.at(static_cast<std::size_t>(index)); }
@@ -157,6 +161,10 @@ class v_d_Struct : public struct_d_Object {
   std::vector<std::string> names_{""};
   std::vector<d_Object*> attrs_{nullptr};
 };
+
+// How many result collections, copied user objects and structures exist now (what a caller can
+// compare around a query to see that it kept nothing).
+std::size_t LiveQueryObjects();
 
 // The value of an attribute object as a query reads it: a stored value's value, another object's
 // identifier, none for no object.

@@ -12,6 +12,7 @@
 #include <tq/model/model_class.h>
 #include <tq/model/named.h>
 #include <tq/model/ide_base.h>
+#include <tq/model/ide_var.h>
 #include <tq/model/project.h>
 #include <tq/model/project_database.h>
 #include <tq/model/project_signature.h>

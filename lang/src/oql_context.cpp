@@ -1,0 +1,124 @@
+// The name context of an OQL condition: range variables and compound names over their elements,
+// and the query functions.
+#include <tq/base/kinds.h>
+#include <tq/base/values.h>
+#include <tq/lang/value.h>
+
+#include "oql_statement.h"
+#include "variant_value.h"
+
+namespace tq {
+
+TSelAttrProcessor::TSelAttrProcessor(TSelStatement* statement)
+    : statement_(statement), functions_(statement->Db()) {
+  SetDatabase(statement->Db());
+}
+
+TSelAttrProcessor::~TSelAttrProcessor() = default;
+
+d_Object* TSelAttrProcessor::FindName(const std::string& name) {
+  if (d_Object* local = TVarProcessor::FindName(name)) return local;
+  return FindCompoundName({name});
+}
+
+d_Object* TSelAttrProcessor::FindCompoundName(const std::vector<std::string>& parts) {
+  if (parts.empty()) return nullptr;
+  for (const Owned<TWhereVar>& w : cache_)
+    if (w->parts == parts) return w.get();
+  // The enclosing statements' variables are current too while a nested statement runs.
+  TSelVar* var = statement_->FindVar(parts[0], true);
+  if (var == nullptr) return nullptr;
+  Owned<TWhereVar> w = MakeOwned<TWhereVar>(statement_->Db());
+  w->var = var;
+  w->parts = parts;
+  w->code = var->code;
+  std::uint8_t cls = var->element.ClassIndex();
+  for (std::size_t i = 1; i < parts.size(); ++i) {
+    TtqbClass* c = cls != 0 ? statement_->Project()->Class(cls) : nullptr;
+    TtqbAttr* attr = c != nullptr ? c->FindAttr(parts[i]) : nullptr;
+    if (attr == nullptr) return nullptr;
+    w->path.push_back(attr);
+    w->code = attr->TypeCode;
+    cls = StepClass(attr);
+  }
+  cache_.push_back(std::move(w));
+  return cache_.back().get();
+}
+
+TExpType TSelAttrProcessor::GetVarType(d_Object* object) {
+  if (auto* w = dynamic_cast<TWhereVar*>(object)) return ExpTypeOfAttrCode(w->code);
+  return TVarProcessor::GetVarType(object);
+}
+
+std::string TSelAttrProcessor::GetCodeName(d_Object* object) {
+  if (auto* w = dynamic_cast<TWhereVar*>(object)) return JoinName(w->parts);
+  if (OqlFunctions::Code f = functions_.CodeOf(object)) return OqlFunctions::Name(f);
+  return TVarProcessor::GetCodeName(object);
+}
+
+ValuePtr TSelAttrProcessor::GetValue(d_Object* object) {
+  auto* w = dynamic_cast<TWhereVar*>(object);
+  if (w == nullptr) return TVarProcessor::GetValue(object);
+  d_Object* element = w->var->current;
+  if (element == nullptr) return nullptr;
+  try {
+    if (w->path.empty()) {
+      if (auto* value = dynamic_cast<d_Value*>(element)) return ValueOfVariant(value->GetVariant(), GetVarType(w));
+      if (dynamic_cast<d_Collection*>(element) != nullptr) return TtqValue::CreateObj(element);
+      return nullptr;
+    }
+    d_Object* at = element;
+    for (std::size_t i = 0; i < w->path.size(); ++i) {
+      auto* user = dynamic_cast<struct_d_Object*>(at);
+      if (user == nullptr || user->ObjKind() != kinds::UserObject) return nullptr;
+      const TtqbAttr* attr = w->path[i];
+      if (i + 1 == w->path.size()) {
+        if (attr->TypeCode == 19 || attr->TypeCode == 31) {
+          d_Object* held = user->GetAttrObject(attr->Position);
+          return held != nullptr ? TtqValue::CreateObj(held) : nullptr;
+        }
+        return ValueOfVariant(user->GetAttrValue(attr->Position), ExpTypeOfAttrCode(attr->TypeCode));
+      }
+      d_Object* a = user->GetAttrObject(attr->Position);
+      switch (attr->TypeCode) {
+        case 18:
+        case 21: {
+          auto* ref = dynamic_cast<d_Ref*>(a);
+          if (ref == nullptr || ref->IsNull()) return nullptr;
+          Owned<d_Ref> typed = MakeOwned<d_Ref>(Database());
+          typed->InitTarget(ref->GetTarget());
+          typed->SetTargetType(kinds::UserObject, StepClass(attr));
+          Owned<s_user_d_Object> target = s_user_d_Object::FromRef(*typed);
+          // Kept until the next element: a value may stand for one of its attribute objects.
+          reads_.push_back(Owned<d_Object>(target.release()));
+          at = reads_.back().get();
+          break;
+        }
+        case 20: at = a; break;
+        default: return nullptr;
+      }
+    }
+  } catch (const Exception&) {
+    // A value that cannot be read is no value.
+  }
+  return nullptr;
+}
+
+d_Object* TSelAttrProcessor::FindFunction(const std::string& name) { return functions_.Find(name); }
+
+TExpType TSelAttrProcessor::GetFunctionType(d_Object* function) {
+  if (OqlFunctions::Code f = functions_.CodeOf(function)) return OqlFunctions::Type(f);
+  return TVarProcessor::GetFunctionType(function);
+}
+
+TFormalParamList TSelAttrProcessor::GetFormalParams(d_Object* function) {
+  if (OqlFunctions::Code f = functions_.CodeOf(function)) return OqlFunctions::Params(f);
+  return TVarProcessor::GetFormalParams(function);
+}
+
+ValuePtr TSelAttrProcessor::EvalFunction(d_Object* function, const TArgList& args) {
+  if (OqlFunctions::Code f = functions_.CodeOf(function)) return OqlFunctions::Eval(f, args);
+  return TVarProcessor::EvalFunction(function, args);
+}
+
+}  // namespace tq
