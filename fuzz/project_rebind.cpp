@@ -17,6 +17,7 @@
 #include <tq/model/model.h>
 #include <tq/project/project_base.h>
 #include <tq/testing/temp_dir.h>
+#include <tq/translate/install.h>
 
 namespace {
 
@@ -94,6 +95,7 @@ World& TheWorld() {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   tq::InstallLanguage();
+  tq::InstallTranslation();
   tq::TScaner::LoadKeywords("TQLKW");
   TheWorld();
   return 0;

@@ -3,18 +3,30 @@
 #include <tq/model/ide_varproc.h>
 
 #include <algorithm>
+#include <utility>
 
+#include <tq/base/database.h>
 #include <tq/base/list.h>
+#include <tq/base/memos.h>
 #include <tq/base/text.h>
+#include <tq/lang/exp_processor.h>
+#include <tq/lang/experror.h>
 #include <tq/lang/expression.h>
 #include <tq/lang/literal.h>
 #include <tq/lang/scanner.h>
 #include <tq/lang/typedef.h>
+#include <tq/lang/value.h>
 #include <tq/lang/varref.h>
 #include <tq/model/chart.h>
 #include <tq/model/equations.h>
+#include <tq/model/formula_cycle_finder.h>
+#include <tq/model/ide_base.h>
 #include <tq/model/instances.h>
+#include <tq/model/prj_varproc.h>
+#include <tq/model/project_database.h>
 #include <tq/model/variables.h>
+
+#include "element_ids.h"
 
 namespace tq {
 
@@ -28,18 +40,83 @@ constexpr const char* kDelayArgument = "Первым параметром в ф�
 constexpr TExpType kTypeOfCode[] = {nullET,  doubleET, integerET, byteET,   shortET, booleanET, stringET,
                                     charET,  enumET,   vectorET,  matrixET, signalET, arrayET,  listET};
 
+// Declarations and expressions: letters above 0x7F, comments as tokens, keyword texts as written.
+constexpr std::uint16_t kExpressionScanner = 0xE000;
+
 const std::string& NameOf(d_Object* object) {
   static const std::string empty;
   auto* named = dynamic_cast<TNamedObject*>(object);
   return named != nullptr ? named->NameText() : empty;
 }
 
+bool g_qualifyGlobals = false;
+const bool g_qualifyRegistered = RegisterClassSwitch<QualifyGlobalsSwitch>();
+
+// The variables whose initial values are being evaluated, by base and id (by address when not
+// stored). Process-wide, so that a cycle is caught even when it runs through several scopes; scopes
+// are used from one thread.
+using EvaluatingKey = std::pair<const void*, TOID>;
+std::vector<EvaluatingKey> g_evaluating;
+
+EvaluatingKey KeyOf(const d_Object* object) {
+  if (OidIsAssigned(object->Oid())) return {object->Database(), object->Oid()};
+  return {object, NullOid};
+}
+
+class EvaluatingGuard {
+ public:
+  explicit EvaluatingGuard(EvaluatingKey key) { g_evaluating.push_back(key); }
+  ~EvaluatingGuard() { g_evaluating.pop_back(); }
+  EvaluatingGuard(const EvaluatingGuard&) = delete;
+  EvaluatingGuard& operator=(const EvaluatingGuard&) = delete;
+};
+
+// The target of an external reference, loaded from its base; nullptr for any other object and for a
+// reference that does not resolve.
+Owned<d_Object> ExternalTargetOf(d_Object* object) {
+  auto* ext = dynamic_cast<TtqbExtObj*>(object);
+  if (ext == nullptr) return nullptr;
+  TOID target = ext->Target;
+  d_Database* base = ext->TargetBase;
+  if ((base == nullptr || OidIsNull(target)) &&
+      (ext->Database() == nullptr || !ext->Database()->ExternalTarget(ext->Oid(), target, base)))
+    return nullptr;
+  if (base == nullptr || OidIsNull(target)) return nullptr;
+  Owned<d_Object> loaded = Own(base->LoadObject(target));
+  // A reference that leads to another reference is not followed further.
+  if (dynamic_cast<TtqbExtObj*>(loaded.get()) != nullptr) return nullptr;
+  return loaded;
+}
+
+// The object itself, or the target of the external reference it is (held in keep).
+d_Object* Resolved(d_Object* object, Owned<d_Object>& keep) {
+  keep = ExternalTargetOf(object);
+  return keep ? keep.get() : object;
+}
+
+// True when the list holds the object (same base, same id).
+bool ListHolds(d_List* list, const d_Object* object) {
+  return list != nullptr && OidIsAssigned(object->Oid()) && &list->Db() == object->Database() &&
+         list->IndexOfOID(object->Oid()) > 0;
+}
+
 }  // namespace
+
+bool TideVarProc::QualifyGlobals() { return g_qualifyGlobals; }
+
+void TideVarProc::SetQualifyGlobals(bool on) noexcept { g_qualifyGlobals = on; }
+
+TTQP* TideVarProc::Project() const {
+  if (auto* project = dynamic_cast<TTQP*>(Database())) return project;
+  return ideBase();
+}
 
 TideVarProc::TideVarProc(d_Database* db) { SetDatabase(db); }
 
 TideVarProc::~TideVarProc() {
   for (TTypeDef* t : enumTypes_) TTypeDef::Release(t);
+  // Nodes before the variables they borrow.
+  while (!collected_.empty()) collected_.pop_back();
 }
 
 TExpType TideVarProc::VarTypeToExpType(int code) {
@@ -71,10 +148,17 @@ TypeDefPtr TideVarProc::LoadTypeDef(d_Database* db, TOID id) {
 d_Object* TideVarProc::FindName(const std::string& name) {
   if (d_Object* o = TVarProcessor::FindName(name)) return o;
   const auto& locals = Locals();
+  // The class values answer "is a variable" by a few pointer steps; a dynamic cast per entry made
+  // this walk the cost of every name a text uses.
+  const ClassInfo* variable = &TVariable::StaticClass();
+  const ClassInfo* constant = &TConstant::StaticClass();
   for (auto it = locals.rbegin(); it != locals.rend(); ++it) {
-    auto* v = dynamic_cast<TVariable*>(*it);
-    if (v == nullptr || v->NameText() != name) continue;
-    if (Static() && dynamic_cast<TConstant*>(v) == nullptr) continue;
+    if (*it == nullptr || !(*it)->Class()->InheritsFrom(variable)) continue;
+    auto* v = static_cast<TVariable*>(*it);
+    if (v->NameText() != name) continue;
+    if (Static() && !v->Class()->InheritsFrom(constant)) continue;
+    // An inherited variable of a library base is reached through a reference from this base.
+    if (v->Tag() == 1 && v->Database() != Database()) return GetExternalObject(v);
     return v;
   }
   for (TTypeDef* t : enumTypes_)
@@ -83,16 +167,40 @@ d_Object* TideVarProc::FindName(const std::string& name) {
   return nullptr;
 }
 
+d_Object* TideVarProc::FindCompoundName(const std::vector<std::string>& parts) {
+  if (d_Object* o = TVarProcessor::FindCompoundName(parts)) return o;
+  if (parts.size() != 2) return nullptr;
+  try {
+    TTQP* project = Project();
+    if (project == nullptr || !project->IsOpen() || !LibraryListHasPrefix(project, parts[0])) return nullptr;
+    const std::string full = parts[0] + "." + parts[1];
+    TOID id = FindImportedConstantOid(project, full);
+    if (OidIsNull(id)) id = FindImportedFunctionOid(project, full);
+    if (OidIsNull(id)) return nullptr;
+    for (const Owned<d_Object>& e : externals_)
+      if (e->Database() == project && e->Oid() == id) return e.get();
+    Owned<d_Object> found = Own(project->LoadObject(id));
+    if (!found) return nullptr;
+    externals_.push_back(std::move(found));
+    return externals_.back().get();
+  } catch (const Exception&) {
+    return nullptr;
+  }
+}
+
 TExpType TideVarProc::GetVarType(d_Object* object) {
   TExpType t = TVarProcessor::GetVarType(object);
   if (t != undefET) return t;
+  Owned<d_Object> keep;
+  object = Resolved(object, keep);
   if (auto* v = dynamic_cast<TVariable*>(object)) return VarTypeToExpType(v->TypeCode());
   if (dynamic_cast<TActiveDynObject*>(object) != nullptr) return objET;
   return errorET;
 }
 
 TypeDefPtr TideVarProc::GetVarTypeDef(d_Object* object) {
-  auto* v = dynamic_cast<TVariable*>(object);
+  Owned<d_Object> keep;
+  auto* v = dynamic_cast<TVariable*>(Resolved(object, keep));
   if (v == nullptr || v->TypeCode() == 11) return nullptr;
   return LoadTypeDef(v->Database(), v->TypeDefOid());
 }
@@ -122,12 +230,14 @@ TExpType TideVarProc::GetFunctionType(d_Object* function) {
 }
 
 TypeDefPtr TideVarProc::GetFunctionTypeDef(d_Object* function) {
-  auto* f = dynamic_cast<TFunction*>(function);
+  Owned<d_Object> keep;
+  auto* f = dynamic_cast<TFunction*>(Resolved(function, keep));
   return f != nullptr ? LoadTypeDef(f->Database(), f->ResultTypeDefOid()) : nullptr;
 }
 
 TFormalParamList TideVarProc::GetFormalParams(d_Object* function) {
-  auto* f = dynamic_cast<TFunction*>(function);
+  Owned<d_Object> keep;
+  auto* f = dynamic_cast<TFunction*>(Resolved(function, keep));
   TFormalParamList list;
   if (f == nullptr) return list;
   if (f->ResultType() == 0) TExpression::Raise(0);
@@ -142,16 +252,69 @@ TFormalParamList TideVarProc::GetFormalParams(d_Object* function) {
   return list;
 }
 
+void TideVarProc::CollectFunctionVars(d_Object* function, TtqExpList& list) {
+  FormulaCycleFinder* finder = InstalledFormulaCycleFinder();
+  Owned<d_Object> keep;
+  function = Resolved(function, keep);
+  if (finder == nullptr || dynamic_cast<TFunction*>(function) == nullptr) {
+    TVarProcessor::CollectFunctionVars(function, list);
+    return;
+  }
+  for (Owned<d_Object>& v : finder->CollectFunctionVars(function)) {
+    // The node borrows the variable (so that it carries the variable's id); the scope keeps both,
+    // the node released first.
+    Owned<TVarRef> ref = MakeOwned<TVarRef>(v->Database());
+    ref->SetVar(v.get());
+    ref->CollectVars(list);
+    collected_.push_back(std::move(v));
+    collected_.push_back(std::move(ref));
+  }
+}
+
 bool TideVarProc::IsFunction(d_Object* object) { return dynamic_cast<TFunction*>(object) != nullptr; }
 
 std::string TideVarProc::GetCodeName(d_Object* object) {
   if (object == nullptr) return "?";
-  if (dynamic_cast<TIterParam*>(object) != nullptr || dynamic_cast<TIndependentVar*>(object) != nullptr)
-    return TVarProcessor::GetCodeName(object);
-  if (dynamic_cast<TVariable*>(object) != nullptr || dynamic_cast<TFunction*>(object) != nullptr ||
-      dynamic_cast<TActiveDynObject*>(object) != nullptr || dynamic_cast<TBChartNode*>(object) != nullptr)
-    return NameOf(object);
-  return "?";
+  try {
+    if (dynamic_cast<TIterParam*>(object) != nullptr || dynamic_cast<TIndependentVar*>(object) != nullptr)
+      return TVarProcessor::GetCodeName(object);
+    if (dynamic_cast<TtqbExtObj*>(object) != nullptr) {
+      Owned<d_Object> target = ExternalTargetOf(object);
+      return target ? GetCodeName(target.get()) : std::string();
+    }
+    const bool variable = dynamic_cast<TVariable*>(object) != nullptr;
+    const bool function = dynamic_cast<TFunction*>(object) != nullptr;
+    if (variable || function) {
+      const std::string& name = NameOf(object);
+      if (!QualifyGlobals() || (variable && dynamic_cast<TConstant*>(object) == nullptr)) return name;
+      // A global of the project the object lives in, named as that project's package names it.
+      auto* project = dynamic_cast<TTQP*>(object->Database());
+      if (project == nullptr || !ListHolds(variable ? project->CNL() : project->FPL(), object)) return name;
+      return ProjectNameOf(project) + "." + name;
+    }
+    if (dynamic_cast<TActiveDynObject*>(object) != nullptr || dynamic_cast<TBChartNode*>(object) != nullptr)
+      return NameOf(object);
+    return "?";
+  } catch (const Exception&) {
+    return {};
+  }
+}
+
+ValuePtr TideVarProc::GetValue(d_Object* object) {
+  if (ValuePtr v = TVarProcessor::GetValue(object)) return v;
+  if (object == nullptr) return nullptr;
+  Owned<d_Object> keep;
+  object = Resolved(object, keep);
+  if (dynamic_cast<TFParam*>(object) != nullptr) return std::make_unique<TtqValue>();
+  auto* v = dynamic_cast<TVariable*>(object);
+  if (v == nullptr || OidIsNull(v->InitOid()) || v->Database() == nullptr) return nullptr;
+  const EvaluatingKey key = KeyOf(v);
+  if (std::find(g_evaluating.begin(), g_evaluating.end(), key) != g_evaluating.end()) return nullptr;
+  if (g_evaluating.size() >= static_cast<std::size_t>(MaxValueNesting)) return nullptr;
+  EvaluatingGuard guard(key);
+  Owned<TExpression> init = TExpression::LoadOwned(v->Database(), v->InitOid());
+  if (!init) return nullptr;
+  return init->Evaluate();
 }
 
 // --- Built-in names --------------------------------------------------------------------------------
@@ -293,6 +456,71 @@ d_Object* TideVarProc::FindMarked(TNamedObject* object) {
     if (NameOf(e) == name && e->Oid() != object->Oid()) return e;
   }
   return nullptr;
+}
+
+// --- Evaluation and value checks ---------------------------------------------------------------------
+
+ValuePtr TideVarProc::EvaluateText(const std::string& text) {
+  if (text.find_first_not_of(" \t\r\n") == std::string::npos) return nullptr;
+  try {
+    VarProcessorScope current(this);
+    TStringScaner scanner(kExpressionScanner);
+    scanner.SetText(text);
+    TExpProcessor parser(Database());
+    Owned<TExpression> root = parser.ParseOwned(scanner, 0);
+    if (!root) {
+      message_ = parser.Message();
+      return nullptr;
+    }
+    // Text after the expression is refused, not silently dropped.
+    if (scanner.Lexem().kind != lkEnd) TExpression::Raise(0);
+    return root->Evaluate();
+  } catch (const TunknIdException& e) {
+    message_ = e.Message();
+  } catch (const Exception& e) {
+    message_ = e.what();
+  }
+  return nullptr;
+}
+
+std::string TideVarProc::EvaluateToText(const std::string& text) {
+  ValuePtr value = EvaluateText(text);
+  if (!value) return {};
+  try {
+    VarProcessorScope current(this);
+    return value->ToString();
+  } catch (const Exception& e) {
+    message_ = e.what();
+    return {};
+  }
+}
+
+bool TideVarProc::CheckValueType(d_Object* variable, TExpression* expression) {
+  return CheckValueInScope(variable, expression, this);
+}
+
+bool TideVarProc::CheckValueInScope(d_Object* variable, TExpression* expression, TVarProcessor* scope) {
+  if (variable == nullptr || expression == nullptr || scope == nullptr) return false;
+  try {
+    VarProcessorScope current(scope);
+    const TExpType type = scope->GetVarType(variable);
+    TypeDefPtr def = scope->GetVarTypeDef(variable);
+    return expression->CheckType(type, def.get());
+  } catch (const Exception&) {
+    return false;
+  }
+}
+
+void TideVarProc::AppendStoredList(d_List* list, std::vector<Owned<d_Object>>& target, std::uint8_t tag) {
+  if (list == nullptr) return;
+  d_Database& db = list->Db();
+  for (TOID id : ElementIds(list)) {
+    if (OidIsNull(id)) continue;
+    Owned<d_Object> element = Own(db.LoadObject(id));
+    if (!element) continue;
+    element->SetTag(tag);
+    target.push_back(std::move(element));
+  }
 }
 
 void TideVarProc::AddEnumType(TTypeDef* type) {

@@ -54,10 +54,22 @@ bool IsStored(d_Database& base, TOID id, std::uint8_t code) {
   return base.GetRecordLength(id) >= schema::RecordSizeOf(code);
 }
 
-// The superclass chain above a class, one class at a time, each class met once.
+// Which reference a chain follows: a class's superclass or its enclosing class.
+enum class Chain : std::uint8_t { Superclass, Enclosing };
+
+TOID LinkOf(const TNamedObject& cls, Chain chain) {
+  if (chain == Chain::Enclosing) {
+    auto* c = dynamic_cast<const TActiveDynObjectClass*>(&cls);
+    return c != nullptr ? c->Owner()->GetTarget() : NullOid;
+  }
+  return cls.Reference()->GetTarget();
+}
+
+// A chain of classes above a class, one class at a time, each class met once.
 class ChainWalk {
  public:
-  explicit ChainWalk(const TNamedObject& start) : db_(start.Database()), ref_(start.Reference()->GetTarget()) {
+  explicit ChainWalk(const TNamedObject& start, Chain chain = Chain::Superclass)
+      : chain_(chain), db_(start.Database()), ref_(LinkOf(start, chain)) {
     if (OidIsAssigned(start.Oid())) met_.insert({db_, start.Oid()});
     result_.classId = start.Oid();
     result_.className = start.NameText();
@@ -84,7 +96,7 @@ class ChainWalk {
   // The ancestor that Next named, loaded: its superclass reference is the next step.
   void Reached(const TNamedObject& ancestor) {
     db_ = ancestor.Database();
-    ref_ = ancestor.Reference()->GetTarget();
+    ref_ = LinkOf(ancestor, chain_);
     result_.classId = ancestor.Oid();
     result_.className = ancestor.NameText();
   }
@@ -102,6 +114,7 @@ class ChainWalk {
   const SuperclassChainCheck& Result() const { return result_; }
 
  private:
+  Chain chain_;
   d_Database* db_;
   TOID ref_;
   bool ended_ = false;
@@ -216,6 +229,30 @@ void TtqADOClass::Update() {
   TActiveDynObjectClass::Update();
 }
 
+void TtqADOClass::Clear() {
+  TActiveDynObjectClass::Clear();
+  // Without a database there is nothing to hold a layout for.
+  if (Database() != nullptr)
+    edInf_ = MakeOwned<TDevClassEdInf>(Database());
+  else
+    edInf_.reset();
+}
+
+void TtqADOClass::CopyTo(d_Object* target) {
+  TActiveDynObjectClass::CopyTo(target);
+  auto* copy = dynamic_cast<TtqADOClass*>(target);
+  if (copy == nullptr || copy == this || copy->Database() == nullptr) return;
+  // The copy's held layout is the one its id names now (a stored duplicate of ours, or ours itself
+  // under shallow copy), never the layout it held before.
+  d_Database& db = copy->Db();
+  if (IsStored(db, copy->LayoutOid(), TDevClassEdInf::kCode))
+    copy->edInf_ = FetchSchemaAs<TDevClassEdInf>(&db, copy->LayoutOid());
+  else
+    copy->edInf_ = MakeOwned<TDevClassEdInf>(&db);
+  // The values held here may not be written yet: the copy carries them too.
+  if (edInf_) edInf_->CopyTo(copy->edInf_.get());
+}
+
 Owned<TtqADOClass> TtqADOClass::MakeModelClass(d_Database* db) const { return MakeOwned<TtqADOClass>(db); }
 
 const ClassInfo* TtqADOClass::InstanceClass() const { return &TDevInst::StaticClass(); }
@@ -251,6 +288,66 @@ SuperclassChainCheck TtqADOClass::CheckSuperclassChain() {
   while (walk.NextAs<TNamedObject>()) {
   }
   return walk.Result();
+}
+
+// --- The enclosing-class chain ------------------------------------------------------------------
+
+Owned<TtqADOClass> TtqADOClass::GetEnclosingClass() {
+  ChainWalk walk(*this, Chain::Enclosing);
+  d_Database* base = nullptr;
+  TOID id = NullOid;
+  if (!walk.Next(base, id)) return nullptr;
+  Owned<TtqADOClass> enclosing = MakeModelClass(base);
+  enclosing->SetOid(id);
+  enclosing->Load();
+  return enclosing;
+}
+
+std::vector<Owned<TtqADOClass>> TtqADOClass::GetEnclosingClasses() {
+  std::vector<Owned<TtqADOClass>> out;
+  ChainWalk walk(*this, Chain::Enclosing);
+  d_Database* base = nullptr;
+  TOID id = NullOid;
+  while (walk.Next(base, id)) {
+    Owned<TtqADOClass> enclosing = MakeModelClass(base);
+    enclosing->SetOid(id);
+    enclosing->Load();
+    walk.Reached(*enclosing);
+    out.push_back(std::move(enclosing));
+  }
+  return out;
+}
+
+SuperclassChainCheck TtqADOClass::CheckEnclosingChain() {
+  ChainWalk walk(*this, Chain::Enclosing);
+  while (walk.NextAs<TActiveDynObjectClass>()) {
+  }
+  return walk.Result();
+}
+
+std::string TtqADOClass::GetFullName() {
+  std::string name = NameText();
+  if (!IsLocal()) return name;
+  // Each local class in turn adds its enclosing class's name; a global one ends the name.
+  ChainWalk walk(*this, Chain::Enclosing);
+  d_Database* base = nullptr;
+  TOID id = NullOid;
+  while (walk.Next(base, id)) {
+    Owned<TtqADOClass> up = MakeModelClass(base);
+    up->SetOid(id);
+    up->Load();
+    walk.Reached(*up);
+    name = up->NameText() + "." + name;
+    if (!up->IsLocal()) break;
+  }
+  return name;
+}
+
+Owned<TtqADOClass> TtqADOClass::GetGlobalOwner() {
+  if (!IsLocal()) return nullptr;
+  for (Owned<TtqADOClass>& enclosing : GetEnclosingClasses())
+    if (enclosing->IsGlobal()) return std::move(enclosing);
+  return nullptr;
 }
 
 // --- Lists ---------------------------------------------------------------------------------------

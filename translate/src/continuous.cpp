@@ -372,6 +372,9 @@ std::int32_t TideContinuous::CompileText(const TStrings& lines, std::string& mes
   }
   db_->DelTempLevel();
   Load();
+  // With Dependence on the class is the one shared instance, which the fetch hands back as the
+  // compile left it: read it again from the base, as the dropped level left that.
+  if (db_->Dependence()) class_->Load();
   equationsOverride_ = equationsOverride_ || requestedOverride;
   // A failure is never reported as -1, the mark of success.
   const std::int32_t at = scanner.Lexem().position;

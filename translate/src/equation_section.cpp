@@ -121,8 +121,11 @@ void EquationWriterModeSwitch::Set(bool on) noexcept { writerMode = on; }
 namespace TideEquation {
 
 bool SidesTypeAllowed(TExpression* left, TExpression* right) {
-  const TExpType lt = left != nullptr ? left->GetExpType() : doubleET;
-  const TExpType rt = right != nullptr ? right->GetExpType() : doubleET;
+  return SidesTypeAllowed(left != nullptr ? left->GetExpType() : doubleET,
+                          right != nullptr ? right->GetExpType() : doubleET);
+}
+
+bool SidesTypeAllowed(TExpType lt, TExpType rt) {
   if (!NumericOrMatrixTypes.Contains(lt) || !NumericOrMatrixTypes.Contains(rt)) return false;
   return RealOrMatrixTypes.Contains(lt) || RealOrMatrixTypes.Contains(rt);
 }

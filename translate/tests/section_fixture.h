@@ -18,18 +18,20 @@
 #include <tq/base/kernel.h>
 #include <tq/base/kernel_testing.h>
 #include <tq/base/list.h>
+#include <tq/base/text.h>
 #include <tq/lang/ambient.h>
 #include <tq/lang/expression.h>
 #include <tq/lang/varprocessor.h>
 #include <tq/model/model.h>
 #include <tq/testing/class_scopes.h>
 #include <tq/translate/equation_section.h>
+#include <tq/translate/interactive_compile.h>
 
 #include "equation_fixture.h"
 
 namespace tq::testing {
 
-class StoredClassScope : public TVarProcessor, public IInstanceInputs {
+class StoredClassScope : public TVarProcessor, public IInstanceInputs, public IVarsByName {
  public:
   StoredClassScope(d_Database* db, TActiveDynObjectClass& cls) {
     SetDatabase(db);
@@ -45,6 +47,7 @@ class StoredClassScope : public TVarProcessor, public IInstanceInputs {
           if (!v) continue;
           o.release();
           if (!byName_.count(v->NameText())) byName_[v->NameText()] = v.get();
+          classVars_.push_back(v.get());
           vars_.push_back(std::move(v));
         }
       if (depth == 0) AddInstances(db, *c);
@@ -81,6 +84,13 @@ class StoredClassScope : public TVarProcessor, public IInstanceInputs {
     return it == qualified_.end() ? nullptr : it->second;
   }
   bool IsInstanceInput(TQuaVar* name) override { return dynamic_cast<TInput*>(name->Member()) != nullptr; }
+  // The class's variables (own first, then the superclass chain's) of that name.
+  std::vector<d_Object*> FindVarsByName(const std::string& name, bool exact) override {
+    std::vector<d_Object*> out;
+    for (TVariable* v : classVars_)
+      if (exact ? v->NameText() == name : AsciiUpper(v->NameText()) == AsciiUpper(name)) out.push_back(v);
+    return out;
+  }
   d_Object* FindName(const std::string& name) override {
     if (d_Object* local = TVarProcessor::FindName(name)) return local;
     auto it = byName_.find(name);
@@ -108,6 +118,7 @@ class StoredClassScope : public TVarProcessor, public IInstanceInputs {
 
  private:
   std::map<std::string, d_Object*> byName_;
+  std::vector<TVariable*> classVars_;
   std::map<std::string, TQuaVar*> qualified_;
   std::vector<Owned<TVariable>> vars_;
   std::vector<Owned<TDevInst>> instances_;
@@ -115,6 +126,10 @@ class StoredClassScope : public TVarProcessor, public IInstanceInputs {
 };
 
 using StoredScopes = ScopesOf<StoredClassScope>;
+
+// The scopes the section tests run over: those of the stored variables, or, with
+// TQ_SECTION_SCOPES=environment in the environment, the environment's class scopes.
+std::unique_ptr<IClassScopes> MakeSectionScopes(d_Database* db);
 
 class SectionTest : public ::testing::Test {
  protected:
@@ -219,7 +234,8 @@ class SectionTest : public ::testing::Test {
   OwnElementsScope own_{true};
   LanguageScope language_{"TQLKW", '"'};
   DerivAsPrimeScope primes_{true};
-  StoredScopes scopes{&db};
+  std::unique_ptr<IClassScopes> madeScopes_ = MakeSectionScopes(&db);
+  IClassScopes& scopes = *madeScopes_;
   ScriptedPrompts prompts;
   std::string message;
 };

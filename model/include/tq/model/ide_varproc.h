@@ -5,16 +5,27 @@
 // DELAY, FINALIZED and INPUTVAR, and checks new identifiers.
 //
 // Ownership follows the expression layer: the lists own their entries (loaded objects), and a
-// look-up hands out a borrowed entry that stays valid while the scope lives.
+// look-up hands out a borrowed entry that stays valid while the scope lives. Objects loaded for
+// two-part names of imported packages are kept among the scope's external objects.
+//
+// Values: a variable's value is the value of its initial-value expression, evaluated when asked. A
+// variable whose value is already being worked out further up answers "no value", so constants
+// defined by each other end in the cycle check's report instead of endless recursion; so does a
+// chain of values nested deeper than MaxValueNesting.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include <tq/base/switches.h>
 #include <tq/lang/varprocessor.h>
 
 namespace tq {
 
+class d_List;
+class TExpression;
 class TNamedObject;
+class TTQP;
 class TTypeDef;
 
 class TideVarProc : public TVarProcessor {
@@ -22,6 +33,8 @@ class TideVarProc : public TVarProcessor {
   // Codes of the built-in names.
   static constexpr int TimeCode = 101, LocalTimeCode = 102, DelayCode = 103, FinalizedCode = 104;
   static constexpr int InputVarCode = 401;
+  // Initial values that use other variables' values, nested deeper than this, give no value.
+  static constexpr int MaxValueNesting = 128;
 
   explicit TideVarProc(d_Database* db);
   ~TideVarProc() override;
@@ -36,6 +49,10 @@ class TideVarProc : public TVarProcessor {
   // The inherited search first, then the local names from the last to the first: the first variable
   // of that exact name (while the scope is static only constants count).
   d_Object* FindName(const std::string& name) override;
+  // Two parts whose first begins an entry of the project's library list (the package name before
+  // "|", letter case ignored): the imported constant, else the imported function, named exactly by
+  // the parts joined with "."; nullptr otherwise.
+  d_Object* FindCompoundName(const std::vector<std::string>& parts) override;
   TExpType GetVarType(d_Object* object) override;
   TypeDefPtr GetVarTypeDef(d_Object* object) override;
   // 2 for parameters, constants and inputs; 3 for outputs; 1 otherwise.
@@ -46,9 +63,20 @@ class TideVarProc : public TVarProcessor {
   TypeDefPtr GetFunctionTypeDef(d_Object* function) override;
   // One formal per stored parameter; a procedure raises the expression layer's message 0.
   TFormalParamList GetFormalParams(d_Object* function) override;
+  // The variables a function (or an external reference to one) refers to, through the installed
+  // loop finder, each added to the list as a variable-reference node the scope keeps; nothing while
+  // none is installed.
+  void CollectFunctionVars(d_Object* function, TtqExpList& list) override;
   bool IsFunction(d_Object* object) override;
-  // The name of a variable, function, instance or chart node; "?" for anything else.
+  // The name of a variable, function, instance or chart node; "?" for anything else. While
+  // QualifyGlobals is on, a constant of its project's global constants and a function of its global
+  // functions get the project's name and "." in front. An external reference gives the code name of
+  // its target; a failure gives an empty text.
   std::string GetCodeName(d_Object* object) override;
+  // The inherited answer first; then a formal parameter gives an unassigned value, a variable the
+  // value of its initial-value expression (nullptr without one, while it is being evaluated already,
+  // or past MaxValueNesting).
+  ValuePtr GetValue(d_Object* object) override;
   // True for parameters, constants and formal parameters.
   bool IsConstVar(d_Object* object) override;
   int FindPredefFunction(const std::string& name) override;
@@ -68,6 +96,25 @@ class TideVarProc : public TVarProcessor {
   virtual bool CheckNewIdentifier(TNamedObject* object);
   // An object of another base; none in this scope.
   virtual d_Object* GetExternalObject(d_Object* /*object*/) { return nullptr; }
+  // The text parsed as one expression with this scope current and evaluated: its value, or nullptr
+  // for an empty text or a failure, whose reason Message() then holds.
+  ValuePtr EvaluateText(const std::string& text);
+  // The value's text; empty when there is none.
+  std::string EvaluateToText(const std::string& text);
+  // Whether the expression fits the variable's value type and type definition; an exception counts
+  // as false. The expression is checked with this scope current (CheckValueInScope: with scope).
+  bool CheckValueType(d_Object* variable, TExpression* expression);
+  static bool CheckValueInScope(d_Object* variable, TExpression* expression, TVarProcessor* scope);
+  // Every element of the stored list loaded, tagged and appended, the list's cursor left where it
+  // was; the target owns what is appended.
+  static void AppendStoredList(d_List* list, std::vector<Owned<d_Object>>& target, std::uint8_t tag);
+  // The objects loaded for two-part names (owned by the scope).
+  const std::vector<Owned<d_Object>>& ExternalObjects() const { return externals_; }
+
+  // Class-wide switch, off at start: while on, code names of a project's global constants and
+  // functions are qualified with the project's name. Change it through QualifyGlobalsScope.
+  static bool QualifyGlobals();
+  static void SetQualifyGlobals(bool on) noexcept;
   // Remembers the current lengths of the local name list and the function list as the global part.
   void MarkGlobals();
   bool GlobalsMarked() const { return markedLocals_ >= 0; }
@@ -82,11 +129,28 @@ class TideVarProc : public TVarProcessor {
   const std::string& Message() const { return message_; }
   void SetMessage(std::string text) { message_ = std::move(text); }
 
+ protected:
+  // The project whose library list and global lists this scope's names are read against: the
+  // scope's base when it is a project base, else the environment's project base.
+  TTQP* Project() const;
+
  private:
+  std::vector<Owned<d_Object>> externals_;
+  // The variable-reference nodes made by CollectFunctionVars and the variables they borrow.
+  std::vector<Owned<d_Object>> collected_;
   std::string message_;
   std::vector<TTypeDef*> enumTypes_;
   std::int64_t markedLocals_ = -1;
   std::int64_t markedFunctions_ = -1;
 };
+
+struct QualifyGlobalsSwitch {
+  using Type = bool;
+  static constexpr std::string_view Name = "TideVarProc.QualifyGlobals";
+  static Type Get() { return TideVarProc::QualifyGlobals(); }
+  static void Set(Type on) noexcept { TideVarProc::SetQualifyGlobals(on); }
+  static constexpr Type ScopeDefault = true;
+};
+using QualifyGlobalsScope = SwitchScope<QualifyGlobalsSwitch>;
 
 }  // namespace tq

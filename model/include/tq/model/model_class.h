@@ -61,6 +61,12 @@ class TtqADOClass : public TActiveDynObjectClass {
   void Load() override;
   // The held layout first when it has an id, then the class.
   void Update() override;
+  // The record cleared; the held layout becomes an empty, unstored one, in step with the null id.
+  void Clear() override;
+  // The record copied (the layout id of the copy names the copy's own stored layout, or the same one
+  // while shallow copy is on); a model-class target then holds the layout its id names, carrying the
+  // values of this class's held layout, so that neither class writes or deletes the other's layout.
+  void CopyTo(d_Object* target) override;
 
   // The held layout (borrowed); none after SetIsolated or before the first load.
   TDevClassEdInf* EdInf() const { return edInf_.get(); }
@@ -72,6 +78,21 @@ class TtqADOClass : public TActiveDynObjectClass {
   // True when an ancestor is the object: the same id in the same base.
   bool InheritsFrom(const d_Object* object);
   SuperclassChainCheck CheckSuperclassChain();
+
+  // --- The enclosing-class chain ---------------------------------------------------------------------
+  // Walked like the superclass chain: one class after the other, each met once, a reference that
+  // comes back or names no stored class ending it (CheckEnclosingChain tells which).
+  // The enclosing class, loaded as a model class of this class's kind; none for a global class or
+  // when the reference ends the chain.
+  Owned<TtqADOClass> GetEnclosingClass();
+  // The enclosing classes, the nearest first.
+  std::vector<Owned<TtqADOClass>> GetEnclosingClasses();
+  SuperclassChainCheck CheckEnclosingChain();
+  // A class that is not local (letter 3) gives its name; a local class its enclosing class's full
+  // name, "." and its name.
+  std::string GetFullName();
+  // None for a global class; for a local class the nearest enclosing class whose letter 3 is 'G'.
+  Owned<TtqADOClass> GetGlobalOwner();
 
   // --- Lists ----------------------------------------------------------------------------------------
   // The component instances of the structure, each loaded as InstanceClass(); the ancestors' first.

@@ -12,6 +12,7 @@
 // questions, warnings and the choice of unknowns go through the prompts port.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,7 @@
 #include <tq/base/oid.h>
 #include <tq/base/strings_buffer.h>
 #include <tq/base/switches.h>
+#include <tq/lang/exptype.h>
 #include <tq/lang/typeptr.h>
 #include <tq/model/class_records.h>
 #include <tq/model/diagnostics.h>
@@ -30,6 +32,8 @@ class d_Database;
 class IUserPrompts;
 class TScaner;
 class TStringArrayScaner;
+class TDerivative;
+class TideWinTempl;
 class TExpression;
 class TVarProcessor;
 class TtqEquationsSet;
@@ -91,11 +95,15 @@ std::string GetText(TEquation& equation, bool statementMode = false);
 // Both sides numeric or vector or matrix, at least one of them real-valued, vector or matrix (a
 // missing side counts as double).
 bool SidesTypeAllowed(TExpression* left, TExpression* right);
+// The same on the two sides' types, when the caller has them already.
+bool SidesTypeAllowed(TExpType left, TExpType right);
 // Every derivative on either side is of a real, vector or matrix type.
 bool DerivativeTypesAllowed(TExpression* left, TExpression* right);
 // Adds a general equation to the set with its sides loaded afresh; comment lines add nothing.
 void AddToSet(TEquation& equation, TtqEquationsSet& set);
 }  // namespace TideEquation
+
+class TDerivative;
 
 class TideContinuous {
  public:
@@ -150,6 +158,33 @@ class TideContinuous {
   [[noreturn]] static void RaiseError(int n);
   [[noreturn]] static void RaiseNameError(int n, const std::string& name);
   [[noreturn]] static void RaiseUndefinedName(const std::string& name);
+  // A warning of the section with text n, only during a check that collects warnings while the full
+  // check runs.
+  void AddWarning(int n);
+
+  // --- The analysis for the rest of the environment ---------------------------------------------
+  // The check callback of the equation editor: compiles the lines (own equations replacing the
+  // inherited ones when equationsOverride is set), repairs undefined names with the user's help, and
+  // on failure marks the error in the lines. Never raises; true on success.
+  bool CompileInteractive(TStrings& lines, bool equationsOverride);
+  // The project check of the section: findings go to list as one item of the section holding them;
+  // true when nothing but warnings was found. Never raises.
+  bool Check(TErrorList& list);
+  // The steps of the check: each equation by itself (an item per faulty equation), then, when all
+  // passed, the whole system and the declared unknowns (an item of the section).
+  bool CheckEquations(TErrorList& list);
+  void CheckUnknownKinds();
+  // A new analysis set of the inherited and own equations and unknowns, the unknowns never counting
+  // as declared; the caller pushes the class's scope and owns the set.
+  std::unique_ptr<TtqEquationsSet> BuildEquationsSet();
+  // The solved listing of the whole system (derivatives written d(x)/dt); none when the analysis fails.
+  std::optional<TStrings> GetSolvedText();
+  // The person picks the unknowns of the whole system; the choice is stored (as the class's own
+  // unknowns when it has a superclass). True when confirmed.
+  bool ChooseUnknowns();
+  // True when the system analyses and the derivative is solved as the unknown of an equation that is
+  // not differentiated.
+  bool IsDerivativeUnknown(TDerivative* derivative);
 
  private:
   struct Work;
@@ -161,6 +196,13 @@ class TideContinuous {
   void UpdateInitials(TtqEquationsSet& set, std::vector<Owned<TEquation>>& inherited);
   TStrings SectionLines();
   std::string UnknownsText();
+  // The sides of the own equations as the check loaded and tested them, handed on to the set.
+  struct LoadedSides;
+  std::unique_ptr<TtqEquationsSet> BuildEquationsSet(LoadedSides* own);
+  // One round of the interactive compile's repair of an undefined name; true when the text or the
+  // class changed and the compile is to run again.
+  bool RepairUndefinedName(TStrings& lines, const std::string& caption, const std::string& name,
+                           TideWinTempl* classWindow);
 
   d_Database* db_;
   TOID classId_;
@@ -172,6 +214,8 @@ class TideContinuous {
   // The classes below this one on the superclass chain being followed: a class met again (a cycle
   // in a damaged base) ends the chain there, as does a chain deeper than MaxSuperclassDepth.
   std::vector<TOID> below_;
+  // The list that receives warnings while CheckEquations runs.
+  TErrorList* warnings_ = nullptr;
 };
 
 // The headless model of the dialog in which the person picks the unknowns: the free variables on

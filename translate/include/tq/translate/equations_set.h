@@ -134,6 +134,8 @@ class TtqEquationsSet {
   // Declares an unknown: a new reference to the object (a variable or another referable node, such as
   // the qualified-name node of a.u). An object already declared adds nothing; false then.
   bool AddUnknown(d_Object* object);
+  // Keeps an object alive as long as the set (a declared unknown loaded for the set alone).
+  void Keep(Owned<d_Object> object) { kept_.push_back(std::move(object)); }
 
   // The whole analysis; false with Message() telling why. Runs once: later calls give the first
   // result again.
@@ -210,6 +212,8 @@ class TtqEquationsSet {
   // The answers of IsDerivativeSolved, made at its first call after the analysis.
   mutable std::unique_ptr<eqkey::RefIndex> solvedDerivatives_;
   int analysed_ = 0;  // 0 not yet, 1 succeeded, -1 failed
+  // Released after everything that may refer to them.
+  std::vector<Owned<d_Object>> kept_;
 };
 
 }  // namespace tq

@@ -1,0 +1,395 @@
+// The name context inside a class.
+#include <tq/model/class_varproc.h>
+
+#include <algorithm>
+#include <unordered_set>
+
+#include <tq/base/database.h>
+#include <tq/base/kinds.h>
+#include <tq/base/memos.h>
+#include <tq/base/text.h>
+#include <tq/lang/expression.h>
+#include <tq/lang/typedef.h>
+#include <tq/lang/varref.h>
+#include <tq/model/chart_lookup.h>
+#include <tq/model/equations.h>
+#include <tq/model/ide_base.h>
+#include <tq/model/project_database.h>
+#include <tq/model/schema_database.h>
+
+#include "class_varproc_loading.h"
+#include "element_ids.h"
+
+namespace tq {
+
+namespace {
+
+constexpr const char* kUsedIdentifier = "Идентификатор уже используется: ";
+// Qualified names are made two or three parts deep; a deeper owner chain is a damaged tree.
+constexpr int kMaxQualifiedDepth = 16;
+
+const std::string& NameOf(const d_Object* object) {
+  static const std::string empty;
+  auto* named = dynamic_cast<const TNamedObject*>(object);
+  return named != nullptr ? named->NameText() : empty;
+}
+
+bool IsPort(const d_Object* v) {
+  return dynamic_cast<const TInput*>(v) != nullptr || dynamic_cast<const TOutput*>(v) != nullptr;
+}
+
+}  // namespace
+
+// --- Building ----------------------------------------------------------------------------------------
+
+TideClassVarProc::TideClassVarProc(TtqADOClass& cls) : TideVarProc(cls.Database()), class_(&cls) { Build(); }
+
+TideClassVarProc::TideClassVarProc(Owned<TtqADOClass> cls)
+    : TideVarProc(cls->Database()), class_(cls.get()), ownedClass_(std::move(cls)) {
+  Build();
+}
+
+std::unique_ptr<TideClassVarProc> TideClassVarProc::CreateForInstance(TDevInst& instance) {
+  Owned<TtqADOClass> cls = scope_loading::LoadModelClass(instance.Database(), instance.ClassRef()->GetTarget());
+  if (!cls) return nullptr;
+  auto scope = std::make_unique<TideClassVarProc>(std::move(cls));
+  scope->instance_ = &instance;
+  return scope;
+}
+
+TideClassVarProc::~TideClassVarProc() {
+  // The qualified variables borrow their owners (instances, states, other qualified variables) and
+  // members from what the scope holds: they go first.
+  for (auto it = compounds_.rbegin(); it != compounds_.rend(); ++it) d_Object::Release(it->node);
+  compounds_.clear();
+}
+
+void TideClassVarProc::Build() {
+  LoadProjectGlobals();
+  MarkGlobals();
+  // The enclosing classes, the outermost first; a chain that loops or goes too deep ends there.
+  std::vector<Owned<TtqADOClass>> enclosing;
+  std::unordered_set<TOID> met{class_->Oid()};
+  for (TOID owner = class_->Owner()->GetTarget(); OidIsAssigned(owner) && enclosing.size() < MaxEnclosingDepth;) {
+    if (!met.insert(owner).second) break;
+    Owned<TtqADOClass> up = scope_loading::LoadModelClass(class_->Database(), owner);
+    if (!up) break;
+    owner = up->Owner()->GetTarget();
+    enclosing.push_back(std::move(up));
+  }
+  if (class_->IsComposite()) instances_ = class_->GetInstances(OwnInstanceTag);
+  for (auto it = enclosing.rbegin(); it != enclosing.rend(); ++it) AddClassElements(**it);
+  AddClassElements(*class_);
+  // The nearest enclosing class is the one the scope keeps; the outer ones were needed for their names.
+  if (!enclosing.empty()) enclosing_ = std::move(enclosing.front());
+  SetStatic(false);
+  libraryRef_ = FindLibraryReference(*class_);
+}
+
+void TideClassVarProc::LoadProjectGlobals() {
+  TTQP* project = dynamic_cast<TTQP*>(class_->Database());
+  if (project == nullptr) project = ideBase();
+  if (project == nullptr) return;
+  if (d_List* constants = project->CNL())
+    for (TOID id : ElementIds(constants)) {
+      Owned<d_Object> c = scope_loading::LoadQuietly(project, id);
+      if (dynamic_cast<TVariable*>(c.get()) != nullptr) AddLocal(c.release());
+    }
+  if (d_List* functions = project->FPL())
+    for (TOID id : ElementIds(functions)) {
+      Owned<d_Object> f = scope_loading::LoadQuietly(project, id);
+      if (dynamic_cast<TFunction*>(f.get()) != nullptr) AddFunction(f.release());
+    }
+}
+
+void TideClassVarProc::AddClassElements(TtqADOClass& cls) {
+  for (Owned<TVariable>& v : cls.GetVariables(0)) {
+    if (v->TypeCode() == 8) {
+      if (TypeDefPtr def = LoadTypeDef(v->Database(), v->TypeDefOid())) AddEnumType(def.release());
+    }
+    AddLocal(v.release());
+  }
+  for (Owned<TFunction>& f : cls.GetFunctions(0)) AddFunction(f.release());
+  AddInstanceComponents(cls);
+}
+
+void TideClassVarProc::AddInstanceComponents(TtqADOClass& cls) {
+  // The scope's own class names its instances with the objects it holds for them already.
+  std::vector<TDevInst*> owners;
+  if (&cls == class_ && !instances_.empty()) {
+    for (const Owned<TDevInst>& inst : instances_) owners.push_back(inst.get());
+  } else {
+    for (Owned<TDevInst>& loaded : cls.GetInstances(0)) owners.push_back(static_cast<TDevInst*>(Hold(std::move(loaded))));
+  }
+  // Instances of one class share its ports, loaded once.
+  struct Ports {
+    std::vector<TVariable*> ports;
+    std::vector<std::vector<d_Object*>> params;  // of each signal port
+  };
+  std::map<std::pair<const void*, TOID>, Ports> portsOf;
+  for (TDevInst* inst : owners) {
+    const std::pair<const void*, TOID> key(inst->Database(), inst->ClassRef()->GetTarget());
+    auto found = portsOf.find(key);
+    if (found == portsOf.end()) {
+      Ports loaded;
+      if (Owned<TtqADOClass> of = scope_loading::LoadModelClass(inst->Database(), inst->ClassRef()->GetTarget()))
+        for (Owned<TVariable>& v : of->GetVariables(0)) {
+          if (!IsPort(v.get())) continue;
+          auto* port = static_cast<TVariable*>(Hold(std::move(v)));
+          loaded.ports.push_back(port);
+          loaded.params.push_back(port->TypeCode() == 11 ? SignalParams(*port) : std::vector<d_Object*>{});
+        }
+      found = portsOf.emplace(key, std::move(loaded)).first;
+    }
+    const Ports& ports = found->second;
+    for (std::size_t i = 0; i < ports.ports.size(); ++i) {
+      TVariable* port = ports.ports[i];
+      Owned<TQuaVar> q = MakeOwned<TQuaVar>(Database());
+      q->SetVars(inst, port);
+      const std::string text = inst->NameText() + "." + port->NameText();
+      TQuaVar* portName = AddCompoundName(text, std::move(q));
+      for (d_Object* param : ports.params[i]) {
+        Owned<TQuaVar> p = MakeOwned<TQuaVar>(Database());
+        p->SetVars(portName, param);
+        AddCompoundName(text + "." + NameOf(param), std::move(p));
+      }
+    }
+  }
+}
+
+Owned<TtqbExtObj> TideClassVarProc::FindLibraryReference(TtqADOClass& cls) {
+  d_Database* db = cls.Database();
+  TOID ref = cls.Reference()->GetTarget();
+  std::unordered_set<TOID> met{cls.Oid()};
+  while (db != nullptr && OidIsAssigned(ref) && !OidIsVirtual(ref) && met.insert(ref).second) {
+    if ((db->GetKind(ref) & 0x7F) == kinds::ExternalRef) {
+      try {
+        Owned<TtqbExtObj> ext = MakeOwned<TtqbExtObj>(db);
+        ext->SetOid(ref);
+        ext->Load();
+        return ext;
+      } catch (const Exception&) {
+        return nullptr;
+      }
+    }
+    Owned<d_Object> up = scope_loading::LoadQuietly(db, ref);
+    auto* named = dynamic_cast<TActiveDynObjectClass*>(up.get());
+    if (named == nullptr) return nullptr;
+    ref = named->Reference()->GetTarget();
+  }
+  return nullptr;
+}
+
+// --- Held objects and compound names -----------------------------------------------------------------
+
+d_Object* TideClassVarProc::Hold(Owned<d_Object> object) {
+  d_Object* raw = object.get();
+  if (raw != nullptr) held_.push_back(std::move(object));
+  return raw;
+}
+
+std::vector<d_Object*> TideClassVarProc::SignalParams(TVariable& signal) {
+  std::vector<d_Object*> out;
+  for (Owned<TSParam>& p : scope_loading::LoadSignalParams(signal)) out.push_back(Hold(std::move(p)));
+  return out;
+}
+
+TQuaVar* TideClassVarProc::AddCompoundName(const std::string& text, Owned<TQuaVar> node) {
+  TQuaVar* raw = node.release();
+  compounds_.push_back({text, raw});
+  compoundIndex_[AsciiUpper(text)].push_back(raw);
+  return raw;
+}
+
+void TideClassVarProc::RemoveCompoundNamesOf(const d_Object* owner) {
+  std::vector<Compound> kept;
+  std::vector<TQuaVar*> gone;
+  for (Compound& c : compounds_) {
+    if (c.node->Owner() == owner) {
+      auto it = compoundIndex_.find(AsciiUpper(c.text));
+      if (it != compoundIndex_.end()) {
+        std::erase(it->second, c.node);
+        if (it->second.empty()) compoundIndex_.erase(it);
+      }
+      gone.push_back(c.node);
+    } else {
+      kept.push_back(std::move(c));
+    }
+  }
+  compounds_ = std::move(kept);
+  for (TQuaVar* q : gone) d_Object::Release(q);
+}
+
+std::vector<TQuaVar*> TideClassVarProc::CompoundNodesOf(const d_Object* owner) const {
+  std::vector<TQuaVar*> out;
+  for (const Compound& c : compounds_)
+    if (c.node->Owner() == owner) out.push_back(c.node);
+  return out;
+}
+
+std::vector<std::string> TideClassVarProc::CompoundNames() const {
+  std::vector<std::string> out;
+  out.reserve(compounds_.size());
+  for (const Compound& c : compounds_) out.push_back(c.text);
+  return out;
+}
+
+// --- Names -------------------------------------------------------------------------------------------
+
+d_Object* TideClassVarProc::FindName(const std::string& name) {
+  if (d_Object* o = TideVarProc::FindName(name)) {
+    // An inherited variable of a library class is referred to from this base through the library
+    // reference.
+    if (o->Tag() == 1 && o->Database() != Database() && dynamic_cast<TVariable*>(o) != nullptr)
+      if (d_Object* external = GetExternalObject(o)) return external;
+    return o;
+  }
+  for (const Owned<TDevInst>& inst : instances_)
+    if (inst->NameText() == name) return inst.get();
+  return nullptr;
+}
+
+TQuaVar* TideClassVarProc::FindCompoundNode(const std::vector<std::string>& parts) const {
+  auto it = compoundIndex_.find(AsciiUpper(JoinName(parts)));
+  return it == compoundIndex_.end() || it->second.empty() ? nullptr : it->second.front();
+}
+
+d_Object* TideClassVarProc::FindCompoundName(const std::vector<std::string>& parts) {
+  if (d_Object* o = TideVarProc::FindCompoundName(parts)) return o;
+  TQuaVar* node = FindCompoundNode(parts);
+  if (node == nullptr) return nullptr;
+  Owned<TQuaVar> copy = MakeOwned<TQuaVar>(Database());
+  copy->SetVars(node->Owner(), node->Member());
+  return Hold(std::move(copy));
+}
+
+TExpType TideClassVarProc::GetVarType(d_Object* object) {
+  if (dynamic_cast<TActiveDynObject*>(object) != nullptr) return objET;
+  if (auto* q = dynamic_cast<TQuaVar*>(object)) return q->Member() != nullptr ? GetVarType(q->Member()) : errorET;
+  return TideVarProc::GetVarType(object);
+}
+
+TypeDefPtr TideClassVarProc::GetVarTypeDef(d_Object* object) {
+  if (auto* q = dynamic_cast<TQuaVar*>(object)) return q->Member() != nullptr ? GetVarTypeDef(q->Member()) : nullptr;
+  return TideVarProc::GetVarTypeDef(object);
+}
+
+int TideClassVarProc::GetVarKind(d_Object* object) {
+  if (auto* q = dynamic_cast<TQuaVar*>(object)) object = q->Member();
+  return TideVarProc::GetVarKind(object);
+}
+
+bool TideClassVarProc::IsConstVar(d_Object* object) {
+  if (auto* q = dynamic_cast<TQuaVar*>(object)) object = q->Member();
+  return TideVarProc::IsConstVar(object);
+}
+
+std::string TideClassVarProc::GetCodeName(d_Object* object) {
+  auto* q = dynamic_cast<TQuaVar*>(object);
+  if (q == nullptr) return TideVarProc::GetCodeName(object);
+  // Walked from the member outward: a.b.c is owner(owner(c)).
+  std::string text = TideVarProc::GetCodeName(q->Member());
+  d_Object* owner = q->Owner();
+  for (int depth = 0; auto* up = dynamic_cast<TQuaVar*>(owner); ++depth) {
+    if (depth >= kMaxQualifiedDepth) return "";
+    text = TideVarProc::GetCodeName(up->Member()) + "." + text;
+    owner = up->Owner();
+  }
+  return TideVarProc::GetCodeName(owner) + "." + text;
+}
+
+ValuePtr TideClassVarProc::GetValue(d_Object* object) {
+  auto* param = dynamic_cast<TParameter*>(object);
+  if (param == nullptr || instance_ == nullptr) return TideVarProc::GetValue(object);
+  // The trees of actual values load their own copies of the parameters they name: a parameter is
+  // known by its base and id.
+  const std::pair<const void*, TOID> key =
+      OidIsAssigned(param->Oid()) ? std::pair<const void*, TOID>(param->Database(), param->Oid())
+                                  : std::pair<const void*, TOID>(param, NullOid);
+  // A value that comes back to the parameter itself has none.
+  if (evaluating_.contains(key)) return nullptr;
+  for (TOID id : ElementIds(instance_->ActualParams())) {
+    Owned<TAParameter> actual = OwnedCast<TAParameter>(scope_loading::LoadQuietly(instance_->Database(), id));
+    if (!actual || actual->Parameter()->GetTarget() != param->Oid()) continue;
+    Owned<TExpression> value = Own(TExpression::LoadStored(instance_->Database(), actual->ValueOid()));
+    if (!value) break;
+    evaluating_.insert(key);
+    struct Done {
+      std::set<std::pair<const void*, TOID>>& set;
+      std::pair<const void*, TOID> key;
+      ~Done() { set.erase(key); }
+    } done{evaluating_, key};
+    return value->Evaluate();
+  }
+  return TideVarProc::GetValue(object);
+}
+
+ValuePtr TideClassVarProc::EvalFunction(d_Object* function, const TArgList& args) {
+  if (ValuePtr v = TideVarProc::EvalFunction(function, args)) return v;
+  const auto& functions = Functions();
+  if (std::find(functions.begin(), functions.end(), function) == functions.end()) return nullptr;
+  for (TExpression* arg : args) {
+    if (arg == nullptr) return nullptr;
+    if (!arg->Evaluate()) return nullptr;
+  }
+  return std::make_unique<TtqValue>();
+}
+
+d_Object* TideClassVarProc::GetExternalObject(d_Object* object) {
+  if (object == nullptr) return nullptr;
+  d_Database* db = Database();
+  if (db == nullptr) return nullptr;
+  const std::pair<const void*, TOID> key(object->Database(), object->Oid());
+  if (auto it = externalOf_.find(key); it != externalOf_.end()) return it->second;
+  d_Object* found = nullptr;
+  try {
+    const TOID id = db->RefOid(libraryRef_.get(), object);
+    if (OidIsAssigned(id)) found = Hold(Own(db->LoadObject(id)));
+  } catch (const Exception&) {
+    found = nullptr;
+  }
+  // Asked once per object: a look-up repeated by every parse loads nothing more.
+  if (OidIsAssigned(object->Oid())) externalOf_[key] = found;
+  return found;
+}
+
+// --- New identifiers -----------------------------------------------------------------------------------
+
+bool TideClassVarProc::CheckNewIdentifier(TNamedObject* object) {
+  if (object == nullptr) return false;
+  const std::string& name = object->NameText();
+  const bool isTheClass = object == class_ || (OidIsAssigned(object->Oid()) && object->Oid() == class_->Oid() &&
+                                               object->Database() == class_->Database());
+  if (!isTheClass && (name == class_->NameText() || (enclosing_ && name == enclosing_->NameText()))) {
+    SetMessage(kUsedIdentifier + name);
+    return false;
+  }
+  if (!TideVarProc::CheckNewIdentifier(object)) return false;
+  auto takenBy = [&](const d_Object* other) {
+    return other != object && NameOf(other) == name &&
+           (OidIsNull(object->Oid()) || other->Oid() != object->Oid());
+  };
+  bool taken = false;
+  for (const Owned<TtqADOClass>& local : class_->GetHybridLocalClasses(4)) taken = taken || takenBy(local.get());
+  for (const Owned<TtqADOClass>& local : class_->GetContinuousLocalClasses(4)) taken = taken || takenBy(local.get());
+  if (!taken && class_->IsHybrid())
+    for (const Owned<TtqBChartNode>& node : ListChartNodes(class_->Chart(), ChartOwnThenUp))
+      taken = taken || takenBy(node.get());
+  if (!taken && class_->IsComposite())
+    for (const Owned<TDevInst>& inst : class_->GetInstances(0)) taken = taken || takenBy(inst.get());
+  if (taken) SetMessage(kUsedIdentifier + name);
+  return !taken;
+}
+
+std::vector<d_Object*> TideClassVarProc::FindVarsByName(const std::string& name, bool exact) {
+  std::vector<d_Object*> out;
+  const std::string upper = exact ? std::string() : AsciiUpper(name);
+  for (d_Object* o : Locals()) {
+    auto* v = dynamic_cast<TVariable*>(o);
+    if (v == nullptr) continue;
+    if (exact ? v->NameText() == name : AsciiUpper(v->NameText()) == upper) out.push_back(v);
+  }
+  return out;
+}
+
+}  // namespace tq
