@@ -1,6 +1,8 @@
 #include <tq/project/ide_instance.h>
 
 #include <exception>
+#include <set>
+#include <utility>
 #include <type_traits>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include <tq/lang/typedef.h>
 #include <tq/lang/value.h>
 #include <tq/model/class_records.h>
+#include <tq/model/class_varproc.h>
 #include <tq/model/schema_database.h>
 #include <tq/project/check_mode.h>
 
@@ -276,9 +279,9 @@ bool TideLink::CheckEndTypes(TDevInst* sourceInstance, TDevInst* targetInstance,
   // Both sizes are evaluated with the end's instance scope current: a size given by a class
   // parameter then takes the value the instance sets.
   std::int32_t sr = 0, sc = 0, tr = 0, tc = 0;
-  std::unique_ptr<TInstanceScope> sourceScope, targetScope;
-  if (sourceInstance != nullptr) sourceScope = std::make_unique<TInstanceScope>(sourceInstance);
-  if (targetInstance != nullptr) targetScope = std::make_unique<TInstanceScope>(targetInstance);
+  std::unique_ptr<TideClassVarProc> sourceScope, targetScope;
+  if (sourceInstance != nullptr) sourceScope = TideClassVarProc::CreateForInstance(*sourceInstance);
+  if (targetInstance != nullptr) targetScope = TideClassVarProc::CreateForInstance(*targetInstance);
   if (!SizesOf(*sourcePort, sourceScope.get(), sr, sc) || !SizesOf(*targetPort, targetScope.get(), tr, tc))
     return false;
   return sr == tr && sc == tc;
@@ -324,42 +327,6 @@ bool TideLink::Check(TErrorList& items) {
   }
   items.push_back(std::make_unique<TErrorInfo>(Oid(), failure));
   return false;
-}
-
-// --- The instance scope ------------------------------------------------------------------------------
-
-TInstanceScope::TInstanceScope(TDevInst* instance) : TideVarProc(instance->Database()), instance_(instance) {}
-
-ValuePtr TInstanceScope::GetValue(d_Object* object) {
-  auto* v = dynamic_cast<TVariable*>(object);
-  if (v == nullptr || v->Database() == nullptr) return TideVarProc::GetValue(object);
-  const std::pair<const d_Database*, TOID> key{v->Database(), v->Oid()};
-  if (!evaluating_.insert(key).second) return nullptr;
-  struct Done {
-    std::set<std::pair<const d_Database*, TOID>>& set;
-    std::pair<const d_Database*, TOID> key;
-    ~Done() { set.erase(key); }
-  } done{evaluating_, key};
-
-  d_Database& db = instance_->Db();
-  d_Database* valueBase = v->Database();
-  TOID valueId = v->InitOid();
-  for (TOID id : ListIds(instance_->ActualParams())) {
-    if (OidIsNull(id)) continue;
-    Owned<TAParameter> actual = FetchSchemaAs<TAParameter>(&db, id);
-    d_Database* base = nullptr;
-    TOID target = NullOid;
-    if (Resolve(&db, actual->Parameter()->GetTarget(), base, target) && base == v->Database() && target == v->Oid()) {
-      valueBase = &db;
-      valueId = actual->ValueOid();
-      break;
-    }
-  }
-  if (OidIsNull(valueId)) return nullptr;
-  Owned<TExpression> value = TExpression::LoadOwned(valueBase, valueId);
-  if (!value) return nullptr;
-  VarProcessorScope current(this);
-  return value->Evaluate();
 }
 
 }  // namespace tq

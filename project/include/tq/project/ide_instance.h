@@ -3,8 +3,6 @@
 // inherited instance (its Reference names that one) takes over what it does not change; both
 // checks add one item with nested items to the caller's list and never raise.
 #include <cstdint>
-#include <set>
-#include <utility>
 
 #include <tq/lang/typeptr.h>
 #include <tq/model/diagnostics.h>
@@ -61,8 +59,9 @@ class TideLink : public TLink {
   // one delivering and one receiving, types or signal parameters that do not fit.
   bool Check(TErrorList& items);
   // Both ports vector or matrix (or one of them numeric) with equal row and column counts, the
-  // sizes of each evaluated with its instance's scope current (the current context for a port of
-  // the class itself, instance null).
+  // rows and the columns of each evaluated with the class scope of its instance current (so a size
+  // given by a class parameter takes the instance's value); for a port of the class itself
+  // (instance null) the current context.
   static bool CheckEndTypes(TDevInst* sourceInstance, TDevInst* targetInstance, TVariable* targetPort,
                             TVariable* sourcePort);
   // At an instance, every port but an input delivers; at the class's own port, an input delivers.
@@ -70,20 +69,6 @@ class TideLink : public TLink {
 
  protected:
   ~TideLink() override = default;
-};
-
-// The name context of an instance: a parameter of its class set by an actual parameter has that
-// value, any other variable its initial value. A variable already being evaluated has none, so
-// values that refer to each other end instead of recursing.
-class TInstanceScope : public TideVarProc {
- public:
-  // The instance is borrowed for the scope's life.
-  explicit TInstanceScope(TDevInst* instance);
-  ValuePtr GetValue(d_Object* object) override;
-
- private:
-  TDevInst* instance_;
-  std::set<std::pair<const d_Database*, TOID>> evaluating_;
 };
 
 }  // namespace tq
