@@ -107,8 +107,9 @@ template <class Run>
 void TimeQuery(benchmark::State& state, Run run) {
   decltype(run()) found = 0;
   for (auto _ : state) {
-    found = run();
-    benchmark::DoNotOptimize(found);
+    const auto n = run();
+    benchmark::DoNotOptimize(n);
+    found = n;
   }
   state.counters["found"] = static_cast<double>(found);
   state.SetItemsProcessed(state.iterations() * kQueryObjects);
