@@ -17,32 +17,21 @@
 #include <tq/model/class_varproc.h>
 #include <tq/model/var_def_proc.h>
 
+#include "scratch_project.h"
+
 namespace tq {
 namespace {
 
-struct Scratch {
-  std::string dir;
-  Scratch() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "tqbench-classscope.XXXXXX").string();
-    dir = mkdtemp(tmpl.data()) ? tmpl : std::string("/tmp");
-  }
-  ~Scratch() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
-};
 
 struct Project {
-  Scratch scratch;
+  bench::ScratchFolder scratch{"tqbench-classscope"};
   TTQP db;
   std::map<int, TOID> classes;
   OwnElementsScope own{true};
   LanguageScope language{"TQLKW", '"'};
 
   Project() {
-    const std::string path = scratch.dir + "/project.tqb";
-    WriteProjectTemplate(path);
-    db.Open(path);
+    bench::OpenNewProject(db, scratch);
     Owned<TActiveDynObjectClass> device = NewClass("D", "CEGO");
     {
       TideVarProc scope(&db);

@@ -19,24 +19,18 @@
 #include <tq/model/var_def_proc.h>
 #include <tq/testing/fresh_base.h>
 
+#include "scope_base.h"
+
 #include "language_main.h"
 
 namespace {
 
 using namespace tq;
 
-struct World {
-  testing::TempDir dir{"tqbench-vartext"};
-  std::unique_ptr<TSchemaDatabase> db;
-  std::unique_ptr<TideVarProc> scope;
+struct World : bench::ScopeBase {
   std::vector<TOID> ids;
-  OwnElementsScope own{true};
-  LanguageScope language{"TQLKW", '"'};
 
-  World(std::int64_t n, bool worst) {
-    db = std::make_unique<TSchemaDatabase>();
-    testing::OpenFreshBase(*db, dir / "b.tqb");
-    scope = std::make_unique<TideVarProc>(db.get());
+  World(std::int64_t n, bool worst) : ScopeBase("tqbench-vartext") {
     TStrings lines;
     lines.push_back("k0 : integer := 2;");
     for (std::int64_t i = 1; i < n; ++i) {
@@ -50,10 +44,6 @@ struct World {
         lines.push_back(name + " : matrix[k0 + 1, k0 * 2];");
     }
     for (TVariable* v : TVarDefProc::ParseDeclarations(*scope, TLVar::StaticClass(), lines)) ids.push_back(v->Oid());
-  }
-  ~World() {
-    scope.reset();
-    db->CloseBase(false);
   }
 };
 

@@ -6,90 +6,24 @@
 // (TtqEquationsSet::Analyse) without storing anything.
 #include <benchmark/benchmark.h>
 
-#include <stdlib.h>
-
-#include <filesystem>
-#include <map>
 #include <memory>
 #include <string>
-#include <vector>
 
-#include <tq/base/files.h>
-#include <tq/base/kernel.h>
-#include <tq/base/list.h>
-#include <tq/lang/ambient.h>
 #include <tq/lang/exp_processor.h>
-#include <tq/lang/expression.h>
 #include <tq/lang/scanner.h>
-#include <tq/lang/varprocessor.h>
-#include <tq/model/model.h>
-#include <tq/testing/class_scopes.h>
-#include <tq/translate/equation_section.h>
 #include <tq/translate/equations_set.h>
+
+#include "state_chain.h"
 
 namespace {
 
 using namespace tq;
 
-class Scope : public testing::HeldVariablesScope {
- public:
-  Scope(d_Database* db, TActiveDynObjectClass& cls) {
-    SetDatabase(db);
-    d_List* list = cls.SL();
-    for (std::int32_t p = 1; p <= list->Count(); ++p) Hold(Own(db->LoadObject(list->GetOIDAt(p))));
-  }
-  TExpType GetVarType(d_Object* o) override {
-    return dynamic_cast<TVariable*>(o) != nullptr ? doubleET : TVarProcessor::GetVarType(o);
-  }
-  int GetVarKind(d_Object* o) override { return dynamic_cast<TVariable*>(o) != nullptr ? 1 : TVarProcessor::GetVarKind(o); }
+struct Fixture : bench::ChainBase {
+  explicit Fixture(std::size_t n) : ChainBase(n, "tq-bench-sec") {}
 };
 
-using Scopes = testing::ScopesOf<Scope>;
-
-struct Fixture {
-  explicit Fixture(std::size_t n) {
-    std::string tmpl = GetTempDir() + "/tq-bench-sec-XXXXXX";
-    char* p = ::mkdtemp(tmpl.data());
-    dir = p != nullptr ? p : GetTempDir();
-    kernel::CreateTQBase(dir + "/b.tqb");
-    db.Open(dir + "/b.tqb");
-    Owned<TActiveDynObjectClass> c = MakeOwned<TActiveDynObjectClass>(&db);
-    c->SetNameText("K");
-    c->Insert();
-    std::string declared = "unknown ";
-    for (std::size_t i = 1; i <= n; ++i) {
-      const std::string x = "x" + std::to_string(i);
-      Owned<TState> v = MakeOwned<TState>(&db);
-      v->SetNameText(x);
-      v->SetTypeCode(1);
-      v->Insert();
-      c->SL()->Append(v.get());
-      lines.push_back(x + "' = -" + x + (i > 1 ? " + x" + std::to_string(i - 1) : "") + ";");
-      declared += (i > 1 ? ", " : "") + x;
-    }
-    c->Update();
-    cls = c->Oid();
-    withUnknowns = lines;
-    withUnknowns.push_back(declared + ";");
-  }
-  ~Fixture() {
-    if (db.IsOpen()) db.CloseBase(false);
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
-  std::string dir;
-  TSchemaDatabase db;
-  Scopes scopes{&db};
-  TOID cls = NullOid;
-  TStrings lines, withUnknowns;
-};
-
-struct Switches {
-  OwnElementsScope own{true};
-  LanguageScope language{"TQLKW", '"'};
-  DerivAsPrimeScope primes{true};
-  SilentModeScope silent;
-};
+using Switches = bench::ChainSwitches;
 
 void RunCompile(benchmark::State& state, bool declared) {
   Switches switches;

@@ -14,6 +14,8 @@
 #include <tq/model/ide_varproc.h>
 #include <tq/model/model.h>
 #include <tq/testing/fresh_base.h>
+
+#include "scope_base.h"
 #include <tq/translate/alg_function.h>
 #include <tq/translate/alg_stm_proc.h>
 #include <tq/translate/fun_compiler.h>
@@ -24,34 +26,16 @@ using namespace tq;
 
 constexpr int kLocals = 100;
 
-struct World {
-  testing::TempDir dir{"tqbench-fun"};
-  std::unique_ptr<TSchemaDatabase> db;
-  std::unique_ptr<TideVarProc> scope;
+struct World : bench::ScopeBase {
   Owned<TideAlgFunction> function;
-  OwnElementsScope own{true};
-  LanguageScope language{"TQLKW", '"'};
 
-  World() {
-    db = std::make_unique<TSchemaDatabase>();
-    testing::OpenFreshBase(*db, dir / "b.tqb");
-    scope = std::make_unique<TideVarProc>(db.get());
-    for (const char* name : {"x", "y", "c"}) {
-      auto v = MakeOwned<TState>(db.get());
-      v->SetNameText(name);
-      v->SetTypeCode(std::string(name) == "c" ? 5 : 1);
-      v->Insert();
-      scope->AddLocal(v.release());
-    }
+  World() : ScopeBase("tqbench-fun") {
+    for (const char* name : {"x", "y", "c"}) Var<TState>(name, std::string(name) == "c" ? 5 : 1);
     function = MakeOwned<TideAlgFunction>(db.get());
     function->SetNameText("Fun_1");
     function->Insert();
   }
-  ~World() {
-    function.reset();
-    scope.reset();
-    db->CloseBase(false);
-  }
+  ~World() { function.reset(); }
 };
 
 // The locals are k (an integer counter) and l1 ... l99.

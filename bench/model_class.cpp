@@ -13,32 +13,21 @@
 #include <tq/base/list.h>
 #include <tq/model/model.h>
 
+#include "scratch_project.h"
+
 namespace tq {
 namespace {
 
-struct Scratch {
-  std::string dir;
-  Scratch() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "tqbench-modelclass.XXXXXX").string();
-    dir = mkdtemp(tmpl.data()) ? tmpl : std::string("/tmp");
-  }
-  ~Scratch() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
-};
 
 // One open project holding one chain per depth; the leaf of each.
 struct Project {
-  Scratch scratch;
+  bench::ScratchFolder scratch{"tqbench-modelclass"};
   TTQP db;
   std::map<int, TOID> leaves;
   OwnElementsScope own{true};
 
   Project() {
-    const std::string path = scratch.dir + "/project.tqb";
-    WriteProjectTemplate(path);
-    db.Open(path);
+    bench::OpenNewProject(db, scratch);
     for (int depth : {1, 8, 64}) {
       TOID up = NullOid;
       for (int i = 0; i < depth; ++i) {

@@ -18,33 +18,23 @@
 #include <tq/lang/expression.h>
 #include <tq/model/model.h>
 
+#include "scratch_project.h"
+
 namespace tq {
 namespace {
 
-struct Scratch {
-  std::string dir;
-  Scratch() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "tqbench-prjscope.XXXXXX").string();
-    dir = mkdtemp(tmpl.data()) ? tmpl : std::string("/tmp");
-  }
-  ~Scratch() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
-};
+using Scratch = bench::ScratchFolder;
 
 // One project per size: size global constants (the first 64 a chain k0 := 1, k_i := k_(i-1) + 1),
 // size imported constants behind one library-list entry.
 struct Project {
-  Scratch scratch;
+  Scratch scratch{"tqbench-prjscope"};
   OwnElementsScope own{true};
   TTQP db;
 
   explicit Project(int size) {
     LanguageScope language{"TQLKW", '"'};
-    const std::string path = scratch.dir + "/project.tqb";
-    WriteProjectTemplate(path);
-    db.Open(path);
+    bench::OpenNewProject(db, scratch);
     std::vector<TOID> ids;
     for (int i = 0; i < size; ++i) {
       Owned<TConstant> c = MakeOwned<TConstant>(&db);
@@ -88,7 +78,7 @@ Project& P(int size) {
   // The kernel's state is made by the first base opened; it must exist before the projects do, so
   // that at exit the projects are closed (and their scratch folders removed) before it goes.
   static const bool kernelReady = [] {
-    Scratch warm;
+    Scratch warm{"tqbench-prjscope"};
     WriteProjectTemplate(warm.dir + "/warm.tqb");
     return true;
   }();

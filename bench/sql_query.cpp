@@ -2,137 +2,42 @@
 // loop that walks the same list, reads each record and tests the same field. The worst realistic
 // case adds a LIKE over a text field and a list of mixed classes whose elements the class test
 // passes or skips. Items are objects walked, so the rates compare per object.
-#include <benchmark/benchmark.h>
-#include <stdlib.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <string>
-
-#include <tq/base/kernel.h>
-#include <tq/base/kinds.h>
-#include <tq/base/list.h>
-#include <tq/base/record_codec.h>
-#include <tq/lang/schema_model.h>
-#include <tq/lang/schema_records.h>
 #include <tq/lang/sql_processor.h>
+
+#include "query_base.h"
 
 namespace tq {
 namespace {
 
-constexpr int kObjects = 100000;
+using bench::QueryBase;
 
-struct QueryBase {
-  std::string dir;
-  TSysTQBase db;
-  TOID list = NullOid;
-  std::int32_t offsetN = 0;
-  std::uint32_t size = 0;
-
-  QueryBase() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "tqbench.XXXXXX").string();
-    dir = mkdtemp(tmpl.data()) ? tmpl : std::string("/tmp");
-    kernel::CreateTQBase(dir + "/q.tqb");
-    db.Open(dir + "/q.tqb");
+// The class TBase and TBChart derived from it; every third object of the list is a TBChart.
+struct SqlBase : QueryBase {
+  SqlBase() {
     {
-      Owned<TPRJ> prj = MakeOwned<TPRJ>(&db);
-      prj->Insert();
-      kernel::SetTQBRootIndex(db.Handle1(), db.Handle2(), kernel::RootIndex::Project, prj->Oid());
-      TOID base = NullOid;
-      for (const char* name : {"TBase", "TBChart"}) {
-        Owned<TTDF> t = MakeOwned<TTDF>(&db);
-        t->Name()->SetValue(name);
-        t->Superclass = base;
-        t->Insert();
-        for (auto [field, code] : {std::pair<const char*, std::uint8_t>{"n", 4}, {"Name", 11}}) {
-          if (OidIsAssigned(base)) break;  // the derived class adds nothing
-          Owned<TFDF> d = MakeOwned<TFDF>(&db);
-          d->Name()->SetValue(field);
-          d->TypeCode = code;
-          d->TypeArg = 16;
-          d->Insert();
-          t->Fields()->Append(d.get());
-        }
-        prj->Classes()->Append(t.get());
-        base = t->Oid();
-      }
+      Owned<TPRJ> prj = AddProject();
+      Owned<TTDF> base = AddNodeClass(*prj, "TBase");
+      AddNodeClass(*prj, "TBChart", base->Oid());
     }
-    TtqbClass* c = db.GetProject()->Class(1);
-    offsetN = c->Attr(1)->Offset;
-    size = c->RecordSize;
     Owned<d_List> l = MakeOwned<d_List>(&db);
     l->Insert();
-    Owned<d_Object> o = MakeOwned<d_Object>(&db);
-    std::vector<std::uint8_t> rec(size, 0);
-    for (int i = 0; i < kObjects; ++i) {
-      c->Attr(1)->WriteValue(rec, Variant(std::int32_t{i % 100}));
-      c->Attr(2)->WriteValue(rec, Variant("k" + std::to_string(i % 37)));
-      // Every third object is of the derived class.
-      const std::uint8_t cls = i % 3 == 0 ? 2 : 1;
-      o->SetOid(db.CreateRecord(nullptr, NullOid, rec.data(), kinds::UserObject, cls, size));
-      l->Append(o.get());
-    }
+    Fill(*l, [](int i) { return static_cast<std::uint8_t>(i % 3 == 0 ? 2 : 1); });
     list = l->Oid();
     db.AddName("R", list);
   }
-  ~QueryBase() {
-    db.CloseBase(false);
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
 };
 
-QueryBase*& BasePtr() {
-  static QueryBase* base = nullptr;
-  return base;
-}
-
-// Made on first use and closed, with its scratch folder removed, when the program ends.
-QueryBase& Base() {
-  if (BasePtr() == nullptr) {
-    BasePtr() = new QueryBase;
-    std::atexit([] {
-      delete BasePtr();
-      BasePtr() = nullptr;
-    });
-  }
-  return *BasePtr();
-}
+SqlBase& Base() { return bench::SharedBase<SqlBase>(); }
 
 void Sql(benchmark::State& state, const char* text) {
-  QueryBase& b = Base();
-  std::size_t found = 0;
-  for (auto _ : state) {
+  SqlBase& b = Base();
+  bench::TimeQuery(state, [&] {
     TtqbSQLprocessor p(&b.db);
-    found = p.Execute(nullptr, text).size();
-    benchmark::DoNotOptimize(found);
-  }
-  state.counters["found"] = static_cast<double>(found);
-  state.SetItemsProcessed(state.iterations() * kObjects);
+    return p.Execute(nullptr, text).size();
+  });
 }
 
-// The baseline: the same walk and test by hand (the selected identifiers kept, nothing loaded).
-void BM_PlainLoop_WhereN(benchmark::State& state) {
-  QueryBase& b = Base();
-  Owned<d_List> l = MakeOwned<d_List>(&b.db);
-  l->SetOid(b.list);
-  l->Load();
-  std::vector<std::uint8_t> rec(b.size);
-  std::size_t found = 0;
-  for (auto _ : state) {
-    std::vector<TOID> ids;
-    l->First();
-    while (!l->AtEnd()) {
-      TOID id = l->NextOID();
-      b.db.ReadRecord(nullptr, id, kinds::UserObject, b.db.GetClassIndex(id), rec.data(), b.size);
-      if (GetLE<std::int32_t>(rec.data() + b.offsetN - 1) > 90) ids.push_back(id);
-    }
-    found = ids.size();
-    benchmark::DoNotOptimize(found);
-  }
-  state.counters["found"] = static_cast<double>(found);
-  state.SetItemsProcessed(state.iterations() * kObjects);
-}
+void BM_PlainLoop_WhereN(benchmark::State& state) { bench::PlainLoopWhereN(state, Base()); }
 
 void BM_Sql_WhereN(benchmark::State& state) { Sql(state, "select TBase from R where n > 90"); }
 void BM_Sql_WhereLikeDerived(benchmark::State& state) {

@@ -19,22 +19,16 @@
 #include <tq/translate/alg_stm_proc.h>
 #include <tq/testing/fresh_base.h>
 
+#include "scope_base.h"
+
 namespace {
 
 using namespace tq;
 
-struct World {
-  testing::TempDir dir{"tqbench-stm"};
-  std::unique_ptr<TSchemaDatabase> db;
-  std::unique_ptr<TideVarProc> scope;
+struct World : bench::ScopeBase {
   Owned<d_List> list;
-  OwnElementsScope own{true};
-  LanguageScope language{"TQLKW", '"'};
 
-  World() {
-    db = std::make_unique<TSchemaDatabase>();
-    testing::OpenFreshBase(*db, dir / "b.tqb");
-    scope = std::make_unique<TideVarProc>(db.get());
+  World() : ScopeBase("tqbench-stm") {
     Var<TLVar>("x", 1);
     Var<TLVar>("y", 1);
     Var<TFParam>("a", 1);
@@ -54,19 +48,7 @@ struct World {
     list = MakeOwned<d_List>(db.get());
     list->Insert();
   }
-  ~World() {
-    list.reset();
-    scope.reset();
-    db->CloseBase(false);
-  }
-  template <class T>
-  void Var(const char* name, std::uint16_t type) {
-    auto v = MakeOwned<T>(db.get());
-    v->SetNameText(name);
-    v->SetTypeCode(type);
-    v->Insert();
-    scope->AddLocal(v.release());
-  }
+  ~World() { list.reset(); }
 };
 
 // n statements counted at every level; the last one returns.

@@ -22,6 +22,8 @@
 #include <tq/model/behav_varproc.h>
 #include <tq/model/model.h>
 
+#include "scratch_base.h"
+
 namespace {
 
 using namespace tq;
@@ -43,16 +45,7 @@ class Input {
 
 struct World {
   World() {
-    std::string tmpl = GetTempDir() + "/tq-fuzz-scope-XXXXXX";
-    char* p = ::mkdtemp(tmpl.data());
-    if (p == nullptr) std::abort();
-    Dir() = p;
-    std::atexit([] {
-      std::error_code ec;
-      std::filesystem::remove_all(Dir(), ec);
-    });
-    if (!kernel::CreateTQBase(Dir() + "/f.tqb")) std::abort();
-    db.Open(Dir() + "/f.tqb");
+    db.Open(tq::fuzz::NewScratchBase("tq-fuzz-scope", "f.tqb"));
     // An object that is no class, and an id that names nothing.
     Owned<TState> other = MakeOwned<TState>(&db);
     other->SetNameText("other");
@@ -62,10 +55,6 @@ struct World {
     gone->Insert();
     nothing = gone->Oid();
     gone->Delete();
-  }
-  static std::string& Dir() {
-    static std::string d;
-    return d;
   }
 
   TSchemaDatabase db;

@@ -17,34 +17,17 @@
 #include <tq/model/var_def_proc.h>
 #include <tq/testing/fresh_base.h>
 
+#include "scope_world.h"
+
 namespace {
 
-struct World {
-  tq::TSchemaDatabase* db = nullptr;
-  tq::TideVarProc* scope = nullptr;
-};
-
-template <class T>
-T* Var(World& w, const char* name, std::uint16_t type) {
-  auto v = tq::MakeOwned<T>(w.db);
-  v->SetNameText(name);
-  v->SetTypeCode(type);
-  v->Insert();
-  T* raw = v.release();
-  w.scope->AddLocal(raw);
-  return raw;
-}
+using World = tq::fuzz::ScopeWorld;
+using tq::fuzz::Var;
 
 World& Get() {
   static World w = [] {
     World n;
-    // Open for the whole run, its files already gone.
-    n.db = static_cast<tq::TSchemaDatabase*>(
-        tq::testing::OpenDetachedBase("tq-fuzz-decl", std::make_unique<tq::TSchemaDatabase>()).release());
-    tq::d_List::PushOwnElementsMode(true);
-    tq::TScaner::LoadKeywords("TQLKW");
-    tq::TScaner::SetQuoteChar('"');
-    n.scope = new tq::TideVarProc(n.db);
+    tq::fuzz::OpenScopeWorld(n, "tq-fuzz-decl", '"');
     Var<tq::TState>(n, "y", 1);
     Var<tq::TState>(n, "i", 2);
     Var<tq::TConstant>(n, "n", 2);

@@ -25,6 +25,8 @@
 #include <tq/testing/class_scopes.h>
 #include <tq/translate/equation_section.h>
 
+#include "scratch_base.h"
+
 namespace {
 
 using namespace tq;
@@ -58,16 +60,7 @@ using Scopes = testing::ScopesOf<Scope>;
 
 struct World {
   World() {
-    std::string tmpl = GetTempDir() + "/tq-fuzz-sec-XXXXXX";
-    char* p = ::mkdtemp(tmpl.data());
-    if (p == nullptr) std::abort();
-    Dir() = p;
-    std::atexit([] {
-      std::error_code ec;
-      std::filesystem::remove_all(Dir(), ec);
-    });
-    if (!kernel::CreateTQBase(Dir() + "/f.tqb")) std::abort();
-    db.Open(Dir() + "/f.tqb");
+    db.Open(tq::fuzz::NewScratchBase("tq-fuzz-sec", "f.tqb"));
     const TOID s = MakeClass("S", NullOid, {"a", "b"});
     k = MakeClass("K", s, {"x", "y", "z", "i"});
     std::string message;
@@ -101,10 +94,6 @@ struct World {
       out[id] = std::move(b);
     }
     return out;
-  }
-  static std::string& Dir() {
-    static std::string d;
-    return d;
   }
 
   TSchemaDatabase db;

@@ -19,31 +19,20 @@
 #include <tq/translate/install.h>
 #include <tq/translate/fun_compiler.h>
 
+#include "input_lines.h"
+#include "scope_world.h"
+
 namespace {
 
-struct World {
-  tq::TSchemaDatabase* db = nullptr;
-  tq::TideVarProc* scope = nullptr;
+struct World : tq::fuzz::ScopeWorld {
   tq::TideAlgFunction* function = nullptr;
 };
-
-template <class T>
-void Var(World& w, const char* name, std::uint16_t type) {
-  auto v = tq::MakeOwned<T>(w.db);
-  v->SetNameText(name);
-  v->SetTypeCode(type);
-  v->Insert();
-  w.scope->AddLocal(v.release());
-}
+using tq::fuzz::Var;
 
 World& Get() {
   static World w = [] {
     World n;
-    n.db = static_cast<tq::TSchemaDatabase*>(
-        tq::testing::OpenDetachedBase("tq-fuzz-fun", std::make_unique<tq::TSchemaDatabase>()).release());
-    tq::d_List::PushOwnElementsMode(true);
-    tq::TScaner::LoadKeywords("TQLKW");
-    n.scope = new tq::TideVarProc(n.db);
+    tq::fuzz::OpenScopeWorld(n, "tq-fuzz-fun");
     Var<tq::TState>(n, "x", 1);
     Var<tq::TState>(n, "k", 2);
     Var<tq::TState>(n, "c", 5);
@@ -75,17 +64,6 @@ Records Snapshot(tq::d_Database& db) {
   return all;
 }
 
-std::vector<std::string> Split(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t from = 0;
-  for (;;) {
-    const std::size_t at = text.find('\n', from);
-    lines.push_back(text.substr(from, at == std::string::npos ? std::string::npos : at - from));
-    if (at == std::string::npos) return lines;
-    from = at + 1;
-  }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -103,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The two passes first: they either read the function or raise with the base as it was.
   {
     tq::TStringArrayScaner scanner(tq::soCyrillic | tq::soComments);
-    scanner.SetSource(Split(text));
+    scanner.SetSource(tq::fuzz::SplitLines(text));
     tq::TFunCompiler compiler(nullptr, w.function);
     compiler.SetVarProc(w.scope);
     try {
@@ -114,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   const Records start = Snapshot(*w.db);
-  tq::TStrings lines = Split(text);
+  tq::TStrings lines = tq::fuzz::SplitLines(text);
   std::size_t length = 0;
   for (const std::string& l : lines) length += l.size() + 2;
   tq::TFunCompiler compiler(nullptr, w.function);
@@ -131,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string joined;
   for (const std::string& l : source) joined += l + "\n";
   if (!joined.empty()) joined.pop_back();
-  tq::TStrings again = Split(joined);
+  tq::TStrings again = tq::fuzz::SplitLines(joined);
   tq::TFunCompiler second(nullptr, w.function);
   second.SetVarProc(w.scope);
   if (second.Compile(again, message) != -1) std::abort();

@@ -12,11 +12,11 @@
 #include <tq/lang/scanner.h>
 #include <tq/translate/interactive_compile.h>
 
+#include "input_lines.h"
+
 namespace {
 
-void Check(bool ok) {
-  if (!ok) std::abort();
-}
+using tq::fuzz::Check;
 
 constexpr const char* Mark = " ~~ \x01M";
 
@@ -30,17 +30,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > 4096) return 0;
   const std::string text(reinterpret_cast<const char*>(data), size);
-  tq::TStrings parts;
-  std::string line;
-  for (char c : text) {
-    if (c == '\n') {
-      parts.push_back(line);
-      line.clear();
-    } else {
-      line.push_back(c);
-    }
-  }
-  parts.push_back(line);
+  const tq::TStrings parts = tq::fuzz::SplitLines(text);
   if (parts.size() < 2) return 0;
   const std::string name = parts[0];
   const std::int32_t position = static_cast<std::int32_t>(std::strtol(parts[1].c_str(), nullptr, 10) % 100000);

@@ -5,31 +5,20 @@
 // text must end with a result or an error of the query layer (or the base's own), never a crash, a
 // hang or a read out of bounds; afterwards the keyword set, the quote character and the name-context
 // stack are as before. The scratch base is removed when the run ends.
-#include <stdlib.h>
-
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include <tq/base/kernel.h>
 #include <tq/base/kinds.h>
-#include <tq/base/list.h>
 #include <tq/base/record_codec.h>
 #include <tq/base/values.h>
-#include <tq/lang/expression.h>
 #include <tq/lang/install.h>
 #include <tq/lang/oql_processor.h>
-#include <tq/lang/scanner.h>
 #include <tq/lang/schema_model.h>
-#include <tq/lang/schema_records.h>
+
+#include "query_base.h"
 
 namespace {
-
-std::string& ScratchDir() {
-  static std::string dir;
-  return dir;
-}
 
 struct Fixture {
   tq::TSysTQBase db;
@@ -83,17 +72,6 @@ tq::TOID Record(tq::TSysTQBase& db, std::uint8_t cls, const std::vector<tq::Vari
   return db.CreateRecord(nullptr, tq::NullOid, rec.data(), tq::kinds::UserObject, cls, static_cast<std::uint32_t>(rec.size()));
 }
 
-tq::TOID List(tq::TSysTQBase& db, const std::vector<tq::TOID>& ids) {
-  tq::Owned<tq::d_List> l = tq::MakeOwned<tq::d_List>(&db);
-  l->Insert();
-  for (tq::TOID id : ids) {
-    tq::Owned<tq::d_Object> o = tq::MakeOwned<tq::d_Object>(&db);
-    o->SetOid(id);
-    l->Append(o.get());
-  }
-  return l->Oid();
-}
-
 tq::TOID Ints(tq::TSysTQBase& db, const std::vector<std::int32_t>& values) {
   tq::Owned<tq::d_List> l = tq::MakeOwned<tq::d_List>(&db);
   l->Insert();
@@ -108,25 +86,14 @@ tq::TOID Ints(tq::TSysTQBase& db, const std::vector<std::int32_t>& values) {
 
 Fixture& Fix() {
   static Fixture* fixture = [] {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "tq-fuzz-oql-XXXXXX").string();
-    if (::mkdtemp(tmpl.data()) == nullptr) std::abort();
-    ScratchDir() = tmpl;
-    std::atexit([] {
-      std::error_code ec;
-      std::filesystem::remove_all(ScratchDir(), ec);
-    });
-    std::string path = tmpl + "/oql.tqb";
-    if (!tq::kernel::CreateTQBase(path)) std::abort();
+    const std::string path = tq::fuzz::NewScratchBase("tq-fuzz-oql", "oql.tqb");
     auto* f = new Fixture;
     f->db.Open(path);
-    tq::TOID cl = List(f->db, {}), ch = List(f->db, {});
+    tq::TOID cl = tq::fuzz::List(f->db, {}), ch = tq::fuzz::List(f->db, {});
     f->db.AddName("CL", cl);
     f->db.AddName("CH", ch);
     {
-      tq::Owned<tq::TPRJ> prj = tq::MakeOwned<tq::TPRJ>(&f->db);
-      prj->Name()->SetValue("Fuzz");
-      prj->Insert();
-      tq::kernel::SetTQBRootIndex(f->db.Handle1(), f->db.Handle2(), tq::kernel::RootIndex::Project, prj->Oid());
+      tq::Owned<tq::TPRJ> prj = tq::fuzz::AddProject(f->db);
       tq::Owned<tq::TTDF> node = AddClass(f->db, *prj, "Node");
       const auto nodeDef = static_cast<std::uint32_t>(node->Oid());
       for (const FieldSpec& s : {FieldSpec{"Name", 11, 20, 0}, FieldSpec{"n", 4, 0, 0}, FieldSpec{"x", 7, 0, 0},
@@ -143,19 +110,15 @@ Fixture& Fix() {
     s->Insert();
     tq::TOID a = Record(f->db, 1, {std::string("A"), std::int32_t{1}, 0.5}, {tq::NullOid, tq::NullOid});
     tq::TOID b = Record(f->db, 1, {std::string("Init"), std::int32_t{2}, 1.5}, {a, tq::NullOid});
-    tq::TOID kids = List(f->db, {a, b, s->Oid()});
+    tq::TOID kids = tq::fuzz::List(f->db, {a, b, s->Oid()});
     tq::TOID c = Record(f->db, 1, {std::string("C"), std::int32_t{3}, 2.5}, {b, kids});
-    tq::TOID chart = Record(f->db, 2, {std::string("Ch")}, {List(f->db, {a, b, b, c}), Ints(f->db, {4, -7, 12})});
+    tq::TOID chart = Record(f->db, 2, {std::string("Ch")}, {tq::fuzz::List(f->db, {a, b, b, c}), Ints(f->db, {4, -7, 12})});
     tq::TOID empty = Record(f->db, 2, {std::string("E")}, {tq::NullOid, Ints(f->db, {})});
     for (auto [list, ids] : {std::pair{cl, std::vector<tq::TOID>{a, b, c, s->Oid()}}, std::pair{ch, std::vector<tq::TOID>{chart, empty}}}) {
       tq::Owned<tq::d_List> l = tq::MakeOwned<tq::d_List>(&f->db);
       l->SetOid(list);
       l->Load();
-      for (tq::TOID id : ids) {
-        tq::Owned<tq::d_Object> o = tq::MakeOwned<tq::d_Object>(&f->db);
-        o->SetOid(id);
-        l->Append(o.get());
-      }
+      tq::fuzz::AppendAll(f->db, *l, ids);
     }
     f->selves = {tq::NullOid, c, chart, cl};
     f->nodes = cl;
@@ -177,10 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Fixture& f = Fix();
   const std::size_t choice = data[0] % f.selves.size();
   const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
-  const std::string set = tq::TScaner::CurrentKeywordSet();
-  const std::size_t sets = tq::TScaner::KeywordStackDepth();
-  const char quote = tq::TScaner::GetQuoteChar();
-  const std::size_t depth = tq::TExpression::ContextStackDepth();
+  const tq::fuzz::LanguageState before;
   try {
     if ((data[0] & 0x80) != 0) {
       // The condition of the node list's own selection.
@@ -214,8 +174,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   } catch (const tq::Exception&) {
   }
-  if (tq::TScaner::CurrentKeywordSet() != set || tq::TScaner::KeywordStackDepth() != sets ||
-      tq::TScaner::GetQuoteChar() != quote || tq::TExpression::ContextStackDepth() != depth)
-    std::abort();
+  if (tq::fuzz::LanguageState{} != before) std::abort();
   return 0;
 }

@@ -3,31 +3,20 @@
 // the base's own error), never a crash, a hang or a read out of bounds, and afterwards the keyword
 // set, the quote character and the name-context stack are as before. The first byte chooses the
 // start object. The scratch base is removed when the run ends.
-#include <stdlib.h>
-
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include <tq/base/kernel.h>
 #include <tq/base/kinds.h>
-#include <tq/base/list.h>
 #include <tq/base/record_codec.h>
 #include <tq/base/values.h>
-#include <tq/lang/expression.h>
 #include <tq/lang/install.h>
-#include <tq/lang/scanner.h>
 #include <tq/lang/schema_model.h>
-#include <tq/lang/schema_records.h>
 #include <tq/lang/sql_processor.h>
 
-namespace {
+#include "query_base.h"
 
-std::string& ScratchDir() {
-  static std::string dir;
-  return dir;
-}
+namespace {
 
 struct Fixture {
   tq::TSysTQBase db;
@@ -62,35 +51,13 @@ tq::TOID Object(tq::TSysTQBase& db, std::uint8_t cls, const std::string& name, s
   return db.CreateRecord(nullptr, tq::NullOid, rec.data(), tq::kinds::UserObject, cls, static_cast<std::uint32_t>(rec.size()));
 }
 
-tq::TOID List(tq::TSysTQBase& db, const std::vector<tq::TOID>& ids) {
-  tq::Owned<tq::d_List> l = tq::MakeOwned<tq::d_List>(&db);
-  l->Insert();
-  for (tq::TOID id : ids) {
-    tq::Owned<tq::d_Object> o = tq::MakeOwned<tq::d_Object>(&db);
-    o->SetOid(id);
-    l->Append(o.get());
-  }
-  return l->Oid();
-}
-
 Fixture& Fix() {
   static Fixture* fixture = [] {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "tq-fuzz-sql-XXXXXX").string();
-    if (::mkdtemp(tmpl.data()) == nullptr) std::abort();
-    ScratchDir() = tmpl;
-    std::atexit([] {
-      std::error_code ec;
-      std::filesystem::remove_all(ScratchDir(), ec);
-    });
-    std::string path = tmpl + "/sql.tqb";
-    if (!tq::kernel::CreateTQBase(path)) std::abort();
+    const std::string path = tq::fuzz::NewScratchBase("tq-fuzz-sql", "sql.tqb");
     auto* f = new Fixture;
     f->db.Open(path);
     {
-      tq::Owned<tq::TPRJ> prj = tq::MakeOwned<tq::TPRJ>(&f->db);
-      prj->Name()->SetValue("Fuzz");
-      prj->Insert();
-      tq::kernel::SetTQBRootIndex(f->db.Handle1(), f->db.Handle2(), tq::kernel::RootIndex::Project, prj->Oid());
+      tq::Owned<tq::TPRJ> prj = tq::fuzz::AddProject(f->db);
       tq::TOID base = AddClass(f->db, *prj, "TBase", {{"Name", 11}, {"n", 4}, {"items", 19}, {"e", 29}}, tq::NullOid);
       AddClass(f->db, *prj, "TBChart", {{"w", 21}}, base);
     }
@@ -99,9 +66,9 @@ Fixture& Fix() {
     s->Insert();
     tq::TOID a = Object(f->db, 1, "A", 1, tq::NullOid);
     tq::TOID b = Object(f->db, 2, "B", 2, tq::NullOid);
-    tq::TOID inner = List(f->db, {a, s->Oid(), b});
+    tq::TOID inner = tq::fuzz::List(f->db, {a, s->Oid(), b});
     tq::TOID c = Object(f->db, 2, "C", 3, inner);
-    tq::TOID bc = List(f->db, {a, b, c, s->Oid(), inner});
+    tq::TOID bc = tq::fuzz::List(f->db, {a, b, c, s->Oid(), inner});
     f->db.AddName("BC", bc);
     f->db.AddName("S", s->Oid());
     f->starts = {tq::NullOid, a, c, bc, s->Oid()};
@@ -123,9 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Fixture& f = Fix();
   const tq::TOID startId = f.starts[data[0] % f.starts.size()];
   const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
-  const std::string set = tq::TScaner::CurrentKeywordSet();
-  const char quote = tq::TScaner::GetQuoteChar();
-  const std::size_t depth = tq::TExpression::ContextStackDepth();
+  const tq::fuzz::LanguageState before;
   try {
     tq::Owned<tq::d_Object> start = tq::OidIsNull(startId) ? nullptr : f.db.LoadOwned(startId);
     tq::TtqbSQLprocessor p(&f.db);
@@ -135,8 +100,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (o == nullptr) std::abort();
   } catch (const tq::Exception&) {
   }
-  if (tq::TScaner::CurrentKeywordSet() != set || tq::TScaner::GetQuoteChar() != quote ||
-      tq::TExpression::ContextStackDepth() != depth)
-    std::abort();
+  if (tq::fuzz::LanguageState{} != before) std::abort();
   return 0;
 }

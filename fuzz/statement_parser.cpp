@@ -20,23 +20,15 @@
 #include <tq/lang/install.h>
 #include <tq/testing/fresh_base.h>
 
+#include "scope_world.h"
+
 namespace {
 
 
-struct World {
-  tq::TSchemaDatabase* db = nullptr;
-  tq::TideVarProc* scope = nullptr;
+struct World : tq::fuzz::ScopeWorld {
   tq::d_List* list = nullptr;
 };
-
-template <class T>
-void Var(World& w, const char* name, std::uint16_t type) {
-  auto v = tq::MakeOwned<T>(w.db);
-  v->SetNameText(name);
-  v->SetTypeCode(type);
-  v->Insert();
-  w.scope->AddLocal(v.release());
-}
+using tq::fuzz::Var;
 
 void Proc(World& w, const char* name, std::uint16_t result, int formals) {
   auto f = tq::MakeOwned<tq::TFunction>(w.db);
@@ -57,12 +49,7 @@ void Proc(World& w, const char* name, std::uint16_t result, int formals) {
 World& Get() {
   static World w = [] {
     World n;
-    // Open for the whole run, its files already gone.
-    n.db = static_cast<tq::TSchemaDatabase*>(
-        tq::testing::OpenDetachedBase("tq-fuzz-stm", std::make_unique<tq::TSchemaDatabase>()).release());
-    tq::d_List::PushOwnElementsMode(true);
-    tq::TScaner::LoadKeywords("TQLKW");
-    n.scope = new tq::TideVarProc(n.db);
+    tq::fuzz::OpenScopeWorld(n, "tq-fuzz-stm");
     Var<tq::TState>(n, "x", 1);
     Var<tq::TState>(n, "y", 1);
     Var<tq::TState>(n, "k", 2);

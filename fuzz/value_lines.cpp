@@ -9,11 +9,11 @@
 #include <tq/lang/scanner.h>
 #include <tq/lang/value_lines.h>
 
+#include "input_lines.h"
+
 namespace {
 
-void Check(bool ok) {
-  if (!ok) std::abort();
-}
+using tq::fuzz::Check;
 
 using Rename = void (*)(tq::TStrings&, std::string_view, std::string_view);
 
@@ -33,17 +33,7 @@ tq::TStrings Renamed(Rename rename, const tq::TStrings& lines, const std::string
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > 4096) return 0;
   const std::string text(reinterpret_cast<const char*>(data), size);
-  tq::TStrings parts;
-  std::string line;
-  for (char c : text) {
-    if (c == '\n') {
-      parts.push_back(line);
-      line.clear();
-    } else {
-      line.push_back(c);
-    }
-  }
-  parts.push_back(line);
+  const tq::TStrings parts = tq::fuzz::SplitLines(text);
   if (parts.size() < 3) return 0;
   const std::string from = parts[0], to = parts[1];
   const tq::TStrings lines(parts.begin() + 2, parts.end());

@@ -9,6 +9,7 @@
 #include <tq/lang/scanner.h>
 
 #include "install_parts.h"
+#include "query_steps.h"
 #include "oql_statement.h"
 
 namespace tq {
@@ -46,19 +47,6 @@ const char* Text(int n) {
 }  // namespace oqlmsg
 
 namespace {
-
-// The condition's value as a Boolean: a missing value is false.
-bool Truth(const TtqValue* value) {
-  if (value == nullptr) return false;
-  return std::visit(
-      [](const auto& v) -> bool {
-        using T = std::decay_t<decltype(v)>;
-        if constexpr (std::is_same_v<T, bool>) return v;
-        else if constexpr (std::is_arithmetic_v<T>) return v != 0;
-        else return false;
-      },
-      value->Value());
-}
 
 std::unique_ptr<TClassAttrProcessor> MakeClassProcessor(TtqbProject* project, std::uint8_t cls, std::uint8_t kind) {
   return std::make_unique<ToqlClassAttrProcessor>(project->Database(), cls, kind, project);
@@ -189,7 +177,7 @@ Owned<d_Collection> OqlDatabaseQuery::Query(d_Collection& collection, const std:
       context->SetBasicObject(user.get());
       ValuePtr v = tree->Evaluate();
       context->SetBasicObject(nullptr);
-      if (!Truth(v.get())) continue;
+      if (!ConditionTruth(v.get())) continue;
       if (Owned<d_Object> schema = user->AsSchemaObject()) result->InsertElement(schema.get());
       else result->InsertElement(user.get());
     } else {
@@ -205,7 +193,7 @@ Owned<d_Collection> OqlDatabaseQuery::Query(d_Collection& collection, const std:
       context->SetBasicObject(e.get());
       ValuePtr v = tree->Evaluate();
       context->SetBasicObject(nullptr);
-      if (Truth(v.get())) result->InsertElement(e.get());
+      if (ConditionTruth(v.get())) result->InsertElement(e.get());
     }
   }
   return Owned<d_Collection>(result.release());

@@ -228,25 +228,32 @@ void TSelStatement::ResolvePath(TSelVar& var, const std::vector<std::string>& na
   // What the path's last object is: its code, its class for further steps and its element type.
   std::uint8_t code = 0, stepClass = 0;
   d_Class element;
+  // An attribute of THIS or a schema variable: its code, and its class when it is a reference.
+  auto typed = [&](const TtqbVariable& of) {
+    code = of.TypeCode;
+    stepClass = code == 20 ? of.ClassIndex : 0;
+    element = of.Element;
+  };
+  // Any other head names a range variable of this selection or an enclosing one.
+  auto rangeVar = [&] {
+    TSelVar* other = FindVar(head, true);
+    if (other == nullptr) OqlFail(oqlmsg::UndeclaredIdentifier, head);
+    var.head = TSelVar::Head::RangeVar;
+    var.rangeVar = other;
+    code = other->code;
+    stepClass = other->element.ClassIndex();
+    element = other->element;
+  };
   if (self_ != nullptr) {
     const std::uint8_t cls = self_->ObjClassIndex();
     TtqbClass* c = cls != 0 ? model->Class(cls) : nullptr;
     if (cls != 0) {
-      TtqbAttr* attr = c != nullptr ? c->FindAttr(head) : nullptr;
-      if (attr != nullptr) {
+      if (TtqbAttr* attr = c != nullptr ? c->FindAttr(head) : nullptr) {
         var.head = TSelVar::Head::ThisAttr;
         var.thisAttr = attr;
-        code = attr->TypeCode;
-        stepClass = code == 20 ? attr->ClassIndex : 0;
-        element = attr->Element;
-      } else if (TSelVar* other = FindVar(head, true)) {
-        var.head = TSelVar::Head::RangeVar;
-        var.rangeVar = other;
-        code = other->code;
-        stepClass = other->element.ClassIndex();
-        element = other->element;
+        typed(*attr);
       } else {
-        OqlFail(oqlmsg::UndeclaredIdentifier, head);
+        rangeVar();
       }
     } else {
       auto* bound = dynamic_cast<d_Collection*>(self_);
@@ -261,17 +268,9 @@ void TSelStatement::ResolvePath(TSelVar& var, const std::vector<std::string>& na
       TtqbVar* sv = model->Variables()[static_cast<std::size_t>(index)].get();
       var.head = TSelVar::Head::SchemaVar;
       var.schemaVar = sv;
-      code = sv->TypeCode;
-      stepClass = code == 20 ? sv->ClassIndex : 0;
-      element = sv->Element;
-    } else if (TSelVar* other = FindVar(head, true)) {
-      var.head = TSelVar::Head::RangeVar;
-      var.rangeVar = other;
-      code = other->code;
-      stepClass = other->element.ClassIndex();
-      element = other->element;
+      typed(*sv);
     } else {
-      OqlFail(oqlmsg::UndeclaredIdentifier, head);
+      rangeVar();
     }
   }
   var.names = names;

@@ -1,6 +1,7 @@
 // Running one SELECT of an OQL statement: opening and walking its ranges, the condition and the
 // quantifiers, and the results it adds.
 #include "oql_statement.h"
+#include "query_steps.h"
 
 #include <tq/base/database.h>
 #include <tq/base/kinds.h>
@@ -90,19 +91,9 @@ Owned<d_Object> TSelStatement::AttrCollection(d_Object* object, TtqbAttr* attr) 
   if (c == nullptr) OqlFail(oqlmsg::AttrDoesNotExist);
   if (attr->Position < 1 || attr->Position > c->AttrCount() || c->Attr(attr->Position)->Name != attr->Name)
     OqlFail(oqlmsg::UndeclaredIdentifier);
-  switch (attr->TypeCode) {
-    case 18:
-    case 19:
-    case 20:
-    case 21:
-    case 27: break;
-    default: OqlFail(oqlmsg::ListExpected);
-  }
-  std::vector<std::uint8_t> record(c->RecordSize, 0);
-  db->ReadRecord(nullptr, id, kinds::UserObject, cls, record.data(), static_cast<std::uint32_t>(record.size()));
-  if (attr->Offset < 1 || static_cast<std::uint64_t>(attr->Offset) - 1 + 4 > record.size()) return nullptr;
-  const TOID target = GetLE<std::uint32_t>(record.data() + attr->Offset - 1);
-  return OidIsNull(target) ? nullptr : db->LoadOwned(target);
+  if (!HoldsObjectId(attr->TypeCode)) OqlFail(oqlmsg::ListExpected);
+  const std::optional<TOID> target = ReadObjectId(db, id, cls, *c, *attr);
+  return !target || OidIsNull(*target) ? nullptr : db->LoadOwned(*target);
 }
 
 void TSelStatement::Open(TSelVar& var) {

@@ -14,6 +14,7 @@
 #include <tq/lang/scanner.h>
 
 #include "install_parts.h"
+#include "query_steps.h"
 
 namespace tq {
 
@@ -38,19 +39,6 @@ namespace {
 [[noreturn]] void Fail(int n) { throw TSqlError(sqlmsg::Text(n)); }
 
 bool IsIdentToken(const TLexem& t) { return t.kind == lkIdent || t.kind == lkIdentDot; }
-
-// The condition's value as a Boolean: a missing value is false.
-bool Truth(const TtqValue* value) {
-  if (value == nullptr) return false;
-  return std::visit(
-      [](const auto& v) -> bool {
-        using T = std::decay_t<decltype(v)>;
-        if constexpr (std::is_same_v<T, bool>) return v;
-        else if constexpr (std::is_arithmetic_v<T>) return v != 0;
-        else return false;
-      },
-      value->Value());
-}
 
 }  // namespace
 
@@ -201,19 +189,10 @@ Owned<d_Object> TtqbSQLprocessor::AttributeStep(d_Object* object, const std::str
   TtqbClass* c = project_->Class(cls);
   TtqbAttr* attr = c != nullptr ? c->FindAttr(name) : nullptr;
   if (attr == nullptr) Fail(sqlmsg::InvalidFromItem);
-  switch (attr->TypeCode) {
-    case 18:
-    case 19:
-    case 20:
-    case 21:
-    case 27: break;
-    default: Fail(sqlmsg::InvalidFromItem);
-  }
-  std::vector<std::uint8_t> record(c->RecordSize, 0);
-  db_->ReadRecord(nullptr, object->Oid(), kinds::UserObject, cls, record.data(), static_cast<std::uint32_t>(record.size()));
-  if (attr->Offset < 1 || static_cast<std::uint64_t>(attr->Offset) - 1 + 4 > record.size()) Fail(sqlmsg::InvalidFromItem);
-  const TOID target = GetLE<std::uint32_t>(record.data() + attr->Offset - 1);
-  Owned<d_Object> loaded = OidIsNull(target) ? nullptr : db_->LoadOwned(target);
+  if (!HoldsObjectId(attr->TypeCode)) Fail(sqlmsg::InvalidFromItem);
+  const std::optional<TOID> target = ReadObjectId(db_, object->Oid(), cls, *c, *attr);
+  if (!target) Fail(sqlmsg::InvalidFromItem);
+  Owned<d_Object> loaded = OidIsNull(*target) ? nullptr : db_->LoadOwned(*target);
   if (!loaded) Fail(sqlmsg::InvalidFromItem);
   return loaded;
 }
@@ -249,7 +228,7 @@ void TtqbSQLprocessor::Filter(Source& source, ObjectList& out, Quantifier quanti
     ctx->SetBasicObject(bound.get());
     if (condition != nullptr) {
       ValuePtr v = condition->Evaluate();
-      if (!Truth(v.get())) return false;
+      if (!ConditionTruth(v.get())) return false;
     }
     Owned<d_Object> loaded = db_->LoadOwned(id);
     if (!loaded) {

@@ -59,6 +59,16 @@ void PadKindCode(TFunction& f) {
   f.SetKindCode(kind);
 }
 
+// Each pass of the import stores into the function: a new one is inserted, a stored one read afresh,
+// its kind code padded either way.
+void OpenForPass(TFunction& f, bool wasNew) {
+  if (wasNew)
+    f.Insert();
+  else
+    f.Load();
+  PadKindCode(f);
+}
+
 // The 1-based position of the token at which reading stopped; never below 1, so that a failure is
 // never read as the -1 of a success.
 std::int32_t StopPosition(const TScaner& scanner) {
@@ -363,11 +373,7 @@ void TFunCompiler::ReadDeclaration(TScaner& scanner) {
     Operation op(setScope_, BuildScope());
     TVarDefProc parser(db, scanner_);
     TempLevel level(db);
-    if (wasNew)
-      function_->Insert();
-    else
-      function_->Load();
-    PadKindCode(*function_);
+    OpenForPass(*function_, wasNew);
     scanner_->GetLexem();
     ReadHeader(op, false);
     if (Current().kind == lkLParen) {
@@ -403,11 +409,7 @@ void TFunCompiler::ReadBody(TScaner& scanner) {
     Operation op(setScope_, BuildScope());
     TVarDefProc parser(db, scanner_);
     TempLevel level(db);
-    if (wasNew)
-      function_->Insert();
-    else
-      function_->Load();
-    PadKindCode(*function_);
+    OpenForPass(*function_, wasNew);
     if (!scanner_->SkipToKeyword({kw_.Is})) RaiseError(8);
     d_List* params = function_->Params();
     for (std::int32_t i = 1; i <= params->Count(); ++i)
