@@ -1,0 +1,127 @@
+#pragma once
+// The class as the environment edits it: a model class that knows whether it came from a library
+// package, finds its elements by name, invents free names for local classes, builds new classes
+// with their default contents, deletes everything it owns and gives the layout of its block.
+//
+// Walks over the superclass chain and over enclosing classes meet each class once: a damaged base
+// whose chain loops ends the walk where it comes back.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <tq/model/class_records.h>
+#include <tq/model/model_class.h>
+
+namespace tq {
+
+class Prompter;
+
+// The block of a class: left, top, height, width and where they come from.
+struct BoxLayout {
+  enum Origin : int {
+    Own = 0,              // no superclass; the class's own values
+    FromSuperclass = 1,   // the values of a composite superclass
+    OwnWithSuper = 3,     // a superclass, but the class's own values
+  };
+  int left = 0, top = 0, height = 0, width = 0;
+  int origin = Own;
+};
+
+class TideADOClass : public TtqADOClass {
+  TQ_STORED_CLASS(TideADOClass)
+
+ public:
+  // Attribute bit of a class that keeps its own block layout under a composite superclass.
+  static constexpr std::int32_t OwnLayoutBit = 0x4;
+  static constexpr std::string_view LocalClassBaseName = "Локальный_класс_1";
+
+  explicit TideADOClass(d_Database* db);
+
+  // The inherited load, then the library flag: the class is in the project's CCL, or its enclosing
+  // class is a library class.
+  void Load() override;
+  // DeleteContents, then the record with its parts.
+  void Delete() override;
+  // As inherited, each instance a TideDevInst; empty for the root class "CDevice" of the system library.
+  std::vector<Owned<TDevInst>> GetInstances(std::uint8_t tag) override;
+
+  bool IsLibraryClass() const { return library_; }
+
+  // --- Look-ups and lists (names compared exactly) -----------------------------------------------
+  // The variables (own and inherited, from the last), then the functions (from the last), then the
+  // own hybrid and then the own continuous local class of that name; none when nothing is found.
+  Owned<d_Object> FindElement(std::string_view name);
+  TOID FindHybridLocalClass(std::string_view name);
+  TOID FindContinuousLocalClass(std::string_view name);
+  // The inputs and outputs of the superclass chain (tag 1), those of the enclosing classes (built
+  // the same way, own ports tag 0), then the own ones (tag).
+  std::vector<Owned<TVariable>> GetPortList(std::uint8_t tag);
+  // Parameters, inputs and outputs of the superclass chain (tag 1), then the own (tag), each class
+  // in that order.
+  std::vector<Owned<TVariable>> GetParamAndPortList(std::uint8_t tag);
+  // The links of the structure loaded as TideLink, the ancestors' first (tag 1); empty for "CDevice".
+  std::vector<Owned<TLink>> GetLinks(std::uint8_t tag);
+  // Every local class, the ancestors' first.
+  std::vector<Owned<TideADOClass>> GetLocalClassesAll();
+  // The local class a dotted path names: the first part among the local classes (own or
+  // inherited), each further part inside the class found; none when a part is missing.
+  Owned<TideADOClass> FindLocalClassByPath(std::string_view path);
+  // A global class's name; for a local class, the enclosing class's full name, "." and its name.
+  std::string GetFullName();
+  // None for a global class; for a local class the nearest enclosing global class.
+  Owned<TideADOClass> GetGlobalOwner();
+  BoxLayout GetBoxLayout();
+  // True when the port is among the unknowns of the class's equations, as itself or, with an
+  // instance, as the qualified variable of that instance and port; else the same question for each
+  // own local class (and theirs). Any failure gives false.
+  bool EquationsUsePort(TDevInst* instance, TVariable* port);
+  // True when the initial values of the own parameters, constants, inputs, outputs and states form a
+  // cycle; message is then "Начальные присваивания содержат цикл: " and the names on the cycle
+  // joined by " => ", else empty.
+  bool CheckInitCycles(std::string& message);
+  // Every instance of the structure of the given class loses the port records whose class port is
+  // no longer an input or output of that class.
+  void PurgeInstancePortsOf(TtqADOClass& cls);
+
+  // --- Names ---------------------------------------------------------------------------------------
+  // A name that FindElement does not find: the base name itself (empty: "Локальный_класс_1"), else
+  // that followed by "_" and 1, 2 ... (2, 3 ... for the automatic name).
+  std::string NewContinuousLocalClassName(std::string_view baseName = {});
+  std::string NewHybridLocalClassName(std::string_view baseName = {});
+  // True when FindElement finds nothing; else the prompter (when given) shows the error
+  // "Такое имя уже используется: <name>" captioned "Ошибка", and false.
+  bool CheckNameFree(std::string_view name, Prompter* prompter);
+
+  // --- Creation and deletion -----------------------------------------------------------------------
+  // A stored class with the options "CEGI", no name and no superclass; its equation system, chart
+  // and structure refer to it as their owner.
+  static Owned<TideADOClass> NewClass(d_Database* db);
+  // NewClass; when hybrid, letter 1 'H', an initial node "I" at (20,40) of 20x20 (the chart's
+  // initial node), a state "S1" "O" at (80,40) of 20x40 with its label 15 above, and a transition
+  // from the first to the second made by the chart services.
+  static Owned<TideADOClass> NewClassWithChart(d_Database* db, bool hybrid);
+  // Deletes everything the class owns: variables, functions, the chart's contents, the equations
+  // (the unknowns are only unlisted), local classes with their contents, the extra items and the
+  // structure (actual parameters, port records, instances, links); a type definition that a port
+  // record shares with its class port stays with the class port. Then reloads the class.
+  void DeleteContents();
+
+ protected:
+  ~TideADOClass() override = default;
+  Owned<TtqADOClass> MakeModelClass(d_Database* db) const override;
+  // Instances are loaded as TideDevInst.
+  const ClassInfo* InstanceClass() const override;
+
+ private:
+  std::string NewLocalClassName(std::string_view baseName);
+  // The contents of this class alone; the local classes are left to DeleteContents.
+  void DeleteOwnContents();
+
+  bool library_ = false;
+};
+
+// The superclass of a class as the environment's class; none at the end of the chain.
+Owned<TideADOClass> IdeSuperclass(TtqADOClass& cls);
+
+}  // namespace tq

@@ -1,0 +1,114 @@
+#pragma once
+// The project base of the environment: the project database extended with what the environment
+// needs across bases. It re-binds references to objects of other bases (library bases, packages)
+// by queries, finds classes, constants and functions by plain or package-qualified name, checks the
+// name of a new project element, answers whether a package is connected, and changes the stored
+// class of an object in place.
+//
+// Names in CCL are qualified ("<package>.<name>", the package being GetProjectName of the base the
+// element came from); the project's own elements in CL, CNL and FPL carry plain names. The library
+// list LL holds one short string per connected package: its name, "|", the package file's date.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <tq/base/switches.h>
+#include <tq/model/project_database.h>
+
+namespace tq {
+
+class ProgressSink;
+class TtqbExtObj;
+class TtqADOClass;
+
+// The message for a text that cannot name a new element: "\"<text>\" - это ключевое слово" for a
+// keyword of the current set (this wins), "\"<text>\" - это не идентификатор" for a text that is no
+// identifier of the scanner; empty otherwise.
+std::string IdentifierProblem(std::string_view text);
+
+// True for a name that may be written between apostrophes into a query text: an identifier, or
+// identifiers joined by dots (a qualified name).
+bool IsQueryableName(std::string_view name);
+
+class TtqlBase : public TTQP {
+ public:
+  // The root device class of the system library, in the library base of that name.
+  static constexpr std::string_view RootLibrary = "DuvUvo";
+  static constexpr std::string_view RootClassName = "CDevice";
+
+  TtqlBase();
+  // Ends a progress display still running.
+  ~TtqlBase() override;
+  std::unique_ptr<d_Database> NewSameClass() const override { return std::make_unique<TtqlBase>(); }
+
+  // The id under which this base refers to an object: its own id when it lives here; for an object
+  // of another base, an external reference found by a query in the context of the owner (an
+  // external reference of this base, or the owner's class in the other base, which is re-bound
+  // first). Only constants, inputs, outputs, states and parameters, version-3 charts and continuous
+  // functions, chart nodes and component instances can be re-bound; the null id for anything else,
+  // for an owner that cannot be re-bound, and for a name that is not an identifier (dots allowed):
+  // such a name is never written into a query.
+  TOID RefOid(d_Object* context, d_Object* object) override;
+  // The external reference (borrowed, held by this base) through which this base reaches the owner
+  // of objects of another base: for a class, one found by name in the other base's class list; for
+  // a version-3 chart or continuous function, one for the class that owns it. Nil for anything else.
+  TtqbExtObj* ExternalRefOfOwner(d_Object* object);
+  // The external reference to the root class "CDevice" of the library base "DuvUvo"; null when that
+  // base is not in the search folders.
+  TOID FindRootClassOid();
+
+  // Changes the stored class code of the object at id in place; in dependence mode with the object
+  // space following changes, loaded instances that no longer fit are detached (their viewers are
+  // told). Raises the database error of the kernel when the change fails.
+  void ChangeObjectClass(TOID id, std::uint8_t classIndex);
+
+  // --- Look-ups (exact names, list order, first match; null when nothing is found) --------------
+  // A dotted name goes to FindLibraryClassOid; "Model" gives the model class of the header; any
+  // other name is searched in CL.
+  TOID FindClassOid(std::string_view name);
+  TOID FindLibraryClassOid(std::string_view qualifiedName);
+  TOID FindLibraryConstantOid(std::string_view qualifiedName);
+  TOID FindLibraryFunctionOid(std::string_view qualifiedName);
+
+  // After the interface of a class lost ports: every other project class, then the model class,
+  // removes from its instances of that class the port records whose port no longer exists.
+  void PurgeInstancePorts(TtqADOClass& changed);
+
+  // True when an entry of LL names the package (the text before the first "|"; both upper-cased
+  // when case is ignored).
+  bool IsLibraryConnected(std::string_view name, bool ignoreCase);
+  // IdentifierProblem's message; else "Элемент проекта \"<name>\" уже существует" when the name is
+  // "Model" or names a class, constant or function of the project; else empty.
+  std::string CheckNewElementName(std::string_view name);
+  // The name of the project header; when empty, the base name (file name without extension, upper
+  // case).
+  std::string GetProjectName();
+
+  // --- Progress of a long operation ---------------------------------------------------------------
+  // The step count becomes 0; the installed progress display (ProgressDisplaySwitch), when there is
+  // one, is begun with the caption and total.
+  void BeginProgress(const std::string& caption, int total);
+  void StepProgress(int steps);
+  void EndProgress();
+  int ProgressCount() const { return steps_; }
+
+ private:
+  TOID FindInList(d_List* list, std::string_view name, const ClassInfo* cls);
+
+  int steps_ = 0;
+  ProgressSink* progress_ = nullptr;
+};
+
+// The progress display of long operations of the project base; none (off) at start.
+struct ProgressDisplaySwitch {
+  using Type = ProgressSink*;
+  static constexpr std::string_view Name = "progressDisplay";
+  static Type Get();
+  static void Set(Type sink) noexcept;
+};
+
+// The environment's project base as a TtqlBase; nullptr when none is installed or it is another kind.
+TtqlBase* ideProjectBase();
+
+}  // namespace tq

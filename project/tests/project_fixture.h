@@ -1,0 +1,198 @@
+#pragma once
+// A project base copied from the template into a private folder and opened through the project
+// base, with lists owning their elements as in the running environment. TearDown saves and closes
+// it and asks SQLite whether the file it left is sound.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <tq/base/external_query.h>
+#include <tq/base/memos.h>
+
+#include <tq/base/kernel_testing.h>
+#include <tq/base/list.h>
+#include <tq/model/prompter.h>
+#include <tq/model/schema_database.h>
+#include <tq/project/ide_class.h>
+#include <tq/project/project_base.h>
+#include <tq/testing/temp_dir.h>
+
+namespace tq::testing {
+
+// "ok" for a sound file, else what the check found.
+inline std::string IntegrityOf(const std::string& path) {
+  sqlite3* h = nullptr;
+  std::string result = "cannot open";
+  if (sqlite3_open_v2(path.c_str(), &h, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    result.clear();
+    sqlite3_exec(
+        h, "PRAGMA integrity_check;",
+        [](void* out, int, char** values, char**) {
+          *static_cast<std::string*>(out) += values[0] != nullptr ? values[0] : "";
+          return 0;
+        },
+        &result, nullptr);
+  }
+  sqlite3_close(h);
+  return result;
+}
+
+// A stand-in for the query layer over project bases: "select <class> from <list> [where
+// Name='<name>'];", the list being a root of the base or, from a class, one of its variable lists.
+// Every element of the list whose name matches is found.
+struct ProjectListQuery : ExternalQuery {
+  std::vector<std::string> texts;  // every query run, in order
+  std::vector<TOID> Execute(d_Database& base, d_Object* start, const std::string& text) override {
+    texts.push_back(text);
+    // select <class> from <list>[ where Name='<name>'];
+    std::string rest = text;
+    auto take = [&rest](const std::string& word) {
+      if (rest.compare(0, word.size(), word) != 0) return false;
+      rest.erase(0, word.size());
+      return true;
+    };
+    const std::size_t from = rest.find(" from ");
+    if (!take("select ") || from == std::string::npos || rest.empty() || rest.back() != ';')
+      throw tqb_Error("unexpected query: " + text);
+    rest.erase(0, rest.find(" from ") + 6);
+    rest.pop_back();
+    std::string name = rest, wanted;
+    bool byName = false;
+    if (const std::size_t where = rest.find(" where Name='"); where != std::string::npos) {
+      name = rest.substr(0, where);
+      wanted = rest.substr(where + 13);
+      if (wanted.empty() || wanted.back() != '\'') throw tqb_Error("unexpected query: " + text);
+      wanted.pop_back();
+      byName = true;
+    }
+    // The start is the reference of the context; the list is its target's.
+    Owned<d_Object> target;
+    if (auto* ext = dynamic_cast<TtqbExtObj*>(start)) {
+      TtqbExtObj* known = ext->Database()->FindExternalRef(ext->Oid());
+      const TOID id = known != nullptr ? known->Target : ext->Target;
+      target = base.LoadOwned(id);
+      start = target.get();
+    }
+    d_List* list = nullptr;
+    Owned<d_List> root;
+    if (auto* cls = dynamic_cast<TActiveDynObjectClass*>(start)) {
+      if (name == "PL") list = cls->PL();
+      if (name == "IL") list = cls->IL();
+      if (name == "OL") list = cls->OL();
+      if (name == "SL") list = cls->SL();
+      if (name == "CL") list = cls->CL();
+    } else if (start == nullptr && OidIsAssigned(base.FindName(name))) {
+      root = MakeOwned<d_List>(&base);
+      root->SetOid(base.FindName(name));
+      root->Load();
+      list = root.get();
+    }
+    if (list == nullptr) throw tqb_Error("no list " + name);
+    std::vector<TOID> found;
+    for (std::int32_t p = 1; p <= list->Count(); ++p) {
+      const TOID id = list->GetOIDAt(p);
+      Owned<TNamedObject> e = OwnedCast<TNamedObject>(base.LoadOwned(id));
+      if (e && (!byName || e->NameText() == wanted)) found.push_back(id);
+    }
+    return found;
+  }
+};
+
+struct RecordingPrompter : Prompter {
+  struct Box {
+    std::string kind, text, caption;
+    bool operator==(const Box&) const = default;
+  };
+  std::vector<Box> boxes;
+  std::vector<Answer> answers;  // taken from the front; No when empty
+  void Error(const std::string& text, const std::string& caption) override { boxes.push_back({"error", text, caption}); }
+  void Warning(const std::string& text, const std::string& caption) override {
+    boxes.push_back({"warning", text, caption});
+  }
+  Answer Ask(const std::string& text, const std::string& caption) override {
+    boxes.push_back({"ask", text, caption});
+    if (answers.empty()) return Answer::No;
+    Answer a = answers.front();
+    answers.erase(answers.begin());
+    return a;
+  }
+};
+
+class ProjectBaseTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::copy_file(TQ_TEMPLATE_BASE, path, std::filesystem::copy_options::overwrite_existing);
+    db = std::make_unique<TtqlBase>();
+    db->Open(path);
+  }
+  void TearDown() override {
+    if (db && db->IsOpen()) {
+      db->CloseBase(true);
+      EXPECT_EQ(IntegrityOf(path), "ok");
+    }
+  }
+
+  std::size_t Records() { return kernel::testing::RecordIds(db->Handle1(), db->Handle2()).size(); }
+  bool Stored(TOID id) { return OidIsAssigned(id) && db->GetKind(id) != 0; }
+
+  // A new class of the environment named name in CL (or not listed anywhere).
+  Owned<TideADOClass> AddClass(const std::string& name, bool listed = true, TOID super = NullOid) {
+    Owned<TideADOClass> cls = TideADOClass::NewClass(db.get());
+    cls->SetNameText(name);
+    cls->Reference()->SetTarget(super);
+    cls->Update();
+    if (listed) db->CL()->Append(cls.get());
+    return cls;
+  }
+  Owned<TideADOClass> Load(TOID id) { return FetchSchemaAs<TideADOClass>(db.get(), id); }
+
+  // A stored variable of class T named name, appended to the list of cls that list picks.
+  template <class T, class L>
+  TOID AddVar(TActiveDynObjectClass& cls, const std::string& name, L list, std::uint16_t type = 1) {
+    Owned<T> v = MakeOwned<T>(&cls.Db());
+    v->SetNameText(name);
+    v->SetTypeCode(type);
+    v->Insert();
+    list(cls)->Append(v.get());
+    return v->Oid();
+  }
+  TOID AddParam(TActiveDynObjectClass& c, const std::string& n) {
+    return AddVar<TParameter>(c, n, [](auto& k) { return k.PL(); });
+  }
+  TOID AddInput(TActiveDynObjectClass& c, const std::string& n) {
+    return AddVar<TInput>(c, n, [](auto& k) { return k.IL(); });
+  }
+  TOID AddOutput(TActiveDynObjectClass& c, const std::string& n) {
+    return AddVar<TOutput>(c, n, [](auto& k) { return k.OL(); });
+  }
+  // An instance of cls in owner's structure with one port record per class port given.
+  TOID AddInstance(TActiveDynObjectClass& owner, const std::string& name, TOID cls, const std::vector<TOID>& ports = {}) {
+    Owned<TDevInst> inst = MakeOwned<TDevInst>(db.get());
+    inst->SetNameText(name);
+    inst->ClassRef()->SetTarget(cls);
+    inst->Insert();
+    for (TOID p : ports) {
+      Owned<TItfInst> port = MakeOwned<TItfInst>(db.get());
+      port->ClassPort()->SetTarget(p);
+      port->Insert();
+      inst->Ports()->Append(port.get());
+    }
+    owner.Structure()->Instances()->Append(inst.get());
+    return inst->Oid();
+  }
+  std::vector<TOID> Ids(d_List* list) {
+    std::vector<TOID> ids;
+    for (std::int32_t p = 1; p <= list->Count(); ++p) ids.push_back(list->GetOIDAt(p));
+    return ids;
+  }
+
+  TempDir dir{"tq-project"};
+  std::string path = dir / "project.tqb";
+  OwnElementsScope ownElements{true};
+  std::unique_ptr<TtqlBase> db;
+};
+
+}  // namespace tq::testing
