@@ -134,7 +134,9 @@ TEST_F(ClassFunction, EachContextIsReadInItsOwnScope) {
         << r.what;
     auto* chart = dynamic_cast<TideBehavVarProc*>(scope.get());
     EXPECT_EQ(chart != nullptr, r.kind == Kind::Chart) << r.what;
-    if (chart != nullptr) EXPECT_EQ(chart->Behaviour(), r.behaviour);
+    if (chart != nullptr) {
+      EXPECT_EQ(chart->Behaviour(), r.behaviour);
+    }
     // Every scope knows the project's global constants.
     EXPECT_NE(scope->FindName("gc"), nullptr) << r.what;
   }
