@@ -14,6 +14,7 @@
 #include <tq/model/chart_lookup.h>
 #include <tq/model/equations.h>
 #include <tq/model/ide_base.h>
+#include <tq/model/prj_varproc.h>
 #include <tq/model/project_database.h>
 #include <tq/model/schema_database.h>
 
@@ -64,19 +65,30 @@ TideClassVarProc::~TideClassVarProc() {
   compounds_.clear();
 }
 
+std::vector<Owned<TtqADOClass>> TideClassVarProc::EnclosingChain() {
+  std::vector<Owned<TtqADOClass>> enclosing;
+  try {
+    enclosing = class_->GetEnclosingClasses();
+  } catch (const Exception&) {
+    // A class on the chain that names a record it cannot load: the chain ends before it.
+    enclosing.clear();
+    std::unordered_set<TOID> met{class_->Oid()};
+    for (TOID owner = class_->Owner()->GetTarget(); OidIsAssigned(owner) && met.insert(owner).second;) {
+      Owned<TtqADOClass> up = scope_loading::LoadModelClass(class_->Database(), owner);
+      if (!up) break;
+      owner = up->Owner()->GetTarget();
+      enclosing.push_back(std::move(up));
+    }
+  }
+  if (enclosing.size() > MaxEnclosingDepth) enclosing.resize(MaxEnclosingDepth);
+  return enclosing;
+}
+
 void TideClassVarProc::Build() {
   LoadProjectGlobals();
   MarkGlobals();
   // The enclosing classes, the outermost first; a chain that loops or goes too deep ends there.
-  std::vector<Owned<TtqADOClass>> enclosing;
-  std::unordered_set<TOID> met{class_->Oid()};
-  for (TOID owner = class_->Owner()->GetTarget(); OidIsAssigned(owner) && enclosing.size() < MaxEnclosingDepth;) {
-    if (!met.insert(owner).second) break;
-    Owned<TtqADOClass> up = scope_loading::LoadModelClass(class_->Database(), owner);
-    if (!up) break;
-    owner = up->Owner()->GetTarget();
-    enclosing.push_back(std::move(up));
-  }
+  std::vector<Owned<TtqADOClass>> enclosing = EnclosingChain();
   if (class_->IsComposite()) instances_ = class_->GetInstances(OwnInstanceTag);
   for (auto it = enclosing.rbegin(); it != enclosing.rend(); ++it) AddClassElements(**it);
   AddClassElements(*class_);
@@ -90,16 +102,22 @@ void TideClassVarProc::LoadProjectGlobals() {
   TTQP* project = dynamic_cast<TTQP*>(class_->Database());
   if (project == nullptr) project = ideBase();
   if (project == nullptr) return;
-  if (d_List* constants = project->CNL())
-    for (TOID id : ElementIds(constants)) {
-      Owned<d_Object> c = scope_loading::LoadQuietly(project, id);
-      if (dynamic_cast<TVariable*>(c.get()) != nullptr) AddLocal(c.release());
-    }
-  if (d_List* functions = project->FPL())
-    for (TOID id : ElementIds(functions)) {
-      Owned<d_Object> f = scope_loading::LoadQuietly(project, id);
-      if (dynamic_cast<TFunction*>(f.get()) != nullptr) AddFunction(f.release());
-    }
+  // A damaged list (an element that does not load) gives no globals rather than no scope.
+  std::vector<Owned<d_Object>> constants, functions;
+  try {
+    constants = TprjVarProc::LoadGlobalConstants(project);
+  } catch (const Exception&) {
+    constants.clear();
+  }
+  try {
+    functions = TprjVarProc::LoadGlobalFunctions(project);
+  } catch (const Exception&) {
+    functions.clear();
+  }
+  for (Owned<d_Object>& c : constants)
+    if (dynamic_cast<TVariable*>(c.get()) != nullptr) AddLocal(c.release());
+  for (Owned<d_Object>& f : functions)
+    if (dynamic_cast<TFunction*>(f.get()) != nullptr) AddFunction(f.release());
 }
 
 void TideClassVarProc::AddClassElements(TtqADOClass& cls) {

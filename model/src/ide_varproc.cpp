@@ -7,7 +7,9 @@
 
 #include <tq/base/database.h>
 #include <tq/base/list.h>
+#include <tq/base/kinds.h>
 #include <tq/base/memos.h>
+#include <tq/base/values.h>
 #include <tq/base/text.h>
 #include <tq/lang/exp_processor.h>
 #include <tq/lang/experror.h>
@@ -17,7 +19,9 @@
 #include <tq/lang/typedef.h>
 #include <tq/lang/value.h>
 #include <tq/lang/varref.h>
+#include <tq/model/behav_varproc.h>
 #include <tq/model/chart.h>
+#include <tq/model/class_varproc.h>
 #include <tq/model/equations.h>
 #include <tq/model/formula_cycle_finder.h>
 #include <tq/model/ide_base.h>
@@ -26,6 +30,7 @@
 #include <tq/model/project_database.h>
 #include <tq/model/variables.h>
 
+#include "class_varproc_loading.h"
 #include "element_ids.h"
 
 namespace tq {
@@ -94,6 +99,38 @@ d_Object* Resolved(d_Object* object, Owned<d_Object>& keep) {
   return keep ? keep.get() : object;
 }
 
+// A stored signal type whose members are the signal parameters a declaration stores (TSParam),
+// which the expression layer's reader takes for no type at all: read here, each parameter loaded
+// as the base holds it. None for any other record, left to that reader. A member that does not
+// load, or is neither a parameter nor a type, makes the record unreadable (TDefException).
+TypeDefPtr LoadSignalTypeDef(d_Database* db, TOID id) {
+  if (OidIsVirtual(id) || (db->GetKind(id) & 0x7F) != kinds::BinaryMemo) return nullptr;
+  Owned<d_AMemo> memo = MakeOwned<d_AMemo>(db);
+  memo->SetOid(id);
+  memo->Load();
+  if (memo->Subtype != memo_subtype::TypeDef || memo->GetSize() == 0) return nullptr;
+  const TTypeDefRecord record = TTypeDefRecord::Decode(memo->GetData(), memo->GetSize(), id);
+  if (record.type != signalET) return nullptr;
+  std::vector<Owned<d_Object>> members;
+  bool parameters = false;
+  for (TOID member : record.members) {
+    Owned<d_Object> loaded =
+        OidIsAssigned(member) && !OidIsVirtual(member) ? db->LoadOwned(member) : Owned<d_Object>();
+    if (dynamic_cast<TSParam*>(loaded.get()) != nullptr)
+      parameters = true;
+    else if (dynamic_cast<TTypeDef*>(loaded.get()) == nullptr)
+      throw TDefException("Unreadable signal type definition");
+    members.push_back(std::move(loaded));
+  }
+  // Bare parameter types are the expression layer's own form.
+  if (!parameters) return nullptr;
+  TypeDefPtr def = MakeTypeDef(db, signalET);
+  def->SetOid(id);
+  if (OidIsAssigned(record.nameId)) def->SetName(d_String::ReadText(db, record.nameId));
+  for (Owned<d_Object>& m : members) def->AddMember(m.release());
+  return def;
+}
+
 // True when the list holds the object (same base, same id).
 bool ListHolds(d_List* list, const d_Object* object) {
   return list != nullptr && OidIsAssigned(object->Oid()) && &list->Db() == object->Database() &&
@@ -134,6 +171,7 @@ int TideVarProc::ExpTypeToVarType(TExpType type) {
 TypeDefPtr TideVarProc::LoadTypeDef(d_Database* db, TOID id) {
   if (db == nullptr || OidIsNull(id)) return nullptr;
   try {
+    if (TypeDefPtr signal = LoadSignalTypeDef(db, id)) return signal;
     Owned<TTypeDef> def = MakeOwned<TTypeDef>(db);
     def->SetOid(id);
     def->Load();
@@ -400,8 +438,10 @@ bool TideVarProc::SignalHasParam(d_Object* variable, const std::string& name) {
   if (v == nullptr || v->TypeCode() != 11) return false;
   TypeDefPtr def = LoadTypeDef(v->Database(), v->TypeDefOid());
   if (!def) return false;
-  for (d_Object* m : def->Members())
-    if (auto* p = dynamic_cast<TTypeDef*>(m); p != nullptr && p->Name() == name) return true;
+  for (d_Object* m : def->Members()) {
+    if (auto* p = dynamic_cast<TSParam*>(m); p != nullptr && p->NameText() == name) return true;
+    if (auto* t = dynamic_cast<TTypeDef*>(m); t != nullptr && t->Name() == name) return true;
+  }
   return false;
 }
 
@@ -521,6 +561,24 @@ void TideVarProc::AppendStoredList(d_List* list, std::vector<Owned<d_Object>>& t
     element->SetTag(tag);
     target.push_back(std::move(element));
   }
+}
+
+std::unique_ptr<TideVarProc> TideVarProc::CreateForContext(d_Object* object) {
+  if (auto* behaviour = dynamic_cast<TBehav*>(object)) {
+    Owned<TtqADOClass> owner =
+        scope_loading::LoadModelClass(behaviour->Database(), behaviour->Owner()->GetTarget());
+    if (!owner) return nullptr;
+    return std::make_unique<TideBehavVarProc>(std::move(owner), behaviour);
+  }
+  auto* cls = dynamic_cast<TActiveDynObjectClass*>(object);
+  if (cls == nullptr) return nullptr;
+  if (OidIsNull(cls->Oid())) {
+    auto* model = dynamic_cast<TtqADOClass*>(cls);
+    return model != nullptr ? std::make_unique<TideClassVarProc>(*model) : nullptr;
+  }
+  Owned<TtqADOClass> loaded = scope_loading::LoadModelClass(cls->Database(), cls->Oid());
+  if (!loaded) return nullptr;
+  return std::make_unique<TideClassVarProc>(std::move(loaded));
 }
 
 void TideVarProc::AddEnumType(TTypeDef* type) {

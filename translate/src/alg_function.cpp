@@ -10,9 +10,14 @@
 #include <tq/lang/expression.h>
 #include <tq/lang/typedef.h>
 #include <tq/lang/varprocessor.h>
+#include <tq/model/behav_varproc.h>
 #include <tq/model/class_records.h>
+#include <tq/model/class_varproc.h>
+#include <tq/model/ide_var.h>
 #include <tq/model/ide_varproc.h>
+#include <tq/model/prj_varproc.h>
 #include <tq/model/project_database.h>
+#include <tq/model/schema_database.h>
 #include <tq/model/statements.h>
 #include <tq/model/variables.h>
 #include <tq/translate/alg_stm_proc.h>
@@ -25,8 +30,9 @@ TQ_DEFINE_STORED_CLASS(TideAlgFunction, TFunction, TFunction::kCode)
 
 namespace {
 
-constexpr const char* kNoClassScope = "No name scope for the class of the function";
-constexpr const char* kValueMisfits = "Значение переменной несовместимо с ее типом";
+constexpr const char* kBadClass = "Некорректный класс";
+constexpr const char* kBadValue = "Неверное начальное значение";
+constexpr const char* kUndefinedAtCreation = "Выражение не определено на момент создания объекта";
 
 // Every element of the list loaded, in list order; the list's cursor is left where it was.
 std::vector<Owned<d_Object>> LoadElements(d_List* list) {
@@ -46,43 +52,57 @@ bool LocalToACall(const d_Object* o) {
          dynamic_cast<const TIndependentVar*>(o) != nullptr;
 }
 
-// The initial value of a local variable fits its type.
-void CheckLocalValue(TVariable& v) {
-  if (OidIsNull(v.InitOid())) return;
-  Owned<TExpression> value = TExpression::LoadOwned(v.Database(), v.InitOid());
-  if (!value) throw TideException(kValueMisfits);
-  TypeDefPtr def = TideVarProc::LoadTypeDef(v.Database(), v.TypeDefOid());
-  bool fits = false;
+// The stored class loaded anew as a model class; none when it is not stored or does not load.
+Owned<TtqADOClass> LoadModelClass(TActiveDynObjectClass& cls) {
+  if (OidIsNull(cls.Oid()) || cls.Database() == nullptr) return nullptr;
   try {
-    fits = value->CheckType(TideVarProc::VarTypeToExpType(v.TypeCode()), def.get());
-  } catch (const TExpError&) {
-    fits = false;
+    return FetchSchemaAs<TtqADOClass>(cls.Database(), cls.Oid());
+  } catch (const Exception&) {
+    return nullptr;
   }
-  if (!fits) throw TideException(kValueMisfits);
+}
+
+// Whether the function's locals are checked as those of a global class: their values must be
+// known when an object of the class is made.
+bool GlobalContext(TideVarProc& scope, TActiveDynObjectClass* cls) {
+  if (auto* classScope = dynamic_cast<TideClassVarProc*>(&scope)) return classScope->Class().IsGlobal();
+  if (auto* model = dynamic_cast<TtqADOClass*>(cls)) return model->IsGlobal();
+  if (cls == nullptr) return false;
+  Owned<TtqADOClass> loaded = LoadModelClass(*cls);
+  return loaded && loaded->IsGlobal();
+}
+
+// The reason a local's initial value fails, or "" when it passes: the variables' check, then, for
+// the locals of a global class, a value that the current scope can work out. The function's formal
+// parameters count as known (they give an unassigned value); what gives no value at all does not.
+std::string LocalValueFault(TVariable& local, bool creation) {
+  std::string message;
+  if (!TideVar::CheckInitialValue(&local, creation, message)) return message.empty() ? kBadValue : message;
+  if (!creation || OidIsNull(local.InitOid())) return {};
+  Owned<TExpression> value = TExpression::LoadOwned(local.Database(), local.InitOid());
+  if (!value || value->Evaluate() == nullptr) return kUndefinedAtCreation;
+  return {};
 }
 
 }  // namespace
 
-std::unique_ptr<TideVarProc> MakeProjectScope(d_Database* db) {
-  auto scope = std::make_unique<TideVarProc>(db);
-  auto* project = dynamic_cast<TTQP*>(db);
-  if (project == nullptr) return scope;
-  for (Owned<d_Object>& c : LoadElements(project->CNL())) {
-    c->SetTag(0);
-    scope->AddLocal(c.release());
-  }
-  for (Owned<d_Object>& f : LoadElements(project->FPL())) {
-    f->SetTag(0);
-    scope->AddFunction(f.release());
-  }
-  return scope;
-}
+std::unique_ptr<TideVarProc> MakeProjectScope(d_Database* db) { return std::make_unique<TprjVarProc>(db); }
 
 std::unique_ptr<TideVarProc> MakeFunctionScope(d_Database* db, TActiveDynObjectClass* cls, TBehav* behaviour,
                                                IFunctionScopes* scopes) {
   if (cls == nullptr) return MakeProjectScope(db);
-  std::unique_ptr<TideVarProc> scope = scopes != nullptr ? scopes->MakeScope(*cls, behaviour) : nullptr;
-  if (!scope) throw TideException(kNoClassScope);
+  if (scopes != nullptr)
+    if (std::unique_ptr<TideVarProc> made = scopes->MakeScope(*cls, behaviour)) return made;
+  std::unique_ptr<TideVarProc> scope;
+  if (behaviour == nullptr) {
+    scope = TideVarProc::CreateForContext(cls);
+  } else if (auto* model = dynamic_cast<TtqADOClass*>(cls); model != nullptr && OidIsNull(cls->Oid())) {
+    scope = std::make_unique<TideBehavVarProc>(*model, behaviour);
+  } else if (Owned<TtqADOClass> loaded = LoadModelClass(*cls)) {
+    // The chart scope over the function's own class, the behaviour borrowed.
+    scope = std::make_unique<TideBehavVarProc>(std::move(loaded), behaviour);
+  }
+  if (!scope) throw TideException(kBadClass);
   return scope;
 }
 
@@ -123,18 +143,22 @@ bool TideAlgFunction::Check(TErrorList& items) {
     statements.SetReturnTypeDef(TideVarProc::LoadTypeDef(Database(), ResultTypeDefOid()));
     for (Owned<d_Object>& p : LoadElements(Params())) scope->AddLocal(p.release());
     ok = true;
+    const bool creation = GlobalContext(*scope, class_);
     for (Owned<d_Object>& l : LoadElements(Locals())) {
       d_Object* local = l.release();
       scope->AddLocal(local);
       auto* v = dynamic_cast<TVariable*>(local);
       if (v == nullptr) continue;
+      std::string fault;
       try {
-        CheckLocalValue(*v);
+        fault = LocalValueFault(*v, creation);
       } catch (const TideException& e) {
-        item->AddItem(static_cast<std::int32_t>(v->Oid()), e.Message());
-        ok = false;
+        fault = e.Message();
       } catch (const std::exception& e) {
-        item->AddItem(static_cast<std::int32_t>(v->Oid()), e.what());
+        fault = e.what();
+      }
+      if (!fault.empty()) {
+        item->AddItem(static_cast<std::int32_t>(v->Oid()), fault);
         ok = false;
       }
     }

@@ -1,11 +1,13 @@
 #include <tq/translate/install.h>
 
 #include <tq/lang/expression.h>
+#include <tq/model/behav_varproc.h>
 #include <tq/model/equations.h>
 #include <tq/model/formula_cycle_finder.h>
 #include <tq/model/schema_database.h>
 #include <tq/model/variables.h>
 #include <tq/translate/alg_function.h>
+#include <tq/translate/class_scopes.h>
 #include <tq/translate/formula_analyser.h>
 
 namespace tq {
@@ -38,6 +40,8 @@ class AnalyserCycleFinder final : public FormulaCycleFinder {
 void InstallTranslation() {
   static AnalyserCycleFinder finder;
   FormulaCycleFinderSwitch::Set(&finder);
+  static TideDerivativeUnknowns derivatives;
+  DerivativeUnknownsSwitch::Set(&derivatives);
 }
 
 }  // namespace tq

@@ -152,11 +152,14 @@ TEST_F(AlgFunction, BodyFaultsBecomeNestedItems) {
 
 TEST_F(AlgFunction, CheckWithoutAClassScopeIsAnItemNotAnException) {
   CompileInto(*fun, "procedure p is begin end p;");
-  fun->SetContext(cls.get(), nullptr);
+  // The context class is gone: no scope can be built for it.
+  Owned<TActiveDynObjectClass> copy = FetchSchemaAs<TActiveDynObjectClass>(db.get(), cls->Oid());
+  cls->Delete();
+  fun->SetContext(copy.get(), nullptr);
   TErrorList items;
   EXPECT_FALSE(fun->Check(items));
   ASSERT_EQ(items.size(), 1u);
-  EXPECT_FALSE(items[0]->Message().empty());
+  EXPECT_EQ(items[0]->Message(), "Некорректный класс");
 }
 
 // --- Source text --------------------------------------------------------------------------------------

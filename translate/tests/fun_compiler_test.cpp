@@ -326,14 +326,16 @@ TEST_F(FunCompiler, NewFunctionWithoutIdIsStoredOnlyWhenCompiled) {
   EXPECT_TRUE(Exists(fresh->Oid()));
 }
 
-TEST_F(FunCompiler, ClassFunctionWithoutScopeFactoryFails) {
-  Owned<TActiveDynObjectClass> cls = MakeOwned<TActiveDynObjectClass>(db.get());
-  cls->Insert();
+TEST_F(FunCompiler, ClassFunctionOfAClassThatIsGoneFails) {
+  Owned<TActiveDynObjectClass> gone = MakeOwned<TActiveDynObjectClass>(db.get());
+  gone->Insert();
+  Owned<TActiveDynObjectClass> cls = FetchSchemaAs<TActiveDynObjectClass>(db.get(), gone->Oid());
+  gone->Delete();
   ScriptedCompiler compiler(cls.get(), fun.get());
   const auto snapshot = Snapshot();
   TStrings text{"procedure p is begin end p;"};
   EXPECT_EQ(compiler.Compile(text, message), 1);
-  EXPECT_FALSE(message.empty());
+  EXPECT_EQ(message, "Некорректный класс");
   EXPECT_EQ(Snapshot(), snapshot);
 }
 

@@ -114,6 +114,8 @@ class TideClassVarProc : public TideVarProc {
 
  private:
   void Build();
+  // The enclosing classes, the nearest first, at most MaxEnclosingDepth of them.
+  std::vector<Owned<TtqADOClass>> EnclosingChain();
   struct Compound {
     std::string text;
     TQuaVar* node;  // owned

@@ -13,6 +13,7 @@
 // defined by each other end in the cycle check's report instead of endless recursion; so does a
 // chain of values nested deeper than MaxValueNesting.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -118,6 +119,12 @@ class TideVarProc : public TVarProcessor {
   static void AppendStoredList(d_List* list, std::vector<Owned<d_Object>>& target, std::uint8_t tag);
   // The objects loaded for two-part names (owned by the scope).
   const std::vector<Owned<d_Object>>& ExternalObjects() const { return externals_; }
+  // The scope of an element's context: a class gives its class scope (TideClassVarProc), a
+  // behaviour its chart scope (TideBehavVarProc) over the class that owns it; anything else none.
+  // A stored class is loaded anew and owned by the scope; a model class not stored yet is borrowed
+  // (the caller keeps it alive for the scope's life), as is the behaviour. None when the class does
+  // not load as a model class.
+  static std::unique_ptr<TideVarProc> CreateForContext(d_Object* object);
 
   // Class-wide switch, off at start: while on, code names of a project's global constants and
   // functions are qualified with the project's name. Change it through QualifyGlobalsScope.

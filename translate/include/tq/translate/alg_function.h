@@ -4,9 +4,11 @@
 // function editor and the text writers, the variables it depends on, and the delete of what it
 // owns.
 //
-// The scopes of classes and charts come from an IFunctionScopes the caller sets; without a class
-// the project scope over the function's base is used: the project's global constants are its
-// names and the project's global functions its functions.
+// A function of a class is read in the class scope (TideClassVarProc), one of a behaviour chart in
+// the chart scope (TideBehavVarProc); without a class the project scope (TprjVarProc) over the
+// function's base is used: the project's global constants are its names and the project's global
+// functions its functions. An IFunctionScopes the caller sets makes the class and chart scopes
+// instead (tests give scopes of their own).
 #include <memory>
 #include <vector>
 
@@ -29,11 +31,13 @@ class IFunctionScopes {
   virtual std::unique_ptr<TideVarProc> MakeScope(TActiveDynObjectClass& cls, TBehav* behaviour) = 0;
 };
 
-// The project scope over a base: the global constants of a project base as local names (tag 0),
-// its global functions as functions; an empty scope over any other base.
+// The project scope (TprjVarProc) over a base: the global constants of a project base as local
+// names (tag 0), its global functions as functions; an empty scope over any other base.
 std::unique_ptr<TideVarProc> MakeProjectScope(d_Database* db);
-// The scope of a function of cls and behaviour (through scopes), or of the project when cls is
-// nullptr. A class without a factory to make its scope raises TideException.
+// The scope of a function of cls and behaviour, or of the project when cls is nullptr: the one
+// scopes makes when it is given and makes one, else the class or chart scope of cls (a model class
+// not stored yet is borrowed, a stored class is loaded anew). A class that does not load as a model
+// class raises TideException "Некорректный класс".
 std::unique_ptr<TideVarProc> MakeFunctionScope(d_Database* db, TActiveDynObjectClass* cls, TBehav* behaviour,
                                                IFunctionScopes* scopes);
 
@@ -58,11 +62,13 @@ class TideAlgFunction : public TFunction {
   }
   TActiveDynObjectClass* ContextClass() const { return class_; }
   TBehav* ContextBehaviour() const { return behaviour_; }
-  // The factory of class and chart scopes (borrowed; nullptr: none).
+  // The factory of class and chart scopes that overrides the environment's (borrowed; nullptr: none).
   void SetScopes(IFunctionScopes* scopes) { scopes_ = scopes; }
 
-  // The local variables' initial values (each checked with the creation flag set when the context
-  // class is global), then, when all of them pass, the body. On failure one item for the function,
+  // The local variables' initial values by the variables' check (TideVar::CheckInitialValue, with
+  // the creation flag set when the context class is global: a local's value must then be one the
+  // scope can work out, "Выражение не определено на момент создания объекта" otherwise), then, when
+  // all of them pass, the body. On failure one item for the function,
   // with nested items (element, message) or the exception's message, is appended to items. Never
   // raises.
   bool Check(TErrorList& items);
