@@ -1,6 +1,6 @@
 // The class check over a project of 10^3 classes, each with 20 variables (5 parameters, inputs,
 // outputs and states), 10 equations (x_i' = -x_i + p_i and y_i = x_i + u_i) and 5 instances of the
-// class before it, on a real base file: built once per process by a child process (so that the
+// class before it (the first class, the leaf, has none), on a real base file: built once per process by a child process (so that the
 // building never counts in this process's memory), saved, and reopened here. Checking every class
 // one after the other is timed beside only loading every class, the baseline, in the same run.
 // peak_rss_MB is this process's peak after the row: run a row alone (--benchmark_filter) to read
