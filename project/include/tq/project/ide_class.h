@@ -110,14 +110,16 @@ class TideADOClass : public TtqADOClass {
   void DeleteContents();
 
   // --- Check (ide_class_check.cpp) ----------------------------------------------------------------
-  // The deepest nesting of local classes the check follows; a class nested deeper is reported.
+  // The deepest nesting of local classes the check follows; a class nested deeper is reported
+  // ("Слишком глубокая вложенность локальных классов"), as is a local class met before in the same
+  // check (a damaged base: "Некорректный класс"), and neither is followed.
   static constexpr std::size_t MaxLocalClassDepth = 64;
   // The class reloaded and checked: its superclass chain (one that dangles gives "Указанного
   // суперкласса не существует", one that loops "Некорректный класс", and the check ends), then with
   // the class scope current its own variables (a name hiding an inherited one, the type, the initial
-  // value), the cycles of initial values, the functions, the local classes (their names, then each
-  // one's check), the equation section, the chart, the instances and links, and for "Model" the
-  // project's root instance. One item for the class (its id) gathers what was found; it is appended
+  // value; a refused name is reported with the scope's reason), the cycles of initial values, the
+  // functions, the local classes (their names, then each one's check), the equation section, the
+  // chart, the instances and links, and for "Model" the project's root instance. One item for the class (its id) gathers what was found; it is appended
   // to items only when it holds something. True when the class passes. Never raises; the name
   // context is the same afterwards.
   bool Check(TErrorList& items);
