@@ -139,6 +139,24 @@ TEST_F(ClassCheckTest, FindingsGatherUnderTheClassItem) {
          return c->Oid();
        },
        true, {}},
+      {"a clean composite class: an instance whose output feeds the class's output",
+       [&] {
+         Owned<TideADOClass> part = AddClass("Part");
+         const TOID y = Declare(*part, TOutput::StaticClass(), {"y : double;"})[0];
+         Owned<TideADOClass> c = AddClass("Whole");
+         c->SetComposite(true);
+         c->Update();
+         const TOID out = Declare(*c, TOutput::StaticClass(), {"total : double;"})[0];
+         const TOID inst = AddInstance(*c, "i", part->Oid(), {y});
+         Owned<TLink> link = MakeOwned<TLink>(db.get());
+         link->InstanceA()->SetTarget(inst);
+         link->PortA()->SetTarget(y);
+         link->PortB()->SetTarget(out);
+         link->Insert();
+         c->Structure()->Links()->Append(link.get());
+         return c->Oid();
+       },
+       true, {}},
       {"a variable hiding an inherited one",
        [&] {
          Owned<TideADOClass> a = AddClass("HA");
