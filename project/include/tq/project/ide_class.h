@@ -5,12 +5,14 @@
 //
 // Walks over the superclass chain and over enclosing classes meet each class once: a damaged base
 // whose chain loops ends the walk where it comes back.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <tq/model/class_records.h>
+#include <tq/model/diagnostics.h>
 #include <tq/model/model_class.h>
 
 namespace tq {
@@ -107,6 +109,24 @@ class TideADOClass : public TtqADOClass {
   // record shares with its class port stays with the class port. Then reloads the class.
   void DeleteContents();
 
+  // --- Check (ide_class_check.cpp) ----------------------------------------------------------------
+  // The deepest nesting of local classes the check follows; a class nested deeper is reported
+  // ("Слишком глубокая вложенность локальных классов"), as is a local class met before in the same
+  // check (a damaged base: "Некорректный класс"), and neither is followed.
+  static constexpr std::size_t MaxLocalClassDepth = 64;
+  // The class reloaded and checked: its superclass chain (one that dangles gives "Указанного
+  // суперкласса не существует", one that loops "Некорректный класс", and the check ends), then with
+  // the class scope current its own variables (a name hiding an inherited one, the type, the initial
+  // value; a refused name is reported with the scope's reason), the cycles of initial values, the
+  // functions, the local classes (their names, then each one's check), the equation section, the
+  // chart, the instances and links, and for "Model" the project's root instance. One item for the class (its id) gathers what was found; it is appended
+  // to items only when it holds something. True when the class passes. Never raises; the name
+  // context is the same afterwards.
+  bool Check(TErrorList& items);
+  // The class scope's check of a new identifier for the object; its message on refusal. Any failure
+  // gives false.
+  bool CheckNewElement(TNamedObject* object, std::string& message);
+
  protected:
   ~TideADOClass() override = default;
   Owned<TtqADOClass> MakeModelClass(d_Database* db) const override;
@@ -117,6 +137,9 @@ class TideADOClass : public TtqADOClass {
   std::string NewLocalClassName(std::string_view baseName);
   // The contents of this class alone; the local classes are left to DeleteContents.
   void DeleteOwnContents();
+  // The check of one class at a nesting depth of local classes, within one run of Check.
+  struct CheckRun;
+  bool CheckClass(TErrorList& items, CheckRun& run, std::size_t depth);
 
   bool library_ = false;
 };

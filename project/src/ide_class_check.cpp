@@ -1,0 +1,199 @@
+// The class check of the environment: everything a class owns, checked with the class's own name
+// scope current, the findings gathered under one item per class.
+#include <tq/project/ide_class.h>
+
+#include <exception>
+#include <memory>
+#include <set>
+#include <utility>
+
+#include <tq/base/database.h>
+#include <tq/base/exceptions.h>
+#include <tq/base/kinds.h>
+#include <tq/lang/ambient.h>
+#include <tq/model/behav_varproc.h>
+#include <tq/model/chart_services.h>
+#include <tq/model/class_varproc.h>
+#include <tq/model/ide_var.h>
+#include <tq/model/project.h>
+#include <tq/model/project_database.h>
+#include <tq/model/schema_database.h>
+#include <tq/project/ide_instance.h>
+#include <tq/translate/alg_function.h>
+#include <tq/translate/class_scopes.h>
+#include <tq/translate/equation_section.h>
+
+#include "list_ids.h"
+
+namespace tq {
+
+namespace {
+
+const char* const kNoSuperclass = "Указанного суперкласса не существует";
+const char* const kBadClass = "Некорректный класс";
+const char* const kNameTaken = "Идентификатор уже используется: ";
+const char* const kTooDeep = "Слишком глубокая вложенность локальных классов";
+
+std::int32_t CodeOf(TOID id) { return static_cast<std::int32_t>(id); }
+
+bool IsStoredClassAt(d_Database& db, TOID id) {
+  if (OidIsNull(id) || OidIsVirtual(id) || (db.GetKind(id) & 0x7F) != kinds::UserObject) return false;
+  const ClassInfo* cls = db.ClassOfOid(id);
+  return cls != nullptr && cls->InheritsFrom(&TActiveDynObjectClass::StaticClass());
+}
+
+// The scopes a function of a class is checked in: the class's own scope over a fresh copy of it,
+// or the scope of one of its behaviours.
+class ClassFunctionScopes : public IFunctionScopes {
+ public:
+  std::unique_ptr<TideVarProc> MakeScope(TActiveDynObjectClass& cls, TBehav* behaviour) override {
+    Owned<TtqADOClass> copy = FetchSchemaAs<TideADOClass>(cls.Database(), cls.Oid());
+    if (behaviour != nullptr) return std::make_unique<TideBehavVarProc>(std::move(copy), behaviour);
+    return std::make_unique<TideClassVarProc>(std::move(copy));
+  }
+};
+
+// The message of an exception as the checks show it.
+std::string MessageOf(const std::exception& e) {
+  if (const auto* ide = dynamic_cast<const TideException*>(&e)) return ide->Message();
+  return e.what();
+}
+
+// Why the scope refused the name: a name in use, or one that is a keyword or no identifier.
+std::string Refusal(const TideVarProc& scope, const TNamedObject& object) {
+  return scope.Message().empty() ? kNameTaken + object.NameText() : scope.Message();
+}
+
+}  // namespace
+
+struct TideADOClass::CheckRun {
+  // The classes checked so far (a damaged base may list a class among its own local classes).
+  std::set<std::pair<const d_Database*, TOID>> met;
+  ClassFunctionScopes functionScopes;
+  TideClassScopes sectionScopes;
+};
+
+bool TideADOClass::CheckNewElement(TNamedObject* object, std::string& message) {
+  if (object == nullptr) return false;
+  try {
+    TideClassVarProc scope(*this);
+    if (scope.CheckNewIdentifier(object)) return true;
+    message = scope.Message();
+  } catch (const std::exception& e) {
+    message = MessageOf(e);
+  }
+  return false;
+}
+
+bool TideADOClass::Check(TErrorList& items) {
+  CheckRun run;
+  return CheckClass(items, run, 0);
+}
+
+bool TideADOClass::CheckClass(TErrorList& items, CheckRun& run, std::size_t depth) {
+  TErrorList nested;
+  std::string message;
+  bool ok = true;
+  const std::int32_t code = CodeOf(Oid());
+  const std::size_t contextDepth = ContextStackSwitch::Depth();
+  try {
+    Load();
+    run.met.insert({Database(), Oid()});
+    const SuperclassChainCheck chain = CheckSuperclassChain();
+    if (!chain.Sound()) {
+      // A chain that dangles (a deleted superclass, or an external reference that does not
+      // resolve) lacks what the class inherits; one that loops would be walked for ever.
+      message = chain.end == SuperclassChainEnd::Dangling ? kNoSuperclass : kBadClass;
+      ok = false;
+    } else {
+      std::unique_ptr<TideClassVarProc> scope;
+      try {
+        scope = std::make_unique<TideClassVarProc>(*this);
+      } catch (const std::exception&) {
+        scope.reset();
+      }
+      if (!scope) {
+        message = kBadClass;
+        ok = false;
+      } else {
+        VarProcessorScope context(scope.get());
+        d_Database& db = Db();
+        auto add = [&](TOID id, std::string text) {
+          nested.push_back(std::make_unique<TErrorInfo>(CodeOf(id), std::move(text)));
+          ok = false;
+        };
+
+        // The own variables: a name that hides an inherited one, the type, the initial value.
+        const bool hasSuperclass = OidIsAssigned(Reference()->GetTarget());
+        for (d_List* list : {PL(), IL(), OL(), SL(), CL()}) {
+          for (TOID id : ListIds(list)) {
+            if (OidIsNull(id)) continue;
+            Owned<TVariable> v = OwnedCast<TVariable>(db.LoadOwned(id));
+            if (!v) db.RaiseErrorAt(tqberr::SchemaRecord, id);
+            if (hasSuperclass && !scope->CheckNewIdentifier(v.get())) add(id, Refusal(*scope, *v));
+            std::string text;
+            if (!TideVar::CheckTypeDefinition(v.get(), text)) add(id, text);
+            if (!TideVar::CheckInitialValue(v.get(), IsGlobal(), text)) add(id, text);
+          }
+        }
+        if (std::string cycle; CheckInitCycles(cycle)) add(Oid(), cycle);
+
+        for (TOID id : ListIds(Functions())) {
+          if (OidIsNull(id)) continue;
+          Owned<TideAlgFunction> f = FetchSchemaAs<TideAlgFunction>(&db, id);
+          f->SetContext(this, nullptr);
+          f->SetScopes(&run.functionScopes);
+          if (!f->Check(nested)) ok = false;
+        }
+
+        // Local classes, each under its own name scope; a nesting deeper than the limit, or a
+        // class met before in this run (a damaged base), is reported and not followed.
+        for (TOID id : ListIds(LocalClasses())) {
+          if (!IsStoredClassAt(db, id)) continue;
+          Owned<TideADOClass> local = FetchSchemaAs<TideADOClass>(&db, id);
+          if (!scope->CheckNewIdentifier(local.get())) add(id, Refusal(*scope, *local));
+          if (run.met.count({&db, id}) != 0) {
+            add(id, kBadClass);
+          } else if (depth + 1 > MaxLocalClassDepth) {
+            add(id, kTooDeep);
+          } else if (!local->CheckClass(nested, run, depth + 1)) {
+            ok = false;
+          }
+        }
+
+        TideContinuous section(&db, Oid(), run.sectionScopes);
+        if (!section.Check(nested)) ok = false;
+        if (!chartServices().Check(*Chart(), nested)) ok = false;
+
+        for (TOID id : ListIds(Structure()->Instances())) {
+          if (OidIsNull(id)) continue;
+          if (!FetchSchemaAs<TideDevInst>(&db, id)->Check(nested)) ok = false;
+        }
+        for (TOID id : ListIds(Structure()->Links())) {
+          if (OidIsNull(id)) continue;
+          if (!FetchSchemaAs<TideLink>(&db, id)->Check(nested)) ok = false;
+        }
+
+        // The model's check covers the instance of the model that the project header holds.
+        auto* project = dynamic_cast<TTQP*>(&db);
+        if (NameText() == "Model" && project != nullptr && project->PrjH() != nullptr) {
+          const TOID root = project->PrjH()->RootInstance()->Oid();
+          if (OidIsAssigned(root) && !FetchSchemaAs<TideDevInst>(&db, root)->Check(nested)) ok = false;
+        }
+      }
+    }
+  } catch (const std::exception& e) {
+    message = MessageOf(e);
+    ok = false;
+  }
+  // The scope guard has taken its context off already; a sub-check that left one on is undone too.
+  if (ContextStackSwitch::Depth() > contextDepth) ContextStackSwitch::Unwind(contextDepth);
+  if (!nested.empty() || !message.empty()) {
+    auto item = std::make_unique<TErrorInfo>(code, message);
+    for (std::unique_ptr<TErrorInfo>& n : nested) item->AddItem(std::move(n));
+    items.push_back(std::move(item));
+  }
+  return ok;
+}
+
+}  // namespace tq
