@@ -317,18 +317,14 @@ bool TAlgStmProc::CheckSend(TSendStm* s, TErrorList& items) {
     TVariable* variable = dynamic_cast<TVariable*>(signal.get());
     if (auto* q = dynamic_cast<TQuaVar*>(signal.get())) variable = dynamic_cast<TVariable*>(q->Member());
     if (variable == nullptr) RaiseError(29);
-    TypeDefPtr def = TideVarProc::LoadTypeDef(db, variable->TypeDefOid());
-    std::vector<TTypeDef*> formals;
-    if (def)
-      for (d_Object* m : def->Members())
-        if (auto* p = dynamic_cast<TTypeDef*>(m)) formals.push_back(p);
+    const stm::SignalFormals formals(db, variable);
     std::vector<TOID> args = ElementIds(s->Args());
     if (args.size() < formals.size()) RaiseError(25);
     if (args.size() > formals.size()) RaiseError(26);
     for (std::size_t i = 0; i < args.size(); ++i) {
       Owned<TExpression> arg = stm::LoadTree(db, args[i]);
-      const TExpType type = formals[i]->GetExpType();
-      if (!Fits(arg.get(), type, CompoundTypes.Contains(type) ? formals[i] : nullptr)) RaiseError(16);
+      const TExpType type = formals[i].type;
+      if (!Fits(arg.get(), type, CompoundTypes.Contains(type) ? formals[i].def : nullptr)) RaiseError(16);
     }
     return true;
   });

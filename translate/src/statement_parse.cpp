@@ -419,11 +419,7 @@ void TAlgStmProc::ParseSend(d_List* target) {
   }
   // The signal's parameters: the members of its stored type definition.
   auto* v = dynamic_cast<TVariable*>(variable);
-  TypeDefPtr def = v != nullptr ? TideVarProc::LoadTypeDef(db_, v->TypeDefOid()) : nullptr;
-  std::vector<TTypeDef*> formals;
-  if (def)
-    for (d_Object* m : def->Members())
-      if (auto* p = dynamic_cast<TTypeDef*>(m)) formals.push_back(p);
+  const stm::SignalFormals formals(db_, v);
   Owned<TSendStm> s = MakeOwned<TSendStm>(db_);
   s->Insert();
   if (Current().kind == lkLParen) {
@@ -431,8 +427,8 @@ void TAlgStmProc::ParseSend(d_List* target) {
     for (std::size_t i = 0; i < formals.size(); ++i) {
       scanner_->ClearLexem();
       Owned<TExpression> arg = ParseExpression(epf::RParenEnds);
-      const TExpType type = formals[i]->GetExpType();
-      if (!FitsType(arg.get(), type, CompoundTypes.Contains(type) ? formals[i] : nullptr)) RaiseError(16);
+      const TExpType type = formals[i].type;
+      if (!FitsType(arg.get(), type, CompoundTypes.Contains(type) ? formals[i].def : nullptr)) RaiseError(16);
       arg->Insert();
       s->Args()->Append(arg.get());
       const TLexem& sep = Current();

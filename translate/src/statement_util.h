@@ -1,11 +1,14 @@
 #pragma once
 // Helpers shared by the parse, the check and the rendering of statements.
 #include <string>
+#include <vector>
 
 #include <tq/base/database.h>
 #include <tq/base/object.h>
 #include <tq/lang/expression.h>
 #include <tq/lang/formalparam.h>
+#include <tq/lang/typedef.h>
+#include <tq/model/ide_varproc.h>
 #include <tq/model/variables.h>
 
 namespace tq::stm {
@@ -60,6 +63,40 @@ inline bool IsInParam(d_Object* v) {
 inline bool IsFunctionLocal(d_Object* v) {
   return dynamic_cast<TFParam*>(v) != nullptr || dynamic_cast<TLVar*>(v) != nullptr;
 }
+
+// The formal parameters of a signal variable, read from its stored type definition: its members are
+// bare parameter types (the expression layer's form) or the parameter variables a declaration
+// stores, each with its own type code and type definition.
+class SignalFormals {
+ public:
+  SignalFormals(d_Database* db, TVariable* signal) {
+    if (signal == nullptr) return;
+    def_ = TideVarProc::LoadTypeDef(db, signal->TypeDefOid());
+    if (!def_) return;
+    for (d_Object* m : def_->Members()) {
+      if (auto* t = dynamic_cast<TTypeDef*>(m)) {
+        formals_.push_back({t->GetExpType(), t});
+      } else if (auto* p = dynamic_cast<TSParam*>(m)) {
+        TypeDefPtr own = TideVarProc::LoadTypeDef(p->Database(), p->TypeDefOid());
+        formals_.push_back({TideVarProc::VarTypeToExpType(p->TypeCode()), own.get()});
+        owned_.push_back(std::move(own));
+      }
+    }
+  }
+  struct Formal {
+    TExpType type;
+    TTypeDef* def;  // nullptr for a scalar parameter
+  };
+  const std::vector<Formal>& List() const { return formals_; }
+  std::size_t size() const { return formals_.size(); }
+  bool empty() const { return formals_.empty(); }
+  const Formal& operator[](std::size_t i) const { return formals_[i]; }
+
+ private:
+  TypeDefPtr def_;
+  std::vector<TypeDefPtr> owned_;
+  std::vector<Formal> formals_;
+};
 
 // Counts one level of statement nesting for the life of the guard.
 class DepthGuard {

@@ -4,6 +4,8 @@
 
 #include <functional>
 
+#include <tq/model/var_def_proc.h>
+
 #include "support/statement_fixture.h"
 
 namespace tq::testing {
@@ -200,6 +202,38 @@ TEST_F(StatementCheck, AListThatHoldsItsOwnStatementStopsAtTheNestingLimit) {
   EXPECT_LT(lines.size(), 3u * TAlgStmProc::MaxStatementNesting + 10);
   // Take the loop out again so that the list can be deleted.
   alt->Stms()->RemoveAt(2);
+}
+
+}  // namespace
+}  // namespace tq::testing
+
+namespace tq::testing {
+namespace {
+
+// A signal declared in text stores its parameters as parameter variables, not as bare types: SEND
+// takes its formals from them when it is parsed and when it is checked again.
+TEST_F(StatementCheck, SendToADeclaredSignalTakesItsStoredParameters) {
+  const std::vector<TVariable*> declared = TVarDefProc::ParseDeclarations(
+      *scope, TOutput::StaticClass(), TStrings{"sig : signal(p1: double; p2: integer);"});
+  ASSERT_EQ(declared.size(), 1u);
+  struct Row {
+    const char* text;
+    bool parses;
+  } rows[] = {
+      {"send sig(1.5, 2);", true},
+      {"^sig(x, 2);", true},
+      {"send sig(1.5);", false},
+      {"send sig(1.5, 2, 3);", false},
+      {"send sig;", false},
+      {"send sig(true, 2);", false},
+  };
+  for (const Row& r : rows) {
+    EXPECT_EQ(Parse(r.text), r.parses) << r.text << ": " << message;
+    if (!r.parses) continue;
+    bool ok = false;
+    EXPECT_EQ(Check(ok), std::vector<Item>{}) << r.text;
+    EXPECT_TRUE(ok) << r.text;
+  }
 }
 
 }  // namespace
