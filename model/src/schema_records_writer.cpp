@@ -56,7 +56,9 @@ SchemaFieldType SchemaFieldTypeOf(unsigned classCode, const schema::FieldDef& fi
     case K::Bool: return {5};
     case K::Char: return {10};
     case K::Real: return {7};
-    // A length byte and up to seven characters, coded with the base keyword as code 11 reads them.
+    // A length byte and up to seven characters: code 11 with a maximum length of 7 spans the same
+    // eight bytes. The letters are coded with the base keyword in every base, while code 11
+    // decodes them only in a base with coded strings; no code reads them decoded everywhere.
     case K::KindCode: return {11, 7};
     case K::Tree: return {29};
     // The left side of an equation is kept as a plain identifier.
