@@ -6,6 +6,7 @@
 #include <tq/base/kinds.h>
 #include <tq/base/list.h>
 #include <tq/model/project_database.h>
+#include <tq/model/schema_records_writer.h>
 
 namespace tq {
 
@@ -36,6 +37,8 @@ void WriteProjectTemplate(const std::string& path) {
       if (!db.AddName(ProjectRootNames[i], list->Oid()))
         throw Exception(std::string("The root ") + ProjectRootNames[i] + " of " + path + " cannot be named");
     }
+    // The base describes its own classes and roots, so that queries can name them.
+    WriteProjectSchemaRecords(db);
     db.CloseBase(true);
   } catch (...) {
     if (db.IsOpen()) db.CloseBase(false);

@@ -151,8 +151,6 @@ class RebindTest : public ProjectBaseTest {
     ADD_FAILURE() << name;
     return nullptr;
   }
-  ProjectListQuery query;
-  ExternalQueryScope useQuery{&query};
   d_Database* lib = nullptr;
 };
 
@@ -215,8 +213,6 @@ TEST_F(ProjectBaseTest, QueryableNamesAreIdentifiersJoinedByDots) {
 }
 
 TEST_F(ProjectBaseTest, TheRootClassIsFoundInTheLibraryBaseOfTheSearchFolders) {
-  ProjectListQuery query;
-  ExternalQueryScope useQuery{&query};
   EXPECT_EQ(db->FindRootClassOid(), NullOid) << "no library base in the search folders";
   db->SetSearchFolders(std::filesystem::path(TQ_LIBRARY_BASE).parent_path().string() + ";");
   const TOID root = db->FindRootClassOid();
@@ -231,7 +227,8 @@ TEST_F(ProjectBaseTest, TheRootClassIsFoundInTheLibraryBaseOfTheSearchFolders) {
   EXPECT_EQ(cls->GetOptions(), "CEGI   ");
   EXPECT_TRUE(cls->GetInstances(0).empty());
   EXPECT_EQ(db->FindRootClassOid(), root) << "one reference for the one target";
-  EXPECT_EQ(query.texts.back(), "select TActiveDynObjectClass from CL where Name='CDevice';");
+  ASSERT_NE(db->FindExternalRef(root), nullptr);
+  EXPECT_EQ(db->FindExternalRef(root)->Query, "select TActiveDynObjectClass from CL where Name='CDevice';");
 
   // A class made a direct descendant of the root holds the reference as its superclass, and the
   // chain resolves it to the class in the library base.

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include <tq/base/external_query.h>
 #include <tq/base/memos.h>
 
 #include <tq/base/kernel_testing.h>
@@ -39,67 +38,6 @@ inline std::string IntegrityOf(const std::string& path) {
   sqlite3_close(h);
   return result;
 }
-
-// A stand-in for the query layer over project bases: "select <class> from <list> [where
-// Name='<name>'];", the list being a root of the base or, from a class, one of its variable lists.
-// Every element of the list whose name matches is found.
-struct ProjectListQuery : ExternalQuery {
-  std::vector<std::string> texts;  // every query run, in order
-  std::vector<TOID> Execute(d_Database& base, d_Object* start, const std::string& text) override {
-    texts.push_back(text);
-    // select <class> from <list>[ where Name='<name>'];
-    std::string rest = text;
-    auto take = [&rest](const std::string& word) {
-      if (rest.compare(0, word.size(), word) != 0) return false;
-      rest.erase(0, word.size());
-      return true;
-    };
-    const std::size_t from = rest.find(" from ");
-    if (!take("select ") || from == std::string::npos || rest.empty() || rest.back() != ';')
-      throw tqb_Error("unexpected query: " + text);
-    rest.erase(0, rest.find(" from ") + 6);
-    rest.pop_back();
-    std::string name = rest, wanted;
-    bool byName = false;
-    if (const std::size_t where = rest.find(" where Name='"); where != std::string::npos) {
-      name = rest.substr(0, where);
-      wanted = rest.substr(where + 13);
-      if (wanted.empty() || wanted.back() != '\'') throw tqb_Error("unexpected query: " + text);
-      wanted.pop_back();
-      byName = true;
-    }
-    // The start is the reference of the context; the list is its target's.
-    Owned<d_Object> target;
-    if (auto* ext = dynamic_cast<TtqbExtObj*>(start)) {
-      TtqbExtObj* known = ext->Database()->FindExternalRef(ext->Oid());
-      const TOID id = known != nullptr ? known->Target : ext->Target;
-      target = base.LoadOwned(id);
-      start = target.get();
-    }
-    d_List* list = nullptr;
-    Owned<d_List> root;
-    if (auto* cls = dynamic_cast<TActiveDynObjectClass*>(start)) {
-      if (name == "PL") list = cls->PL();
-      if (name == "IL") list = cls->IL();
-      if (name == "OL") list = cls->OL();
-      if (name == "SL") list = cls->SL();
-      if (name == "CL") list = cls->CL();
-    } else if (start == nullptr && OidIsAssigned(base.FindName(name))) {
-      root = MakeOwned<d_List>(&base);
-      root->SetOid(base.FindName(name));
-      root->Load();
-      list = root.get();
-    }
-    if (list == nullptr) throw tqb_Error("no list " + name);
-    std::vector<TOID> found;
-    for (std::int32_t p = 1; p <= list->Count(); ++p) {
-      const TOID id = list->GetOIDAt(p);
-      Owned<TNamedObject> e = OwnedCast<TNamedObject>(base.LoadOwned(id));
-      if (e && (!byName || e->NameText() == wanted)) found.push_back(id);
-    }
-    return found;
-  }
-};
 
 struct RecordingPrompter : Prompter {
   struct Box {

@@ -21,6 +21,7 @@
 #include <tq/model/project_template.h>
 #include <tq/model/schema_database.h>
 #include <tq/model/schema_object.h>
+#include <tq/model/schema_records_writer.h>
 #include <tq/model/schema_table.h>
 #include <tq/model/statements.h>
 #include <tq/model/variables.h>

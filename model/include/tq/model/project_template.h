@@ -1,7 +1,8 @@
 #pragma once
 // The empty project base that new projects are copied from: a base whose version record is the
-// schema signature, with the header (version 4.0, model building on) and the six empty root lists
-// under their root names. The system never writes a version record into a base it opens as a
+// schema signature, with the header (version 4.0, model building on), the six empty root lists
+// under their root names, and the schema records that describe the project's classes and roots
+// (schema_records_writer.h). The system never writes a version record into a base it opens as a
 // project; this is the one place that makes one.
 #include <string>
 
