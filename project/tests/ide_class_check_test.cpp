@@ -291,8 +291,6 @@ TEST_F(ClassCheckTest, TheModelCoversTheRootInstanceOfTheProject) {
 
 // A superclass in the library base is held as an external reference: resolved, it is a class.
 TEST_F(ClassCheckTest, ASuperclassInTheLibraryBasePassesWhileItResolves) {
-  ProjectListQuery query;
-  ExternalQueryScope useQuery{&query};
   db->SetSearchFolders(std::filesystem::path(TQ_LIBRARY_BASE).parent_path().string() + ";");
   const TOID root = db->FindRootClassOid();
   ASSERT_TRUE(OidIsAssigned(root));
