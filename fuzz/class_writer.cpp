@@ -20,6 +20,7 @@
 #include <tq/base/text_writer.h>
 #include <tq/lang/ambient.h>
 #include <tq/lang/install.h>
+#include <tq/translate/install.h>
 #include <tq/model/model.h>
 #include <tq/testing/class_scopes.h>
 #include <tq/translate/class_writer.h>
@@ -196,6 +197,7 @@ void Build(World& w, Input& in, TOID cls) {
 // The language is plugged into the object base once, before the first input.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   tq::InstallLanguage();
+  tq::InstallTranslation();
   return 0;
 }
 

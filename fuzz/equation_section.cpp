@@ -20,6 +20,7 @@
 #include <tq/lang/exp_processor.h>
 #include <tq/lang/expression.h>
 #include <tq/lang/install.h>
+#include <tq/translate/install.h>
 #include <tq/lang/varprocessor.h>
 #include <tq/model/model.h>
 #include <tq/testing/class_scopes.h>
@@ -110,6 +111,7 @@ struct World {
 // The language is plugged into the object base once, before the first input.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   tq::InstallLanguage();
+  tq::InstallTranslation();
   return 0;
 }
 

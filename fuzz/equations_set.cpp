@@ -21,6 +21,7 @@
 #include <tq/lang/varprocessor.h>
 #include <tq/translate/equations_set.h>
 #include <tq/lang/install.h>
+#include <tq/translate/install.h>
 #include <tq/testing/fresh_base.h>
 
 namespace {
@@ -96,6 +97,7 @@ struct Result {
 // The language is plugged into the object base once, before the first input.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   tq::InstallLanguage();
+  tq::InstallTranslation();
   return 0;
 }
 

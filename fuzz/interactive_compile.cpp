@@ -9,6 +9,7 @@
 #include <string>
 
 #include <tq/lang/install.h>
+#include <tq/translate/install.h>
 #include <tq/lang/scanner.h>
 #include <tq/translate/interactive_compile.h>
 
@@ -24,6 +25,7 @@ constexpr const char* Mark = " ~~ \x01M";
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   tq::InstallLanguage();
+  tq::InstallTranslation();
   return 0;
 }
 

@@ -19,6 +19,7 @@
 #include <tq/model/model.h>
 #include <tq/translate/formula_analyser.h>
 #include <tq/lang/install.h>
+#include <tq/translate/install.h>
 
 namespace {
 
@@ -156,6 +157,7 @@ void Run(Bytes& in) {
 // The language is plugged into the object base once, before the first input.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   tq::InstallLanguage();
+  tq::InstallTranslation();
   return 0;
 }
 

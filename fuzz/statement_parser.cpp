@@ -18,6 +18,7 @@
 #include <tq/model/model.h>
 #include <tq/translate/alg_stm_proc.h>
 #include <tq/lang/install.h>
+#include <tq/translate/install.h>
 #include <tq/testing/fresh_base.h>
 
 #include "scope_world.h"
@@ -89,6 +90,7 @@ std::string Join(const std::vector<std::string>& lines) {
 // The language is plugged into the object base once, before the first input.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   tq::InstallLanguage();
+  tq::InstallTranslation();
   return 0;
 }
 
