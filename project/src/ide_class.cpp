@@ -103,6 +103,14 @@ BoxLayout StoredLayout(TActiveDynObjectClass& cls) {
   return b;
 }
 
+// id and base set to what id names: id itself in db, or the target of the external reference it is.
+// False for a reference that does not resolve.
+bool FollowExternalRef(d_Database& db, TOID& id, d_Database*& base) {
+  base = &db;
+  if (!OidIsAssigned(id) || (db.GetKind(id) & 0x7F) != kinds::ExternalRef) return true;
+  return db.ExternalTarget(id, id, base);
+}
+
 }  // namespace
 
 Owned<TideADOClass> IdeSuperclass(TtqADOClass& cls) {
@@ -387,20 +395,16 @@ void TideADOClass::PurgeInstancePortsOf(TtqADOClass& cls) {
     if (OidIsNull(instId)) continue;
     Owned<TDevInst> inst = FetchSchemaAs<TDevInst>(&db, instId);
     TOID classId = inst->ClassRef()->GetTarget();
-    d_Database* classBase = &db;
-    if (OidIsAssigned(classId) && (db.GetKind(classId) & 0x7F) == kinds::ExternalRef &&
-        !db.ExternalTarget(classId, classId, classBase))
-      continue;
+    d_Database* classBase = nullptr;
+    if (!FollowExternalRef(db, classId, classBase)) continue;
     if (classBase != cls.Database() || classId != cls.Oid()) continue;
     d_List* list = inst->Ports();
     for (TOID portId : ListIds(list)) {
       if (OidIsNull(portId)) continue;
       Owned<TItfInst> port = FetchSchemaAs<TItfInst>(&db, portId);
       TOID classPort = port->ClassPort()->GetTarget();
-      d_Database* portBase = &db;
-      if (OidIsAssigned(classPort) && (db.GetKind(classPort) & 0x7F) == kinds::ExternalRef &&
-          !db.ExternalTarget(classPort, classPort, portBase))
-        portBase = nullptr;
+      d_Database* portBase = nullptr;
+      if (!FollowExternalRef(db, classPort, portBase)) portBase = nullptr;
       if (portBase == cls.Database() && ports.count(classPort) != 0) continue;
       list->RemoveOID(portId);
       port->Delete();

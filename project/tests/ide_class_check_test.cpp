@@ -18,7 +18,7 @@
 #include <tq/project/ide_instance.h>
 #include <tq/testing/trees.h>
 
-#include "project_fixture.h"
+#include "declaring_fixture.h"
 
 namespace tq::testing {
 namespace {
@@ -37,33 +37,8 @@ std::vector<std::string> Render(const TErrorList& items) {
   return out;
 }
 
-class ClassCheckTest : public ProjectBaseTest {
+class ClassCheckTest : public DeclaringTest {
  protected:
-  // Variables of the kind declared into cls, one scope per class so later lines see earlier ones.
-  std::vector<TOID> Declare(TideADOClass& cls, const ClassInfo& kind, const TStrings& lines) {
-    std::unique_ptr<TideVarProc>& scope = scopes[cls.Oid()];
-    if (!scope) scope = std::make_unique<TideVarProc>(db.get());
-    std::vector<TOID> ids;
-    for (TVariable* v : TVarDefProc::ParseDeclarations(*scope, kind, lines)) {
-      if (&kind == &TParameter::StaticClass()) cls.PL()->Append(v);
-      if (&kind == &TInput::StaticClass()) cls.IL()->Append(v);
-      if (&kind == &TOutput::StaticClass()) cls.OL()->Append(v);
-      if (&kind == &TState::StaticClass()) cls.SL()->Append(v);
-      if (&kind == &TConstant::StaticClass()) cls.CL()->Append(v);
-      v->Update();
-      ids.push_back(v->Oid());
-    }
-    return ids;
-  }
-  Owned<TideADOClass> AddLocal(TideADOClass& owner, const std::string& name) {
-    Owned<TideADOClass> l = TideADOClass::NewClass(db.get());
-    l->SetNameText(name);
-    l->SetKindCode("CELI");
-    l->Owner()->SetTarget(owner.Oid());
-    l->Update();
-    owner.LocalClasses()->Append(l.get());
-    return l;
-  }
   // A function of cls with a local variable of the type code whose value is the integer given.
   void AddFunction(TideADOClass& cls, std::uint16_t localType, int value) {
     Owned<TFunction> f = MakeOwned<TFunction>(db.get());
@@ -103,9 +78,6 @@ class ClassCheckTest : public ProjectBaseTest {
     }
     return {ok, Render(items)};
   }
-
-  LanguageScope language{"TQLKW", '"'};
-  std::map<TOID, std::unique_ptr<TideVarProc>> scopes;
 };
 
 TEST_F(ClassCheckTest, FindingsGatherUnderTheClassItem) {

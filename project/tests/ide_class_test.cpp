@@ -357,11 +357,6 @@ TEST_F(DeleteTest, DeletingAClassBringsTheBaseBackToItsRecordsBefore) {
   }
 }
 
-}  // namespace
-}  // namespace tq::testing
-
-namespace tq::testing {
-namespace {
 
 TEST_F(ClassTest, InitialValuesThatReferToEachOtherAreACycle) {
   Owned<TideADOClass> cls = AddClass("C");
@@ -431,25 +426,11 @@ TEST_F(ClassTest, EquationsUsePortDirectlyQualifiedOrInALocalClass) {
   EXPECT_NE(dynamic_cast<TideLink*>(links[0].get()), nullptr);
 }
 
-}  // namespace
-}  // namespace tq::testing
-
-namespace tq::testing {
-namespace {
 
 TEST_F(ClassTest, LocalClassesThatLeadBackEndTheWalksOnADamagedBase) {
   Owned<TideADOClass> a = AddClass("A");
-  auto local = [&](TideADOClass& owner, const std::string& name) {
-    Owned<TideADOClass> l = TideADOClass::NewClass(db.get());
-    l->SetNameText(name);
-    l->SetKindCode("CELI");
-    l->Owner()->SetTarget(owner.Oid());
-    l->Update();
-    owner.LocalClasses()->Append(l.get());
-    return l;
-  };
-  Owned<TideADOClass> b = local(*a, "B");
-  Owned<TideADOClass> c = local(*b, "C");
+  Owned<TideADOClass> b = AddLocal(*a, "B");
+  Owned<TideADOClass> c = AddLocal(*b, "C");
   // C's list holds A, and A's owner is C: both walks would come back for ever.
   c->LocalClasses()->Append(a.get());
   a->SetKindCode("CELI");

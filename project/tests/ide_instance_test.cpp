@@ -12,29 +12,13 @@
 #include <tq/project/ide_instance.h>
 #include <tq/testing/trees.h>
 
-#include "project_fixture.h"
+#include "declaring_fixture.h"
 
 namespace tq::testing {
 namespace {
 
-class StructureTest : public ProjectBaseTest {
+class StructureTest : public DeclaringTest {
  protected:
-  // Declares variables of the kind in cls, through one scope per class so that later lines see the
-  // parameters.
-  std::vector<TOID> Declare(TideADOClass& cls, const ClassInfo& kind, const TStrings& lines) {
-    std::unique_ptr<TideVarProc>& scope = scopes[cls.Oid()];
-    if (!scope) scope = std::make_unique<TideVarProc>(db.get());
-    std::vector<TOID> ids;
-    for (TVariable* v : TVarDefProc::ParseDeclarations(*scope, kind, lines)) {
-      if (&kind == &TParameter::StaticClass()) cls.PL()->Append(v);
-      if (&kind == &TInput::StaticClass()) cls.IL()->Append(v);
-      if (&kind == &TOutput::StaticClass()) cls.OL()->Append(v);
-      // A signal with parameters is stored before its type is complete: write what was read.
-      v->Update();
-      ids.push_back(v->Oid());
-    }
-    return ids;
-  }
   TOID AddLink(TActiveDynObjectClass& owner, TOID instA, TOID portA, TOID instB, TOID portB) {
     Owned<TLink> link = MakeOwned<TLink>(db.get());
     link->InstanceA()->SetTarget(instA);
@@ -65,9 +49,6 @@ class StructureTest : public ProjectBaseTest {
     inst.ActualParams()->Append(actual.get());
     return actual->Oid();
   }
-
-  LanguageScope language{"TQLKW", '"'};
-  std::map<TOID, std::unique_ptr<TideVarProc>> scopes;
 };
 
 TEST_F(StructureTest, LinksJoinOneDeliveringEndToOneReceivingEndOfFittingTypes) {

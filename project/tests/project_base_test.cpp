@@ -295,11 +295,6 @@ TEST_F(ProjectBaseTest, PurgedInstancesLoseThePortRecordsOfRemovedPorts) {
   EXPECT_EQ(portsOf(inOther), (std::vector<TOID>{in, out})) << "instances of other classes are left alone";
 }
 
-}  // namespace
-}  // namespace tq::testing
-
-namespace tq::testing {
-namespace {
 
 struct RecordingProgress : ProgressSink {
   std::vector<std::string> seen;

@@ -85,6 +85,16 @@ class ProjectBaseTest : public ::testing::Test {
     if (listed) db->CL()->Append(cls.get());
     return cls;
   }
+  // A new local class of owner named name.
+  Owned<TideADOClass> AddLocal(TideADOClass& owner, const std::string& name) {
+    Owned<TideADOClass> l = TideADOClass::NewClass(db.get());
+    l->SetNameText(name);
+    l->SetKindCode("CELI");
+    l->Owner()->SetTarget(owner.Oid());
+    l->Update();
+    owner.LocalClasses()->Append(l.get());
+    return l;
+  }
   Owned<TideADOClass> Load(TOID id) { return FetchSchemaAs<TideADOClass>(db.get(), id); }
 
   // A stored variable of class T named name, appended to the list of cls that list picks.

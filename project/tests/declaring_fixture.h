@@ -1,0 +1,41 @@
+#pragma once
+// A project base whose classes get their variables from declaration lines, read through one scope per
+// class so that later lines see the earlier ones (the parameters a size or a value names).
+#include <map>
+#include <memory>
+#include <vector>
+
+#include <tq/base/strings_buffer.h>
+#include <tq/lang/ambient.h>
+#include <tq/model/ide_varproc.h>
+#include <tq/model/var_def_proc.h>
+
+#include "project_fixture.h"
+
+namespace tq::testing {
+
+class DeclaringTest : public ProjectBaseTest {
+ protected:
+  // Variables of the kind declared into cls, appended to the class's list of that kind.
+  std::vector<TOID> Declare(TideADOClass& cls, const ClassInfo& kind, const TStrings& lines) {
+    std::unique_ptr<TideVarProc>& scope = scopes[cls.Oid()];
+    if (!scope) scope = std::make_unique<TideVarProc>(db.get());
+    std::vector<TOID> ids;
+    for (TVariable* v : TVarDefProc::ParseDeclarations(*scope, kind, lines)) {
+      if (&kind == &TParameter::StaticClass()) cls.PL()->Append(v);
+      if (&kind == &TInput::StaticClass()) cls.IL()->Append(v);
+      if (&kind == &TOutput::StaticClass()) cls.OL()->Append(v);
+      if (&kind == &TState::StaticClass()) cls.SL()->Append(v);
+      if (&kind == &TConstant::StaticClass()) cls.CL()->Append(v);
+      // A signal with parameters is stored before its type is complete: write what was read.
+      v->Update();
+      ids.push_back(v->Oid());
+    }
+    return ids;
+  }
+
+  LanguageScope language{"TQLKW", '"'};
+  std::map<TOID, std::unique_ptr<TideVarProc>> scopes;
+};
+
+}  // namespace tq::testing
