@@ -9,35 +9,16 @@
 #include <tq/base/external_query.h>
 #include <tq/base/notice.h>
 
+#include "library_base_fixture.h"
 #include "model_class_fixture.h"
 
 namespace tq::testing {
 namespace {
 
-// Finds the root of the queried name; finds nothing while failing.
-struct RootQuery : ExternalQuery {
-  std::vector<TOID> Execute(d_Database& base, d_Object*, const std::string& text) override {
-    if (failing) return {};
-    const TOID id = base.FindName(text);
-    return OidIsNull(id) ? std::vector<TOID>{} : std::vector<TOID>{id};
-  }
-  bool failing = false;
-};
-
-// Keeps the warnings of the bases instead of showing them.
-struct Notices : UserNotice {
-  Notices() { SetUserNotice(this); }
-  ~Notices() override { SetUserNotice(nullptr); }
-  void Warning(const std::string&, const std::string& text) override { texts.push_back(text); }
-  void Error(const std::string&, const std::string& text) override { texts.push_back(text); }
-  std::vector<std::string> texts;
-};
-
-class LibraryChain : public ModelClassTest {
+class LibraryChain : public WithLibraryBase<ModelClassTest> {
  protected:
   void SetUp() override {
-    std::filesystem::create_directory(libDir);
-    std::filesystem::copy_file(TQ_TEMPLATE_BASE, libPath);
+    CopyLibraryTemplate();
     {
       TTQP lib;
       lib.Open(libPath);
@@ -62,18 +43,6 @@ class LibraryChain : public ModelClassTest {
     sub = StoreClass("Sub", "", ref);
     AddInput(sub, "x");
   }
-  void OpenWithLibrary() {
-    db->CloseBase(true);
-    db = std::make_unique<TTQP>();
-    db->SetSearchFolders(libDir);
-    db->Open(path);
-  }
-
-  Notices notices;
-  RootQuery query;
-  ExternalQueryScope installed{&query};
-  std::string libDir = dir / "lib";
-  std::string libPath = dir / "lib/LIB.tqb";
   TOID libClass = NullOid, libParam = NullOid, ref = NullOid, sub = NullOid;
 };
 

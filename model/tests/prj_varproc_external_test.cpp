@@ -14,33 +14,16 @@
 #include <tq/base/notice.h>
 #include <tq/lang/value.h>
 
+#include "library_base_fixture.h"
 #include "prj_scope_fixture.h"
 
 namespace tq::testing {
 namespace {
 
-// Finds the root of the queried name; finds nothing while failing.
-struct RootQuery : ExternalQuery {
-  std::vector<TOID> Execute(d_Database& base, d_Object*, const std::string& text) override {
-    if (failing) return {};
-    const TOID id = base.FindName(text);
-    return OidIsNull(id) ? std::vector<TOID>{} : std::vector<TOID>{id};
-  }
-  bool failing = false;
-};
-
-struct QuietNotices : UserNotice {
-  QuietNotices() { SetUserNotice(this); }
-  ~QuietNotices() override { SetUserNotice(nullptr); }
-  void Warning(const std::string&, const std::string&) override {}
-  void Error(const std::string&, const std::string&) override {}
-};
-
-class PrjScopeExternal : public PrjScopeTest {
+class PrjScopeExternal : public WithLibraryBase<PrjScopeTest> {
  protected:
   void SetUp() override {
-    std::filesystem::create_directory(libDir);
-    std::filesystem::copy_file(TQ_TEMPLATE_BASE, libPath);
+    CopyLibraryTemplate();
     {
       TTQP lib;
       lib.Open(libPath);
@@ -61,15 +44,9 @@ class PrjScopeExternal : public PrjScopeTest {
       lib.CloseBase(true);
     }
     PrjScopeTest::SetUp();
-    Reopen();
+    OpenWithLibrary();
     ext = db->MakeExternalRef("LIB", NullOid, "LibC");
     ASSERT_TRUE(OidIsAssigned(ext));
-  }
-  void Reopen() {
-    db->CloseBase(true);
-    db = std::make_unique<TTQP>();
-    db->SetSearchFolders(libDir);
-    db->Open(path);
   }
   // A loaded external reference object of the record at ext (not resolved yet).
   Owned<TtqbExtObj> Reference() {
@@ -79,11 +56,6 @@ class PrjScopeExternal : public PrjScopeTest {
     return r;
   }
 
-  QuietNotices notices;
-  RootQuery query;
-  ExternalQueryScope installed{&query};
-  std::string libDir = dir / "lib";
-  std::string libPath = dir / "lib/LIB.tqb";
   TOID ext = NullOid;
 };
 
@@ -104,7 +76,7 @@ TEST_F(PrjScopeExternal, AReferenceAnswersForItsTarget) {
 
 TEST_F(PrjScopeExternal, AReferenceThatDoesNotResolveGivesNothing) {
   query.failing = true;
-  Reopen();
+  OpenWithLibrary();
   TprjVarProc scope(db.get());
   Owned<TtqbExtObj> r = Reference();
   EXPECT_EQ(scope.GetVarType(r.get()), errorET);

@@ -104,6 +104,16 @@ class WriterTest : public SectionTest {
     c->Update();
     return t->Oid();
   }
+  // A stored actual parameter of ofClass's parameter param, the value parsed in cls, appended to the
+  // actual parameters of inst.
+  void AppendActual(TActiveDynObject& inst, TOID cls, TtqADOClass& ofClass, const std::string& param,
+                    const std::string& value) {
+    Owned<TAParameter> ap = MakeOwned<TAParameter>(&db);
+    ap->Parameter()->SetTarget(ofClass.FindVariableOid(param));
+    ap->SetValueOid(Expr(cls, value));
+    ap->Insert();
+    inst.ActualParams()->Append(ap.get());
+  }
   // An activity of class of, named name, with actual parameters "param=value".
   TOID Activity(TOID cls, const std::string& name, TOID of, const std::vector<std::pair<std::string, std::string>>& actuals) {
     Owned<TActiveDynObject> a = MakeOwned<TActiveDynObject>(&db);
@@ -111,13 +121,7 @@ class WriterTest : public SectionTest {
     a->ClassRef()->SetTarget(of);
     a->Insert();
     Owned<TtqADOClass> ofClass = Get<TtqADOClass>(of);
-    for (const auto& [param, value] : actuals) {
-      Owned<TAParameter> ap = MakeOwned<TAParameter>(&db);
-      ap->Parameter()->SetTarget(ofClass->FindVariableOid(param));
-      ap->SetValueOid(Expr(cls, value));
-      ap->Insert();
-      a->ActualParams()->Append(ap.get());
-    }
+    for (const auto& [param, value] : actuals) AppendActual(*a, cls, *ofClass, param, value);
     a->Update();
     return a->Oid();
   }
@@ -292,12 +296,7 @@ class ModelWriterTest : public WriterTest {
   // An actual parameter of an instance (or activity) of class of.
   void Actual(TOID instance, TOID cls, TOID of, const std::string& param, const std::string& value) {
     Owned<TActiveDynObject> inst = Get<TActiveDynObject>(instance);
-    Owned<TtqADOClass> ofClass = Get<TtqADOClass>(of);
-    Owned<TAParameter> ap = MakeOwned<TAParameter>(&db);
-    ap->Parameter()->SetTarget(ofClass->FindVariableOid(param));
-    ap->SetValueOid(Expr(cls, value));
-    ap->Insert();
-    inst->ActualParams()->Append(ap.get());
+    AppendActual(*inst, cls, *Get<TtqADOClass>(of), param, value);
     inst->Update();
   }
   // The lines of text between the line that ends with open and the next line (after it) that is

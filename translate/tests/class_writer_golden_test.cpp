@@ -39,11 +39,6 @@ TEST_F(WriterTest, ContinuousClassWithNoUnknownsWritesAnEmptyUnknownLine) {
             "end K;\n");
 }
 
-}  // namespace
-}  // namespace tq::testing
-
-namespace tq::testing {
-namespace {
 
 // The first line of the text.
 std::string Header(const std::string& text) { return text.substr(0, text.find('\n')); }
@@ -216,11 +211,6 @@ TEST_F(WriterChartTest, TransitionsByKindAndTrigger) {
             "    ;\n");
 }
 
-}  // namespace
-}  // namespace tq::testing
-
-namespace tq::testing {
-namespace {
 
 TEST_F(WriterTest, InitialValuesFollowTheEquationsInABlockOfTheirOwn) {
   const TOID k = NewClass("K", "CEGI");
@@ -278,11 +268,6 @@ TEST_F(WriterChartTest, BodyAndDetailsWithoutIndent) {
   }
 }
 
-}  // namespace
-}  // namespace tq::testing
-
-namespace tq::testing {
-namespace {
 
 // A chart scope that names variables its own way, to tell which scope wrote what.
 class MarkedChartScope : public StoredClassScope {
@@ -326,11 +311,6 @@ TEST_F(WriterChartTest, TheChartIsWrittenUnderTheChartScopeWhenOneIsGiven) {
   EXPECT_EQ(chartScopes.charts, std::vector<TOID>{Get<TActiveDynObjectClass>(cls)->Chart()->Oid()});
 }
 
-}  // namespace
-}  // namespace tq::testing
-
-namespace tq::testing {
-namespace {
 
 // The class editor's effective state of an inherited chart: the inherited state, then what the
 // overriding state's attribute bits name. No stored object is made on the way.
@@ -398,11 +378,6 @@ TEST_F(WriterChartTest, OverridesTakeThePartsTheirBitsName) {
   EXPECT_EQ(view->Oid(), NullOid);
 }
 
-}  // namespace
-}  // namespace tq::testing
-
-namespace tq::testing {
-namespace {
 
 TEST_F(WriterChartTest, SignalTriggersByWhatTheSignalIs) {
   const TOID s = State(cls, "S");
@@ -427,11 +402,6 @@ TEST_F(WriterChartTest, SignalTriggersByWhatTheSignalIs) {
   }
 }
 
-}  // namespace
-}  // namespace tq::testing
-
-namespace tq::testing {
-namespace {
 
 // The environment's chart scope names the chart's states, actions and triggers as the class does.
 TEST_F(WriterChartTest, TheEnvironmentsChartScopeNamesAsTheClassDoes) {

@@ -135,11 +135,6 @@ TEST_F(WriterTest, StateAndTransitionPragmas) {
             "end H;\n");
 }
 
-}  // namespace
-}  // namespace tq::testing
-
-namespace tq::testing {
-namespace {
 
 // A layout writer of its own receives every pragma, at its own levels; the text has none.
 TEST_F(WriterTest, PragmasGoToTheLayoutWriter) {
