@@ -24,63 +24,25 @@
 #include <tq/translate/class_writer.h>
 #include <tq/translate/equation_section.h>
 
+#include "state_chain.h"
+
 namespace {
 
 using namespace tq;
 
-class Scope : public testing::HeldVariablesScope {
- public:
-  Scope(d_Database* db, TActiveDynObjectClass& cls) {
-    SetDatabase(db);
-    d_List* list = cls.SL();
-    for (std::int32_t p = 1; p <= list->Count(); ++p) Hold(Own(db->LoadObject(list->GetOIDAt(p))));
-  }
-  TExpType GetVarType(d_Object* o) override {
-    return dynamic_cast<TVariable*>(o) != nullptr ? doubleET : TVarProcessor::GetVarType(o);
-  }
-  int GetVarKind(d_Object* o) override { return dynamic_cast<TVariable*>(o) != nullptr ? 1 : TVarProcessor::GetVarKind(o); }
-};
+using Switches = bench::ChainSwitches;
 
-using Scopes = testing::ScopesOf<Scope>;
-
-struct Switches {
-  OwnElementsScope own{true};
-  LanguageScope language{"TQLKW", '"'};
-  DerivAsPrimeScope primes{true};
-  SilentModeScope silent;
-};
-
-struct Fixture {
+struct Fixture : bench::ChainBase {
   // n states with initial values; a continuous class gets the n equations of the chain, a hybrid
   // class a chart of m states.
-  Fixture(bool hybrid, std::size_t n, std::size_t m) {
-    std::string tmpl = GetTempDir() + "/tq-bench-cw-XXXXXX";
-    char* p = ::mkdtemp(tmpl.data());
-    dir = p != nullptr ? p : GetTempDir();
-    kernel::CreateTQBase(dir + "/b.tqb");
-    db.Open(dir + "/b.tqb");
-    Owned<TActiveDynObjectClass> c = MakeOwned<TActiveDynObjectClass>(&db);
-    c->SetNameText("K");
-    c->SetKindCode(hybrid ? "HEGI" : "CEGI");
-    c->Insert();
-    TStrings lines;
-    for (std::size_t i = 1; i <= n; ++i) {
-      const std::string x = "x" + std::to_string(i);
-      Owned<TState> v = MakeOwned<TState>(&db);
-      v->SetNameText(x);
-      v->SetTypeCode(1);
-      v->Insert();
-      c->SL()->Append(v.get());
-      lines.push_back(x + "' = -" + x + (i > 1 ? " + x" + std::to_string(i - 1) : "") + ";");
-    }
-    c->Update();
-    cls = c->Oid();
+  Fixture(bool hybrid, std::size_t n, std::size_t m) : ChainBase(n, "tq-bench-cw", hybrid ? "HEGI" : "CEGI") {
     if (!hybrid) {
       TideContinuous section(&db, cls, scopes);
       std::string message;
       compiled = section.CompileText(lines, message) == -1;
       return;
     }
+    Owned<TActiveDynObjectClass> c = FetchSchemaAs<TActiveDynObjectClass>(&db, cls);
     std::unique_ptr<TVarProcessor> scope = scopes.MakeScope(*c);
     TAlgStmProc proc(scope.get());
     std::vector<TOID> states;
@@ -109,20 +71,11 @@ struct Fixture {
     }
     c->Update();
   }
-  ~Fixture() {
-    if (db.IsOpen()) db.CloseBase(false);
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
   TStrings Write() {
     TStringsTextWriter writer;
     WriteClassText(&db, cls, writer, ClassWriterContext{&scopes, WriterSettings{}, nullptr});
     return writer.Lines();
   }
-  std::string dir;
-  TSchemaDatabase db;
-  Scopes scopes{&db};
-  TOID cls = NullOid;
   bool compiled = true;
 };
 

@@ -3,11 +3,6 @@
 // reading every class's name by its id, the baseline they cannot beat, in the same run; and making
 // a hybrid class with its default chart and deleting it again.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
-
-#include <filesystem>
-#include <map>
-#include <memory>
 #include <string>
 
 #include <tq/base/list.h>
@@ -15,34 +10,17 @@
 #include <tq/project/ide_class.h>
 #include <tq/project/project_base.h>
 
+#include "kept_projects.h"
+
 namespace tq {
 namespace {
-
-// The scratch folder of the run, removed when the program ends.
-struct Scratch {
-  std::string dir;
-  Scratch() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "tqbench-project.XXXXXX").string();
-    dir = mkdtemp(tmpl.data()) ? tmpl : std::string();
-  }
-  ~Scratch() {
-    std::error_code ec;
-    if (!dir.empty()) std::filesystem::remove_all(dir, ec);
-  }
-};
-
-const std::string& ScratchDir() {
-  static Scratch scratch;
-  return scratch.dir;
-}
 
 struct Project {
   TtqlBase db;
   OwnElementsScope own{true};
   std::string last;
 
-  explicit Project(int classes) {
-    const std::string path = ScratchDir() + "/project" + std::to_string(classes) + ".tqb";
+  Project(const std::string& path, int classes) {
     WriteProjectTemplate(path);
     db.Open(path);
     for (int i = 0; i < classes; ++i) {
@@ -50,26 +28,13 @@ struct Project {
       last = "Class" + std::to_string(i);
       cls->SetNameText(last);
       cls->Update();
-      for (int v = 0; v < 5; ++v) {
-        Owned<TParameter> p = MakeOwned<TParameter>(&db);
-        p->SetNameText("p" + std::to_string(v));
-        p->Insert();
-        cls->PL()->Append(p.get());
-      }
+      bench::AppendParameters(&db, *cls, 5);
       db.CL()->Append(cls.get());
     }
   }
 };
 
-Project& P(int classes) {
-  // Kept past the end of main: the kernel's state may be gone by the time statics are destroyed;
-  // the scratch folder (made first, so removed last) takes the files with it.
-  ScratchDir();
-  static auto* projects = new std::map<int, std::unique_ptr<Project>>;
-  std::unique_ptr<Project>& p = (*projects)[classes];
-  if (!p) p = std::make_unique<Project>(classes);
-  return *p;
-}
+Project& P(int classes) { return bench::KeptProject<Project>("tqbench-project", classes); }
 
 void BM_ReadEveryClassNameBaseline(benchmark::State& state) {
   Project& p = P(static_cast<int>(state.range(0)));

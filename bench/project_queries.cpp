@@ -4,11 +4,6 @@
 // name check over CL of the last class; beside the plain walks that read the same names through the
 // stored objects, the baselines, in the same run.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
-
-#include <filesystem>
-#include <map>
-#include <memory>
 #include <string>
 
 #include <tq/base/list.h>
@@ -16,25 +11,10 @@
 #include <tq/lang/sql_processor.h>
 #include <tq/model/model.h>
 
+#include "kept_projects.h"
+
 namespace tq {
 namespace {
-
-struct Scratch {
-  std::string dir;
-  Scratch() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "tqbench-queries.XXXXXX").string();
-    dir = mkdtemp(tmpl.data()) ? tmpl : std::string();
-  }
-  ~Scratch() {
-    std::error_code ec;
-    if (!dir.empty()) std::filesystem::remove_all(dir, ec);
-  }
-};
-
-const std::string& ScratchDir() {
-  static Scratch scratch;
-  return scratch.dir;
-}
 
 struct Project {
   TTQP db;
@@ -42,8 +22,7 @@ struct Project {
   std::string last;
   Owned<TActiveDynObjectClass> lastClass;
 
-  explicit Project(int classes) {
-    const std::string path = ScratchDir() + "/project" + std::to_string(classes) + ".tqb";
+  Project(const std::string& path, int classes) {
     WriteProjectTemplate(path);
     db.Open(path);
     for (int i = 0; i < classes; ++i) {
@@ -51,25 +30,14 @@ struct Project {
       last = "Class" + std::to_string(i);
       cls->SetNameText(last);
       cls->Insert();
-      for (int v = 0; v < 5; ++v) {
-        Owned<TParameter> p = MakeOwned<TParameter>(&db);
-        p->SetNameText("p" + std::to_string(v));
-        p->Insert();
-        cls->PL()->Append(p.get());
-      }
+      bench::AppendParameters(&db, *cls, 5);
       db.CL()->Append(cls.get());
       lastClass = std::move(cls);
     }
   }
 };
 
-Project& P(int classes) {
-  ScratchDir();
-  static auto* projects = new std::map<int, std::unique_ptr<Project>>;
-  std::unique_ptr<Project>& p = (*projects)[classes];
-  if (!p) p = std::make_unique<Project>(classes);
-  return *p;
-}
+Project& P(int classes) { return bench::KeptProject<Project>("tqbench-queries", classes); }
 
 // The names of a list's elements read one by one until name: what a query must do at the least.
 TOID WalkByName(d_Database& db, d_List* list, const std::string& name) {

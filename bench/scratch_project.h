@@ -12,14 +12,17 @@ namespace tq::bench {
 
 struct ScratchFolder {
   std::string dir;
+  bool made = false;
   // prefix names the folder in the temporary folder, as "tqbench-prjscope".
   explicit ScratchFolder(const std::string& prefix) {
     std::string tmpl = (std::filesystem::temp_directory_path() / (prefix + ".XXXXXX")).string();
-    dir = mkdtemp(tmpl.data()) ? tmpl : std::string("/tmp");
+    made = mkdtemp(tmpl.data()) != nullptr;
+    dir = made ? tmpl : std::string("/tmp");
   }
+  // Only a folder this made is removed: the fallback is the shared temporary folder itself.
   ~ScratchFolder() {
     std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
+    if (made) std::filesystem::remove_all(dir, ec);
   }
   ScratchFolder(const ScratchFolder&) = delete;
   ScratchFolder& operator=(const ScratchFolder&) = delete;

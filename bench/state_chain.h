@@ -34,15 +34,17 @@ class ChainScope : public testing::HeldVariablesScope {
 };
 
 struct ChainBase {
-  // prefix names the scratch folder, as "tq-bench-sec".
-  ChainBase(std::size_t n, const std::string& prefix) {
+  // prefix names the scratch folder, as "tq-bench-sec"; kind, when given, is the class's option string.
+  ChainBase(std::size_t n, const std::string& prefix, const std::string& kind = "") {
     std::string tmpl = GetTempDir() + "/" + prefix + "-XXXXXX";
     char* p = ::mkdtemp(tmpl.data());
-    dir = p != nullptr ? p : GetTempDir();
+    made = p != nullptr;
+    dir = made ? p : GetTempDir();
     kernel::CreateTQBase(dir + "/b.tqb");
     db.Open(dir + "/b.tqb");
     Owned<TActiveDynObjectClass> c = MakeOwned<TActiveDynObjectClass>(&db);
     c->SetNameText("K");
+    if (!kind.empty()) c->SetKindCode(kind);
     c->Insert();
     std::string declared = "unknown ";
     for (std::size_t i = 1; i <= n; ++i) {
@@ -62,13 +64,15 @@ struct ChainBase {
   }
   ~ChainBase() {
     if (db.IsOpen()) db.CloseBase(false);
+    // Only a folder this made: the fallback is the shared temporary folder itself.
     std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
+    if (made) std::filesystem::remove_all(dir, ec);
   }
   ChainBase(const ChainBase&) = delete;
   ChainBase& operator=(const ChainBase&) = delete;
 
   std::string dir;
+  bool made = false;
   TSchemaDatabase db;
   testing::ScopesOf<ChainScope> scopes{&db};
   TOID cls = NullOid;
