@@ -357,7 +357,6 @@ TEST_F(DeleteTest, DeletingAClassBringsTheBaseBackToItsRecordsBefore) {
   }
 }
 
-
 TEST_F(ClassTest, InitialValuesThatReferToEachOtherAreACycle) {
   Owned<TideADOClass> cls = AddClass("C");
   const TOID a = AddParam(*cls, "a");
@@ -425,7 +424,6 @@ TEST_F(ClassTest, EquationsUsePortDirectlyQualifiedOrInALocalClass) {
   ASSERT_EQ(links.size(), 1u);
   EXPECT_NE(dynamic_cast<TideLink*>(links[0].get()), nullptr);
 }
-
 
 TEST_F(ClassTest, LocalClassesThatLeadBackEndTheWalksOnADamagedBase) {
   Owned<TideADOClass> a = AddClass("A");

@@ -295,7 +295,6 @@ TEST_F(ProjectBaseTest, PurgedInstancesLoseThePortRecordsOfRemovedPorts) {
   EXPECT_EQ(portsOf(inOther), (std::vector<TOID>{in, out})) << "instances of other classes are left alone";
 }
 
-
 struct RecordingProgress : ProgressSink {
   std::vector<std::string> seen;
   void Begin(const std::string& caption, int total) override { seen.push_back(caption + "/" + std::to_string(total)); }

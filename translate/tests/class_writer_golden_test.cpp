@@ -39,7 +39,6 @@ TEST_F(WriterTest, ContinuousClassWithNoUnknownsWritesAnEmptyUnknownLine) {
             "end K;\n");
 }
 
-
 // The first line of the text.
 std::string Header(const std::string& text) { return text.substr(0, text.find('\n')); }
 
@@ -211,7 +210,6 @@ TEST_F(WriterChartTest, TransitionsByKindAndTrigger) {
             "    ;\n");
 }
 
-
 TEST_F(WriterTest, InitialValuesFollowTheEquationsInABlockOfTheirOwn) {
   const TOID k = NewClass("K", "CEGI");
   Var<TState>(k, "x", "0");
@@ -268,7 +266,6 @@ TEST_F(WriterChartTest, BodyAndDetailsWithoutIndent) {
   }
 }
 
-
 // A chart scope that names variables its own way, to tell which scope wrote what.
 class MarkedChartScope : public StoredClassScope {
  public:
@@ -310,7 +307,6 @@ TEST_F(WriterChartTest, TheChartIsWrittenUnderTheChartScopeWhenOneIsGiven) {
             "end H;\n");
   EXPECT_EQ(chartScopes.charts, std::vector<TOID>{Get<TActiveDynObjectClass>(cls)->Chart()->Oid()});
 }
-
 
 // The class editor's effective state of an inherited chart: the inherited state, then what the
 // overriding state's attribute bits name. No stored object is made on the way.
@@ -378,7 +374,6 @@ TEST_F(WriterChartTest, OverridesTakeThePartsTheirBitsName) {
   EXPECT_EQ(view->Oid(), NullOid);
 }
 
-
 TEST_F(WriterChartTest, SignalTriggersByWhatTheSignalIs) {
   const TOID s = State(cls, "S");
   const TOID sig = Var<TState>(cls, "sig", "", {}, 11);
@@ -401,7 +396,6 @@ TEST_F(WriterChartTest, SignalTriggersByWhatTheSignalIs) {
     Change<TActiveDynObjectClass>(cls, [&](TActiveDynObjectClass& c) { c.Chart()->Transitions()->RemoveOID(t); });
   }
 }
-
 
 // The environment's chart scope names the chart's states, actions and triggers as the class does.
 TEST_F(WriterChartTest, TheEnvironmentsChartScopeNamesAsTheClassDoes) {

@@ -135,7 +135,6 @@ TEST_F(WriterTest, StateAndTransitionPragmas) {
             "end H;\n");
 }
 
-
 // A layout writer of its own receives every pragma, at its own levels; the text has none.
 TEST_F(WriterTest, PragmasGoToTheLayoutWriter) {
   const TOID c = NewClass("C", "CEGO");
