@@ -6,7 +6,7 @@
 #include <tq/model/class_records.h>
 #include <tq/model/schema_database.h>
 
-#include "element_ids.h"
+#include <tq/model/element_ids.h>
 
 namespace tq {
 

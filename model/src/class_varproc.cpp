@@ -19,7 +19,7 @@
 #include <tq/model/schema_database.h>
 
 #include "class_varproc_loading.h"
-#include "element_ids.h"
+#include <tq/model/element_ids.h>
 
 namespace tq {
 

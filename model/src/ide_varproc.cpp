@@ -31,7 +31,7 @@
 #include <tq/model/variables.h>
 
 #include "class_varproc_loading.h"
-#include "element_ids.h"
+#include <tq/model/element_ids.h>
 
 namespace tq {
 

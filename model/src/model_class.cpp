@@ -12,7 +12,7 @@
 #include <tq/model/project_database.h>
 #include <tq/model/schema_database.h>
 
-#include "element_ids.h"
+#include <tq/model/element_ids.h>
 
 namespace tq {
 

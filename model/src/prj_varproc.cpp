@@ -14,7 +14,7 @@
 #include <tq/model/schema_database.h>
 #include <tq/model/variables.h>
 
-#include "element_ids.h"
+#include <tq/model/element_ids.h>
 
 namespace tq {
 

@@ -19,7 +19,7 @@
 #include <tq/project/ide_instance.h>
 #include <tq/translate/formula_analyser.h>
 
-#include "list_ids.h"
+#include <tq/model/element_ids.h>
 
 namespace tq {
 
@@ -65,7 +65,7 @@ std::vector<Owned<TideADOClass>> AncestorsFarFirst(TtqADOClass& cls) {
 template <class T>
 void AppendLoaded(d_List* list, std::uint8_t tag, std::vector<Owned<T>>& out) {
   d_Database& db = list->Db();
-  for (TOID id : ListIds(list)) {
+  for (TOID id : ElementIds(list)) {
     if (OidIsNull(id)) continue;
     Owned<T> element = OwnedCast<T>(Own(db.LoadObject(id)));
     if (!element) db.RaiseErrorAt(tqberr::SchemaRecord, id);
@@ -76,7 +76,7 @@ void AppendLoaded(d_List* list, std::uint8_t tag, std::vector<Owned<T>>& out) {
 
 TOID FindOwnLocal(TActiveDynObjectClass& cls, std::string_view name, char behaviour) {
   d_Database& db = cls.Db();
-  for (TOID id : ListIds(cls.LocalClasses())) {
+  for (TOID id : ElementIds(cls.LocalClasses())) {
     if (!IsStoredClass(db, id)) continue;
     Owned<TideADOClass> local = LoadClass(db, id);
     if (local->NameText() == name && options::LetterOf(local->GetOptions(), options::Behaviour) == behaviour)
@@ -228,7 +228,7 @@ std::vector<Owned<TLink>> TideADOClass::GetLinks(std::uint8_t tag) {
   if (IsRootClass(*this)) return out;
   auto append = [&out](d_List* list, std::uint8_t t) {
     d_Database& db = list->Db();
-    for (TOID id : ListIds(list)) {
+    for (TOID id : ElementIds(list)) {
       if (OidIsNull(id)) continue;
       Owned<TideLink> link = FetchSchemaAs<TideLink>(&db, id);
       link->SetTag(t);
@@ -243,7 +243,7 @@ std::vector<Owned<TLink>> TideADOClass::GetLinks(std::uint8_t tag) {
 std::vector<Owned<TideADOClass>> TideADOClass::GetLocalClassesAll() {
   std::vector<Owned<TideADOClass>> out;
   auto append = [&out](TActiveDynObjectClass& cls) {
-    for (TOID id : ListIds(cls.LocalClasses()))
+    for (TOID id : ElementIds(cls.LocalClasses()))
       if (IsStoredClass(cls.Db(), id)) out.push_back(LoadClass(cls.Db(), id));
   };
   for (Owned<TideADOClass>& up : AncestorsFarFirst(*this)) append(*up);
@@ -266,7 +266,7 @@ Owned<TideADOClass> TideADOClass::FindLocalClassByPath(std::string_view path) {
           break;
         }
     } else {
-      for (TOID id : ListIds(found->LocalClasses()))
+      for (TOID id : ElementIds(found->LocalClasses()))
         if (IsStoredClass(found->Db(), id)) {
           Owned<TideADOClass> local = LoadClass(found->Db(), id);
           if (local->NameText() == part) {
@@ -351,14 +351,14 @@ bool TideADOClass::EquationsUsePort(TDevInst* instance, TVariable* port) {
     std::size_t next = 0;
     while (at != nullptr) {
       d_Database& db = at->Db();
-      for (TOID id : ListIds(at->Equations()->Unknowns())) {
+      for (TOID id : ElementIds(at->Equations()->Unknowns())) {
         if (OidIsNull(id)) continue;
         if (id == port->Oid() && &db == port->Database()) return true;
         if (instance == nullptr) continue;
         Owned<TQuaVar> qualified = OwnedCast<TQuaVar>(db.LoadOwned(id));
         if (qualified && qualified->OwnerOid() == instance->Oid() && qualified->TargetOid() == port->Oid()) return true;
       }
-      for (TOID id : ListIds(at->LocalClasses()))
+      for (TOID id : ElementIds(at->LocalClasses()))
         if (IsStoredClass(db, id) && met.insert(id).second) pending.push_back(LoadClass(db, id));
       at = next < pending.size() ? pending[next++].get() : nullptr;
     }
@@ -391,7 +391,7 @@ void TideADOClass::PurgeInstancePortsOf(TtqADOClass& cls) {
   for (const Owned<TVariable>& p : target->GetPortList(0))
     if (p->Database() == cls.Database()) ports.insert(p->Oid());
   d_Database& db = Db();
-  for (TOID instId : ListIds(Structure()->Instances())) {
+  for (TOID instId : ElementIds(Structure()->Instances())) {
     if (OidIsNull(instId)) continue;
     Owned<TDevInst> inst = FetchSchemaAs<TDevInst>(&db, instId);
     TOID classId = inst->ClassRef()->GetTarget();
@@ -399,7 +399,7 @@ void TideADOClass::PurgeInstancePortsOf(TtqADOClass& cls) {
     if (!FollowExternalRef(db, classId, classBase)) continue;
     if (classBase != cls.Database() || classId != cls.Oid()) continue;
     d_List* list = inst->Ports();
-    for (TOID portId : ListIds(list)) {
+    for (TOID portId : ElementIds(list)) {
       if (OidIsNull(portId)) continue;
       Owned<TItfInst> port = FetchSchemaAs<TItfInst>(&db, portId);
       TOID classPort = port->ClassPort()->GetTarget();
@@ -486,11 +486,11 @@ void TideADOClass::DeleteOwnContents() {
   ExtraItems()->DeleteAll();
 
   d_Database& db = Db();
-  for (TOID instId : ListIds(Structure()->Instances())) {
+  for (TOID instId : ElementIds(Structure()->Instances())) {
     if (OidIsNull(instId)) continue;
     Owned<TDevInst> inst = FetchSchemaAs<TDevInst>(&db, instId);
     inst->ActualParams()->DeleteAll();
-    for (TOID portId : ListIds(inst->Ports())) {
+    for (TOID portId : ElementIds(inst->Ports())) {
       if (OidIsNull(portId)) continue;
       Owned<TItfInst> port = FetchSchemaAs<TItfInst>(&db, portId);
       const TOID classPort = port->ClassPort()->GetTarget();
@@ -519,7 +519,7 @@ void TideADOClass::DeleteContents() {
   std::unordered_set<TOID> met{Oid()};
   d_Database& db = Db();
   auto collect = [&](TActiveDynObjectClass& owner) {
-    for (TOID id : ListIds(owner.LocalClasses())) {
+    for (TOID id : ElementIds(owner.LocalClasses())) {
       if (!IsStoredClass(db, id)) continue;
       if (met.insert(id).second)
         all.push_back(LoadClass(db, id));

@@ -23,7 +23,7 @@
 #include <tq/translate/class_scopes.h>
 #include <tq/translate/equation_section.h>
 
-#include "list_ids.h"
+#include <tq/model/element_ids.h>
 
 namespace tq {
 
@@ -126,7 +126,7 @@ bool TideADOClass::CheckClass(TErrorList& items, CheckRun& run, std::size_t dept
         // The own variables: a name that hides an inherited one, the type, the initial value.
         const bool hasSuperclass = OidIsAssigned(Reference()->GetTarget());
         for (d_List* list : {PL(), IL(), OL(), SL(), CL()}) {
-          for (TOID id : ListIds(list)) {
+          for (TOID id : ElementIds(list)) {
             if (OidIsNull(id)) continue;
             Owned<TVariable> v = OwnedCast<TVariable>(db.LoadOwned(id));
             if (!v) db.RaiseErrorAt(tqberr::SchemaRecord, id);
@@ -138,7 +138,7 @@ bool TideADOClass::CheckClass(TErrorList& items, CheckRun& run, std::size_t dept
         }
         if (std::string cycle; CheckInitCycles(cycle)) add(Oid(), cycle);
 
-        for (TOID id : ListIds(Functions())) {
+        for (TOID id : ElementIds(Functions())) {
           if (OidIsNull(id)) continue;
           Owned<TideAlgFunction> f = FetchSchemaAs<TideAlgFunction>(&db, id);
           f->SetContext(this, nullptr);
@@ -148,7 +148,7 @@ bool TideADOClass::CheckClass(TErrorList& items, CheckRun& run, std::size_t dept
 
         // Local classes, each under its own name scope; a nesting deeper than the limit, or a
         // class met before in this run (a damaged base), is reported and not followed.
-        for (TOID id : ListIds(LocalClasses())) {
+        for (TOID id : ElementIds(LocalClasses())) {
           if (!IsStoredClassAt(db, id)) continue;
           Owned<TideADOClass> local = FetchSchemaAs<TideADOClass>(&db, id);
           if (!scope->CheckNewIdentifier(local.get())) add(id, Refusal(*scope, *local));
@@ -165,11 +165,11 @@ bool TideADOClass::CheckClass(TErrorList& items, CheckRun& run, std::size_t dept
         if (!section.Check(nested)) ok = false;
         if (!chartServices().Check(*Chart(), nested)) ok = false;
 
-        for (TOID id : ListIds(Structure()->Instances())) {
+        for (TOID id : ElementIds(Structure()->Instances())) {
           if (OidIsNull(id)) continue;
           if (!FetchSchemaAs<TideDevInst>(&db, id)->Check(nested)) ok = false;
         }
-        for (TOID id : ListIds(Structure()->Links())) {
+        for (TOID id : ElementIds(Structure()->Links())) {
           if (OidIsNull(id)) continue;
           if (!FetchSchemaAs<TideLink>(&db, id)->Check(nested)) ok = false;
         }

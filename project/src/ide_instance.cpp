@@ -20,7 +20,7 @@
 #include <tq/model/schema_database.h>
 #include <tq/project/check_mode.h>
 
-#include "list_ids.h"
+#include <tq/model/element_ids.h>
 
 namespace tq {
 
@@ -196,7 +196,7 @@ bool TideDevInst::Check(TErrorList& items) {
 
     d_Database& db = Db();
     std::vector<TOID> dropParams;
-    for (TOID id : ListIds(ActualParams())) {
+    for (TOID id : ElementIds(ActualParams())) {
       if (OidIsNull(id)) continue;
       Owned<TAParameter> actual = FetchSchemaAs<TAParameter>(&db, id);
       Owned<TExpression> value;
@@ -232,7 +232,7 @@ bool TideDevInst::Check(TErrorList& items) {
     // Port records of class ports that are gone; the instance is written, the base left for the
     // user to save (a check may run inside a temporary level or on a base that is not writable).
     std::vector<TOID> dropPorts;
-    for (TOID id : ListIds(Ports())) {
+    for (TOID id : ElementIds(Ports())) {
       if (OidIsNull(id)) continue;
       Owned<TItfInst> port = LoadAt<TItfInst>(&db, id);
       if (!port || !LoadAt<TVariable>(&db, port->ClassPort()->GetTarget())) dropPorts.push_back(id);

@@ -18,7 +18,8 @@
 #include <tq/model/variables.h>
 #include <tq/project/ide_class.h>
 
-#include "list_ids.h"
+#include <tq/model/element_ids.h>
+#include <tq/model/prj_varproc.h>
 
 namespace tq {
 
@@ -153,7 +154,7 @@ void TtqlBase::ChangeObjectClass(TOID id, std::uint8_t classIndex) {
 
 TOID TtqlBase::FindInList(d_List* list, std::string_view name, const ClassInfo* cls) {
   if (list == nullptr) return NullOid;
-  for (TOID id : ListIds(list)) {
+  for (TOID id : ElementIds(list)) {
     if (OidIsNull(id) || OidIsVirtual(id)) continue;
     if ((GetKind(id) & 0x7F) != kinds::UserObject) continue;
     const ClassInfo* stored = ClassOfOid(id);
@@ -189,13 +190,13 @@ void TtqlBase::PurgeInstancePorts(TtqADOClass& changed) {
     Owned<TideADOClass> cls = FetchSchemaAs<TideADOClass>(this, id);
     cls->PurgeInstancePortsOf(changed);
   };
-  for (TOID id : ListIds(CL())) purge(id);
+  for (TOID id : ElementIds(CL())) purge(id);
   if (PrjH() != nullptr) purge(PrjH()->ModelClass()->GetTarget());
 }
 
 bool TtqlBase::IsLibraryConnected(std::string_view name, bool ignoreCase) {
   const std::string wanted = ignoreCase ? AsciiUpper(name) : std::string(name);
-  for (TOID id : ListIds(LL())) {
+  for (TOID id : ElementIds(LL())) {
     if (OidIsNull(id)) continue;
     Owned<d_Object> entry = LoadOwned(id);
     auto* value = dynamic_cast<d_Value*>(entry.get());
@@ -218,10 +219,7 @@ std::string TtqlBase::CheckNewElementName(std::string_view name) {
   return taken ? "Элемент проекта " + Quoted(name) + " уже существует" : std::string();
 }
 
-std::string TtqlBase::GetProjectName() {
-  if (PrjH() != nullptr && !PrjH()->Name()->Value().empty()) return PrjH()->Name()->Value();
-  return BaseName();
-}
+std::string TtqlBase::GetProjectName() { return ProjectNameOf(this); }
 
 // --- Progress ---------------------------------------------------------------------------------------
 

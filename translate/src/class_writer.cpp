@@ -194,19 +194,12 @@ void TtqlADOClass::WriteConstants(TTextWriter& text, TTextWriter* layout) {
   WriteDeclarations(text, layout, CL(), "constant ", false);
 }
 
-std::unique_ptr<TideVarProc> TideFunctionScopes::MakeScope(TActiveDynObjectClass& cls, TBehav* behaviour) {
-  Owned<TtqADOClass> model = FetchSchemaAs<TtqADOClass>(cls.Database(), cls.Oid());
-  if (!model) cls.Database()->RaiseErrorAt(tqberr::SchemaRecord, cls.Oid());
-  if (behaviour != nullptr) return std::make_unique<TideBehavVarProc>(std::move(model), behaviour);
-  return std::make_unique<TideClassVarProc>(std::move(model));
-}
-
 namespace {
 
 // The source of the function stored at id in the class's scope. Raises when it cannot be made: the
 // function does not load, or its header cannot be made (the display text of a function always ends
 // with ";", which the source's header turns into " is").
-TStrings FunctionSource(TtqlADOClass& cls, TOID id, IFunctionScopes& scopes) {
+TStrings FunctionSource(TtqlADOClass& cls, TOID id, IFunctionScopes* scopes) {
   Owned<TideAlgFunction> f = FetchSchemaAs<TideAlgFunction>(cls.Database(), id);
   if (!f) cls.Database()->RaiseErrorAt(tqberr::SchemaRecord, id);
   // The source text passes over elements that do not load (a parameter, a local or a statement
@@ -220,7 +213,7 @@ TStrings FunctionSource(TtqlADOClass& cls, TOID id, IFunctionScopes& scopes) {
       if (!fits) throw Exception(kFunctionPartMissing + OidToStr(part->GetOIDAt(p)));
     }
   f->SetContext(&cls, nullptr);
-  f->SetScopes(&scopes);
+  f->SetScopes(scopes);
   TStrings lines = f->GetSourceText();
   if (!lines.empty() && (lines.front().size() < 2 || lines.front().compare(lines.front().size() - 2, 2, "is") != 0 ||
                          lines.front().find("???") != std::string::npos))
@@ -232,13 +225,11 @@ TStrings FunctionSource(TtqlADOClass& cls, TOID id, IFunctionScopes& scopes) {
 
 void TtqlADOClass::WriteFunctions(TTextWriter& text, TTextWriter* /*layout*/) {
   d_List& list = *Functions();
-  TideFunctionScopes environment;
-  IFunctionScopes& scopes = context_.functionScopes != nullptr ? *context_.functionScopes : environment;
   for (std::int32_t p = 1; p <= list.Count(); ++p) {
     const TOID id = list.GetOIDAt(p);
     TStrings lines;
     try {
-      lines = FunctionSource(*this, id, scopes);
+      lines = FunctionSource(*this, id, context_.functionScopes);
     } catch (const Exception& e) {
       std::string name;
       try {

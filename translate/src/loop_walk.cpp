@@ -12,25 +12,10 @@
 #include <tq/lang/predef.h>
 #include <tq/lang/varref.h>
 #include <tq/model/equations.h>
+#include <tq/model/element_ids.h>
 #include <tq/model/statements.h>
 
 namespace tq {
-
-namespace {
-
-// The element ids of a list in list order; the list's cursor is left where it was.
-std::vector<TOID> ElementIds(d_List* list) {
-  std::vector<TOID> ids;
-  if (list == nullptr) return ids;
-  const std::int32_t saved = list->Position();
-  ids.reserve(static_cast<std::size_t>(list->Count()));
-  list->First();
-  while (!list->AtEnd()) ids.push_back(list->NextOID());
-  list->Seek(saved);
-  return ids;
-}
-
-}  // namespace
 
 void TReferenceWalk::Expression(TExpression* root) {
   if (root == nullptr) return;

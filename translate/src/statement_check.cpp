@@ -11,6 +11,7 @@
 #include <tq/model/equations.h>
 #include <tq/model/ide_varproc.h>
 #include <tq/model/instances.h>
+#include <tq/model/element_ids.h>
 #include <tq/model/statements.h>
 #include <tq/model/variables.h>
 #include <tq/translate/alg_stm_proc.h>
@@ -65,14 +66,6 @@ std::string MessageOf(const std::exception& e) {
   if (auto* t = dynamic_cast<const TideException*>(&e)) return t->Message();
   if (auto* u = dynamic_cast<const TunknIdException*>(&e)) return u->Message();
   return e.what();
-}
-
-// The ids of a list's elements, read once.
-std::vector<TOID> ElementIds(d_List* list) {
-  std::vector<TOID> ids;
-  if (list == nullptr) return ids;
-  for (std::int32_t p = 1; p <= list->Count(); ++p) ids.push_back(list->GetOIDAt(p));
-  return ids;
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #pragma once
 // Texts and checks of stored elements run under the current name context. Where none of the
-// environment is current (only the expression layer's default), this guard makes a project scope
-// over the element's base current for its lifetime, so references are written and judged by the
+// environment is current (only the expression layer's default), this guard makes an environment
+// scope over the element's base current for its lifetime, so references are written and judged by the
 // project's names instead of bare ids.
 #include <memory>
 #include <optional>

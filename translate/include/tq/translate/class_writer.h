@@ -49,13 +49,6 @@ class TideChartScopes : public IChartScopes {
   std::unique_ptr<TVarProcessor> MakeChartScope(TActiveDynObjectClass& cls, TBehavChart& chart) override;
 };
 
-// The environment's scopes of functions: the class scope of the class (read again as a model
-// class), or the behaviour scope of the class and a behaviour.
-class TideFunctionScopes : public IFunctionScopes {
- public:
-  std::unique_ptr<TideVarProc> MakeScope(TActiveDynObjectClass& cls, TBehav* behaviour) override;
-};
-
 // What the writer is given besides the class: the scopes that name things as a class sees them,
 // the settings, and where left-out elements are reported.
 struct ClassWriterContext {
@@ -65,7 +58,7 @@ struct ClassWriterContext {
   TErrorList* warnings = nullptr;
   // The chart's scope; none: the class's scope names the chart's states and actions too.
   IChartScopes* chartScopes = nullptr;
-  // The scopes functions are written in; none: the environment's class scopes (TideFunctionScopes).
+  // The scopes functions are written in; none: the environment's scopes of the function's context.
   IFunctionScopes* functionScopes = nullptr;
 };
 

@@ -7,7 +7,8 @@
 
 namespace tq {
 
-// The ids of a list's elements in list order; the list's cursor is left where it was.
+// The ids of a list's elements in list order (none for a null list); the list's cursor is left
+// where it was.
 std::vector<TOID> ElementIds(d_List* list);
 
 }  // namespace tq
