@@ -130,20 +130,6 @@ std::vector<Owned<TActiveDynObjectClass>> Ancestors(const TNamedObject& cls) {
   return out;
 }
 
-// Every element of the list, loaded by its stored class and tagged. An element that does not load
-// as a T is a damaged base: the database error SchemaRecord at its id.
-template <class T>
-void AppendElements(d_List* list, std::uint8_t tag, std::vector<Owned<T>>& out) {
-  d_Database& db = list->Db();
-  for (TOID id : ElementIds(list)) {
-    if (OidIsNull(id)) continue;
-    Owned<T> element = OwnedCast<T>(Own(db.LoadObject(id)));
-    if (!element) db.RaiseErrorAt(tqberr::SchemaRecord, id);
-    element->SetTag(tag);
-    out.push_back(std::move(element));
-  }
-}
-
 // Lists of the chain, the most distant ancestor's first (tag 1), then the class's own (tag).
 template <class T, class Lists>
 std::vector<Owned<T>> ChainList(TActiveDynObjectClass& cls, std::uint8_t tag, Lists lists) {

@@ -62,18 +62,6 @@ std::vector<Owned<TideADOClass>> AncestorsFarFirst(TtqADOClass& cls) {
   return {std::make_move_iterator(up.rbegin()), std::make_move_iterator(up.rend())};
 }
 
-template <class T>
-void AppendLoaded(d_List* list, std::uint8_t tag, std::vector<Owned<T>>& out) {
-  d_Database& db = list->Db();
-  for (TOID id : ElementIds(list)) {
-    if (OidIsNull(id)) continue;
-    Owned<T> element = OwnedCast<T>(Own(db.LoadObject(id)));
-    if (!element) db.RaiseErrorAt(tqberr::SchemaRecord, id);
-    element->SetTag(tag);
-    out.push_back(std::move(element));
-  }
-}
-
 TOID FindOwnLocal(TActiveDynObjectClass& cls, std::string_view name, char behaviour) {
   d_Database& db = cls.Db();
   for (TOID id : ElementIds(cls.LocalClasses())) {
@@ -195,31 +183,31 @@ std::vector<Owned<TVariable>> TideADOClass::GetPortList(std::uint8_t tag) {
   std::vector<Owned<TVariable>> out;
   auto ancestorPorts = [&out](TideADOClass& cls) {
     for (Owned<TideADOClass>& up : AncestorsFarFirst(cls)) {
-      AppendLoaded(up->IL(), 1, out);
-      AppendLoaded(up->OL(), 1, out);
+      AppendElements(up->IL(), 1, out);
+      AppendElements(up->OL(), 1, out);
     }
   };
   ancestorPorts(*this);
   for (Owned<TideADOClass>& e : enclosing) ancestorPorts(*e);
   for (auto it = enclosing.rbegin(); it != enclosing.rend(); ++it) {
-    AppendLoaded((*it)->IL(), 0, out);
-    AppendLoaded((*it)->OL(), 0, out);
+    AppendElements((*it)->IL(), 0, out);
+    AppendElements((*it)->OL(), 0, out);
   }
-  AppendLoaded(IL(), tag, out);
-  AppendLoaded(OL(), tag, out);
+  AppendElements(IL(), tag, out);
+  AppendElements(OL(), tag, out);
   return out;
 }
 
 std::vector<Owned<TVariable>> TideADOClass::GetParamAndPortList(std::uint8_t tag) {
   std::vector<Owned<TVariable>> out;
   for (Owned<TideADOClass>& up : AncestorsFarFirst(*this)) {
-    AppendLoaded(up->PL(), 1, out);
-    AppendLoaded(up->IL(), 1, out);
-    AppendLoaded(up->OL(), 1, out);
+    AppendElements(up->PL(), 1, out);
+    AppendElements(up->IL(), 1, out);
+    AppendElements(up->OL(), 1, out);
   }
-  AppendLoaded(PL(), tag, out);
-  AppendLoaded(IL(), tag, out);
-  AppendLoaded(OL(), tag, out);
+  AppendElements(PL(), tag, out);
+  AppendElements(IL(), tag, out);
+  AppendElements(OL(), tag, out);
   return out;
 }
 
@@ -370,7 +358,7 @@ bool TideADOClass::EquationsUsePort(TDevInst* instance, TVariable* port) {
 bool TideADOClass::CheckInitCycles(std::string& message) {
   message.clear();
   std::vector<Owned<TVariable>> vars;
-  for (d_List* list : {PL(), CL(), IL(), OL(), SL()}) AppendLoaded(list, 0, vars);
+  for (d_List* list : {PL(), CL(), IL(), OL(), SL()}) AppendElements(list, 0, vars);
   TFormulaAnalyser analyser;
   for (const Owned<TVariable>& v : vars)
     if (OidIsAssigned(v->InitOid())) analyser.AddFormula(v.get(), v->Oid(), v->InitOid());

@@ -1,8 +1,10 @@
 #pragma once
-// The ids a stored list holds, taken out before its elements are loaded.
+// The ids a stored list holds, taken out before its elements are loaded, and its elements loaded
+// by their stored classes.
 
 #include <vector>
 
+#include <tq/base/database.h>
 #include <tq/base/list.h>
 
 namespace tq {
@@ -10,5 +12,19 @@ namespace tq {
 // The ids of a list's elements in list order (none for a null list); the list's cursor is left
 // where it was.
 std::vector<TOID> ElementIds(d_List* list);
+
+// Every element of the list, loaded by its stored class, tagged and appended to out. An element that
+// does not load as a T is a damaged base: the database error SchemaRecord at its id.
+template <class T>
+void AppendElements(d_List* list, std::uint8_t tag, std::vector<Owned<T>>& out) {
+  d_Database& db = list->Db();
+  for (TOID id : ElementIds(list)) {
+    if (OidIsNull(id)) continue;
+    Owned<T> element = OwnedCast<T>(Own(db.LoadObject(id)));
+    if (!element) db.RaiseErrorAt(tqberr::SchemaRecord, id);
+    element->SetTag(tag);
+    out.push_back(std::move(element));
+  }
+}
 
 }  // namespace tq
