@@ -212,13 +212,7 @@ bool TAlgStmProc::CheckProcCall(TProcCall* s, TErrorList& items) {
       } else if (!predef[i]->Mask().Contains(TypeOf(arg.get()))) {
         RaiseError(16);
       }
-      if (out) {
-        auto* ref = dynamic_cast<TVarRef*>(arg.get());
-        if (ref == nullptr) RaiseError(27);
-        d_Object* v = ref->Target();
-        if (functionMode_ && !stm::IsFunctionLocal(v)) RaiseError(30);
-        if (dynamic_cast<TInput*>(v) != nullptr || stm::IsInParam(v)) RaiseError(27);
-      }
+      if (out) CheckOutArgument(arg.get());
     }
     return true;
   });

@@ -211,13 +211,7 @@ void TAlgStmProc::ParseProcCall(d_List* target) {
       } else if (!predef[i]->Mask().Contains(arg->GetExpType())) {
         RaiseError(16);
       }
-      if (out) {
-        auto* ref = dynamic_cast<TVarRef*>(arg.get());
-        if (ref == nullptr) RaiseError(27);
-        d_Object* v = ref->Target();
-        if (functionMode_ && !stm::IsFunctionLocal(v)) RaiseError(30);
-        if (dynamic_cast<TInput*>(v) != nullptr || stm::IsInParam(v)) RaiseError(27);
-      }
+      if (out) CheckOutArgument(arg.get());
       arg->Insert();
       s->Args()->Append(arg.get());
       args.push_back(std::move(arg));
@@ -395,6 +389,14 @@ void TAlgStmProc::ParseReturn(d_List* target) {
   }
   s->Insert();
   target->Append(s.get());
+}
+
+void TAlgStmProc::CheckOutArgument(TExpression* arg) const {
+  auto* ref = dynamic_cast<TVarRef*>(arg);
+  if (ref == nullptr) RaiseError(27);
+  d_Object* v = ref->Target();
+  if (functionMode_ && !stm::IsFunctionLocal(v)) RaiseError(30);
+  if (dynamic_cast<TInput*>(v) != nullptr || stm::IsInParam(v)) RaiseError(27);
 }
 
 void TAlgStmProc::ParseSend(d_List* target) {

@@ -116,6 +116,10 @@ class TAlgStmProc {
                  Then = -1, Case = -1, Of = -1, Others = -1, Exit = -1, Return = -1, Send = -1;
   };
 
+  // An argument given for an OUT or IN OUT parameter must name a variable that may be assigned
+  // (in function mode, one of the function's own); raises the message otherwise.
+  void CheckOutArgument(TExpression* arg) const;
+
   // Parsing steps.
   void ParseStatements(d_List* target);
   void ParseAssignment(d_List* target);
