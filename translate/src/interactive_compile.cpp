@@ -88,7 +88,10 @@ std::size_t ReplaceIdentifierInLines(TStrings& lines, std::string_view oldName, 
       // The token's text is cut at 255 bytes: compare the whole name as written.
       std::size_t end = begin;
       while (end < text.size() && IsNameByte(static_cast<unsigned char>(text[end]))) ++end;
-      if (std::string_view(text).substr(begin, end - begin) == oldName) {
+      // A token that starts inside a longer run of name bytes (the scanner may split one at bytes it
+      // reads apart) is not the whole name: replacing it would make a longer one.
+      const bool whole = begin == 0 || !IsNameByte(static_cast<unsigned char>(text[begin - 1]));
+      if (whole && std::string_view(text).substr(begin, end - begin) == oldName) {
         out.append(text, copied, begin - copied);
         out.append(newName);
         copied = end;

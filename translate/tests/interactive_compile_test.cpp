@@ -37,6 +37,8 @@ TEST(ReplaceIdentifierInLines, ReplacesWholeNamesOutsideCommentsAndStrings) {
       {{"X  =   X ;"}, "X", "x", {"x  =   x ;"}, 2},
       {{"X = 1;", "-- X", "", "y = X;"}, "X", "x", {"x = 1;", "-- X", "", "y = x;"}, 2},
       {{"Икс = икс + Иксы;"}, "Икс", "ИКС", {"ИКС = икс + Иксы;"}, 1},
+      // Bytes the scanner reads apart still make one name with the "_" after them.
+      {{"$\xa8\xf6_ = _;"}, "_", "Zq", {"$\xa8\xf6_ = Zq;"}, 1},
       {{"a = b;"}, "X", "x", {"a = b;"}, 0},
       {{"X = 1;"}, "X", "X", {"X = 1;"}, 0},
   };
