@@ -88,9 +88,11 @@ std::size_t ReplaceIdentifierInLines(TStrings& lines, std::string_view oldName, 
       // The token's text is cut at 255 bytes: compare the whole name as written.
       std::size_t end = begin;
       while (end < text.size() && IsNameByte(static_cast<unsigned char>(text[end]))) ++end;
-      // A token that starts inside a longer run of name bytes (the scanner may split one at bytes it
-      // reads apart) is not the whole name: replacing it would make a longer one.
-      const bool whole = begin == 0 || !IsNameByte(static_cast<unsigned char>(text[begin - 1]));
+      // A token glued to what stands before it is not a whole name: inside a longer run of name bytes
+      // (the scanner may split one at bytes it reads apart), or right after a "$" number, which would
+      // swallow the new name's letters.
+      const unsigned char before = begin == 0 ? ' ' : static_cast<unsigned char>(text[begin - 1]);
+      const bool whole = !IsNameByte(before) && before != '$';
       if (whole && std::string_view(text).substr(begin, end - begin) == oldName) {
         out.append(text, copied, begin - copied);
         out.append(newName);

@@ -39,6 +39,7 @@ TEST(ReplaceIdentifierInLines, ReplacesWholeNamesOutsideCommentsAndStrings) {
       {{"Икс = икс + Иксы;"}, "Икс", "ИКС", {"ИКС = икс + Иксы;"}, 1},
       // Bytes the scanner reads apart still make one name with the "_" after them.
       {{"$\xa8\xf6_ = _;"}, "_", "Zq", {"$\xa8\xf6_ = Zq;"}, 1},
+      {{"$_ = _;"}, "_", "Zq", {"$_ = Zq;"}, 1},
       {{"a = b;"}, "X", "x", {"a = b;"}, 0},
       {{"X = 1;"}, "X", "X", {"X = 1;"}, 0},
   };
