@@ -1,0 +1,660 @@
+{ The integrators of the model runtime: the Dormand-Prince 5(4) pair with its dense output and the
+  stiffness test of Hairer and Wanner, and the Rosenbrock 2(3) pair of Shampine and Reichelt with its
+  dense output, for stiff models. In the
+  automatic mode a run starts with Dormand-Prince and goes on with Rosenbrock once the test finds the
+  model stiff. The integrator takes one accepted step at a time, so that its caller can look for
+  events inside the step (through the dense output) before it goes on. }
+unit tqrt_ode;
+
+{$mode objfpc}{$H+}
+
+interface
+
+uses
+  tqrt_base, tqrt_lin;
+
+type
+  { The derivatives dy of the state y at time t. }
+  TOdeRhs = procedure(t: Double; const y: TRealVector; var dy: TRealVector) of object;
+  { The name of state element Index (for the message about a value that is no number). }
+  TStateNameFunc = function(Index: Integer): string of object;
+  { Told the time at which the automatic mode went over to the stiff method. }
+  TSwitchEvent = procedure(t: Double) of object;
+
+  TSolverChoice = (scAuto, scDopri5, scRosenbrock);
+  TOdeMethod = (omDopri5, omRosenbrock);
+
+  TOdeSettings = record
+    RelTol, AbsTol: Double;
+    { The longest step (0: no limit). }
+    MaxStep: Double;
+    { The most steps, accepted and rejected together. }
+    MaxSteps: Int64;
+    Solver: TSolverChoice;
+  end;
+
+  TOdeStats = record
+    Accepted, Rejected, RhsEvals, Jacobians, Factorizations: Int64;
+    Switched: Boolean;
+    SwitchTime: Double;
+  end;
+
+{ RelTol 1e-6, AbsTol 1e-8, no step limit, 10 000 000 steps, automatic choice. }
+function DefaultOdeSettings: TOdeSettings;
+
+type
+  TOdeIntegrator = class
+  private
+    FN: Integer;
+    FRhs: TOdeRhs;
+    FSettings: TOdeSettings;
+    FStats: TOdeStats;
+    FMethod, FStepMethod: TOdeMethod;
+    FStarted, FStepDone: Boolean;
+    FT, FTPrev, FH, FStepH, FErrorEstimate: Double;
+    FY, FYPrev, FYNew, FYTmp, FY6: TRealVector;
+    { Dormand-Prince stages; K[1] is f at the current point (first same as last). }
+    FK: array[1..7] of TRealVector;
+    FStiffCount, FNonStiffCount: Integer;
+    { Rosenbrock: F0 = f at the current point, the Jacobian and df/dt, W = I - h d J factorized. }
+    FF0, FF1, FF2, FRk1, FRk2, FRk3, FJac, FDfdt, FRhsTmp: TRealVector;
+    FW: TLUFactors;
+    FJacobianValid: Boolean;
+    FOnSwitch: TSwitchEvent;
+    FStateName: TStateNameFunc;
+    procedure Eval(t: Double; const y: TRealVector; var dy: TRealVector);
+    function ErrorNorm(const Err, Y0, Y1: TRealVector): Double;
+    function InitialStep(t: Double; const y, f: TRealVector; Order: Integer): Double;
+    function TryDopri5(h: Double): Double;
+    procedure AcceptDopri5(h: Double);
+    procedure StiffnessTest(h: Double);
+    procedure NewJacobian;
+    function TryRosenbrock(h: Double): Double;
+    procedure AcceptRosenbrock;
+    procedure CheckFinite;
+    function StateText(Index: Integer): string;
+    procedure GoStiff;
+  public
+    const
+      { Hairer and Wanner's bound of h times the dominant eigenvalue for this pair, the steps above
+        it that make a model stiff, and the steps below it that cancel the count. }
+      StiffBound = 3.25;
+      StiffSteps = 15;
+      NonStiffSteps = 6;
+    constructor Create(n: Integer; Rhs: TOdeRhs; const Settings: TOdeSettings);
+    { Begins at (t0, y0): f there and a starting step estimated toward TowardT. }
+    procedure Start(t0: Double; const y0: TRealVector; TowardT: Double);
+    { Goes on from (t, y) after the state was changed there (an event): f anew, the next step h
+      (0: estimated anew), the Jacobian made anew. }
+    procedure Restart(t: Double; const y: TRealVector; h: Double);
+    { One accepted step, ending at TLimit at the latest (exactly there when it reaches it). Raises
+      R1 when the step falls below the least allowed or the steps run out, R7 when a state is no
+      longer a finite number. }
+    procedure Step(TLimit: Double);
+    { Steps until TEnd. }
+    procedure Integrate(TEnd: Double);
+    { The state at t inside the last step [TPrev, T], from the dense output of its method. }
+    procedure Dense(t: Double; var YOut: TRealVector);
+    { One step of the method in force with exactly h, always accepted: for the tests of a method's
+      order. }
+    procedure StepFixed(h: Double);
+    property N: Integer read FN;
+    property T: Double read FT;
+    property TPrev: Double read FTPrev;
+    { The state at T (the integrator's own vector: read it, do not keep it). }
+    property Y: TRealVector read FY;
+    { The step the controller proposes next. }
+    property H: Double read FH;
+    { The length of the last accepted step. }
+    property LastStep: Double read FStepH;
+    { The largest element of the last attempted step's error estimate (not scaled). }
+    property ErrorEstimate: Double read FErrorEstimate;
+    property Method: TOdeMethod read FMethod;
+    property Stats: TOdeStats read FStats;
+    property OnSwitch: TSwitchEvent read FOnSwitch write FOnSwitch;
+    property StateName: TStateNameFunc read FStateName write FStateName;
+  end;
+
+implementation
+
+uses
+  SysUtils, Math;
+
+const
+  { Dormand-Prince 5(4) }
+  c2 = 1 / 5; c3 = 3 / 10; c4 = 4 / 5; c5 = 8 / 9;
+  a21 = 1 / 5;
+  a31 = 3 / 40; a32 = 9 / 40;
+  a41 = 44 / 45; a42 = -56 / 15; a43 = 32 / 9;
+  a51 = 19372 / 6561; a52 = -25360 / 2187; a53 = 64448 / 6561; a54 = -212 / 729;
+  a61 = 9017 / 3168; a62 = -355 / 33; a63 = 46732 / 5247; a64 = 49 / 176; a65 = -5103 / 18656;
+  a71 = 35 / 384; a73 = 500 / 1113; a74 = 125 / 192; a75 = -2187 / 6784; a76 = 11 / 84;
+  e1 = 71 / 57600; e3 = -71 / 16695; e4 = 71 / 1920; e5 = -17253 / 339200; e6 = 22 / 525; e7 = -1 / 40;
+  d1 = -12715105075 / 11282082432; d3 = 87487479700 / 32700410799; d4 = -10690763975 / 1880347072;
+  d5 = 701980252875 / 199316789632; d6 = -1453857185 / 822651844; d7 = 69997945 / 29380423;
+  { Rosenbrock 2(3): d = 1 / (2 + sqrt 2), e32 = 6 + sqrt 2 }
+  rd = 0.29289321881345247560;
+  re32 = 7.41421356237309504880;
+  Eps = 2.220446049250313E-16;
+  SqrtEps = 1.4901161193847656E-8;
+
+function DefaultOdeSettings: TOdeSettings;
+begin
+  Result.RelTol := 1E-6;
+  Result.AbsTol := 1E-8;
+  Result.MaxStep := 0;
+  Result.MaxSteps := 10000000;
+  Result.Solver := scAuto;
+end;
+
+constructor TOdeIntegrator.Create(n: Integer; Rhs: TOdeRhs; const Settings: TOdeSettings);
+var
+  k: Integer;
+begin
+  inherited Create;
+  FN := n;
+  FRhs := Rhs;
+  FSettings := Settings;
+  if FSettings.Solver = scRosenbrock then
+    FMethod := omRosenbrock
+  else
+    FMethod := omDopri5;
+  SetLength(FY, n);
+  SetLength(FYPrev, n);
+  SetLength(FYNew, n);
+  SetLength(FYTmp, n);
+  SetLength(FY6, n);
+  for k := 1 to 7 do
+    SetLength(FK[k], n);
+  FStats.SwitchTime := NaN;
+end;
+
+procedure TOdeIntegrator.Eval(t: Double; const y: TRealVector; var dy: TRealVector);
+begin
+  Inc(FStats.RhsEvals);
+  FRhs(t, y, dy);
+end;
+
+{ sqrt(1/n sum (e_i / sc_i)^2) with sc_i = AbsTol + RelTol max(|y0_i|, |y1_i|) }
+function TOdeIntegrator.ErrorNorm(const Err, Y0, Y1: TRealVector): Double;
+var
+  i: Integer;
+  s, sc: Double;
+begin
+  if FN = 0 then
+    Exit(0);
+  s := 0;
+  for i := 0 to FN - 1 do
+  begin
+    sc := FSettings.AbsTol + FSettings.RelTol * Max(Abs(Y0[i]), Abs(Y1[i]));
+    s := s + Sqr(Err[i] / sc);
+  end;
+  Result := Sqrt(s / FN);
+end;
+
+function TOdeIntegrator.StateText(Index: Integer): string;
+begin
+  if Assigned(FStateName) then
+    Result := FStateName(Index)
+  else
+    Result := 'y[' + IntToStr(Index + 1) + ']';
+end;
+
+{ Hairer's starting step: one explicit Euler step tells how fast f changes. }
+function TOdeIntegrator.InitialStep(t: Double; const y, f: TRealVector; Order: Integer): Double;
+var
+  i: Integer;
+  d0, d1, d2, h0, h1, sc: Double;
+begin
+  d0 := 0;
+  d1 := 0;
+  for i := 0 to FN - 1 do
+  begin
+    sc := FSettings.AbsTol + FSettings.RelTol * Abs(y[i]);
+    d0 := d0 + Sqr(y[i] / sc);
+    d1 := d1 + Sqr(f[i] / sc);
+  end;
+  if FN > 0 then
+  begin
+    d0 := Sqrt(d0 / FN);
+    d1 := Sqrt(d1 / FN);
+  end;
+  if (d0 < 1E-5) or (d1 < 1E-5) then
+    h0 := 1E-6
+  else
+    h0 := 0.01 * d0 / d1;
+  if FSettings.MaxStep > 0 then
+    h0 := Min(h0, FSettings.MaxStep);
+  for i := 0 to FN - 1 do
+    FYTmp[i] := y[i] + h0 * f[i];
+  Eval(t + h0, FYTmp, FK[2]);
+  d2 := 0;
+  for i := 0 to FN - 1 do
+  begin
+    sc := FSettings.AbsTol + FSettings.RelTol * Abs(y[i]);
+    d2 := d2 + Sqr((FK[2][i] - f[i]) / sc);
+  end;
+  if FN > 0 then
+    d2 := Sqrt(d2 / FN) / h0;
+  if Max(d1, d2) <= 1E-15 then
+    h1 := Max(1E-6, h0 * 1E-3)
+  else
+    h1 := Power(0.01 / Max(d1, d2), 1 / Order);
+  Result := Min(100 * h0, h1);
+  if FSettings.MaxStep > 0 then
+    Result := Min(Result, FSettings.MaxStep);
+end;
+
+procedure TOdeIntegrator.Start(t0: Double; const y0: TRealVector; TowardT: Double);
+var
+  i, order: Integer;
+begin
+  FT := t0;
+  FTPrev := t0;
+  for i := 0 to FN - 1 do
+    FY[i] := y0[i];
+  Eval(FT, FY, FK[1]);
+  if FMethod = omRosenbrock then
+  begin
+    FF0 := Copy(FK[1]);
+    order := 3;
+  end
+  else
+    order := 5;
+  FH := InitialStep(FT, FY, FK[1], order);
+  if (TowardT > t0) then
+    FH := Min(FH, TowardT - t0);
+  FJacobianValid := False;
+  FStarted := True;
+  FStepDone := False;
+end;
+
+procedure TOdeIntegrator.Restart(t: Double; const y: TRealVector; h: Double);
+var
+  i: Integer;
+begin
+  FT := t;
+  FTPrev := t;
+  for i := 0 to FN - 1 do
+    FY[i] := y[i];
+  Eval(FT, FY, FK[1]);
+  if FMethod = omRosenbrock then
+    FF0 := Copy(FK[1]);
+  if h > 0 then
+    FH := h
+  else if FMethod = omRosenbrock then
+    FH := InitialStep(FT, FY, FK[1], 3)
+  else
+    FH := InitialStep(FT, FY, FK[1], 5);
+  FJacobianValid := False;
+  FStarted := True;
+  FStepDone := False;
+end;
+
+{ --- Dormand-Prince ------------------------------------------------------------------------------ }
+
+{ One attempt with step h from (FT, FY) with FK[1] = f there; the new state in FYNew, f there in
+  FK[7]; the scaled error norm is the result. }
+function TOdeIntegrator.TryDopri5(h: Double): Double;
+var
+  i: Integer;
+  y0, yt, k1, k2, k3, k4, k5, k6, k7, yn: TRealVector;
+  s, sc, e, big: Double;
+begin
+  y0 := FY;
+  yt := FYTmp;
+  yn := FYNew;
+  k1 := FK[1]; k2 := FK[2]; k3 := FK[3]; k4 := FK[4]; k5 := FK[5]; k6 := FK[6]; k7 := FK[7];
+  for i := 0 to FN - 1 do
+    yt[i] := y0[i] + h * (a21 * k1[i]);
+  Eval(FT + c2 * h, yt, k2);
+  for i := 0 to FN - 1 do
+    yt[i] := y0[i] + h * (a31 * k1[i] + a32 * k2[i]);
+  Eval(FT + c3 * h, yt, k3);
+  for i := 0 to FN - 1 do
+    yt[i] := y0[i] + h * (a41 * k1[i] + a42 * k2[i] + a43 * k3[i]);
+  Eval(FT + c4 * h, yt, k4);
+  for i := 0 to FN - 1 do
+    yt[i] := y0[i] + h * (a51 * k1[i] + a52 * k2[i] + a53 * k3[i] + a54 * k4[i]);
+  Eval(FT + c5 * h, yt, k5);
+  for i := 0 to FN - 1 do
+    FY6[i] := y0[i] + h * (a61 * k1[i] + a62 * k2[i] + a63 * k3[i] + a64 * k4[i] + a65 * k5[i]);
+  Eval(FT + h, FY6, k6);
+  for i := 0 to FN - 1 do
+    yn[i] := y0[i] + h * (a71 * k1[i] + a73 * k3[i] + a74 * k4[i] + a75 * k5[i] + a76 * k6[i]);
+  Eval(FT + h, yn, k7);
+  s := 0;
+  big := 0;
+  for i := 0 to FN - 1 do
+  begin
+    e := h * (e1 * k1[i] + e3 * k3[i] + e4 * k4[i] + e5 * k5[i] + e6 * k6[i] + e7 * k7[i]);
+    if Abs(e) > big then
+      big := Abs(e);
+    sc := FSettings.AbsTol + FSettings.RelTol * Max(Abs(y0[i]), Abs(yn[i]));
+    s := s + Sqr(e / sc);
+  end;
+  FErrorEstimate := big;
+  if FN = 0 then
+    Result := 0
+  else
+    Result := Sqrt(s / FN);
+end;
+
+procedure TOdeIntegrator.AcceptDopri5(h: Double);
+var
+  tmp: TRealVector;
+begin
+  StiffnessTest(h);
+  tmp := FYPrev;
+  FYPrev := FY;
+  FY := FYNew;
+  FYNew := tmp;
+  { first same as last: f at the new point is the last stage; the old first stage stays for the
+    dense output of this step }
+  tmp := FK[1];
+  FK[1] := FK[7];
+  FK[7] := tmp;
+  FStepMethod := omDopri5;
+end;
+
+procedure TOdeIntegrator.StiffnessTest(h: Double);
+var
+  i: Integer;
+  num, den: Double;
+begin
+  { h rho with rho ~ |k7 - k6| / |y1 - Y6|, Y6 the stage at which k6 was taken }
+  num := 0;
+  den := 0;
+  for i := 0 to FN - 1 do
+  begin
+    num := num + Sqr(FK[7][i] - FK[6][i]);
+    den := den + Sqr(FYNew[i] - FY6[i]);
+  end;
+  if not (den > 0) then
+    Exit;
+  if h * Sqrt(num / den) > StiffBound then
+  begin
+    FNonStiffCount := 0;
+    Inc(FStiffCount);
+  end
+  else
+  begin
+    Inc(FNonStiffCount);
+    if FNonStiffCount >= NonStiffSteps then
+      FStiffCount := 0;
+  end;
+end;
+
+{ --- Rosenbrock ---------------------------------------------------------------------------------- }
+
+procedure TOdeIntegrator.NewJacobian;
+var
+  i, j: Integer;
+  saved, delta, sc, tdel: Double;
+begin
+  Inc(FStats.Jacobians);
+  SetLength(FJac, FN * FN);
+  SetLength(FRhsTmp, FN);
+  SetLength(FDfdt, FN);
+  for j := 0 to FN - 1 do
+  begin
+    saved := FY[j];
+    sc := FSettings.AbsTol + FSettings.RelTol * Abs(saved);
+    delta := SqrtEps * Max(Abs(saved), sc / FSettings.RelTol);
+    FY[j] := saved + delta;
+    delta := FY[j] - saved;
+    Eval(FT, FY, FRhsTmp);
+    for i := 0 to FN - 1 do
+      FJac[i + j * FN] := (FRhsTmp[i] - FF0[i]) / delta;
+    FY[j] := saved;
+  end;
+  { df/dt, which is 0 for a model that does not read the time }
+  tdel := (FT + Min(SqrtEps * Max(Abs(FT), Abs(FT + FH)), Abs(FH))) - FT;
+  if tdel > 0 then
+  begin
+    Eval(FT + tdel, FY, FRhsTmp);
+    for i := 0 to FN - 1 do
+      FDfdt[i] := (FRhsTmp[i] - FF0[i]) / tdel;
+  end
+  else
+    for i := 0 to FN - 1 do
+      FDfdt[i] := 0;
+  FJacobianValid := True;
+end;
+
+function TOdeIntegrator.TryRosenbrock(h: Double): Double;
+var
+  i, j: Integer;
+  hd, s, sc, e, big: Double;
+begin
+  if not FJacobianValid then
+    NewJacobian;
+  SetLength(FF1, FN);
+  SetLength(FF2, FN);
+  SetLength(FRk1, FN);
+  SetLength(FRk2, FN);
+  SetLength(FRk3, FN);
+  hd := h * rd;
+  FW.N := FN;
+  SetLength(FW.A, FN * FN);
+  for j := 0 to FN - 1 do
+    for i := 0 to FN - 1 do
+      FW.A[i + j * FN] := -hd * FJac[i + j * FN];
+  for i := 0 to FN - 1 do
+    FW.A[i + i * FN] := FW.A[i + i * FN] + 1;
+  Inc(FStats.Factorizations);
+  if not LUFactorInPlace(FW) then
+  begin
+    { W is singular for this step: a shorter one makes it regular }
+    FErrorEstimate := NaN;
+    Exit(NaN);
+  end;
+  for i := 0 to FN - 1 do
+    FRk1[i] := FF0[i] + hd * FDfdt[i];
+  LUSolve(FW, FRk1);
+  for i := 0 to FN - 1 do
+    FYTmp[i] := FY[i] + 0.5 * h * FRk1[i];
+  Eval(FT + 0.5 * h, FYTmp, FF1);
+  for i := 0 to FN - 1 do
+    FRk2[i] := FF1[i] - FRk1[i];
+  LUSolve(FW, FRk2);
+  for i := 0 to FN - 1 do
+  begin
+    FRk2[i] := FRk2[i] + FRk1[i];
+    FYNew[i] := FY[i] + h * FRk2[i];
+  end;
+  Eval(FT + h, FYNew, FF2);
+  for i := 0 to FN - 1 do
+    FRk3[i] := FF2[i] - re32 * (FRk2[i] - FF1[i]) - 2 * (FRk1[i] - FF0[i]) + hd * FDfdt[i];
+  LUSolve(FW, FRk3);
+  s := 0;
+  big := 0;
+  for i := 0 to FN - 1 do
+  begin
+    e := h / 6 * (FRk1[i] - 2 * FRk2[i] + FRk3[i]);
+    if Abs(e) > big then
+      big := Abs(e);
+    sc := FSettings.AbsTol + FSettings.RelTol * Max(Abs(FY[i]), Abs(FYNew[i]));
+    s := s + Sqr(e / sc);
+  end;
+  FErrorEstimate := big;
+  if FN = 0 then
+    Result := 0
+  else
+    Result := Sqrt(s / FN);
+end;
+
+procedure TOdeIntegrator.AcceptRosenbrock;
+var
+  tmp: TRealVector;
+begin
+  tmp := FYPrev;
+  FYPrev := FY;
+  FY := FYNew;
+  FYNew := tmp;
+  { first same as last: f at the new point }
+  tmp := FF0;
+  FF0 := FF2;
+  FF2 := tmp;
+  { The Jacobian and df/dt are made anew at every new point. Kept over several steps (as the pair
+    would allow for its solution) they spoil its error estimate: the van der Pol oscillator with
+    mu = 1000 then takes twice the steps, a sixth of them rejected. A rejected step keeps them, as
+    its point is the same. }
+  FJacobianValid := False;
+  { the dense output needs k1 and k2 of this step: they stay until the next attempt }
+  FStepMethod := omRosenbrock;
+end;
+
+{ --- Steps --------------------------------------------------------------------------------------- }
+
+procedure TOdeIntegrator.CheckFinite;
+var
+  bad: Integer;
+begin
+  if not AllFinite(FY, FN, bad) then
+    RuntimeError(rmNotFinite, FT, [StateText(bad)], StateText(bad));
+end;
+
+procedure TOdeIntegrator.GoStiff;
+begin
+  FMethod := omRosenbrock;
+  FF0 := Copy(FK[1]);
+  FJacobianValid := False;
+  FStats.Switched := True;
+  FStats.SwitchTime := FT;
+  if Assigned(FOnSwitch) then
+    FOnSwitch(FT);
+end;
+
+procedure TOdeIntegrator.Step(TLimit: Double);
+var
+  hs, err, fac, hMin: Double;
+  landing, rejected: Boolean;
+begin
+  if not FStarted then
+    raise ETqrtError.Create('tqrt_ode: Step before Start');
+  if not (TLimit > FT) then
+    raise ETqrtError.Create('tqrt_ode: the step limit must lie after the current time');
+  rejected := False;
+  hs := FH;
+  while True do
+  begin
+    if FSettings.MaxStep > 0 then
+      hs := Min(hs, FSettings.MaxStep);
+    landing := False;
+    if FT + 1.01 * hs >= TLimit then
+    begin
+      hs := TLimit - FT;
+      landing := True;
+    end;
+    hMin := 1E-14 * Max(1, Abs(FT));
+    if (hs < hMin) and not (landing and (hs > 0)) then
+      RuntimeError(rmStepTooSmall, FT, []);
+    if FStats.Accepted + FStats.Rejected >= FSettings.MaxSteps then
+      RuntimeError(rmStepTooSmall, FT, []);
+    if FMethod = omDopri5 then
+      err := TryDopri5(hs)
+    else
+      err := TryRosenbrock(hs);
+    if err <= 1 then
+      Break;
+    { rejected (a NaN error too): shorter, and never longer than the step that failed }
+    Inc(FStats.Rejected);
+    if FMethod = omDopri5 then
+      fac := Max(0.2, 0.9 * Power(err, -1 / 5))
+    else
+      fac := Max(0.2, 0.8 * Power(err, -1 / 3));
+    if IsNan(fac) then
+      fac := 0.2;
+    hs := hs * Min(1, fac);
+    rejected := True;
+  end;
+  Inc(FStats.Accepted);
+  FTPrev := FT;
+  FStepH := hs;
+  if FMethod = omDopri5 then
+  begin
+    AcceptDopri5(hs);
+    if err = 0 then fac := 5 else fac := EnsureRange(0.9 * Power(err, -1 / 5), 0.2, 5);
+  end
+  else
+  begin
+    AcceptRosenbrock;
+    if err = 0 then fac := 5 else fac := EnsureRange(0.8 * Power(err, -1 / 3), 0.2, 5);
+  end;
+  if landing then
+    FT := TLimit
+  else
+    FT := FT + hs;
+  if rejected then
+    fac := Min(fac, 1);
+  FH := hs * fac;
+  FStepDone := True;
+  CheckFinite;
+  if (FMethod = omDopri5) and (FSettings.Solver = scAuto) and (FStiffCount >= StiffSteps) then
+    GoStiff;
+end;
+
+procedure TOdeIntegrator.Integrate(TEnd: Double);
+begin
+  while FT < TEnd do
+    Step(TEnd);
+end;
+
+procedure TOdeIntegrator.StepFixed(h: Double);
+begin
+  if FMethod = omDopri5 then
+    TryDopri5(h)
+  else
+    TryRosenbrock(h);
+  Inc(FStats.Accepted);
+  FTPrev := FT;
+  FStepH := h;
+  if FMethod = omDopri5 then
+    AcceptDopri5(h)
+  else
+    AcceptRosenbrock;
+  FT := FT + h;
+  FStepDone := True;
+end;
+
+procedure TOdeIntegrator.Dense(t: Double; var YOut: TRealVector);
+var
+  i: Integer;
+  theta, theta1, hs, r2, r3, r4, r5, s, w1, w2: Double;
+begin
+  if not FStepDone then
+  begin
+    for i := 0 to FN - 1 do
+      YOut[i] := FY[i];
+    Exit;
+  end;
+  hs := FStepH;
+  if hs = 0 then
+    theta := 1
+  else
+    theta := (t - FTPrev) / hs;
+  if FStepMethod = omDopri5 then
+  begin
+    { the old first stage is in K[7], the new point's f (the last stage) in K[1] }
+    theta1 := 1 - theta;
+    for i := 0 to FN - 1 do
+    begin
+      r2 := FY[i] - FYPrev[i];
+      r3 := hs * FK[7][i] - r2;
+      r4 := r2 - hs * FK[1][i] - r3;
+      r5 := hs * (d1 * FK[7][i] + d3 * FK[3][i] + d4 * FK[4][i] + d5 * FK[5][i] + d6 * FK[6][i] + d7 * FK[1][i]);
+      YOut[i] := FYPrev[i] + theta * (r2 + theta1 * (r3 + theta * (r4 + theta1 * r5)));
+    end;
+  end
+  else
+  begin
+    s := theta;
+    w1 := s * (1 - s) / (1 - 2 * rd);
+    w2 := s * (s - 2 * rd) / (1 - 2 * rd);
+    for i := 0 to FN - 1 do
+      YOut[i] := FYPrev[i] + hs * (w1 * FRk1[i] + w2 * FRk2[i]);
+  end;
+end;
+
+end.
