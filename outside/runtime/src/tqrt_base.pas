@@ -1,6 +1,10 @@
 { The ground of the model runtime: vector types, the run-time error with the simulated time and the
   element it concerns, the table of run-time messages, and the state every unit of a model program
-  shares (the window id of -H, the project folder). }
+  shares (the window id of -H, the project folder).
+
+  A rule for every comparison of reals in the runtime: Free Pascal compiles "not (a > b)" as
+  "a <= b", which is false for a NaN where the negation is true, so a test that must see a NaN names
+  it (IsNan). }
 unit tqrt_base;
 
 {$mode objfpc}{$H+}

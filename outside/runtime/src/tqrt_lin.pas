@@ -138,7 +138,7 @@ begin
       end;
     end;
     pivot := F.A[k + k * n];
-    if not (Abs(pivot) > limit) then
+    if IsNan(pivot) or (Abs(pivot) <= limit) then
       F.Singular := True;
     { An exactly zero pivot leaves a zero column below it: nothing to eliminate. }
     if pivot = 0 then
@@ -327,7 +327,7 @@ begin
       lambda := lambda / 2;
       Inc(halvings);
     end;
-    if not (trialNorm < fNorm) and not fresh then
+    if (IsNan(trialNorm) or (trialNorm >= fNorm)) and not fresh then
     begin
       { no decrease along a kept Jacobian's direction: make it anew and try again }
       FHaveJacobian := False;

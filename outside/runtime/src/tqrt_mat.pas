@@ -353,7 +353,7 @@ begin
         end;
     if k = 0 then
       maxPivot := biggest;
-    if not (biggest > n * 2.220446049250313E-16 * maxPivot) or (biggest = 0) then
+    if IsNan(biggest) or (biggest <= n * 2.220446049250313E-16 * maxPivot) or (biggest = 0) then
       RaisePdfError('inv', pmSingular);
     rowPerm[k] := p;
     colPerm[k] := q;

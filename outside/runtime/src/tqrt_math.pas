@@ -166,7 +166,7 @@ function PowerOf(Base, Exponent: Double): Double;
 var
   p: Double;
 begin
-  if not (Base >= Tiny) then { zero, negative, tiny, NaN }
+  if IsNan(Base) or (Base < Tiny) then { zero, negative, tiny, NaN }
     Exit(0);
   p := CExp(Abs(Exponent) * CLog(Base));
   if Exponent >= 0 then
@@ -249,7 +249,7 @@ end;
 
 function LnOf(x: Double; const ValueText: string): Double;
 begin
-  if not (x > 0) then
+  if IsNan(x) or (x <= 0) then
     RaiseArgError('ln', ValueText);
   Result := CLog(x);
 end;
@@ -266,7 +266,7 @@ end;
 
 function LgOf(x: Double; const ValueText: string): Double;
 begin
-  if not (x > 0) then
+  if IsNan(x) or (x <= 0) then
     RaiseArgError('lg', ValueText);
   { Stored models were computed with this constant; keep it rather than the exact one. }
   Result := CLog(Max(x, Tiny)) * 0.43429448;

@@ -370,7 +370,7 @@ begin
     num := num + Sqr(FK[7][i] - FK[6][i]);
     den := den + Sqr(FYNew[i] - FY6[i]);
   end;
-  if not (den > 0) then
+  if IsNan(den) or (den <= 0) then
     Exit;
   if h * Sqrt(num / den) > StiffBound then
   begin
@@ -533,7 +533,7 @@ var
 begin
   if not FStarted then
     raise ETqrtError.Create('tqrt_ode: Step before Start');
-  if not (TLimit > FT) then
+  if IsNan(TLimit) or (TLimit <= FT) then
     raise ETqrtError.Create('tqrt_ode: the step limit must lie after the current time');
   rejected := False;
   hs := FH;
@@ -548,7 +548,7 @@ begin
       landing := True;
     end;
     hMin := 1E-14 * Max(1, Abs(FT));
-    if (hs < hMin) and not (landing and (hs > 0)) then
+    if (hs < hMin) and ((not landing) or (hs <= 0)) then
       RuntimeError(rmStepTooSmall, FT, []);
     if FStats.Accepted + FStats.Rejected >= FSettings.MaxSteps then
       RuntimeError(rmStepTooSmall, FT, []);

@@ -18,6 +18,7 @@ type
   published
     procedure TextsAreTheEnvironmentsTexts;
     procedure ReadingReals;
+    procedure PowerAsTheEnvironmentsPower;
     procedure RuntimeMessagesFillTheirPlaces;
   end;
 
@@ -204,6 +205,45 @@ begin
     if c.Valid then
       AssertEquals('"' + c.Text + '" bits', c.Bits, IntToHex(PQWord(@v)^, 16));
   end;
+end;
+
+procedure TNumberTextTest.PowerAsTheEnvironmentsPower;
+const
+  MaxPower: Double = 1E308;
+var
+  lines, parts: TStringList;
+  failures: TFailures;
+  k: Integer;
+  b, e: QWord;
+  got: Double;
+begin
+  lines := ReadLines(IncludeTrailingPathDelimiter(TestEnvironment('TQRT_REFERENCE')) + 'power.txt');
+  failures := TFailures.Create;
+  parts := TStringList.Create;
+  try
+    AssertTrue('reference powers', lines.Count > 100);
+    parts.Delimiter := ' ';
+    for k := 0 to lines.Count - 1 do
+    begin
+      parts.DelimitedText := lines[k];
+      b := StrToQWord('$' + parts[0]);
+      e := StrToQWord('$' + parts[1]);
+      got := PowerOf(PDouble(@b)^, PDouble(@e)^);
+      if LowerCase(IntToHex(PQWord(@got)^, 16)) <> parts[2] then
+        failures.Add(Format('PowerOf(%g, %g) = %g, the environment gives bits %s',
+          [PDouble(@b)^, PDouble(@e)^, got, parts[2]]));
+    end;
+    failures.Check;
+  finally
+    parts.Free;
+    failures.Free;
+    lines.Free;
+  end;
+  { the edges themselves }
+  AssertEquals('0 ** 0', 0.0, PowerOf(0, 0));
+  AssertEquals('2 ** -1', 0.5, PowerOf(2, -1));
+  AssertEquals('a negative base', 0.0, PowerOf(-8, 1 / 3));
+  AssertTrue('a power too small to invert', PowerOf(1E-200, -2) = MaxPower);
 end;
 
 procedure TNumberTextTest.RuntimeMessagesFillTheirPlaces;

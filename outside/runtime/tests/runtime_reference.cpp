@@ -1,7 +1,7 @@
 // Writes the values the runtime's suites compare with, computed on the C++ side: the first outputs of
-// the random generator for some seeds (the algorithm once more, in the test support), and the texts
-// of reals in the number formats of the expression language (its own FormatFloat).
-//   runtime_reference <folder>   writes <folder>/rng.txt and <folder>/number_texts.txt
+// the random generator for some seeds (the algorithm once more, in the test support), the texts of
+// reals in the number formats of the expression language (its own FormatFloat), and its real power.
+//   runtime_reference <folder>   writes rng.txt, number_texts.txt and power.txt into <folder>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <tq/lang/floatformat.h>
+#include <tq/lang/pdf.h>
 #include <tq/testing/xoshiro.h>
 
 namespace {
@@ -63,6 +64,24 @@ void WriteNumberTexts(std::FILE* out) {
   }
 }
 
+std::uint64_t Bits(double v) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  return bits;
+}
+
+// Base, exponent and PowerOf of the two, as bits: the edges of its guards, then random pairs.
+void WritePowers(std::FILE* out) {
+  std::vector<std::pair<double, double>> pairs = {
+      {0, 0}, {0, 2}, {0, -1}, {2, -1}, {2, 10}, {-8, 1.0 / 3}, {1e-323, 2}, {5e-324, 1}, {1e-200, -2},
+      {1e200, 2}, {1e200, -2}, {10, 308.5}, {1, -1e300}, {std::nan(""), 2}, {2, std::nan("")}, {9, 0.5}};
+  std::mt19937_64 g(77);
+  for (int k = 0; k < 500; ++k)
+    pairs.emplace_back(std::uniform_real_distribution<double>(0, 50)(g), std::uniform_real_distribution<double>(-12, 12)(g));
+  for (auto [b, e] : pairs)
+    std::fprintf(out, "%016" PRIx64 " %016" PRIx64 " %016" PRIx64 "\n", Bits(b), Bits(e), Bits(tq::PowerOf(b, e)));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -74,12 +93,14 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(folder);
   std::FILE* rng = std::fopen((folder / "rng.txt").c_str(), "w");
   std::FILE* texts = std::fopen((folder / "number_texts.txt").c_str(), "w");
-  if (!rng || !texts) {
+  std::FILE* powers = std::fopen((folder / "power.txt").c_str(), "w");
+  if (!rng || !texts || !powers) {
     std::fprintf(stderr, "runtime_reference: cannot write into %s\n", argv[1]);
     return 1;
   }
   WriteGenerator(rng);
   WriteNumberTexts(texts);
-  const bool ok = std::fclose(rng) == 0 && std::fclose(texts) == 0;
+  WritePowers(powers);
+  const bool ok = std::fclose(rng) == 0 && std::fclose(texts) == 0 && std::fclose(powers) == 0;
   return ok ? 0 : 1;
 }
