@@ -143,11 +143,14 @@ begin
 end;
 
 function AllFinite(const v: TRealVector; n: Integer; out Index: Integer): Boolean;
+const
+  ExponentBits = QWord($7FF0000000000000);
 var
   i: Integer;
 begin
+  { a NaN or an infinity has every exponent bit set }
   for i := 0 to n - 1 do
-    if IsNan(v[i]) or IsInfinite(v[i]) then
+    if (PQWord(@v[i])^ and ExponentBits) = ExponentBits then
     begin
       Index := i;
       Exit(False);

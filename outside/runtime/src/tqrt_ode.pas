@@ -56,6 +56,9 @@ type
     { Dormand-Prince stages; K[1] is f at the current point (first same as last). }
     FK: array[1..7] of TRealVector;
     FStiffCount, FNonStiffCount: Integer;
+    FStiffNum, FStiffDen: Double;
+    { The state of the last Dormand-Prince attempt holds only finite numbers. }
+    FNewFinite: Boolean;
     { Rosenbrock: F0 = f at the current point, the Jacobian and df/dt, W = I - h d J factorized. }
     FF0, FF1, FF2, FRk1, FRk2, FRk3, FJac, FDfdt, FRhsTmp: TRealVector;
     FW: TLUFactors;
@@ -74,6 +77,7 @@ type
     procedure CheckFinite;
     function StateText(Index: Integer): string;
     procedure GoStiff;
+    function GetErrorEstimate: Double;
   public
     const
       { Hairer and Wanner's bound of h times the dominant eigenvalue for this pair, the steps above
@@ -107,8 +111,8 @@ type
     property H: Double read FH;
     { The length of the last accepted step. }
     property LastStep: Double read FStepH;
-    { The largest element of the last attempted step's error estimate (not scaled). }
-    property ErrorEstimate: Double read FErrorEstimate;
+    { The largest element of the last accepted step's error estimate (not scaled). }
+    property ErrorEstimate: Double read GetErrorEstimate;
     property Method: TOdeMethod read FMethod;
     property Stats: TOdeStats read FStats;
     property OnSwitch: TSwitchEvent read FOnSwitch write FOnSwitch;
@@ -293,51 +297,138 @@ end;
 
 { --- Dormand-Prince ------------------------------------------------------------------------------ }
 
-{ One attempt with step h from (FT, FY) with FK[1] = f there; the new state in FYNew, f there in
-  FK[7]; the scaled error norm is the result. }
-function TOdeIntegrator.TryDopri5(h: Double): Double;
+{ The passes over the state of a Dormand-Prince step, each a routine of its own: with few live values
+  the compiler keeps every pointer, weight and the index in registers, which it does not in one long
+  routine. d = y + the weighted k's. }
+procedure Combine1(d, y, a: PDouble; wa: Double; n: Integer);
 var
   i: Integer;
-  y0, yt, k1, k2, k3, k4, k5, k6, k7, yn: TRealVector;
-  s, sc, e, big: Double;
 begin
-  y0 := FY;
-  yt := FYTmp;
-  yn := FYNew;
-  k1 := FK[1]; k2 := FK[2]; k3 := FK[3]; k4 := FK[4]; k5 := FK[5]; k6 := FK[6]; k7 := FK[7];
-  for i := 0 to FN - 1 do
-    yt[i] := y0[i] + h * (a21 * k1[i]);
-  Eval(FT + c2 * h, yt, k2);
-  for i := 0 to FN - 1 do
-    yt[i] := y0[i] + h * (a31 * k1[i] + a32 * k2[i]);
-  Eval(FT + c3 * h, yt, k3);
-  for i := 0 to FN - 1 do
-    yt[i] := y0[i] + h * (a41 * k1[i] + a42 * k2[i] + a43 * k3[i]);
-  Eval(FT + c4 * h, yt, k4);
-  for i := 0 to FN - 1 do
-    yt[i] := y0[i] + h * (a51 * k1[i] + a52 * k2[i] + a53 * k3[i] + a54 * k4[i]);
-  Eval(FT + c5 * h, yt, k5);
-  for i := 0 to FN - 1 do
-    FY6[i] := y0[i] + h * (a61 * k1[i] + a62 * k2[i] + a63 * k3[i] + a64 * k4[i] + a65 * k5[i]);
-  Eval(FT + h, FY6, k6);
-  for i := 0 to FN - 1 do
-    yn[i] := y0[i] + h * (a71 * k1[i] + a73 * k3[i] + a74 * k4[i] + a75 * k5[i] + a76 * k6[i]);
-  Eval(FT + h, yn, k7);
-  s := 0;
-  big := 0;
-  for i := 0 to FN - 1 do
+  for i := 0 to n - 1 do
+    d[i] := y[i] + wa * a[i];
+end;
+
+procedure Combine2(d, y, a, b: PDouble; wa, wb: Double; n: Integer);
+var
+  i: Integer;
+begin
+  for i := 0 to n - 1 do
+    d[i] := y[i] + wa * a[i] + wb * b[i];
+end;
+
+procedure Combine3(d, y, a, b, c: PDouble; wa, wb, wc: Double; n: Integer);
+var
+  i: Integer;
+begin
+  for i := 0 to n - 1 do
+    d[i] := y[i] + wa * a[i] + wb * b[i] + wc * c[i];
+end;
+
+procedure Combine4(d, y, a, b, c, e: PDouble; wa, wb, wc, we: Double; n: Integer);
+var
+  i: Integer;
+begin
+  for i := 0 to n - 1 do
+    d[i] := y[i] + wa * a[i] + wb * b[i] + wc * c[i] + we * e[i];
+end;
+
+procedure Combine5(d, y, a, b, c, e, f: PDouble; wa, wb, wc, we, wf: Double; n: Integer);
+var
+  i: Integer;
+begin
+  for i := 0 to n - 1 do
+    d[i] := y[i] + wa * a[i] + wb * b[i] + wc * c[i] + we * e[i] + wf * f[i];
+end;
+
+{ d = the weighted k's (the error estimate without its last stage). }
+procedure Sum5(d, a, b, c, e, f: PDouble; wa, wb, wc, we, wf: Double; n: Integer);
+var
+  i: Integer;
+begin
+  for i := 0 to n - 1 do
+    d[i] := wa * a[i] + wb * b[i] + wc * c[i] + we * e[i] + wf * f[i];
+end;
+
+{ The sum of the squared scaled errors (part + w k7) / (AbsTol + RelTol max(|y0|, |y1|)); Check gets
+  NaN when y1 holds a NaN or an infinity (y - y is 0 for every number). }
+function ScaledErrors(part, k7, y0, y1: PDouble; w, absTol, relTol: Double; n: Integer; out Check: Double): Double;
+var
+  i: Integer;
+  e, a, b, c: Double;
+begin
+  Result := 0;
+  c := 0;
+  for i := 0 to n - 1 do
   begin
-    e := h * (e1 * k1[i] + e3 * k3[i] + e4 * k4[i] + e5 * k5[i] + e6 * k6[i] + e7 * k7[i]);
-    if Abs(e) > big then
-      big := Abs(e);
-    sc := FSettings.AbsTol + FSettings.RelTol * Max(Abs(y0[i]), Abs(yn[i]));
-    s := s + Sqr(e / sc);
+    e := part[i] + w * k7[i];
+    a := Abs(y0[i]);
+    b := Abs(y1[i]);
+    if b > a then
+      a := b;
+    e := e / (absTol + relTol * a);
+    Result := Result + e * e;
+    c := c + (y1[i] - y1[i]);
   end;
-  FErrorEstimate := big;
-  if FN = 0 then
-    Result := 0
-  else
-    Result := Sqrt(s / FN);
+  Check := c;
+end;
+
+{ The sums of the stiffness test: |k7 - k6|^2 and |y1 - Y6|^2. }
+procedure StiffnessSums(k7, k6, y1, y6: PDouble; n: Integer; out Num, Den: Double);
+var
+  i: Integer;
+  a, b: Double;
+begin
+  a := 0;
+  b := 0;
+  for i := 0 to n - 1 do
+  begin
+    a := a + Sqr(k7[i] - k6[i]);
+    b := b + Sqr(y1[i] - y6[i]);
+  end;
+  Num := a;
+  Den := b;
+end;
+
+{ One attempt with step h from (FT, FY) with FK[1] = f there; the new state in FYNew, f there in
+  FK[7], in FYTmp the error estimate without its last stage; the scaled error norm is the result. }
+function TOdeIntegrator.TryDopri5(h: Double): Double;
+var
+  count: Integer;
+  y0, yt, k1, k2, k3, k4, k5, k6, k7, yn, y6: PDouble;
+  s, check: Double;
+begin
+  count := FN;
+  if count = 0 then
+  begin
+    FStiffDen := 0;
+    FNewFinite := True;
+    Exit(0);
+  end;
+  y0 := @FY[0];
+  yt := @FYTmp[0];
+  yn := @FYNew[0];
+  y6 := @FY6[0];
+  k1 := @FK[1][0]; k2 := @FK[2][0]; k3 := @FK[3][0]; k4 := @FK[4][0];
+  k5 := @FK[5][0]; k6 := @FK[6][0]; k7 := @FK[7][0];
+  Combine1(yt, y0, k1, h * a21, count);
+  Eval(FT + c2 * h, FYTmp, FK[2]);
+  Combine2(yt, y0, k1, k2, h * a31, h * a32, count);
+  Eval(FT + c3 * h, FYTmp, FK[3]);
+  Combine3(yt, y0, k1, k2, k3, h * a41, h * a42, h * a43, count);
+  Eval(FT + c4 * h, FYTmp, FK[4]);
+  Combine4(yt, y0, k1, k2, k3, k4, h * a51, h * a52, h * a53, h * a54, count);
+  Eval(FT + c5 * h, FYTmp, FK[5]);
+  Combine5(y6, y0, k1, k2, k3, k4, k5, h * a61, h * a62, h * a63, h * a64, h * a65, count);
+  Eval(FT + h, FY6, FK[6]);
+  Combine5(yn, y0, k1, k3, k4, k5, k6, h * a71, h * a73, h * a74, h * a75, h * a76, count);
+  Sum5(yt, k1, k3, k4, k5, k6, h * e1, h * e3, h * e4, h * e5, h * e6, count);
+  Eval(FT + h, FYNew, FK[7]);
+  s := ScaledErrors(yt, k7, y0, yn, h * e7, FSettings.AbsTol, FSettings.RelTol, count, check);
+  { the sums of the stiffness test only where they can lead to a switch }
+  if (FSettings.Solver = scAuto) and (FMethod = omDopri5) then
+    StiffnessSums(k7, k6, yn, y6, count, FStiffNum, FStiffDen);
+  FNewFinite := check = 0;
+  Result := Sqrt(s / count);
 end;
 
 procedure TOdeIntegrator.AcceptDopri5(h: Double);
@@ -358,21 +449,12 @@ begin
 end;
 
 procedure TOdeIntegrator.StiffnessTest(h: Double);
-var
-  i: Integer;
-  num, den: Double;
 begin
-  { h rho with rho ~ |k7 - k6| / |y1 - Y6|, Y6 the stage at which k6 was taken }
-  num := 0;
-  den := 0;
-  for i := 0 to FN - 1 do
-  begin
-    num := num + Sqr(FK[7][i] - FK[6][i]);
-    den := den + Sqr(FYNew[i] - FY6[i]);
-  end;
-  if IsNan(den) or (den <= 0) then
+  { h rho with rho ~ |k7 - k6| / |y1 - Y6|, Y6 the stage at which k6 was taken (the sums of the
+    accepted attempt) }
+  if IsNan(FStiffDen) or (FStiffDen <= 0) then
     Exit;
-  if h * Sqrt(num / den) > StiffBound then
+  if h * Sqrt(FStiffNum / FStiffDen) > StiffBound then
   begin
     FNonStiffCount := 0;
     Inc(FStiffCount);
@@ -511,6 +593,9 @@ procedure TOdeIntegrator.CheckFinite;
 var
   bad: Integer;
 begin
+  { the last pass of a Dormand-Prince step has looked already }
+  if (FStepMethod = omDopri5) and FNewFinite then
+    Exit;
   if not AllFinite(FY, FN, bad) then
     RuntimeError(rmNotFinite, FT, [StateText(bad)], StateText(bad));
 end;
@@ -616,6 +701,21 @@ begin
     AcceptRosenbrock;
   FT := FT + h;
   FStepDone := True;
+end;
+
+function TOdeIntegrator.GetErrorEstimate: Double;
+var
+  i: Integer;
+  w: Double;
+begin
+  if not (FStepDone and (FStepMethod = omDopri5)) then
+    Exit(FErrorEstimate);
+  { made from what the step left: the estimate without its last stage, and that stage (f at the new
+    point, now the first of the next step) }
+  Result := 0;
+  w := FStepH * e7;
+  for i := 0 to FN - 1 do
+    Result := Max(Result, Abs(FYTmp[i] + w * FK[1][i]));
 end;
 
 procedure TOdeIntegrator.Dense(t: Double; var YOut: TRealVector);
