@@ -175,7 +175,8 @@ begin
   Result := (a.Rows = b.Rows) and (a.Cols = b.Cols);
 end;
 
-function MatAdd(const a, b: TMatrix): TMatrix;
+{ a + Sign b, element by element (Sign 1 or -1: exact). }
+function AddSigned(const a, b: TMatrix; Sign: Double): TMatrix;
 var
   k: LongInt;
 begin
@@ -183,18 +184,17 @@ begin
     raise ETqrtError.Create(MatrixSizesMessage);
   Result := NewMatrix(a.Rows, a.Cols, 'matrix');
   for k := 0 to High(a.Data) do
-    Result.Data[k] := a.Data[k] + b.Data[k];
+    Result.Data[k] := a.Data[k] + Sign * b.Data[k];
+end;
+
+function MatAdd(const a, b: TMatrix): TMatrix;
+begin
+  Result := AddSigned(a, b, 1);
 end;
 
 function MatSub(const a, b: TMatrix): TMatrix;
-var
-  k: LongInt;
 begin
-  if not SameShape(a, b) then
-    raise ETqrtError.Create(MatrixSizesMessage);
-  Result := NewMatrix(a.Rows, a.Cols, 'matrix');
-  for k := 0 to High(a.Data) do
-    Result.Data[k] := a.Data[k] - b.Data[k];
+  Result := AddSigned(a, b, -1);
 end;
 
 function MatNeg(const a: TMatrix): TMatrix;
@@ -431,50 +431,74 @@ begin
   Result := LUDeterminant(f);
 end;
 
-function pdf_NORM1(const m: TMatrix): Double;
+{ The largest sum of the magnitudes along a column (ByColumns) or along a row. }
+function LargestAbsSum(const m: TMatrix; ByColumns: Boolean): Double;
 var
-  i, j: LongInt;
+  i, j, lines, along: LongInt;
   s: Double;
 begin
-  MatrixArg(m, 'norm1');
+  if ByColumns then
+  begin
+    lines := m.Cols;
+    along := m.Rows;
+  end
+  else
+  begin
+    lines := m.Rows;
+    along := m.Cols;
+  end;
   Result := 0;
-  for j := 0 to m.Cols - 1 do
+  for i := 0 to lines - 1 do
   begin
     s := 0;
-    for i := 0 to m.Rows - 1 do
-      s := s + Abs(m.Data[i + j * m.Rows]);
+    for j := 0 to along - 1 do
+      if ByColumns then
+        s := s + Abs(m.Data[j + i * m.Rows])
+      else
+        s := s + Abs(m.Data[i + j * m.Rows]);
     if s > Result then
       Result := s;
   end;
 end;
 
-function pdf_NORME(const m: TMatrix): Double;
+function pdf_NORM1(const m: TMatrix): Double;
+begin
+  MatrixArg(m, 'norm1');
+  Result := LargestAbsSum(m, True);
+end;
+
+{ The Euclidean length of the elements, and the largest magnitude among them. }
+function EuclideanLength(const v: TRealVector): Double;
 var
   k: LongInt;
   s: Double;
 begin
-  MatrixArg(m, 'normE');
   s := 0;
-  for k := 0 to High(m.Data) do
-    s := s + Sqr(m.Data[k]);
+  for k := 0 to High(v) do
+    s := s + Sqr(v[k]);
   Result := CSqrt(s);
 end;
 
-function pdf_NORMINF(const m: TMatrix): Double;
+function LargestMagnitude(const v: TRealVector): Double;
 var
-  i, j: LongInt;
-  s: Double;
+  k: LongInt;
+begin
+  Result := 0;
+  for k := 0 to High(v) do
+    if Abs(v[k]) > Result then
+      Result := Abs(v[k]);
+end;
+
+function pdf_NORME(const m: TMatrix): Double;
+begin
+  MatrixArg(m, 'normE');
+  Result := EuclideanLength(m.Data);
+end;
+
+function pdf_NORMINF(const m: TMatrix): Double;
 begin
   MatrixArg(m, 'norminf');
-  Result := 0;
-  for i := 0 to m.Rows - 1 do
-  begin
-    s := 0;
-    for j := 0 to m.Cols - 1 do
-      s := s + Abs(m.Data[i + j * m.Rows]);
-    if s > Result then
-      Result := s;
-  end;
+  Result := LargestAbsSum(m, False);
 end;
 
 { The largest singular value, by one-sided Jacobi rotations of the columns until they are
@@ -549,16 +573,9 @@ begin
 end;
 
 function pdf_NORM_M(const m: TMatrix): Double;
-var
-  k: LongInt;
-  big: Double;
 begin
   MatrixArg(m, 'norm_m');
-  big := 0;
-  for k := 0 to High(m.Data) do
-    if Abs(m.Data[k]) > big then
-      big := Abs(m.Data[k]);
-  Result := CSqrt(Double(m.Rows) * Double(m.Cols)) * big;
+  Result := CSqrt(Double(m.Rows) * Double(m.Cols)) * LargestMagnitude(m.Data);
 end;
 
 function pdf_VNORM1(const v: TMatrix): Double;
@@ -572,26 +589,15 @@ begin
 end;
 
 function pdf_VNORM2(const v: TMatrix): Double;
-var
-  k: LongInt;
-  s: Double;
 begin
   VectorArg(v, 'vnorm2');
-  s := 0;
-  for k := 0 to High(v.Data) do
-    s := s + Sqr(v.Data[k]);
-  Result := CSqrt(s);
+  Result := EuclideanLength(v.Data);
 end;
 
 function pdf_VNORMINF(const v: TMatrix): Double;
-var
-  k: LongInt;
 begin
   VectorArg(v, 'vnorminf');
-  Result := 0;
-  for k := 0 to High(v.Data) do
-    if Abs(v.Data[k]) > Result then
-      Result := Abs(v.Data[k]);
+  Result := LargestMagnitude(v.Data);
 end;
 
 function pdf_ROW(const m: TMatrix; i: LongInt): TMatrix;

@@ -510,52 +510,40 @@ begin
   Result := Quoted(Trim(x));
 end;
 
-function pdf_MIN(const x: array of Double): Double;
+{ The least (greatest) of x, the first of equal ones; none gives the start value. }
+generic function MinMaxOf<T>(const x: array of T; WantMin: Boolean): T;
 var
   k: Integer;
 begin
   if Length(x) = 0 then
-    Exit(StartMin);
+    if WantMin then
+      Exit(StartMin)
+    else
+      Exit(StartMax);
   Result := x[0];
   for k := 1 to High(x) do
-    if x[k] < Result then
+    if (WantMin and (x[k] < Result)) or (not WantMin and (x[k] > Result)) then
       Result := x[k];
+end;
+
+function pdf_MIN(const x: array of Double): Double;
+begin
+  Result := specialize MinMaxOf<Double>(x, True);
 end;
 
 function pdf_MIN(const x: array of LongInt): LongInt;
-var
-  k: Integer;
 begin
-  if Length(x) = 0 then
-    Exit(StartMin);
-  Result := x[0];
-  for k := 1 to High(x) do
-    if x[k] < Result then
-      Result := x[k];
+  Result := specialize MinMaxOf<LongInt>(x, True);
 end;
 
 function pdf_MAX(const x: array of Double): Double;
-var
-  k: Integer;
 begin
-  if Length(x) = 0 then
-    Exit(StartMax);
-  Result := x[0];
-  for k := 1 to High(x) do
-    if x[k] > Result then
-      Result := x[k];
+  Result := specialize MinMaxOf<Double>(x, False);
 end;
 
 function pdf_MAX(const x: array of LongInt): LongInt;
-var
-  k: Integer;
 begin
-  if Length(x) = 0 then
-    Exit(StartMax);
-  Result := x[0];
-  for k := 1 to High(x) do
-    if x[k] > Result then
-      Result := x[k];
+  Result := specialize MinMaxOf<LongInt>(x, False);
 end;
 
 function pdf_MAINWINHANDLE: LongInt;

@@ -250,27 +250,10 @@ begin
 end;
 
 procedure TOdeIntegrator.Start(t0: Double; const y0: TRealVector; TowardT: Double);
-var
-  i, order: Integer;
 begin
-  FT := t0;
-  FTPrev := t0;
-  for i := 0 to FN - 1 do
-    FY[i] := y0[i];
-  Eval(FT, FY, FK[1]);
-  if FMethod = omRosenbrock then
-  begin
-    FF0 := Copy(FK[1]);
-    order := 3;
-  end
-  else
-    order := 5;
-  FH := InitialStep(FT, FY, FK[1], order);
-  if (TowardT > t0) then
+  Restart(t0, y0, 0);
+  if TowardT > t0 then
     FH := Min(FH, TowardT - t0);
-  FJacobianValid := False;
-  FStarted := True;
-  FStepDone := False;
 end;
 
 procedure TOdeIntegrator.Restart(t: Double; const y: TRealVector; h: Double);

@@ -262,15 +262,20 @@ end;
 const
   DenseSteps: array[0..3] of Double = (0.5, 0.25, 0.1, 0.05);
 
-procedure TDopri5Test.DenseOutputWithinTwiceTheErrorEstimate;
+procedure CheckDenseSteps(Test: TTestCase; Solver: TSolverChoice);
 var
   h: Double;
 begin
   for h in DenseSteps do
   begin
-    CheckDenseStep(Self, scDopri5, pkDecay, h);
-    CheckDenseStep(Self, scDopri5, pkOscillator, h);
+    CheckDenseStep(Test, Solver, pkDecay, h);
+    CheckDenseStep(Test, Solver, pkOscillator, h);
   end;
+end;
+
+procedure TDopri5Test.DenseOutputWithinTwiceTheErrorEstimate;
+begin
+  CheckDenseSteps(Self, scDopri5);
 end;
 
 { The error at TEnd after Steps fixed steps of the method in force. }
@@ -295,16 +300,22 @@ begin
   end;
 end;
 
-{ The error falls by Ratio (within a quarter) each time the step halves. }
-procedure CheckOrder(Test: TTestCase; Solver: TSolverChoice; Kind: TProblemKind; Steps: Integer; Ratio: Double);
+{ Each of the three errors is Ratio (within a quarter) times the next. }
+procedure AssertHalvingRatios(Test: TTestCase; const What: string; const e: array of Double; Ratio: Double);
 var
-  e1, e2, e3: Double;
+  k: Integer;
 begin
-  e1 := FixedStepError(Solver, Kind, Steps, 1);
-  e2 := FixedStepError(Solver, Kind, 2 * Steps, 1);
-  e3 := FixedStepError(Solver, Kind, 4 * Steps, 1);
-  Test.AssertTrue(Format('problem %d: ratios %.2f, %.2f', [Ord(Kind), e1 / e2, e2 / e3]),
-    (e1 / e2 > Ratio / 1.25) and (e1 / e2 < Ratio * 1.25) and (e2 / e3 > Ratio / 1.25) and (e2 / e3 < Ratio * 1.25));
+  for k := 0 to 1 do
+    Test.AssertTrue(Format('%s: ratios %.2f, %.2f', [What, e[0] / e[1], e[1] / e[2]]),
+      (e[k] / e[k + 1] > Ratio / 1.25) and (e[k] / e[k + 1] < Ratio * 1.25));
+end;
+
+{ The error falls by Ratio each time the step halves. }
+procedure CheckOrder(Test: TTestCase; Solver: TSolverChoice; Kind: TProblemKind; Steps: Integer; Ratio: Double);
+begin
+  AssertHalvingRatios(Test, Format('problem %d', [Ord(Kind)]),
+    [FixedStepError(Solver, Kind, Steps, 1), FixedStepError(Solver, Kind, 2 * Steps, 1),
+     FixedStepError(Solver, Kind, 4 * Steps, 1)], Ratio);
 end;
 
 procedure TDopri5Test.ErrorRatioOf32WhenTheStepHalves;
@@ -335,9 +346,7 @@ begin
         o.Free;
       end;
     end;
-    Test.AssertTrue(Format('problem %d: ratios %.2f, %.2f', [Ord(Kind), e[0] / e[1], e[1] / e[2]]),
-      (e[0] / e[1] > Ratio / 1.25) and (e[0] / e[1] < Ratio * 1.25) and (e[1] / e[2] > Ratio / 1.25) and
-      (e[1] / e[2] < Ratio * 1.25));
+    AssertHalvingRatios(Test, Format('problem %d', [Ord(Kind)]), e, Ratio);
   finally
     p.Free;
   end;
@@ -518,14 +527,8 @@ begin
 end;
 
 procedure TRosenbrockTest.DenseOutputWithinTwiceTheErrorEstimate;
-var
-  h: Double;
 begin
-  for h in DenseSteps do
-  begin
-    CheckDenseStep(Self, scRosenbrock, pkDecay, h);
-    CheckDenseStep(Self, scRosenbrock, pkOscillator, h);
-  end;
+  CheckDenseSteps(Self, scRosenbrock);
 end;
 
 { --- The switch ------------------------------------------------------------------------------------ }

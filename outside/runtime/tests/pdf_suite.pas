@@ -137,7 +137,7 @@ var
   v: Double;
   got: string;
 begin
-  lines := ReadLines(IncludeTrailingPathDelimiter(TestEnvironment('TQRT_REFERENCE')) + 'number_texts.txt');
+  lines := ReferenceLines('number_texts.txt');
   failures := TFailures.Create;
   parts := TStringList.Create;
   try
@@ -217,7 +217,7 @@ var
   b, e: QWord;
   got: Double;
 begin
-  lines := ReadLines(IncludeTrailingPathDelimiter(TestEnvironment('TQRT_REFERENCE')) + 'power.txt');
+  lines := ReferenceLines('power.txt');
   failures := TFailures.Create;
   parts := TStringList.Create;
   try

@@ -24,7 +24,7 @@ var
   seed: QWord;
   own: TRngState;
 begin
-  lines := ReadLines(IncludeTrailingPathDelimiter(TestEnvironment('TQRT_REFERENCE')) + 'rng.txt');
+  lines := ReferenceLines('rng.txt');
   parts := TStringList.Create;
   try
     AssertTrue('reference seeds', lines.Count >= 3);

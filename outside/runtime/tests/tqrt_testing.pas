@@ -13,6 +13,8 @@ uses
 function TestEnvironment(const Name: string): string;
 { The lines of a text file. }
 function ReadLines(const FileName: string): TStringList;
+{ The lines of a file of reference values written by the C++ side (in the folder TQRT_REFERENCE). }
+function ReferenceLines(const Name: string): TStringList;
 
 type
   { Mismatches collected over the rows of a table. }
@@ -51,6 +53,11 @@ begin
     Result.Free;
     raise;
   end;
+end;
+
+function ReferenceLines(const Name: string): TStringList;
+begin
+  Result := ReadLines(IncludeTrailingPathDelimiter(TestEnvironment('TQRT_REFERENCE')) + Name);
 end;
 
 constructor TFailures.Create;
