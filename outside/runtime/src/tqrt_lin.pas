@@ -74,14 +74,12 @@ type
     property LastIterations: Integer read FLastIterations;
   end;
 
-{ The largest magnitude of the first n elements. }
-function MaxNorm(const v: TRealVector; n: Integer): Double;
-
 implementation
 
 uses
   Math;
 
+{ The largest magnitude of the first n elements; NaN when one is NaN. }
 function MaxNorm(const v: TRealVector; n: Integer): Double;
 var
   i: Integer;

@@ -22,10 +22,6 @@ function FormatReal(v: Double; Format: TFloatFormat; Precision, Digits: Integer)
   large, or too small to be told from 0) is no number. }
 function ReadDecimalReal(const s: string; out v: Double): Boolean;
 
-{ |v| (finite, not 0) rounded to Count significant digits (at least 1), ties to even, as
-  0.d1d2...dCount x 10^Exponent: Count digits, padded with zeros. }
-procedure DecimalDigits(v: Double; Count: Integer; out Digits: string; out Exponent: Integer);
-
 implementation
 
 uses
@@ -184,6 +180,8 @@ begin
   end;
 end;
 
+{ |v| (finite, not 0) rounded to Count significant digits (at least 1), ties to even, as
+  0.d1d2...dCount x 10^Exponent: Count digits, padded with zeros. }
 procedure DecimalDigits(v: Double; Count: Integer; out Digits: string; out Exponent: Integer);
 var
   exact: string;
