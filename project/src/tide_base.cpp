@@ -30,14 +30,17 @@ std::string MessageOf(const std::exception& e) {
   return e.what();
 }
 
-// The cycle among the global constants' initial values, or an empty text when there is none.
+// The cycle among the global constants' initial values, or an empty text when there is none. The
+// loop is named from where it closed, each constant on it once.
 std::string ConstantCycle(const std::vector<Owned<TVariable>>& constants) {
   TFormulaAnalyser analyser;
   for (const Owned<TVariable>& c : constants) analyser.AddFormula(c.get(), c->Oid(), c->InitOid());
   std::vector<d_Object*> path;
-  if (analyser.Analyse(path)) return {};
+  if (analyser.Analyse(path) || path.empty()) return {};
   std::string text = std::string(texts::ConstantCycle) + ": ";
   for (std::size_t i = 0; i < path.size(); ++i) {
+    // The path goes on past the loop to where the search began: the loop ends where it closed.
+    if (i > 0 && path[i] == path.front()) break;
     if (i > 0) text += " => ";
     if (const auto* named = dynamic_cast<const TNamedObject*>(path[i])) text += named->NameText();
   }
