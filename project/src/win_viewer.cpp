@@ -10,9 +10,7 @@ namespace tq {
 TideWinViewer* TideWinViewer::Create(d_Object* object, TideWinTempl* window) { return new TideWinViewer(object, window); }
 
 TideWinViewer::TideWinViewer(d_Object* object, TideWinTempl* window) : object_(object), window_(window) {
-  if (object_ == nullptr) return;
-  object_->AddRef();
-  object_->AddViewer(this);
+  if (object_ != nullptr) object_->AddViewer(this);
 }
 
 TideWinViewer::~TideWinViewer() { Forget(); }
@@ -22,7 +20,6 @@ void TideWinViewer::Forget() noexcept {
   if (object == nullptr) return;
   try {
     object->RemoveViewer(this);
-    d_Object::Release(object);
   } catch (...) {
     // Letting go of an object never fails the window.
   }

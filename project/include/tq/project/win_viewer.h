@@ -11,8 +11,9 @@ class TideWinTempl;
 
 class TideWinViewer : public TtqbViewer {
  public:
-  // A viewer of the object for the window, registered with the object; it holds the object (one
-  // count) until it is released or the object is detached. The window must outlive the viewer.
+  // A viewer of the object for the window, registered with the object. Both are borrowed: the
+  // window keeps the object and itself alive until it releases the viewer (a detached object is
+  // forgotten at once).
   static TideWinViewer* Create(d_Object* object, TideWinTempl* window);
   // Frees the viewer; asked from inside its own change notice, it is freed when the notice ends.
   void Release();
