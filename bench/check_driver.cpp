@@ -3,9 +3,11 @@
 // the class check of the same classes and the model one after the other, the baseline, in the same
 // run. Projects of 10^2 and 10^3 classes (checked_project.h: 20 variables, 10 equations and 5
 // instances of the class before it each; the model uses every class through that chain, the
-// deepest walk the used-class set can take), written to a base file and reopened.
+// deepest walk the used-class set can take), written to a base file and reopened. The last row runs
+// all three in each iteration and reports what the driver's checks add, in per cent.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -89,10 +91,45 @@ void RunThroughDriver(benchmark::State& state, bool usedOnly) {
 void BM_CheckProject(benchmark::State& state) { RunThroughDriver(state, false); }
 void BM_CheckUsedClasses(benchmark::State& state) { RunThroughDriver(state, true); }
 
+// The three side by side in every iteration, so that a machine whose load changes during the run
+// weighs on all three alike: the time is the baseline's, the counters what each driver check adds
+// to it, in per cent.
+void BM_DriverBesideOneByOne(benchmark::State& state) {
+  Project& p = P(state);
+  if (!p.built) return state.SkipWithError("the project could not be built");
+  QuietPresenter presenter;
+  CheckPresenterScope installed(&presenter);
+  using Clock = std::chrono::steady_clock;
+  std::chrono::duration<double> classes{0}, project{0}, used{0};
+  bool ok = true;
+  std::size_t findings = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    for (TOID id : p.classes) {
+      TErrorList items;
+      ok = FetchSchemaAs<TideADOClass>(&p.db, id)->Check(items) && ok;
+      findings += items.size();
+    }
+    const auto t1 = Clock::now();
+    ok = RunCheck([&](TErrorList& items) { return p.db.CheckProject(items); }) && ok;
+    const auto t2 = Clock::now();
+    ok = RunCheck([&](TErrorList& items) { return p.db.CheckUsedClasses(items); }) && ok;
+    const auto t3 = Clock::now();
+    classes += t1 - t0;
+    project += t2 - t1;
+    used += t3 - t2;
+    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+  }
+  state.counters["project_added_pct"] = 100.0 * (project / classes - 1.0);
+  state.counters["used_added_pct"] = 100.0 * (used / classes - 1.0);
+  Report(state, p, findings + presenter.findings, ok);
+}
+
 #define TQ_ROW ->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)
 BENCHMARK(BM_Baseline_ClassChecksOneByOne) TQ_ROW;
 BENCHMARK(BM_CheckProject) TQ_ROW;
 BENCHMARK(BM_CheckUsedClasses) TQ_ROW;
+BENCHMARK(BM_DriverBesideOneByOne) TQ_ROW->UseManualTime();
 
 }  // namespace
 }  // namespace tq
