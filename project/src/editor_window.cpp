@@ -16,18 +16,6 @@ std::int32_t Add(std::int32_t a, std::int32_t b) {
   return sum;
 }
 
-// Sets the flag for its life, however the scope ends.
-class FlagScope {
- public:
-  explicit FlagScope(bool& flag) : flag_(flag) { flag_ = true; }
-  ~FlagScope() { flag_ = false; }
-  FlagScope(const FlagScope&) = delete;
-  FlagScope& operator=(const FlagScope&) = delete;
-
- private:
-  bool& flag_;
-};
-
 }  // namespace
 
 EditorWindowCore::EditorWindowCore(EditorDesk& desk) : desk_(desk), id_(desk.Enter(this)) {
@@ -59,11 +47,15 @@ void EditorWindowCore::BeginUndoStep() {
 void EditorWindowCore::Undo() {
   // Only a step of this window is taken back: without one the base's undo is not asked at all.
   if (base_ == nullptr || undoCount_ == 0) return;
-  {
-    FlagScope running(undoRunning_);
+  undoRunning_ = true;
+  try {
     base_->ExecUndo(id_);
     if (class_) class_->Refresh();
+  } catch (...) {
+    undoRunning_ = false;
+    throw;
   }
+  undoRunning_ = false;
   AfterUndoChange();
   desk_.Messages().PostToMain(MsgApplyCommandStates, 0, 0);
   Refresh();

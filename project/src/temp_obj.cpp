@@ -25,11 +25,6 @@ namespace {
 
 bool IsVariableClass(const ClassInfo& cls) { return cls.InheritsFrom(&TVariable::StaticClass()); }
 
-std::string MessageOf(const std::exception& e) {
-  if (const auto* ide = dynamic_cast<const TideException*>(&e)) return ide->Message();
-  return e.what();
-}
-
 // The base pasted into: the target class's, else the environment's project base.
 d_Database* TargetBase(TtqADOClass* target) { return target != nullptr ? target->Database() : ideBase(); }
 
@@ -69,7 +64,7 @@ std::optional<std::vector<Owned<TVariable>>> TideTempObj::Paste(TtqADOClass* tar
     }
     return PasteText(target, behaviour, wanted);
   } catch (const std::exception& e) {
-    if (prompter != nullptr) prompter->Error(MessageOf(e), texts::IllegalBufferCaption);
+    if (prompter != nullptr) prompter->Error(ExceptionText(e), texts::IllegalBufferCaption);
     return std::nullopt;
   }
 }

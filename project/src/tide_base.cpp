@@ -25,11 +25,6 @@ namespace {
 
 std::int32_t CodeOf(TOID id) { return static_cast<std::int32_t>(id); }
 
-std::string MessageOf(const std::exception& e) {
-  if (const auto* ide = dynamic_cast<const TideException*>(&e)) return ide->Message();
-  return e.what();
-}
-
 // The cycle among the global constants' initial values, or an empty text when there is none. The
 // loop is named from where it closed, each constant on it once.
 std::string ConstantCycle(const std::vector<Owned<TVariable>>& constants) {
@@ -134,7 +129,7 @@ bool TideBase::CheckProject(TErrorList& items) {
       if (ok) ok = cls->Check(items);
     }
   } catch (const std::exception& e) {
-    fail(NullOid, MessageOf(e));
+    fail(NullOid, ExceptionText(e));
   }
   return ok;
 }

@@ -5,6 +5,8 @@
 // afterwards), and both checks over a real project file reopened.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+
 #include <tq/base/strings_buffer.h>
 #include <tq/lang/ambient.h>
 #include <tq/model/class_varproc.h>
@@ -27,6 +29,17 @@ namespace {
 
 std::string Id(TOID id) { return "[" + std::to_string(id) + "] "; }
 
+// The lines of the items of a class whose constants have no value, as ItemTreeLines gives them.
+std::vector<std::string> WithoutValue(TOID cls, std::initializer_list<TOID> constants) {
+  std::vector<std::string> lines{Id(cls)};
+  for (TOID c : constants) lines.push_back(">" + Id(c) + "Константа должна иметь значение");
+  return lines;
+}
+std::vector<std::string> Joined(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
 class ProjectCheckTest : public DeclaringTest {
  protected:
   std::unique_ptr<TtqlBase> MakeBase() override { return std::make_unique<TideBase>(); }
@@ -41,15 +54,6 @@ class ProjectCheckTest : public DeclaringTest {
       ids.push_back(v->Oid());
     }
     return ids;
-  }
-  // The initial value of the variable at target becomes a reference to the one at to.
-  void SetValue(TOID target, TOID to) {
-    Owned<TVariable> v = FetchSchemaAs<TVariable>(db.get(), target);
-    Owned<TVariable> other = FetchSchemaAs<TVariable>(db.get(), to);
-    Owned<TExpression> ref = Own(MakeRef(db.get(), other.get()));
-    ref->Insert();
-    v->SetInitOid(ref->Oid());
-    v->Update();
   }
   // A global function compiled from the text.
   TOID AddFunction(const std::string& text) {
@@ -192,12 +196,7 @@ TEST_F(ProjectCheckTest, EveryClassIsCheckedAndTheModelOnlyWhileNothingFailed) {
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.review, (std::vector<std::string>{"global constants", "global functions", "class A", "class Clean",
                                                 "class B", "test bench"}));
-  EXPECT_EQ(r.items, (std::vector<std::string>{
-                         Id(a->Oid()),
-                         ">" + Id(ca) + "Константа должна иметь значение",
-                         Id(b->Oid()),
-                         ">" + Id(cb) + "Константа должна иметь значение",
-                     }));
+  EXPECT_EQ(r.items, Joined(WithoutValue(a->Oid(), {ca}), WithoutValue(b->Oid(), {cb})));
 }
 
 TEST_F(ProjectCheckTest, TheModelIsCheckedAsTheTestBenchWhenTheRestPasses) {
@@ -208,7 +207,7 @@ TEST_F(ProjectCheckTest, TheModelIsCheckedAsTheTestBenchWhenTheRestPasses) {
   Save(*model);
   const Run r = RunProjectCheck(false);
   EXPECT_FALSE(r.ok);
-  EXPECT_EQ(r.items, (std::vector<std::string>{Id(model->Oid()), ">" + Id(mc) + "Константа должна иметь значение"}));
+  EXPECT_EQ(r.items, WithoutValue(model->Oid(), {mc}));
 }
 
 TEST_F(ProjectCheckTest, AFailureRaisedOnTheWayEndsTheCheckAsAProjectWideItem) {
@@ -256,12 +255,7 @@ TEST_F(UsedClassesTest, TheBuildChecksEveryUsedClassOnceWithItsAncestors) {
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.review, (std::vector<std::string>{"global constants", "global functions", "class S", "class A", "class B",
                                                 "class E", "test bench"}));
-  EXPECT_EQ(r.items, (std::vector<std::string>{
-                         Id(s->Oid()),
-                         ">" + Id(cs) + "Константа должна иметь значение",
-                         Id(e->Oid()),
-                         ">" + Id(ce) + "Константа должна иметь значение",
-                     }));
+  EXPECT_EQ(r.items, Joined(WithoutValue(s->Oid(), {cs}), WithoutValue(e->Oid(), {ce})));
   // The whole-project check reports C as well.
   const Run all = RunProjectCheck(false);
   EXPECT_EQ(all.review.size(), 8u);
@@ -324,7 +318,7 @@ TEST_F(ProjectCheckTest, BothChecksOverAReopenedProjectFile) {
   AddInstance(*fresh, "b1", b->Oid());
   fresh->SetComposite(true);
   Save(*fresh);
-  const std::vector<std::string> whole{Id(unused->Oid()), ">" + Id(cb) + "Константа должна иметь значение"};
+  const std::vector<std::string> whole = WithoutValue(unused->Oid(), {cb});
 
   const Run before = RunProjectCheck(false);
   EXPECT_FALSE(before.ok);
