@@ -77,7 +77,7 @@ std::vector<TOID> ClassesUsedBy(TActiveDynObjectClass& cls) {
 
 TideBase::TideBase() = default;
 
-TideBase::~TideBase() { used_.reset(); }
+TideBase::~TideBase() = default;
 
 bool TideBase::CheckProject(TErrorList& items) {
   bool ok = true;
@@ -167,10 +167,9 @@ void TideBase::CollectUsedClasses(TideADOClass& cls) {
     const TOID id = pending.back();
     pending.pop_back();
     if (!met.insert({db, id}).second || used_->keys.count({db, id}) != 0) continue;
-    Owned<TideADOClass> next = FetchSchemaAs<TideADOClass>(db, id);
     used_->keys.insert({db, id});
-    push(*next);
-    used_->classes.push_back(std::move(next));
+    used_->order.push_back(id);
+    push(*FetchSchemaAs<TActiveDynObjectClass>(db, id));
   }
 }
 

@@ -17,7 +17,6 @@ namespace tq {
 class TideBase : public TtqlBase {
  public:
   TideBase();
-  // Releases the classes of a used-class set still held.
   ~TideBase() override;
 
   // The whole-project check, with the project scope current throughout, naming each part in the
@@ -45,12 +44,13 @@ class TideBase : public TtqlBase {
   // Adds the classes used by cls to the set (nothing while none exists), depth first in list
   // order, each once; cls itself is not added. Walks without recursion.
   void CollectUsedClasses(TideADOClass& cls);
-  // The used-class set in the order the classes were met; nullptr while none exists.
-  const std::vector<Owned<TideADOClass>>* UsedClassSet() const { return used_ ? &used_->classes : nullptr; }
+  // The ids of the classes in the used-class set, in the order they were met; nullptr while none
+  // exists. The classes are read while they are collected and not kept loaded.
+  const std::vector<TOID>* UsedClassSet() const { return used_ ? &used_->order : nullptr; }
 
  private:
   struct UsedClasses {
-    std::vector<Owned<TideADOClass>> classes;
+    std::vector<TOID> order;
     std::set<std::pair<const d_Database*, TOID>> keys;
   };
   std::unique_ptr<UsedClasses> used_;
