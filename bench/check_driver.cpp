@@ -58,18 +58,21 @@ void Report(benchmark::State& state, const Project& p, std::size_t findings, boo
   if (!ok || findings != 0) state.SkipWithError("a sound project failed its check");
 }
 
+// The baseline: every class and the model checked by itself.
+void CheckOneByOne(Project& p, bool& ok, std::size_t& findings) {
+  for (TOID id : p.classes) {
+    TErrorList items;
+    ok = FetchSchemaAs<TideADOClass>(&p.db, id)->Check(items) && ok;
+    findings += items.size();
+  }
+}
+
 void BM_Baseline_ClassChecksOneByOne(benchmark::State& state) {
   Project& p = P(state);
   if (!p.built) return state.SkipWithError("the project could not be built");
   bool ok = true;
   std::size_t findings = 0;
-  for (auto _ : state) {
-    for (TOID id : p.classes) {
-      TErrorList items;
-      ok = FetchSchemaAs<TideADOClass>(&p.db, id)->Check(items) && ok;
-      findings += items.size();
-    }
-  }
+  for (auto _ : state) CheckOneByOne(p, ok, findings);
   Report(state, p, findings, ok);
 }
 
@@ -105,11 +108,7 @@ void BM_DriverBesideOneByOne(benchmark::State& state) {
   std::size_t findings = 0;
   for (auto _ : state) {
     const auto t0 = Clock::now();
-    for (TOID id : p.classes) {
-      TErrorList items;
-      ok = FetchSchemaAs<TideADOClass>(&p.db, id)->Check(items) && ok;
-      findings += items.size();
-    }
+    CheckOneByOne(p, ok, findings);
     const auto t1 = Clock::now();
     ok = RunCheck([&](TErrorList& items) { return p.db.CheckProject(items); }) && ok;
     const auto t2 = Clock::now();

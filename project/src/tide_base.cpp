@@ -42,34 +42,28 @@ std::string ConstantCycle(const std::vector<Owned<TVariable>>& constants) {
   return text;
 }
 
-// The classes of this base that cls uses directly: its superclass, and the classes of the component
-// instances of its structure and of the structures of its local classes (at any depth), in list
-// order. Local classes themselves are checked with their enclosing class and are not among them.
+// The classes of this base that cls uses directly, in list order: the superclass and the classes of
+// the component instances of cls and of each of its local classes (at any depth). Local classes
+// themselves are checked with their enclosing class and are not among them.
 std::vector<TOID> ClassesUsedBy(TActiveDynObjectClass& cls) {
   d_Database& db = cls.Db();
   std::vector<TOID> used;
-  auto take = [&](TOID id) {
-    if (IsStoredClassAt(db, id)) used.push_back(id);
-  };
-  take(cls.Reference()->GetTarget());
-  for (TOID id : ElementIds(cls.Structure()->Instances())) {
-    if (OidIsNull(id)) continue;
-    take(FetchSchemaAs<TDevInst>(&db, id)->ClassRef()->GetTarget());
-  }
-  // The local classes, walked with a list of those met (a damaged base may list one twice).
-  std::set<TOID> met{cls.Oid()};
   std::vector<TOID> locals;
-  for (TOID id : ElementIds(cls.LocalClasses())) locals.push_back(id);
-  for (std::size_t i = 0; i < locals.size(); ++i) {
-    if (!IsStoredClassAt(db, locals[i]) || !met.insert(locals[i]).second) continue;
-    Owned<TActiveDynObjectClass> local = FetchSchemaAs<TActiveDynObjectClass>(&db, locals[i]);
-    take(local->Reference()->GetTarget());
-    for (TOID id : ElementIds(local->Structure()->Instances())) {
-      if (OidIsNull(id)) continue;
-      take(FetchSchemaAs<TDevInst>(&db, id)->ClassRef()->GetTarget());
-    }
-    for (TOID id : ElementIds(local->LocalClasses())) locals.push_back(id);
-  }
+  auto visit = [&](TActiveDynObjectClass& c) {
+    auto take = [&](TOID id) {
+      if (IsStoredClassAt(db, id)) used.push_back(id);
+    };
+    take(c.Reference()->GetTarget());
+    for (TOID id : ElementIds(c.Structure()->Instances()))
+      if (!OidIsNull(id)) take(FetchSchemaAs<TDevInst>(&db, id)->ClassRef()->GetTarget());
+    for (TOID id : ElementIds(c.LocalClasses())) locals.push_back(id);
+  };
+  visit(cls);
+  // The local classes at any depth, each once (a damaged base may list one twice, or its owner).
+  std::set<TOID> met{cls.Oid()};
+  for (std::size_t i = 0; i < locals.size(); ++i)
+    if (IsStoredClassAt(db, locals[i]) && met.insert(locals[i]).second)
+      visit(*FetchSchemaAs<TActiveDynObjectClass>(&db, locals[i]));
   return used;
 }
 
@@ -155,19 +149,17 @@ void TideBase::CollectUsedClasses(TideADOClass& cls) {
   if (!used_) return;
   cls.Load();
   // Depth first without recursion: the classes still to visit, the next one last.
-  std::set<std::pair<const d_Database*, TOID>> met{{cls.Database(), cls.Oid()}};
+  d_Database* db = cls.Database();
   std::vector<TOID> pending;
   auto push = [&](TActiveDynObjectClass& from) {
     const std::vector<TOID> used = ClassesUsedBy(from);
     pending.insert(pending.end(), used.rbegin(), used.rend());
   };
   push(cls);
-  d_Database* db = cls.Database();
   while (!pending.empty()) {
     const TOID id = pending.back();
     pending.pop_back();
-    if (!met.insert({db, id}).second || used_->keys.count({db, id}) != 0) continue;
-    used_->keys.insert({db, id});
+    if (id == cls.Oid() || !used_->keys.insert({db, id}).second) continue;
     used_->order.push_back(id);
     push(*FetchSchemaAs<TActiveDynObjectClass>(db, id));
   }
