@@ -1,7 +1,8 @@
 #pragma once
 // The editor windows of the main window, as one desk: the windows open now in the order they were
 // opened, the count of undo steps they hold together, the copy buffer they share, and the shell's
-// messages and settings they use. One desk lives as long as the main window; tests make their own.
+// messages and settings they use. One desk lives as long as the main window and outlives every
+// window on it; tests make their own.
 #include <cstdint>
 #include <vector>
 
