@@ -1,9 +1,10 @@
 { The integrators of the model runtime: the Dormand-Prince 5(4) pair with its dense output and the
   stiffness test of Hairer and Wanner, and the Rosenbrock 2(3) pair of Shampine and Reichelt with its
-  dense output, for stiff models. In the
-  automatic mode a run starts with Dormand-Prince and goes on with Rosenbrock once the test finds the
-  model stiff. The integrator takes one accepted step at a time, so that its caller can look for
-  events inside the step (through the dense output) before it goes on. }
+  dense output, for stiff models. In the automatic mode a run starts with Dormand-Prince and goes on
+  with Rosenbrock once the test finds the model stiff. The integrator takes one accepted step at a
+  time, so that its caller can look for events inside the step (through the dense output) before it
+  goes on. Both pairs measure the error as sqrt(1/n sum (e_i / sc_i)^2), sc_i = AbsTol + RelTol
+  max(|y0_i|, |y1_i|), and accept a step where it is at most 1. }
 unit tqrt_ode;
 
 {$mode objfpc}{$H+}
@@ -66,7 +67,6 @@ type
     FOnSwitch: TSwitchEvent;
     FStateName: TStateNameFunc;
     procedure Eval(t: Double; const y: TRealVector; var dy: TRealVector);
-    function ErrorNorm(const Err, Y0, Y1: TRealVector): Double;
     function InitialStep(t: Double; const y, f: TRealVector; Order: Integer): Double;
     function TryDopri5(h: Double): Double;
     procedure AcceptDopri5(h: Double);
@@ -177,23 +177,6 @@ procedure TOdeIntegrator.Eval(t: Double; const y: TRealVector; var dy: TRealVect
 begin
   Inc(FStats.RhsEvals);
   FRhs(t, y, dy);
-end;
-
-{ sqrt(1/n sum (e_i / sc_i)^2) with sc_i = AbsTol + RelTol max(|y0_i|, |y1_i|) }
-function TOdeIntegrator.ErrorNorm(const Err, Y0, Y1: TRealVector): Double;
-var
-  i: Integer;
-  s, sc: Double;
-begin
-  if FN = 0 then
-    Exit(0);
-  s := 0;
-  for i := 0 to FN - 1 do
-  begin
-    sc := FSettings.AbsTol + FSettings.RelTol * Max(Abs(Y0[i]), Abs(Y1[i]));
-    s := s + Sqr(Err[i] / sc);
-  end;
-  Result := Sqrt(s / FN);
 end;
 
 function TOdeIntegrator.StateText(Index: Integer): string;
