@@ -1,0 +1,374 @@
+#include "emit.h"
+
+#include <algorithm>
+#include <map>
+#include <sstream>
+
+#include <tq/gen/flat_model.h>
+
+#include "flatten.h"
+#include "gen_error.h"
+
+namespace tq::gen {
+
+namespace {
+
+const char* ArrayOf(SlotKind k) {
+  switch (k) {
+    case SlotKind::Real: return "R";
+    case SlotKind::Int: return "Iv";
+    case SlotKind::Bool: return "Bv";
+    case SlotKind::Str: return "Sv";
+  }
+  return "R";
+}
+
+PasType PasOf(const FlatVar& v) {
+  if (v.array) return PasType::Mat;
+  switch (v.kind) {
+    case SlotKind::Real: return PasType::Real;
+    case SlotKind::Int: return PasType::Int;
+    case SlotKind::Bool: return PasType::Bool;
+    case SlotKind::Str: return PasType::Str;
+  }
+  return PasType::Real;
+}
+
+std::string Quoted(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) {
+    if (c == '\'') out += '\'';
+    out += c;
+  }
+  return out + "'";
+}
+
+// A statement of a procedure (one or more lines, each ended by a line end).
+using Statement = std::string;
+
+// The holes of one node filled: slots with the variables' names as comments.
+class Filler {
+ public:
+  Filler(const Flattener& flat, const FlatModel& model) : flat_(flat), model_(model) {}
+
+  std::string Slot(int var, std::int32_t offset = 0) const {
+    const FlatVar& v = model_.vars[model_.vars[var].representative];
+    return std::string(ArrayOf(v.kind)) + "[" + std::to_string(v.slot + offset) + "] {" + model_.vars[var].name + "}";
+  }
+
+  std::string Fill(int node, const Code& code) const {
+    return code.Fill([&](const Ref& r) { return One(node, r); });
+  }
+
+ private:
+  std::string One(int node, const Ref& r) const {
+    switch (r.kind) {
+      case Ref::Kind::Temp: return TempName(static_cast<PasType>(r.column), r.row);
+      case Ref::Kind::Function: Refuse(msg::UnsupportedConstruct, {"функция пользователя", OidToStr(r.variable)});
+      default: break;
+    }
+    const int var = flat_.Resolve(node, r);
+    const FlatVar& v = model_.vars[model_.vars[var].representative];
+    switch (r.part) {
+      case Ref::Part::Base: return std::to_string(v.slot);
+      case Ref::Part::Rows: return std::to_string(v.rows);
+      case Ref::Part::Cols: return std::to_string(v.cols);
+      case Ref::Part::Slot: break;
+    }
+    if (r.row == 0) {
+      if (v.array) Refuse(msg::Internal, {"вектор без индекса: " + model_.vars[var].name});
+      return Slot(var);
+    }
+    const std::int32_t column = std::max(r.column, 1);
+    if (!v.array || r.row > v.rows || column > v.cols || (r.column == 0 && v.cols != 1))
+      Refuse(msg::UnsupportedConstruct,
+             {"индекс", model_.vars[var].name + "[" + std::to_string(r.row) +
+                            (r.column > 0 ? "," + std::to_string(r.column) : std::string()) + "]"});
+    return std::string(ArrayOf(v.kind)) + "[" + std::to_string(v.slot + (r.row - 1) + (column - 1) * v.rows) + "] {" +
+           model_.vars[var].name + "[" + std::to_string(r.row) +
+           (r.column > 0 ? "," + std::to_string(r.column) : std::string()) + "]}";
+  }
+
+  const Flattener& flat_;
+  const FlatModel& model_;
+};
+
+// Procedures of at most so many statements, units of at most so many procedures.
+class UnitWriter {
+ public:
+  UnitWriter(std::string prefix, std::string header, const EmitOptions& options, std::string temps)
+      : prefix_(std::move(prefix)), header_(std::move(header)), options_(options), temps_(std::move(temps)) {}
+
+  // The statements as procedures named after name; returns the names of the procedures, in order.
+  std::vector<std::string> AddStatements(const std::string& name, const std::vector<Statement>& statements) {
+    std::vector<std::string> names;
+    for (std::size_t at = 0; at < statements.size(); at += static_cast<std::size_t>(options_.statementsPerProcedure)) {
+      const std::string proc = name + "_" + std::to_string(names.size() + 1);
+      std::string body;
+      const std::size_t end = std::min(statements.size(), at + static_cast<std::size_t>(options_.statementsPerProcedure));
+      for (std::size_t k = at; k < end; ++k) body += statements[k];
+      AddProcedure("procedure " + proc + ";", body);
+      names.push_back(proc);
+    }
+    return names;
+  }
+  void AddProcedure(const std::string& heading, const std::string& body) {
+    if (units_.empty() || units_.back().procedures == options_.proceduresPerUnit) units_.emplace_back();
+    Unit& u = units_.back();
+    u.interface += heading + "\n";
+    u.implementation += heading + "\n" + temps_ + "begin\n" + body + "end;\n\n";
+    ++u.procedures;
+  }
+  std::vector<std::string> UnitNames() const {
+    std::vector<std::string> names;
+    for (std::size_t k = 0; k < units_.size(); ++k) names.push_back(prefix_ + std::to_string(k + 1));
+    return names;
+  }
+  void WriteTo(std::vector<OutputFile>& out) const {
+    for (std::size_t k = 0; k < units_.size(); ++k) {
+      const std::string name = prefix_ + std::to_string(k + 1);
+      out.push_back({name + ".pas", "unit " + name + ";\n" + header_ + "\ninterface\n\nuses\n  tqrt_base;\n\n" +
+                                        units_[k].interface + "\nimplementation\n\nuses\n  tqrt_math, tqrt_mat, tqrt_run;\n\n" +
+                                        units_[k].implementation + "end.\n"});
+    }
+  }
+
+ private:
+  struct Unit {
+    std::string interface, implementation;
+    int procedures = 0;
+  };
+  std::string prefix_, header_;
+  EmitOptions options_;
+  std::string temps_;
+  std::vector<Unit> units_;
+};
+
+std::string TempDeclarations(const Temps& temps) {
+  std::string out;
+  for (int t = 0; t < static_cast<int>(temps.count.size()); ++t)
+    for (std::int32_t k = 0; k < temps.count[t]; ++k)
+      out += (out.empty() ? "var\n" : "") + std::string("  ") + TempName(static_cast<PasType>(t), k) + ": " +
+             PasTypeName(static_cast<PasType>(t)) + ";\n";
+  return out;
+}
+
+// What assigns value to the whole of var (a matrix through its slots).
+std::string Assignment(const Filler& fill, const FlatModel& model, int var, const std::string& pre,
+                       const std::string& valueText) {
+  const FlatVar& v = model.vars[model.vars[var].representative];
+  const PasType t = PasOf(v);
+  if (t == PasType::Mat)
+    return pre + "MatToSlots(" + valueText + ", " + std::to_string(v.slot) + ", " + std::to_string(v.rows) + ", " +
+           std::to_string(v.cols) + ");\n";
+  return pre + fill.Slot(var) + " := " + valueText + ";\n";
+}
+
+}  // namespace
+
+std::vector<OutputFile> EmitPascal(const Flattener& flat, const FlatModel& model, const EmitOptions& options) {
+  Filler fill(flat, model);
+  const std::string header = std::string("\n{$mode objfpc}{$H+}") + (options.checked ? "{$R+}{$Q+}" : "") + "\n";
+  const std::string temps = TempDeclarations(flat.AllTemps());
+  UnitWriter init("mdl_init", header, options, temps), eqs("mdl_eqs", header, options, temps);
+
+  // --- Initial values ---------------------------------------------------------------------------
+  auto initStatements = [&](const std::vector<InitValue>& values) {
+    std::vector<Statement> out;
+    for (const InitValue& iv : values) {
+      if (iv.value == nullptr) continue;
+      const FlatVar& v = model.vars[iv.var];
+      const int node = iv.fillNode;
+      out.push_back(Assignment(fill, model, iv.var, fill.Fill(node, iv.value->pre),
+                               fill.Fill(node, ExprTranslator::Convert(*iv.value, PasOf(v)))));
+    }
+    return out;
+  };
+  const std::vector<std::string> initP = init.AddStatements("InitP", initStatements(flat.ParameterInits()));
+  const std::vector<std::string> initV = init.AddStatements("InitV", initStatements(flat.VariableInits()));
+
+  // --- Blocks -------------------------------------------------------------------------------------
+  std::vector<Statement> evaluate;
+  struct Solved {
+    std::int32_t size;
+    std::string residual;  // the procedure's name ("nil" for an affine block)
+    std::vector<std::int32_t> slots;
+    std::string names;
+  };
+  std::vector<Solved> solved;
+  for (const Block& b : model.blocks) {
+    std::string names;
+    for (int u : b.unknowns) names += (names.empty() ? "" : ", ") + model.vars[u].name;
+    if (b.form == BlockForm::Explicit) {
+      const FlatEquation& e = model.equations[b.equations[0]];
+      const EquationTemplate& t = flat.TemplateOf(e);
+      const Side& value = t.ExplicitValue();
+      evaluate.push_back("  { " + model.nodes[e.node].Display() + ": " + e.text + " }\n" +
+                         Assignment(fill, model, e.unknown, fill.Fill(e.node, value.pre),
+                                    fill.Fill(e.node, ExprTranslator::Convert(value, t.unknownType))));
+      continue;
+    }
+    const int index = static_cast<int>(solved.size());
+    if (b.form == BlockForm::Affine) {
+      const FlatEquation& e = model.equations[b.equations[0]];
+      const EquationTemplate& t = flat.TemplateOf(e);
+      solved.push_back({0, "nil", {}, names});
+      evaluate.push_back("  { " + model.nodes[e.node].Display() + ": " + e.text + " }\n  " + fill.Slot(e.unknown) +
+                         " := AffineSolve(" + fill.Fill(e.node, *t.a) + ", " +
+                         (t.b ? fill.Fill(e.node, *t.b) : std::string("0.0")) + ", " + std::to_string(index) + ");\n");
+      continue;
+    }
+    Solved s{b.size, "Res_" + std::to_string(index + 1), {}, names};
+    std::string body;
+    std::int32_t z = 0;
+    for (int u : b.unknowns) {
+      const FlatVar& v = model.vars[u];
+      for (std::int32_t k = 0; k < v.Size(); ++k) {
+        s.slots.push_back(v.slot + k);
+        body += "  R[" + std::to_string(v.slot + k) + "] := z[" + std::to_string(z++) + "];\n";
+      }
+    }
+    std::int32_t f = 0;
+    for (int k : b.equations) {
+      const FlatEquation& e = model.equations[k];
+      const EquationTemplate& t = flat.TemplateOf(e);
+      body += "  { " + model.nodes[e.node].Display() + ": " + e.text + " }\n";
+      body += fill.Fill(e.node, t.left.pre) + fill.Fill(e.node, t.right.pre);
+      const FlatVar& u = model.vars[e.unknown];
+      if (t.unknownType == PasType::Mat) {
+        body += "  ResidualMat(F, " + std::to_string(f) + ", MatSub(" +
+                fill.Fill(e.node, ExprTranslator::Convert(t.left, PasType::Mat)) + ", " +
+                fill.Fill(e.node, ExprTranslator::Convert(t.right, PasType::Mat)) + "));\n";
+      } else {
+        body += "  F[" + std::to_string(f) + "] := " + fill.Fill(e.node, ExprTranslator::Convert(t.left, PasType::Real)) +
+                " - " + fill.Fill(e.node, ExprTranslator::Convert(t.right, PasType::Real)) + ";\n";
+      }
+      f += u.Size();
+    }
+    if (f != b.size) Refuse(msg::Internal, {"невязки блока " + names + ": " + std::to_string(f) + " из " + std::to_string(b.size)});
+    eqs.AddProcedure("procedure " + s.residual + "(const z: TRealVector; var F: TRealVector);", body);
+    evaluate.push_back("  SolveBlock(" + std::to_string(index) + ");  { " + names + " }\n");
+    solved.push_back(std::move(s));
+  }
+  const std::vector<std::string> eval = eqs.AddStatements("Eval", evaluate);
+
+  std::vector<OutputFile> out;
+  init.WriteTo(out);
+  eqs.WriteTo(out);
+
+  // --- The description ------------------------------------------------------------------------------
+  std::ostringstream d;
+  d << "unit mdl_desc;\n" << header << "\ninterface\n\nuses\n  tqrt_base;\n\n"
+    << "procedure ModelDescription(var D: TModelDescription);\n\nimplementation\n\nuses\n  tqrt_run";
+  for (const std::string& u : init.UnitNames()) d << ", " << u;
+  for (const std::string& u : eqs.UnitNames()) d << ", " << u;
+  d << ";\n\n";
+  auto count = [](std::size_t n) { return std::to_string(n == 0 ? 0 : n - 1); };
+  d << "const\n  VarCount = " << model.vars.size() << ";\n  VarTable: array[0.." << count(model.vars.size())
+    << "] of TVarDesc = (\n";
+  if (model.vars.empty()) d << "    (Name: ''; Kind: 0; Slot: 0; Rows: 0; Cols: 0; Role: 0; Column: False)";
+  for (std::size_t k = 0; k < model.vars.size(); ++k) {
+    const FlatVar& v = model.vars[k];
+    const bool column = v.node >= 0 && v.order == 0 && (v.declared == 'S' || v.declared == 'O') && v.kind != SlotKind::Str;
+    d << (k ? ",\n" : "") << "    (Name: " << Quoted(v.name) << "; Kind: " << static_cast<int>(v.kind)
+      << "; Slot: " << v.slot << "; Rows: " << v.rows << "; Cols: " << v.cols << "; Role: " << static_cast<int>(v.role)
+      << "; Column: " << (column ? "True" : "False") << ")";
+  }
+  d << ");\n  StateCount = " << model.states.size() << ";\n  StateTable: array[0.." << count(model.states.size())
+    << "] of TStateDesc = (\n";
+  if (model.states.empty()) d << "    (Slot: 0; Derivative: 0)";
+  {
+    bool first = true;
+    for (int s : model.states) {
+      const FlatVar& v = model.vars[s];
+      const FlatVar& dv = model.vars[model.vars[v.derivative].representative];
+      for (std::int32_t k = 0; k < v.Size(); ++k) {
+        d << (first ? "" : ",\n") << "    (Slot: " << v.slot + k << "; Derivative: " << dv.slot + k << ")";
+        first = false;
+      }
+    }
+  }
+  std::size_t stateCount = 0;
+  for (int s : model.states) stateCount += static_cast<std::size_t>(model.vars[s].Size());
+  std::vector<std::int32_t> blockSlots;
+  d << ");\n  BlockCount = " << solved.size() << ";\n  BlockTable: array[0.." << count(solved.size())
+    << "] of TBlockDesc = (\n";
+  if (solved.empty()) d << "    (Size: 0; Residual: nil; First: 0; Names: '')";
+  for (std::size_t k = 0; k < solved.size(); ++k) {
+    d << (k ? ",\n" : "") << "    (Size: " << solved[k].size << "; Residual: "
+      << (solved[k].residual == "nil" ? "nil" : "@" + solved[k].residual) << "; First: " << blockSlots.size()
+      << "; Names: " << Quoted(solved[k].names) << ")";
+    blockSlots.insert(blockSlots.end(), solved[k].slots.begin(), solved[k].slots.end());
+  }
+  d << ");\n  BlockSlotCount = " << blockSlots.size() << ";\n  BlockSlotTable: array[0.." << count(blockSlots.size())
+    << "] of LongInt = (";
+  if (blockSlots.empty()) d << "0";
+  for (std::size_t k = 0; k < blockSlots.size(); ++k) d << (k ? ", " : "") << blockSlots[k];
+  d << ");\n\n";
+  auto calls = [&](const std::string& name, const std::vector<std::string>& procs) {
+    d << "procedure " << name << ";\nbegin\n";
+    for (const std::string& p : procs) d << "  " << p << ";\n";
+    d << "end;\n\n";
+  };
+  calls("InitParameters", initP);
+  calls("InitVariables", initV);
+  calls("Evaluate", eval);
+  d << "procedure ModelDescription(var D: TModelDescription);\nbegin\n"
+    << "  D.Name := " << Quoted(flat.ProjectName()) << ";\n"
+    << "  D.RealCount := " << model.slotCount[0] << ";\n  D.IntCount := " << model.slotCount[1]
+    << ";\n  D.BoolCount := " << model.slotCount[2] << ";\n  D.StrCount := " << model.slotCount[3] << ";\n"
+    << "  SetVarTable(D, VarTable, VarCount);\n  SetStateTable(D, StateTable, " << stateCount << ");\n"
+    << "  SetBlockTable(D, BlockTable, BlockCount, BlockSlotTable, BlockSlotCount);\n"
+    << "  D.InitParameters := @InitParameters;\n  D.InitVariables := @InitVariables;\n  D.Evaluate := @Evaluate;\n"
+    << "end;\n\nend.\n";
+  out.push_back({"mdl_desc.pas", d.str()});
+  out.push_back({"model.dpr", "program model;\n" + header + "\nuses\n  tqrt_run, mdl_desc;\n\nbegin\n  TqrtMain(@ModelDescription);\nend.\n"});
+  return out;
+}
+
+std::string Listing(const Flattener& flat, const FlatModel& model) {
+  std::ostringstream o;
+  o << "model " << flat.ProjectName() << "\n\nnodes\n";
+  for (const FlatNode& n : model.nodes) {
+    o << "  " << n.Display() << ": " << n.className;
+    if (n.enclosing >= 0) o << " (in " << model.nodes[n.enclosing].Display() << ")";
+    o << "\n";
+  }
+  o << "\nvariables\n";
+  std::size_t width = 0;
+  for (const FlatVar& v : model.vars) width = std::max(width, v.name.size());
+  for (std::size_t k = 0; k < model.vars.size(); ++k) {
+    const FlatVar& v = model.vars[k];
+    std::string slot = std::string(ArrayOf(v.kind)) + "[" + std::to_string(v.slot) +
+                       (v.Size() > 1 ? ".." + std::to_string(v.slot + v.Size() - 1) : std::string()) + "]";
+    std::string name = v.name;
+    if (v.array) name += v.cols == 1 ? "[" + std::to_string(v.rows) + "]" : "[" + std::to_string(v.rows) + "," + std::to_string(v.cols) + "]";
+    o << "  " << slot << std::string(slot.size() < 12 ? 12 - slot.size() : 1, ' ') << name
+      << std::string(name.size() < width + 2 ? width + 2 - name.size() : 1, ' ');
+    if (v.representative != static_cast<int>(k)) {
+      o << "= " << model.vars[v.representative].name << "\n";
+      continue;
+    }
+    o << RoleName(v.role);
+    if (v.role == Role::State) o << ", derivative " << model.vars[v.derivative].name;
+    o << "\n";
+  }
+  o << "\nblocks\n";
+  for (std::size_t k = 0; k < model.blocks.size(); ++k) {
+    const Block& b = model.blocks[k];
+    o << "  " << k + 1 << " " << BlockFormName(b.form);
+    if (b.form == BlockForm::Newton) o << " " << b.size;
+    o << ":";
+    for (int u : b.unknowns) o << " " << model.vars[u].name;
+    o << "\n";
+    for (int e : b.equations)
+      o << "      " << model.nodes[model.equations[e].node].Display() << ": " << model.equations[e].text << "\n";
+  }
+  if (!flat.Warnings().empty()) {
+    o << "\nwarnings\n";
+    for (const Warning& w : flat.Warnings()) o << "  " << w.where << ": " << w.message << "\n";
+  }
+  return o.str();
+}
+
+}  // namespace tq::gen
