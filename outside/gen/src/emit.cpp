@@ -159,9 +159,9 @@ std::string Assignment(const Filler& fill, const FlatModel& model, int var, cons
   const FlatVar& v = model.vars[model.vars[var].representative];
   const PasType t = PasOf(v);
   if (t == PasType::Mat)
-    return pre + "MatToSlots(" + valueText + ", " + std::to_string(v.slot) + ", " + std::to_string(v.rows) + ", " +
+    return pre + "  MatToSlots(" + valueText + ", " + std::to_string(v.slot) + ", " + std::to_string(v.rows) + ", " +
            std::to_string(v.cols) + ");\n";
-  return pre + fill.Slot(var) + " := " + valueText + ";\n";
+  return pre + "  " + fill.Slot(var) + " := " + valueText + ";\n";
 }
 
 }  // namespace
