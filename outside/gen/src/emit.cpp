@@ -274,9 +274,10 @@ std::vector<OutputFile> EmitPascal(const Flattener& flat, const FlatModel& model
       << "; Slot: " << v.slot << "; Rows: " << v.rows << "; Cols: " << v.cols << "; Role: " << static_cast<int>(v.role)
       << "; Column: " << (column ? "True" : "False") << ")";
   }
-  d << ");\n  StateCount = " << model.states.size() << ";\n  StateTable: array[0.." << count(model.states.size())
-    << "] of TStateDesc = (\n";
-  if (model.states.empty()) d << "    (Slot: 0; Derivative: 0)";
+  std::size_t stateCount = 0;
+  for (int s : model.states) stateCount += static_cast<std::size_t>(model.vars[s].Size());
+  d << ");\n  StateCount = " << stateCount << ";\n  StateTable: array[0.." << count(stateCount) << "] of TStateDesc = (\n";
+  if (stateCount == 0) d << "    (Slot: 0; Derivative: 0)";
   {
     bool first = true;
     for (int s : model.states) {
@@ -288,8 +289,6 @@ std::vector<OutputFile> EmitPascal(const Flattener& flat, const FlatModel& model
       }
     }
   }
-  std::size_t stateCount = 0;
-  for (int s : model.states) stateCount += static_cast<std::size_t>(model.vars[s].Size());
   std::vector<std::int32_t> blockSlots;
   d << ");\n  BlockCount = " << solved.size() << ";\n  BlockTable: array[0.." << count(solved.size())
     << "] of TBlockDesc = (\n";
@@ -317,7 +316,7 @@ std::vector<OutputFile> EmitPascal(const Flattener& flat, const FlatModel& model
     << "  D.Name := " << Quoted(flat.ProjectName()) << ";\n"
     << "  D.RealCount := " << model.slotCount[0] << ";\n  D.IntCount := " << model.slotCount[1]
     << ";\n  D.BoolCount := " << model.slotCount[2] << ";\n  D.StrCount := " << model.slotCount[3] << ";\n"
-    << "  SetVarTable(D, VarTable, VarCount);\n  SetStateTable(D, StateTable, " << stateCount << ");\n"
+    << "  SetVarTable(D, VarTable, VarCount);\n  SetStateTable(D, StateTable, StateCount);\n"
     << "  SetBlockTable(D, BlockTable, BlockCount, BlockSlotTable, BlockSlotCount);\n"
     << "  D.InitParameters := @InitParameters;\n  D.InitVariables := @InitVariables;\n  D.Evaluate := @Evaluate;\n"
     << "end;\n\nend.\n";

@@ -332,9 +332,40 @@ end;
 
 procedure TRun.ChooseColumns;
 var
-  k, e, n: Integer;
+  k, e, n, element: Integer;
   wanted: string;
   found: Boolean;
+
+  { The variable and the offset of the element a name "v[i]" or "m[i,j]" stands for. }
+  function ElementOf(const Name: string; out v, Offset: Integer): Boolean;
+  var
+    open, comma, i, j, c: Integer;
+    base: string;
+  begin
+    Result := False;
+    open := Pos('[', Name);
+    if (open < 2) or (Name[Length(Name)] <> ']') then
+      Exit;
+    base := Copy(Name, 1, open - 1);
+    comma := Pos(',', Name);
+    j := 1;
+    if comma > 0 then
+    begin
+      if not TryStrToInt(Copy(Name, open + 1, comma - open - 1), i) or
+         not TryStrToInt(Copy(Name, comma + 1, Length(Name) - comma - 1), j) then
+        Exit;
+    end
+    else if not TryStrToInt(Copy(Name, open + 1, Length(Name) - open - 1), i) then
+      Exit;
+    for c := 0 to High(D.Vars) do
+      if (D.Vars[c].Name = base) and (D.Vars[c].Kind = skReal) and (i >= 1) and (i <= D.Vars[c].Rows) and
+         (j >= 1) and (j <= D.Vars[c].Cols) and ((comma = 0) = (D.Vars[c].Cols = 1)) then
+      begin
+        v := c;
+        Offset := (i - 1) + (j - 1) * D.Vars[c].Rows;
+        Exit(True);
+      end;
+  end;
 
   procedure Add(v, element: Integer; const Name: string);
   begin
@@ -384,6 +415,12 @@ begin
           found := True;
           Break;
         end;
+      { an element of a vector or matrix: "v[2]", "m[1,3]" }
+      if not found and ElementOf(wanted, k, element) then
+      begin
+        Add(k, element, wanted);
+        found := True;
+      end;
       if not found then
         raise ESettingsError.CreateAt(RuntimeMessage(rmSettings, ['[OUTPUT]', 'Var' + IntToStr(e + 1) + '=' + wanted], []), NaN);
     end;

@@ -1,0 +1,91 @@
+#pragma once
+// Small models, one rule of the sort each: chains of explicit blocks, an algebraic loop across two
+// instances, a loop through a link back into the same instance, affine and non-affine scalar
+// equations, and vector equations.
+#include <string>
+
+#include <tq/testing/model_builder.h>
+
+namespace tq::testing {
+
+// src.y = c; amp.y = k*u; snk.s' = u: one explicit block after the other.
+inline void BuildChain(ModelBuilder& b) {
+  using K = ModelBuilder::Kind;
+  const TOID source = b.Class("Source");
+  b.Declare(source, K::Parameter, {"c: double := 1;"});
+  b.Declare(source, K::Output, {"y: double;"});
+  b.Equations(source, {"y = c;"});
+  const TOID gain = b.Class("Gain");
+  b.Declare(gain, K::Parameter, {"k: double := 2;"});
+  b.Declare(gain, K::Input, {"u: double;"});
+  b.Declare(gain, K::Output, {"y: double;"});
+  b.Equations(gain, {"y = k*u;"});
+  const TOID sink = b.Class("Sink");
+  b.Declare(sink, K::Input, {"u: double;"});
+  b.Declare(sink, K::State, {"s: double := 0;"});
+  b.Equations(sink, {"s' = u;"});
+  const TOID m = b.Class("Chain", " CGI");
+  b.Instance(m, "snk", sink);
+  b.Instance(m, "amp", gain, {{"k", "2.5"}});
+  b.Instance(m, "src", source);
+  b.Link(m, "amp.y", "snk.u");
+  b.Link(m, "src.y", "amp.u");
+  b.Equations(m, {"unknown ;"});
+  b.SetModel(m);
+}
+
+// a.x = 2 - a.u and b.y = b.u with a.x -> b.u and b.y -> a.u: x = y = 1, one Newton block.
+inline void BuildLoop(ModelBuilder& b) {
+  using K = ModelBuilder::Kind;
+  const TOID first = b.Class("First");
+  b.Declare(first, K::Input, {"u: double;"});
+  b.Declare(first, K::Output, {"x: double;"});
+  b.Equations(first, {"x = 2 - u;"});
+  const TOID second = b.Class("Second");
+  b.Declare(second, K::Input, {"u: double;"});
+  b.Declare(second, K::Output, {"y: double;"});
+  b.Equations(second, {"y = u;"});
+  const TOID m = b.Class("Loop", " CGI");
+  b.Instance(m, "a", first);
+  b.Instance(m, "b", second);
+  b.Link(m, "a.x", "b.u");
+  b.Link(m, "b.y", "a.u");
+  b.Equations(m, {"unknown ;"});
+  b.SetModel(m);
+}
+
+// g.y = 0.5*g.u + 1 with its output fed back into its input: y = 2, a Newton block of one.
+inline void BuildFeedback(ModelBuilder& b) {
+  using K = ModelBuilder::Kind;
+  const TOID half = b.Class("Half");
+  b.Declare(half, K::Input, {"u: double;"});
+  b.Declare(half, K::Output, {"y: double;"});
+  b.Equations(half, {"y = 0.5*u + 1;"});
+  const TOID m = b.Class("Feedback", " CGI");
+  b.Instance(m, "g", half);
+  b.Link(m, "g.y", "g.u");
+  b.Equations(m, {"unknown ;"});
+  b.SetModel(m);
+}
+
+// 2*v' = -v (affine in v'), 0 = w - sin(Time) (affine in w), z*z*z + z = w + 2 (Newton in z).
+inline void BuildScalarForms(ModelBuilder& b) {
+  using K = ModelBuilder::Kind;
+  const TOID m = b.Class("Forms");
+  b.Declare(m, K::State, {"v: double := 1;", "z: double := 1;"});
+  b.Declare(m, K::Output, {"w: double;"});
+  b.Equations(m, {"2*v' = -v;", "0 = w - sin(Time);", "z*z*z + z = w + 2;", "unknown v, w, z;"});
+  b.SetModel(m);
+}
+
+// v' = -v and w = 2*v + [1; 1; 1] over vectors of three.
+inline void BuildVectors(ModelBuilder& b) {
+  using K = ModelBuilder::Kind;
+  const TOID m = b.Class("Vectors");
+  b.Declare(m, K::State, {"v: vector[3] := [1; 2; 3];"});
+  b.Declare(m, K::Output, {"w: vector[3];", "s: double;"});
+  b.Equations(m, {"v' = -v;", "w = 2*v + [1; 1; 1];", "s = w[2];", "unknown v, w, s;"});
+  b.SetModel(m);
+}
+
+}  // namespace tq::testing
