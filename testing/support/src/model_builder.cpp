@@ -189,15 +189,17 @@ std::pair<TOID, TOID> ModelBuilder::End(TOID owner, const std::string& end) {
     if (OidIsNull(port)) throw Exception("no port " + end);
     return {NullOid, port};
   }
+  // An end at an instance names the port variable of the instance's class, as the environment's
+  // structure diagram stores it.
   const std::string instName = end.substr(0, dot), portName = end.substr(dot + 1);
   d_List* instances = holder->Structure()->Instances();
   for (std::int32_t i = 1; i <= instances->Count(); ++i) {
     Owned<TDevInst> inst = FetchSchemaAs<TDevInst>(&db_, instances->GetOIDAt(i));
     if (!inst || inst->NameText() != instName) continue;
-    for (std::int32_t p = 1; p <= inst->Ports()->Count(); ++p) {
-      Owned<TItfInst> port = FetchSchemaAs<TItfInst>(&db_, inst->Ports()->GetOIDAt(p));
-      if (port && port->NameText() == portName) return {inst->Oid(), port->Oid()};
-    }
+    Owned<TtqADOClass> of = FetchSchemaAs<TtqADOClass>(&db_, inst->ClassRef()->GetTarget());
+    TOID port = of ? of->FindVariableOidByKind(portName, &TInput::StaticClass()) : NullOid;
+    if (OidIsNull(port) && of) port = of->FindVariableOidByKind(portName, &TOutput::StaticClass());
+    if (OidIsAssigned(port)) return {inst->Oid(), port};
   }
   throw Exception("no end " + end);
 }
