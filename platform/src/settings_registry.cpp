@@ -1,0 +1,141 @@
+#include <tq/platform/settings_registry.h>
+
+#include <QSettings>
+#include <QStringList>
+#include <QVariant>
+
+#include <tq/base/text.h>
+
+namespace tq {
+
+namespace {
+
+std::string_view Trimmed(std::string_view key) {
+  while (!key.empty() && key.front() == '\\') key.remove_prefix(1);
+  while (!key.empty() && key.back() == '\\') key.remove_suffix(1);
+  return key;
+}
+
+QString FullName(const std::string& group, std::string_view name) {
+  const QString n = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+  return group.empty() ? n : QString::fromStdString(group) + "/" + n;
+}
+
+bool IsBelow(const std::string& path, const std::string& group) {
+  return group.empty() || path == group ||
+         (path.size() > group.size() && path.compare(0, group.size(), group) == 0 && path[group.size()] == '/');
+}
+
+}  // namespace
+
+SettingsRegistry::SettingsRegistry(std::unique_ptr<QSettings> settings, std::string_view rootKey)
+    : settings_(std::move(settings)), root_(AsciiUpper(Trimmed(rootKey))) {
+  settings_->setFallbacksEnabled(false);
+}
+
+bool SettingsRegistry::Group(std::string_view key, std::string& group) const {
+  key = Trimmed(key);
+  if (key.size() < root_.size() || AsciiUpper(key.substr(0, root_.size())) != root_) return false;
+  key.remove_prefix(root_.size());
+  if (!key.empty() && key.front() != '\\') return false;
+  group = std::string(Trimmed(key));
+  for (char& c : group)
+    if (c == '\\') c = '/';
+  return true;
+}
+
+SettingsRegistry::~SettingsRegistry() = default;
+
+std::unique_ptr<SettingsRegistry> SettingsRegistry::OpenUser() {
+  return std::make_unique<SettingsRegistry>(
+      std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, "TqWendor", "TqWendor4"));
+}
+
+std::unique_ptr<SettingsRegistry> SettingsRegistry::OpenFile(const std::string& path) {
+  return std::make_unique<SettingsRegistry>(
+      std::make_unique<QSettings>(QString::fromStdString(path), QSettings::NativeFormat));
+}
+
+std::string SettingsRegistry::FileName() const { return settings_->fileName().toStdString(); }
+
+bool SettingsRegistry::KeyExists(std::string_view key) const {
+  std::string group;
+  if (!Group(key, group)) return false;
+  if (created_.contains(group)) return true;
+  settings_->beginGroup(QString::fromStdString(group));
+  const bool hasValues = !settings_->allKeys().isEmpty();
+  settings_->endGroup();
+  return hasValues;
+}
+
+bool SettingsRegistry::CreateKey(std::string_view key) {
+  std::string group;
+  if (!Group(key, group)) return false;
+  for (std::size_t end = 0;;) {
+    created_.insert(group.substr(0, end));
+    if (end >= group.size()) break;
+    end = group.find('/', end + 1);
+    if (end == std::string::npos) end = group.size();
+  }
+  return true;
+}
+
+bool SettingsRegistry::DeleteKey(std::string_view key) {
+  std::string group;
+  if (!Group(key, group)) return false;
+  if (group.empty())
+    settings_->clear();
+  else
+    settings_->remove(QString::fromStdString(group));
+  std::erase_if(created_, [&](const std::string& path) { return IsBelow(path, group); });
+  return true;
+}
+
+bool SettingsRegistry::ValueExists(std::string_view key, std::string_view name) const {
+  std::string group;
+  return Group(key, group) && settings_->contains(FullName(group, name));
+}
+
+RegValue<std::string> SettingsRegistry::ReadString(std::string_view key, std::string_view name) const {
+  std::string group;
+  if (!Group(key, group)) return {};
+  const QString full = FullName(group, name);
+  if (!settings_->contains(full)) return {};
+  const QVariant v = settings_->value(full);
+  if (v.typeId() == QMetaType::QStringList || !v.canConvert<QString>()) return {RegStatus::WrongType, {}};
+  return {RegStatus::Ok, v.toString().toStdString()};
+}
+
+RegValue<std::int32_t> SettingsRegistry::ReadInt(std::string_view key, std::string_view name) const {
+  std::string group;
+  if (!Group(key, group)) return {};
+  const QString full = FullName(group, name);
+  if (!settings_->contains(full)) return {};
+  const QVariant v = settings_->value(full);
+  if (v.typeId() == QMetaType::QStringList) return {RegStatus::WrongType, 0};
+  bool ok = false;
+  const int value = v.toInt(&ok);
+  if (!ok) return {RegStatus::WrongType, 0};
+  return {RegStatus::Ok, value};
+}
+
+bool SettingsRegistry::WriteString(std::string_view key, std::string_view name, std::string_view value) {
+  std::string group;
+  if (!KeyExists(key) || !Group(key, group)) return false;
+  settings_->setValue(FullName(group, name), QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())));
+  return true;
+}
+
+bool SettingsRegistry::WriteInt(std::string_view key, std::string_view name, std::int32_t value) {
+  std::string group;
+  if (!KeyExists(key) || !Group(key, group)) return false;
+  settings_->setValue(FullName(group, name), value);
+  return true;
+}
+
+bool SettingsRegistry::Flush() {
+  settings_->sync();
+  return settings_->status() == QSettings::NoError;
+}
+
+}  // namespace tq
