@@ -295,7 +295,8 @@ void TIDEcfg::SetCanPaste(bool v) {
 
 void TIDEcfg::SetCanBuild(bool v) {
   canBuild_ = v && !ModelRunning && setup_.projectModelType && ProjectModelType() <= 2;
-  SetCanRun(v);
+  // Run follows what Build became: a project of model type 3 can do neither.
+  SetCanRun(canBuild_);
 }
 
 void TIDEcfg::SetCanRun(bool v) {

@@ -113,10 +113,11 @@ RegValue<std::int32_t> SettingsRegistry::ReadInt(std::string_view key, std::stri
   if (!settings_->contains(full)) return {};
   const QVariant v = settings_->value(full);
   if (v.typeId() == QMetaType::QStringList) return {RegStatus::WrongType, 0};
+  // A text must spell a 32-bit number itself (the variant's own conversion would cut longer ones).
   bool ok = false;
-  const int value = v.toInt(&ok);
-  if (!ok) return {RegStatus::WrongType, 0};
-  return {RegStatus::Ok, value};
+  const qlonglong value = v.typeId() == QMetaType::QString ? v.toString().toInt(&ok) : v.toLongLong(&ok);
+  if (!ok || value < INT32_MIN || value > INT32_MAX) return {RegStatus::WrongType, 0};
+  return {RegStatus::Ok, static_cast<std::int32_t>(value)};
 }
 
 bool SettingsRegistry::WriteString(std::string_view key, std::string_view name, std::string_view value) {

@@ -99,7 +99,8 @@ class TIDEcfg {
   void SetCanMove(bool v) { canMove_ = v; }
   // False also empties the element copy buffer.
   void SetCanPaste(bool v);
-  // True only for a model type of at most 2 while no model runs; then CanRun by its own rule.
+  // True only for a model type of at most 2 while no model runs; then CanRun, by its own rule, to
+  // what CanBuild became.
   void SetCanBuild(bool v);
   // True only for a model type other than 1 while no model runs; becoming true clears CanStop.
   void SetCanRun(bool v);
