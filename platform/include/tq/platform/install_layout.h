@@ -26,7 +26,8 @@ class InstallLayout {
   static std::string_view FolderName(InstallFolder folder);
   std::string Folder(InstallFolder folder) const;
   std::string File(InstallFolder folder, std::string_view name) const;
-  // A path below the installation folder, parts separated by '/' or '\', each found as above.
+  // A path below the installation folder, parts separated by '/' or '\', each found as above; a
+  // first part naming a folder of the installation in any case is spelt as that folder.
   std::string Resolve(std::string_view relative) const;
   // The demo project opened on the first start.
   std::string ExampleProject() const { return Resolve("Examples/BallExp/Ball_S.tqb"); }
