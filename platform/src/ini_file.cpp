@@ -122,7 +122,7 @@ void IniFile::Parse(std::string_view text) {
     const std::size_t end = text.find('\n');
     std::string_view line = text.substr(0, end);
     text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     std::string name;
     if (HeaderName(line, name)) {
       sections_.push_back(Section{std::move(name), std::string(line), {}, {}});
