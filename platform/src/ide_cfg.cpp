@@ -311,7 +311,7 @@ void TIDEcfg::SetCanStop(bool v) {
 
 void TIDEcfg::SetModelEditing(bool v) {
   modelEditing_ = v;
-  PostMsg(setup_.mainWindow, MsgUpdateCommands);
+  PostMsg(setup_.mainWindow, MsgApplyCommandStates);
 }
 
 }  // namespace tq

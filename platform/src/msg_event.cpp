@@ -45,6 +45,16 @@ bool MsgTable::Dispatch(QEvent* event) const {
   return true;
 }
 
+void PostingMessageSink::PostToWindow(WindowId window, std::int32_t message, std::int64_t wParam, std::int64_t lParam) {
+  PostMsg(window, message, wParam, lParam);
+}
+
+void PostingMessageSink::PostToMain(std::int32_t message, std::int64_t wParam, std::int64_t lParam) {
+  PostMsg(main_, message, wParam, lParam);
+}
+
+bool PostingMessageSink::MainWindowExists() const { return FindWindow(main_) != nullptr; }
+
 void PostingChangeSink::Post(std::int32_t message, std::int64_t wParam, std::int64_t lParam) {
   PostMsg(target_, message, wParam, lParam);
 }

@@ -14,15 +14,6 @@ constexpr const char* IdProperty = "tqWindowId";
 
 struct Registry {
   std::unordered_map<WindowId, QPointer<QObject>> windows;
-  WindowId next = FirstWindowId;
-
-  WindowId NewId() {
-    for (;;) {
-      const WindowId id = next;
-      next = next == UINT32_MAX ? FirstWindowId : next + 1;
-      if (!windows.contains(id)) return id;
-    }
-  }
 };
 
 // Windows live on the GUI thread; so does their registry.
@@ -36,16 +27,24 @@ Registry& Windows() {
 WindowId RegisterWindow(QObject* window) {
   if (window == nullptr) return NoWindow;
   if (const WindowId known = WindowIdOf(window); known != NoWindow) return known;
+  const WindowId id = NewWindowId();
+  RegisterWindowAs(window, id);
+  return id;
+}
+
+bool RegisterWindowAs(QObject* window, WindowId id) {
+  if (window == nullptr || id == NoWindow) return false;
+  if (const WindowId known = WindowIdOf(window); known != NoWindow) return known == id;
   Registry& r = Windows();
-  const WindowId id = r.NewId();
-  r.windows.emplace(id, window);
-  window->setProperty(IdProperty, QVariant::fromValue(id));
+  if (const auto it = r.windows.find(id); it != r.windows.end() && !it->second.isNull()) return false;
+  r.windows.insert_or_assign(id, window);
+  window->setProperty(IdProperty, QVariant::fromValue(static_cast<qint64>(id)));
   QObject::connect(window, &QObject::destroyed, [id, window] {
     auto& windows = Windows().windows;
     const auto it = windows.find(id);
     if (it != windows.end() && (it->second.isNull() || it->second.data() == window)) windows.erase(it);
   });
-  return id;
+  return true;
 }
 
 void UnregisterWindow(WindowId id) {
@@ -66,7 +65,7 @@ WindowId WindowIdOf(const QObject* window) {
   if (window == nullptr) return NoWindow;
   const QVariant v = window->property(IdProperty);
   if (!v.isValid()) return NoWindow;
-  const WindowId id = v.value<WindowId>();
+  const WindowId id = v.value<qint64>();
   return FindWindow(id) == window ? id : NoWindow;
 }
 

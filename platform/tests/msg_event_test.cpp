@@ -41,10 +41,25 @@ TEST(WindowIds, StartAt1000AreUniqueAndGoWithTheirWindow) {
   EXPECT_EQ(RegisterWindow(nullptr), NoWindow);
 }
 
+TEST(WindowIds, AnEditorWindowKeepsTheNumberItsDeskGaveIt) {
+  QObject editorWindow, other, another;
+  const WindowId deskNumber = NewWindowId();  // as the editor windows' desk numbers its windows
+  EXPECT_GE(deskNumber, FirstWindowId);
+  EXPECT_TRUE(RegisterWindowAs(&editorWindow, deskNumber));
+  EXPECT_EQ(FindWindow(deskNumber), &editorWindow);
+  EXPECT_TRUE(RegisterWindowAs(&editorWindow, deskNumber)) << "again, the same";
+  EXPECT_FALSE(RegisterWindowAs(&other, deskNumber)) << "the number names a window";
+  EXPECT_FALSE(RegisterWindowAs(&editorWindow, deskNumber + 1)) << "the window has its number";
+  EXPECT_FALSE(RegisterWindowAs(&another, NoWindow));
+  const WindowId next = RegisterWindow(&other);
+  EXPECT_GT(next, deskNumber) << "one numbering for every window";
+  EXPECT_GT(NewWindowId(), next);
+}
+
 TEST(MsgEvents, PostedMessagesArriveInOrderWithTheirParameters) {
   MsgRecorder window;
   const WindowId id = RegisterWindow(&window);
-  EXPECT_TRUE(PostMsg(id, MsgUpdateCommands));
+  EXPECT_TRUE(PostMsg(id, MsgApplyCommandStates));
   EXPECT_TRUE(PostMsg(&window, MsgRebuildProject, 1, 0));
   EXPECT_TRUE(PostMsg(id, MsgDdeTerminate, EndOfModel, -7));
   EXPECT_TRUE(window.received.empty());
@@ -56,10 +71,10 @@ TEST(MsgEvents, PostedMessagesArriveInOrderWithTheirParameters) {
 TEST(MsgEvents, SentMessagesAreHandledBeforeTheCallReturns) {
   MsgRecorder window;
   const WindowId id = RegisterWindow(&window);
-  EXPECT_TRUE(SendMsg(id, MsgUpdateCommands, 2, 3));
+  EXPECT_TRUE(SendMsg(id, MsgApplyCommandStates, 2, 3));
   EXPECT_EQ(window.received, (std::vector<MsgRecorder::Record>{{1033, 2, 3}}));
-  EXPECT_FALSE(SendMsg(id + 100000, MsgUpdateCommands));
-  EXPECT_FALSE(SendMsg(static_cast<QObject*>(nullptr), MsgUpdateCommands));
+  EXPECT_FALSE(SendMsg(id + 100000, MsgApplyCommandStates));
+  EXPECT_FALSE(SendMsg(static_cast<QObject*>(nullptr), MsgApplyCommandStates));
 }
 
 class CountedPayload : public MsgPayload {
@@ -107,8 +122,8 @@ TEST(MsgEvents, APayloadGoesToItsReceiverOrIsFreedWithItsMessage) {
 TEST(MsgEvents, TheTableHandlesKnownNumbersAndTakesUnknownOnesUnchanged) {
   MsgTable table;
   std::vector<std::int64_t> handled;
-  table.On(MsgUpdateCommands, [&](MsgEvent& m) { handled.push_back(m.WParam()); });
-  MsgEvent known(MsgUpdateCommands, 5, 0);
+  table.On(MsgApplyCommandStates, [&](MsgEvent& m) { handled.push_back(m.WParam()); });
+  MsgEvent known(MsgApplyCommandStates, 5, 0);
   MsgEvent unknown(MsgUnused, 6, 0);
   QTimerEvent other(1);
   EXPECT_TRUE(table.Dispatch(&known));
@@ -116,6 +131,23 @@ TEST(MsgEvents, TheTableHandlesKnownNumbersAndTakesUnknownOnesUnchanged) {
   EXPECT_FALSE(table.Dispatch(&other));
   EXPECT_FALSE(table.Dispatch(nullptr));
   EXPECT_EQ(handled, (std::vector<std::int64_t>{5}));
+}
+
+TEST(MsgEvents, TheEditorWindowsMessagesArePostedToTheirWindows) {
+  auto mainWindow = std::make_unique<MsgRecorder>();
+  MsgRecorder editor;
+  PostingMessageSink sink(RegisterWindow(mainWindow.get()));
+  const WindowId editorId = RegisterWindow(&editor);
+  EXPECT_TRUE(sink.MainWindowExists());
+  sink.PostToWindow(editorId, MsgRefresh, 0, 0);
+  sink.PostToMain(MsgApplyCommandStates, 0, 0);
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(editor.received, (std::vector<MsgRecorder::Record>{{1025, 0, 0}}));
+  EXPECT_EQ(mainWindow->received, (std::vector<MsgRecorder::Record>{{1033, 0, 0}}));
+  mainWindow.reset();
+  EXPECT_FALSE(sink.MainWindowExists());
+  sink.PostToMain(MsgApplyCommandStates, 0, 0);  // to no window: nothing happens
+  QCoreApplication::sendPostedEvents();
 }
 
 TEST(MsgEvents, TheBasesChangedNoticeIsPostedToItsWindow) {
@@ -128,12 +160,12 @@ TEST(MsgEvents, TheBasesChangedNoticeIsPostedToItsWindow) {
 }
 
 TEST(MsgEvents, TheNumbersOfTheMessages) {
-  EXPECT_EQ(MsgReload, 1025);
+  EXPECT_EQ(MsgRefresh, 1025);
   EXPECT_EQ(MsgEndNameEdit, 1027);
   EXPECT_EQ(MsgEditElement, 1028);
   EXPECT_EQ(MsgShowElement, 1029);
   EXPECT_EQ(MsgBaseChanged, 1032);
-  EXPECT_EQ(MsgUpdateCommands, 1033);
+  EXPECT_EQ(MsgApplyCommandStates, 1033);
   EXPECT_EQ(MsgProjectChanged, 1039);
   EXPECT_EQ(MsgDdeTerminate, 0x3E1);
   EXPECT_EQ(MsgDdeInitiate, 992);

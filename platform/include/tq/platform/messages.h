@@ -1,8 +1,12 @@
 #pragma once
 // The numbers of the messages that the environment's windows, its project base and the programs it
 // starts send each other. They keep the values of the desktop platform's window messages, so that
-// the texts, logs and command lines that carry them stay as they were.
+// the texts, logs and command lines that carry them stay as they were. The two that the editor
+// windows' base posts, MsgRefresh (1025) and MsgApplyCommandStates (1033), and its window commands
+// come from <tq/project/editor_services.h>.
 #include <cstdint>
+
+#include <tq/project/editor_services.h>
 
 namespace tq {
 
@@ -20,14 +24,12 @@ enum TqMessage : std::int32_t {
   MsgDdeRequest = 998,
   MsgDdePoke = 999,
   MsgDdeExecute = 1000,
-  MsgReload = WmUser + 1,          // 1025: an editor window reloads its views
   MsgEndNameEdit = WmUser + 3,     // 1027: end the in-place name edit (wParam 1 apply, 0 cancel)
   MsgEditElement = WmUser + 4,     // 1028: edit the selected structure element
   MsgShowElement = WmUser + 5,     // 1029: open the element chosen in the errors window
   MsgEditTreeNode = WmUser + 6,    // 1030: edit a tree node again after a refused edit
   MsgReplaceProject = WmUser + 7,  // 1031: replace the project by a recompiled base
   MsgBaseChanged = WmUser + 8,     // 1032: the project base's changed state flipped
-  MsgUpdateCommands = WmUser + 9,  // 1033: apply the command-state flags of the configuration
   MsgUnused = WmUser + 10,         // 1034: nothing sends it; it changes nothing
   MsgRebuildProject = WmUser + 11,   // 1035: rebuild the project through its text (wParam 1: ask not)
   MsgOpenEqEditor = WmUser + 12,     // 1036: open an equation editor (its caller as payload)

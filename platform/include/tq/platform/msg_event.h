@@ -11,6 +11,7 @@
 #include <QEvent>
 
 #include <tq/base/notice.h>
+#include <tq/project/editor_services.h>
 #include <tq/platform/window_ids.h>
 
 class QObject;
@@ -64,6 +65,19 @@ class MsgTable {
 
  private:
   std::unordered_map<std::int32_t, Handler> handlers_;
+};
+
+// The messages of the editor windows' base, posted to the windows of their ids and to the main
+// window.
+class PostingMessageSink : public WindowMessageSink {
+ public:
+  explicit PostingMessageSink(WindowId mainWindow) : main_(mainWindow) {}
+  void PostToWindow(WindowId window, std::int32_t message, std::int64_t wParam, std::int64_t lParam) override;
+  void PostToMain(std::int32_t message, std::int64_t wParam, std::int64_t lParam) override;
+  bool MainWindowExists() const override;
+
+ private:
+  WindowId main_;
 };
 
 // Where a project base posts its changed-state notice: a message to one window.
