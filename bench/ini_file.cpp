@@ -70,34 +70,26 @@ void BM_IniReadEveryValueRandomly(benchmark::State& state) {
 }
 BENCHMARK(BM_IniReadEveryValueRandomly)->RangeMultiplier(10)->Range(10, 10000);
 
-// n keys written into a file of n sections: each write rewrites the file.
-void BM_IniWriteThrough(benchmark::State& state) {
+// n keys written into a file of n sections, each written through (rewriting the file) or all in
+// one update, written once at its end.
+void WriteKeys(benchmark::State& state, bool oneUpdate) {
   const int n = static_cast<int>(state.range(0));
   const std::string text = WindowSections(n);
   for (auto _ : state) {
     state.PauseTiming();
     tq::IniFile ini(Dir().Write("write.ini", text));
     state.ResumeTiming();
+    if (oneUpdate) ini.BeginUpdate();
     for (int i = 0; i < n; ++i) ini.WriteInteger("Window " + std::to_string(i), "ONTOP", i);
+    if (oneUpdate) ini.EndUpdate();
   }
   state.SetItemsProcessed(state.iterations() * n);
 }
+
+void BM_IniWriteThrough(benchmark::State& state) { WriteKeys(state, false); }
 BENCHMARK(BM_IniWriteThrough)->RangeMultiplier(10)->Range(10, 1000);
 
-// The same writes in one update, written once at its end.
-void BM_IniWriteInOneUpdate(benchmark::State& state) {
-  const int n = static_cast<int>(state.range(0));
-  const std::string text = WindowSections(n);
-  for (auto _ : state) {
-    state.PauseTiming();
-    tq::IniFile ini(Dir().Write("write.ini", text));
-    state.ResumeTiming();
-    ini.BeginUpdate();
-    for (int i = 0; i < n; ++i) ini.WriteInteger("Window " + std::to_string(i), "ONTOP", i);
-    ini.EndUpdate();
-  }
-  state.SetItemsProcessed(state.iterations() * n);
-}
+void BM_IniWriteInOneUpdate(benchmark::State& state) { WriteKeys(state, true); }
 BENCHMARK(BM_IniWriteInOneUpdate)->RangeMultiplier(10)->Range(10, 10000);
 
 }  // namespace

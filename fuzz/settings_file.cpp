@@ -4,10 +4,10 @@
 // without history chooses).
 #include <cstdint>
 #include <string>
-#include <tuple>
 
 #include <tq/platform/ide_cfg.h>
 #include <tq/platform/settings_registry.h>
+#include <tq/testing/ide_cfg_fields.h>
 #include <tq/testing/temp_dir.h>
 
 #include "input_lines.h"
@@ -15,16 +15,9 @@
 namespace {
 
 using tq::fuzz::Check;
-
-constexpr std::size_t Project = 1, History = 14;
-
-auto Fields(const tq::TIDEcfg& c) {
-  return std::tuple(c.InstallDir, c.ProjectFile, c.MarkInherited, c.UndoMax, c.EnvOptPage, tq::FontToText(c.WindowFont),
-                    tq::FontToText(c.EditorFont), c.ShowLocCompName, c.ShowFootnotes, c.ShowGrid, c.UseEqEditor,
-                    c.AutoPosForExtVars, c.RectLineStyle, c.ModelKind, c.History, c.MainLeft, c.MainTop, c.MainHeight,
-                    c.MainWidth, c.MainMaximized, c.ColorOwn, c.ColorInherited, c.ColorOverridden, c.IconsAsText,
-                    c.EqEditorTop, c.EqEditorLeft, c.EqEditorWidth, c.EqEditorHeight, c.EqEditorMaximized);
-}
+using tq::testing::IdeCfgFields;
+using tq::testing::IdeCfgHistoryField;
+using tq::testing::IdeCfgProjectField;
 
 }  // namespace
 
@@ -39,16 +32,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     s.windowsDir = "/tmp";
     return s;
   };
-  decltype(Fields(std::declval<tq::TIDEcfg>())) first;
+  decltype(IdeCfgFields(std::declval<tq::TIDEcfg>())) first;
   {
     const auto store = tq::SettingsRegistry::OpenFile(file);
     const tq::TIDEcfg cfg(setup(*store));
-    first = Fields(cfg);
+    first = IdeCfgFields(cfg);
   }
-  if (std::get<Project>(first).empty() && std::get<History>(first).empty())
-    std::get<Project>(first) = "/opt/tq/Examples/BallExp/Ball_S.tqb";
+  if (std::get<IdeCfgProjectField>(first).empty() && std::get<IdeCfgHistoryField>(first).empty())
+    std::get<IdeCfgProjectField>(first) = "/opt/tq/Examples/BallExp/Ball_S.tqb";
   const auto store = tq::SettingsRegistry::OpenFile(file);
   const tq::TIDEcfg cfg(setup(*store));
-  Check(Fields(cfg) == first);
+  Check(IdeCfgFields(cfg) == first);
   return 0;
 }

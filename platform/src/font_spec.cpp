@@ -5,15 +5,11 @@
 #include <tq/base/textops.h>
 #include <tq/base/variant.h>
 
+#include "trim.h"
+
 namespace tq {
 
 namespace {
-
-std::string_view TrimBlanks(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
 
 std::int32_t DecimalField(std::string& rest) {
   const std::string field = CutToken(rest, ',');

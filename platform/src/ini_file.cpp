@@ -11,42 +11,36 @@
 #include <tq/base/text.h>
 #include <tq/platform/text_encoding.h>
 
+#include "trim.h"
+
 namespace tq {
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
 // The name of a section header line ("[name]", blanks allowed around it), or nothing.
 bool HeaderName(std::string_view line, std::string& name) {
-  line = Trim(line);
+  line = TrimBlanks(line);
   if (line.empty() || line.front() != '[') return false;
   const std::size_t close = line.rfind(']');
   if (close == std::string_view::npos || close == 0) return false;
-  name = std::string(Trim(line.substr(1, close - 1)));
+  name = std::string(TrimBlanks(line.substr(1, close - 1)));
   return true;
 }
 
 // The key of a value line ("key=value"): trimmed, not empty, the line no comment.
 bool KeyOf(std::string_view line, std::string_view& key, std::string_view& value) {
-  const std::string_view t = Trim(line);
+  const std::string_view t = TrimBlanks(line);
   if (t.empty() || t.front() == ';') return false;
   const std::size_t eq = line.find('=');
   if (eq == std::string_view::npos) return false;
-  key = Trim(line.substr(0, eq));
+  key = TrimBlanks(line.substr(0, eq));
   value = line.substr(eq + 1);
   return !key.empty();
 }
 
 // Trimmed, without one pair of surrounding quotes.
 std::string_view Unquoted(std::string_view value) {
-  value = Trim(value);
+  value = TrimBlanks(value);
   if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
     value = value.substr(1, value.size() - 2);
   return value;
@@ -55,12 +49,12 @@ std::string_view Unquoted(std::string_view value) {
 bool HasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
 
 bool ValidSection(std::string_view section) {
-  section = Trim(section);
+  section = TrimBlanks(section);
   return !section.empty() && !HasLineBreak(section) && section.find(']') == std::string_view::npos;
 }
 
 bool ValidKey(std::string_view key) {
-  key = Trim(key);
+  key = TrimBlanks(key);
   return !key.empty() && !HasLineBreak(key) && key.find('=') == std::string_view::npos && key.front() != ';' &&
          key.front() != '[';
 }
@@ -141,7 +135,7 @@ void IniFile::IndexSections() {
 }
 
 const IniFile::Section* IniFile::Find(std::string_view section) const {
-  const auto it = sectionIndex_.find(AsciiUpper(Trim(section)));
+  const auto it = sectionIndex_.find(AsciiUpper(TrimBlanks(section)));
   return it == sectionIndex_.end() ? nullptr : &sections_[it->second];
 }
 
@@ -152,7 +146,7 @@ IniFile::Section* IniFile::Find(std::string_view section) {
 std::string IniFile::ReadString(std::string_view section, std::string_view key, std::string_view defaultValue) const {
   const Section* s = Find(section);
   if (s == nullptr) return std::string(defaultValue);
-  const auto it = s->keys.find(AsciiUpper(Trim(key)));
+  const auto it = s->keys.find(AsciiUpper(TrimBlanks(key)));
   if (it == s->keys.end()) return std::string(defaultValue);
   std::string_view k, value;
   KeyOf(s->lines[it->second], k, value);
@@ -170,12 +164,12 @@ bool IniFile::ReadBool(std::string_view section, std::string_view key, bool defa
 
 bool IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
   if (!ValidSection(section) || !ValidKey(key) || HasLineBreak(value)) return false;
-  key = Trim(key);
+  key = TrimBlanks(key);
   Section* s = Find(section);
   if (s == nullptr) {
     std::vector<std::string>& last = sections_.empty() ? preamble_ : sections_.back().lines;
-    if (!last.empty() && !Trim(last.back()).empty()) last.emplace_back();
-    const std::string name(Trim(section));
+    if (!last.empty() && !TrimBlanks(last.back()).empty()) last.emplace_back();
+    const std::string name(TrimBlanks(section));
     sections_.push_back(Section{name, "[" + name + "]", {}, {}});
     IndexSections();
     s = &sections_.back();
@@ -186,7 +180,7 @@ bool IniFile::WriteString(std::string_view section, std::string_view key, std::s
     s->lines[it->second] = std::string(spelt) + "=" + std::string(value);
   } else {
     std::size_t at = s->lines.size();
-    while (at > 0 && Trim(s->lines[at - 1]).empty()) --at;
+    while (at > 0 && TrimBlanks(s->lines[at - 1]).empty()) --at;
     s->lines.insert(s->lines.begin() + static_cast<std::ptrdiff_t>(at), std::string(key) + "=" + std::string(value));
     s->Index();
   }
@@ -229,11 +223,11 @@ bool IniFile::SectionExists(std::string_view section) const { return Find(sectio
 
 bool IniFile::ValueExists(std::string_view section, std::string_view key) const {
   const Section* s = Find(section);
-  return s != nullptr && s->keys.contains(AsciiUpper(Trim(key)));
+  return s != nullptr && s->keys.contains(AsciiUpper(TrimBlanks(key)));
 }
 
 bool IniFile::EraseSection(std::string_view section) {
-  const std::string upper = AsciiUpper(Trim(section));
+  const std::string upper = AsciiUpper(TrimBlanks(section));
   const std::size_t before = sections_.size();
   std::erase_if(sections_, [&](const Section& s) { return AsciiUpper(s.name) == upper; });
   if (sections_.size() == before) return true;
@@ -244,7 +238,7 @@ bool IniFile::EraseSection(std::string_view section) {
 bool IniFile::DeleteKey(std::string_view section, std::string_view key) {
   Section* s = Find(section);
   if (s == nullptr) return true;
-  const auto it = s->keys.find(AsciiUpper(Trim(key)));
+  const auto it = s->keys.find(AsciiUpper(TrimBlanks(key)));
   if (it == s->keys.end()) return true;
   s->lines.erase(s->lines.begin() + static_cast<std::ptrdiff_t>(it->second));
   s->Index();

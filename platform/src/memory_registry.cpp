@@ -2,23 +2,10 @@
 
 #include <tq/base/text.h>
 
+#include "trim.h"
+
 namespace tq {
 
-namespace {
-
-// The key path without separators at its ends, upper-cased for comparison.
-std::string Trimmed(std::string_view key) {
-  while (!key.empty() && key.front() == '\\') key.remove_prefix(1);
-  while (!key.empty() && key.back() == '\\') key.remove_suffix(1);
-  return std::string(key);
-}
-
-bool IsBelow(const std::string& path, const std::string& key) {
-  return key.empty() || path == key || (path.size() > key.size() && path.compare(0, key.size(), key) == 0 &&
-                                        path[key.size()] == '\\');
-}
-
-}  // namespace
 
 bool MemoryRegistry::Change() {
   if (changesLeft_ == 0) return false;
@@ -28,14 +15,14 @@ bool MemoryRegistry::Change() {
 }
 
 const MemoryRegistry::Key* MemoryRegistry::Find(std::string_view key) const {
-  const auto it = keys_.find(AsciiUpper(Trimmed(key)));
+  const auto it = keys_.find(AsciiUpper(TrimKeyPath(key)));
   return it == keys_.end() ? nullptr : &it->second;
 }
 
 bool MemoryRegistry::KeyExists(std::string_view key) const { return Find(key) != nullptr; }
 
 bool MemoryRegistry::CreateKey(std::string_view key) {
-  const std::string path = Trimmed(key);
+  const std::string path(TrimKeyPath(key));
   if (Find(path) != nullptr) return true;
   if (!Change()) return false;
   // The key and each key above it, the root first.
@@ -51,10 +38,10 @@ bool MemoryRegistry::CreateKey(std::string_view key) {
 }
 
 bool MemoryRegistry::DeleteKey(std::string_view key) {
-  const std::string upper = AsciiUpper(Trimmed(key));
+  const std::string upper = AsciiUpper(TrimKeyPath(key));
   if (Find(upper) == nullptr) return true;
   if (!Change()) return false;
-  std::erase_if(keys_, [&](const auto& entry) { return IsBelow(entry.first, upper); });
+  std::erase_if(keys_, [&](const auto& entry) { return IsKeyBelow(entry.first, upper, '\\'); });
   return true;
 }
 
@@ -63,28 +50,27 @@ bool MemoryRegistry::ValueExists(std::string_view key, std::string_view name) co
   return k != nullptr && k->values.contains(AsciiUpper(name));
 }
 
-RegValue<std::string> MemoryRegistry::ReadString(std::string_view key, std::string_view name) const {
+template <class T>
+RegValue<T> MemoryRegistry::Read(std::string_view key, std::string_view name) const {
   const Key* k = Find(key);
   if (k == nullptr) return {};
   const auto it = k->values.find(AsciiUpper(name));
   if (it == k->values.end()) return {};
-  const auto* text = std::get_if<std::string>(&it->second.second);
-  if (text == nullptr) return {RegStatus::WrongType, {}};
-  return {RegStatus::Ok, *text};
+  const T* value = std::get_if<T>(&it->second.second);
+  if (value == nullptr) return {RegStatus::WrongType, {}};
+  return {RegStatus::Ok, *value};
+}
+
+RegValue<std::string> MemoryRegistry::ReadString(std::string_view key, std::string_view name) const {
+  return Read<std::string>(key, name);
 }
 
 RegValue<std::int32_t> MemoryRegistry::ReadInt(std::string_view key, std::string_view name) const {
-  const Key* k = Find(key);
-  if (k == nullptr) return {};
-  const auto it = k->values.find(AsciiUpper(name));
-  if (it == k->values.end()) return {};
-  const auto* number = std::get_if<std::int32_t>(&it->second.second);
-  if (number == nullptr) return {RegStatus::WrongType, 0};
-  return {RegStatus::Ok, *number};
+  return Read<std::int32_t>(key, name);
 }
 
 bool MemoryRegistry::Write(std::string_view key, std::string_view name, Value value) {
-  const auto it = keys_.find(AsciiUpper(Trimmed(key)));
+  const auto it = keys_.find(AsciiUpper(TrimKeyPath(key)));
   if (it == keys_.end() || !Change()) return false;
   auto [slot, added] = it->second.values.try_emplace(AsciiUpper(name), std::string(name), value);
   if (!added) slot->second.second = std::move(value);
@@ -99,23 +85,20 @@ bool MemoryRegistry::WriteInt(std::string_view key, std::string_view name, std::
   return Write(key, name, value);
 }
 
-void MemoryRegistry::Set(std::string_view key, std::string_view name, std::string_view value) {
+void MemoryRegistry::Seed(std::string_view key, std::string_view name, Value value) {
   const int left = changesLeft_, changes = changes_;
   changesLeft_ = -1;
   CreateKey(key);
-  WriteString(key, name, value);
+  Write(key, name, std::move(value));
   changesLeft_ = left;
   changes_ = changes;
 }
 
-void MemoryRegistry::Set(std::string_view key, std::string_view name, std::int32_t value) {
-  const int left = changesLeft_, changes = changes_;
-  changesLeft_ = -1;
-  CreateKey(key);
-  WriteInt(key, name, value);
-  changesLeft_ = left;
-  changes_ = changes;
+void MemoryRegistry::Set(std::string_view key, std::string_view name, std::string_view value) {
+  Seed(key, name, std::string(value));
 }
+
+void MemoryRegistry::Set(std::string_view key, std::string_view name, std::int32_t value) { Seed(key, name, value); }
 
 std::string MemoryRegistry::Dump() const {
   std::string out;

@@ -6,39 +6,32 @@
 
 #include <tq/base/text.h>
 
+#include "trim.h"
+
 namespace tq {
 
 namespace {
 
-std::string_view Trimmed(std::string_view key) {
-  while (!key.empty() && key.front() == '\\') key.remove_prefix(1);
-  while (!key.empty() && key.back() == '\\') key.remove_suffix(1);
-  return key;
-}
 
 QString FullName(const std::string& group, std::string_view name) {
   const QString n = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
   return group.empty() ? n : QString::fromStdString(group) + "/" + n;
 }
 
-bool IsBelow(const std::string& path, const std::string& group) {
-  return group.empty() || path == group ||
-         (path.size() > group.size() && path.compare(0, group.size(), group) == 0 && path[group.size()] == '/');
-}
 
 }  // namespace
 
 SettingsRegistry::SettingsRegistry(std::unique_ptr<QSettings> settings, std::string_view rootKey)
-    : settings_(std::move(settings)), root_(AsciiUpper(Trimmed(rootKey))) {
+    : settings_(std::move(settings)), root_(AsciiUpper(TrimKeyPath(rootKey))) {
   settings_->setFallbacksEnabled(false);
 }
 
 bool SettingsRegistry::Group(std::string_view key, std::string& group) const {
-  key = Trimmed(key);
+  key = TrimKeyPath(key);
   if (key.size() < root_.size() || AsciiUpper(key.substr(0, root_.size())) != root_) return false;
   key.remove_prefix(root_.size());
   if (!key.empty() && key.front() != '\\') return false;
-  group = std::string(Trimmed(key));
+  group = std::string(TrimKeyPath(key));
   for (char& c : group)
     if (c == '\\') c = '/';
   return true;
@@ -87,7 +80,7 @@ bool SettingsRegistry::DeleteKey(std::string_view key) {
     settings_->clear();
   else
     settings_->remove(QString::fromStdString(group));
-  std::erase_if(created_, [&](const std::string& path) { return IsBelow(path, group); });
+  std::erase_if(created_, [&](const std::string& path) { return IsKeyBelow(path, group, '/'); });
   return true;
 }
 
@@ -120,18 +113,19 @@ RegValue<std::int32_t> SettingsRegistry::ReadInt(std::string_view key, std::stri
   return {RegStatus::Ok, static_cast<std::int32_t>(value)};
 }
 
-bool SettingsRegistry::WriteString(std::string_view key, std::string_view name, std::string_view value) {
-  std::string group;
-  if (!KeyExists(key) || !Group(key, group)) return false;
-  settings_->setValue(FullName(group, name), QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())));
-  return true;
-}
-
-bool SettingsRegistry::WriteInt(std::string_view key, std::string_view name, std::int32_t value) {
+bool SettingsRegistry::Write(std::string_view key, std::string_view name, const QVariant& value) {
   std::string group;
   if (!KeyExists(key) || !Group(key, group)) return false;
   settings_->setValue(FullName(group, name), value);
   return true;
+}
+
+bool SettingsRegistry::WriteString(std::string_view key, std::string_view name, std::string_view value) {
+  return Write(key, name, QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())));
+}
+
+bool SettingsRegistry::WriteInt(std::string_view key, std::string_view name, std::int32_t value) {
+  return Write(key, name, value);
 }
 
 bool SettingsRegistry::Flush() {

@@ -88,6 +88,38 @@ class IdeCfgTest : public ::testing::Test {
     }
   }
 
+  // Every stored setting away from its default and from what WriteFullTree stores.
+  static void ChangeEverySetting(TIDEcfg& cfg) {
+    cfg.ProjectFile = "/w/Проект, 1.tqb";
+    cfg.MarkInherited = false;
+    cfg.UndoMax = 33;
+    cfg.EnvOptPage = 3;
+    cfg.WindowFont.name = "Liberation Sans";
+    cfg.WindowFont.italic = true;
+    cfg.EditorFont.SetSize(14);
+    cfg.ShowLocCompName = true;
+    cfg.ShowFootnotes = false;
+    cfg.ShowGrid = false;
+    cfg.UseEqEditor = false;
+    cfg.AutoPosForExtVars = false;
+    cfg.RectLineStyle = false;
+    cfg.History = {"/w/a.tqb", "/w/b c.tqb", "/w/d;e.tqb"};
+    cfg.MainLeft = -4;
+    cfg.MainTop = 7;
+    cfg.MainHeight = 555;
+    cfg.MainWidth = 777;
+    cfg.MainMaximized = false;
+    cfg.ColorOwn = 0x0000FF;
+    cfg.ColorInherited = 0x808080;
+    cfg.ColorOverridden = 0x00FF00;
+    cfg.IconsAsText = false;
+    cfg.EqEditorTop = 60;
+    cfg.EqEditorLeft = 70;
+    cfg.EqEditorWidth = 300;
+    cfg.EqEditorHeight = 200;
+    cfg.EqEditorMaximized = true;
+  }
+
   MemoryRegistry registry;
   ScreenInfo screen{1024, 768, 96};
   RecordingUiPrompter prompter;

@@ -5,6 +5,8 @@
 
 #include "ide_cfg_fixture.h"
 
+#include <tq/testing/ide_cfg_fields.h>
+
 #include <tq/platform/trace_log.h>
 #include <tq/platform/version.h>
 
@@ -405,66 +407,13 @@ TEST_F(IdeCfgTest, TheCommandLineProjectBecomesCurrentAndTheStoredOneMovesIntoHi
 }
 
 TEST_F(IdeCfgTest, EverySettingSurvivesTheRewrite) {
+  decltype(IdeCfgFields(*Make())) written;
   {
     const auto cfg = Make();
-    cfg->ProjectFile = "/w/Проект 1.tqb";
-    cfg->MarkInherited = false;
-    cfg->UndoMax = 33;
-    cfg->EnvOptPage = 3;
-    cfg->WindowFont.name = "Liberation Sans";
-    cfg->WindowFont.italic = true;
-    cfg->EditorFont.SetSize(14);
-    cfg->ShowLocCompName = true;
-    cfg->ShowFootnotes = false;
-    cfg->ShowGrid = false;
-    cfg->UseEqEditor = false;
-    cfg->AutoPosForExtVars = false;
-    cfg->RectLineStyle = false;
-    cfg->History = {"/w/a.tqb", "/w/b c.tqb"};
-    cfg->MainLeft = -4;
-    cfg->MainTop = 7;
-    cfg->MainHeight = 555;
-    cfg->MainWidth = 777;
-    cfg->MainMaximized = false;
-    cfg->ColorOwn = 0x0000FF;
-    cfg->ColorInherited = 0x808080;
-    cfg->ColorOverridden = 0x00FF00;
-    cfg->IconsAsText = false;
-    cfg->EqEditorTop = 60;
-    cfg->EqEditorLeft = 70;
-    cfg->EqEditorWidth = 300;
-    cfg->EqEditorHeight = 200;
-    cfg->EqEditorMaximized = true;
+    ChangeEverySetting(*cfg);
+    written = IdeCfgFields(*cfg);
   }
-  const auto cfg = Make();
-  EXPECT_EQ(cfg->ProjectFile, "/w/Проект 1.tqb");
-  EXPECT_FALSE(cfg->MarkInherited);
-  EXPECT_EQ(cfg->UndoMax, 33);
-  EXPECT_EQ(cfg->EnvOptPage, 3);
-  EXPECT_EQ(cfg->WindowFont.name, "Liberation Sans");
-  EXPECT_TRUE(cfg->WindowFont.italic);
-  EXPECT_EQ(cfg->EditorFont.Size(), 14);
-  EXPECT_TRUE(cfg->ShowLocCompName);
-  EXPECT_FALSE(cfg->ShowFootnotes);
-  EXPECT_FALSE(cfg->ShowGrid);
-  EXPECT_FALSE(cfg->UseEqEditor);
-  EXPECT_FALSE(cfg->AutoPosForExtVars);
-  EXPECT_FALSE(cfg->RectLineStyle);
-  EXPECT_EQ(cfg->History, (TStrings{"/w/a.tqb", "/w/b c.tqb"}));
-  EXPECT_EQ(cfg->MainLeft, -4);
-  EXPECT_EQ(cfg->MainTop, 7);
-  EXPECT_EQ(cfg->MainHeight, 555);
-  EXPECT_EQ(cfg->MainWidth, 777);
-  EXPECT_FALSE(cfg->MainMaximized);
-  EXPECT_EQ(cfg->ColorOwn, 0x0000FF);
-  EXPECT_EQ(cfg->ColorInherited, 0x808080);
-  EXPECT_EQ(cfg->ColorOverridden, 0x00FF00);
-  EXPECT_FALSE(cfg->IconsAsText);
-  EXPECT_EQ(cfg->EqEditorTop, 60);
-  EXPECT_EQ(cfg->EqEditorLeft, 70);
-  EXPECT_EQ(cfg->EqEditorWidth, 300);
-  EXPECT_EQ(cfg->EqEditorHeight, 200);
-  EXPECT_TRUE(cfg->EqEditorMaximized);
+  EXPECT_EQ(IdeCfgFields(*Make()), written);
 }
 
 TEST_F(IdeCfgTest, TheRewriteReplacesTheWholeHistory) {

@@ -9,6 +9,8 @@
 
 #include "ide_cfg_fixture.h"
 
+#include <tq/testing/ide_cfg_fields.h>
+
 #include <tq/platform/settings_registry.h>
 
 namespace tq::testing {
@@ -102,41 +104,20 @@ TEST_F(SettingsRegistryTest, OpensOnlyTheProductsKey) {
 }
 
 TEST_F(SettingsRegistryTest, TheWholeConfigurationGoesThroughTheFile) {
+  decltype(IdeCfgFields(*Make())) written;
   {
     auto store = Open();
     TIDEcfg::Setup s = MakeSetup();
     s.registry = store.get();
     TIDEcfg cfg(s);
-    cfg.ProjectFile = "/w/Проект, с запятой.tqb";
-    cfg.History = {"/w/a.tqb", "/w/b c.tqb", "/w/d;e.tqb"};
-    cfg.UndoMax = 77;
-    cfg.WindowFont.name = "DejaVu Sans";
-    cfg.WindowFont.bold = true;
-    cfg.MainWidth = 1234;
-    cfg.MainMaximized = false;
-    cfg.ColorOverridden = 0x123456;
-    cfg.IconsAsText = false;
-    cfg.EqEditorTop = 70;
-    cfg.EqEditorMaximized = true;
-    cfg.ShowGrid = false;
+    ChangeEverySetting(cfg);
+    written = IdeCfgFields(cfg);
   }
   auto store = Open();
   TIDEcfg::Setup s = MakeSetup();
   s.registry = store.get();
-  TIDEcfg cfg(s);
-  EXPECT_EQ(cfg.ProjectFile, "/w/Проект, с запятой.tqb");
-  EXPECT_EQ(cfg.History, (TStrings{"/w/a.tqb", "/w/b c.tqb", "/w/d;e.tqb"}));
-  EXPECT_EQ(cfg.UndoMax, 77);
-  EXPECT_EQ(cfg.WindowFont.name, "DejaVu Sans");
-  EXPECT_TRUE(cfg.WindowFont.bold);
-  EXPECT_EQ(cfg.EditorFont.name, "Courier New");
-  EXPECT_EQ(cfg.MainWidth, 1234);
-  EXPECT_FALSE(cfg.MainMaximized);
-  EXPECT_EQ(cfg.ColorOverridden, 0x123456);
-  EXPECT_FALSE(cfg.IconsAsText);
-  EXPECT_EQ(cfg.EqEditorTop, 70);
-  EXPECT_TRUE(cfg.EqEditorMaximized);
-  EXPECT_FALSE(cfg.ShowGrid);
+  const TIDEcfg cfg(s);
+  EXPECT_EQ(IdeCfgFields(cfg), written);
   EXPECT_EQ(store->ReadString(Key, "VERSION").value, "4.0.11");
 }
 

@@ -42,7 +42,10 @@ class MemoryRegistry : public RegistryStore {
   };
   bool Change();
   const Key* Find(std::string_view key) const;
+  template <class T>
+  RegValue<T> Read(std::string_view key, std::string_view name) const;
   bool Write(std::string_view key, std::string_view name, Value value);
+  void Seed(std::string_view key, std::string_view name, Value value);
 
   std::map<std::string, Key> keys_;  // upper-cased path -> key
   int changesLeft_ = -1;

@@ -13,6 +13,7 @@
 #include <tq/platform/registry_store.h>
 
 class QSettings;
+class QVariant;
 
 namespace tq {
 
@@ -46,6 +47,7 @@ class SettingsRegistry : public RegistryStore {
  private:
   // The group of a key: false for a key outside the file's.
   bool Group(std::string_view key, std::string& group) const;
+  bool Write(std::string_view key, std::string_view name, const QVariant& value);
 
   std::unique_ptr<QSettings> settings_;
   std::string root_;  // upper-cased, without separators at its ends
