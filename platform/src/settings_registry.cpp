@@ -89,22 +89,26 @@ bool SettingsRegistry::ValueExists(std::string_view key, std::string_view name) 
   return Group(key, group) && settings_->contains(FullName(group, name));
 }
 
-RegValue<std::string> SettingsRegistry::ReadString(std::string_view key, std::string_view name) const {
+std::optional<QVariant> SettingsRegistry::Stored(std::string_view key, std::string_view name) const {
   std::string group;
-  if (!Group(key, group)) return {};
+  if (!Group(key, group)) return std::nullopt;
   const QString full = FullName(group, name);
-  if (!settings_->contains(full)) return {};
-  const QVariant v = settings_->value(full);
+  if (!settings_->contains(full)) return std::nullopt;
+  return settings_->value(full);
+}
+
+RegValue<std::string> SettingsRegistry::ReadString(std::string_view key, std::string_view name) const {
+  const std::optional<QVariant> stored = Stored(key, name);
+  if (!stored) return {};
+  const QVariant& v = *stored;
   if (v.typeId() == QMetaType::QStringList || !v.canConvert<QString>()) return {RegStatus::WrongType, {}};
   return {RegStatus::Ok, v.toString().toStdString()};
 }
 
 RegValue<std::int32_t> SettingsRegistry::ReadInt(std::string_view key, std::string_view name) const {
-  std::string group;
-  if (!Group(key, group)) return {};
-  const QString full = FullName(group, name);
-  if (!settings_->contains(full)) return {};
-  const QVariant v = settings_->value(full);
+  const std::optional<QVariant> stored = Stored(key, name);
+  if (!stored) return {};
+  const QVariant& v = *stored;
   if (v.typeId() == QMetaType::QStringList) return {RegStatus::WrongType, 0};
   // A text must spell a 32-bit number itself (the variant's own conversion would cut longer ones).
   bool ok = false;

@@ -7,13 +7,15 @@
 // value that does not read as a 32-bit integer has the wrong type; so has a value the file spells
 // as a list or as anything but text where a text is read.
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 
 #include <tq/platform/registry_store.h>
 
+#include <QVariant>
+
 class QSettings;
-class QVariant;
 
 namespace tq {
 
@@ -48,6 +50,8 @@ class SettingsRegistry : public RegistryStore {
   // The group of a key: false for a key outside the file's.
   bool Group(std::string_view key, std::string& group) const;
   bool Write(std::string_view key, std::string_view name, const QVariant& value);
+  // The value as the file holds it; none when it is not there.
+  std::optional<QVariant> Stored(std::string_view key, std::string_view name) const;
 
   std::unique_ptr<QSettings> settings_;
   std::string root_;  // upper-cased, without separators at its ends
