@@ -2,18 +2,18 @@
 // The registry store of the environment on Linux: a QSettings file in the platform's native format
 // (~/.config/TqWendor/TqWendor4.conf for the person's own settings) that holds one key of the
 // registry, the product's key, and everything below it: that key's values are the file's top-level
-// values, a subkey is a group of the same name. Other keys cannot be opened. A key exists when it holds a value
-// or was created in this session; names compare as written. Integers are stored as numbers, and a
-// value that does not read as a 32-bit integer has the wrong type; so has a value the file spells
-// as a list or as anything but text where a text is read.
+// values, a subkey is a group of the same name. Other keys cannot be opened. A key exists when it
+// holds a value or was created in this session; names compare as written. Integers are stored as
+// numbers, and a value that does not read as a 32-bit integer has the wrong type; so has a value the
+// file spells as a list or as anything but text where a text is read.
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
 
-#include <tq/platform/registry_store.h>
-
 #include <QVariant>
+
+#include <tq/platform/registry_store.h>
 
 class QSettings;
 
