@@ -1,0 +1,128 @@
+#pragma once
+// A private installation (the template and the system library in its Lib folder) and the text
+// compiler run in-process on texts written into a private folder; the base it writes opened for
+// the model API, and its classes written back by the project's class writer.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include <tq/base/list.h>
+#include <tq/base/text_writer.h>
+#include <tq/lang/ambient.h>
+#include <tq/model/class_records.h>
+#include <tq/model/project.h>
+#include <tq/outside/diagnostics.h>
+#include <tq/project/project_base.h>
+#include <tq/testing/temp_dir.h>
+#include <tq/tqlc/compiler.h>
+#include <tq/translate/class_scopes.h>
+#include <tq/translate/class_writer.h>
+
+namespace tq::tqlc::testing {
+
+// "ok" for a sound file, else what SQLite's check found.
+inline std::string IntegrityOf(const std::string& path) {
+  sqlite3* h = nullptr;
+  std::string result = "cannot open";
+  if (sqlite3_open_v2(path.c_str(), &h, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    result.clear();
+    sqlite3_exec(
+        h, "PRAGMA integrity_check;",
+        [](void* out, int, char** values, char**) {
+          *static_cast<std::string*>(out) += values[0] != nullptr ? values[0] : "";
+          return 0;
+        },
+        &result, nullptr);
+  }
+  sqlite3_close(h);
+  return result;
+}
+
+struct Outcome {
+  int exitCode = -1;
+  std::string diagnostics;  // the lines, each ended by "\n"
+};
+
+class TqlcTest : public ::testing::Test {
+ protected:
+  TqlcTest() {
+    std::filesystem::create_directories(install / "Lib");
+    std::filesystem::copy_file(TQ_TEMPLATE_BASE, install / "Lib/new.tqb");
+    std::filesystem::copy_file(TQ_LIBRARY_BASE, install / "Lib/DuvUvo.tqb");
+  }
+  ~TqlcTest() override { Close(); }
+
+  // The text written to work/<name> and compiled with the switches' meaning given.
+  Outcome Compile(const std::string& text, bool strict = false, bool tolerant = false, const std::string& name = "t.tql") {
+    Close();
+    textFile = work.Write(name, text);
+    CompileRequest request{textFile, "", strict, tolerant};
+    outside::DiagnosticList list;
+    Outcome run;
+    run.exitCode = tqlc::Compile(request, outside::InstallLayout(install.path()), list);
+    run.diagnostics = list.Text();
+    return run;
+  }
+  // Compiled strictly, expected to succeed; its base opened.
+  void Build(const std::string& text, bool strict = true) {
+    const Outcome run = Compile(text, strict);
+    ASSERT_EQ(run.exitCode, 0) << run.diagnostics;
+    Open();
+  }
+  void Open() {
+    const std::string path = textFile + ".tqb";
+    ASSERT_EQ(IntegrityOf(path), "ok");
+    db = std::make_unique<TtqlBase>();
+    db->SetSearchFolders(install / "Lib");
+    db->Open(path);
+  }
+  void Close() {
+    if (db && db->IsOpen()) db->CloseBase(false);
+    db.reset();
+  }
+
+  // A class of CL (or the model class) by name.
+  TOID ClassId(const std::string& name) {
+    if (name == "Model") return db->PrjH()->ModelClass()->GetTarget();
+    for (std::int32_t p = 1; p <= db->CL()->Count(); ++p) {
+      Owned<TActiveDynObjectClass> c = db->FetchOwnedAs<TActiveDynObjectClass>(db->CL()->GetOIDAt(p));
+      if (c && c->NameText() == name) return c->Oid();
+    }
+    ADD_FAILURE() << "no class " << name;
+    return NullOid;
+  }
+  template <class T>
+  Owned<T> Get(TOID id) {
+    return db->FetchOwnedAs<T>(id);
+  }
+  Owned<TActiveDynObjectClass> Class(const std::string& name) { return Get<TActiveDynObjectClass>(ClassId(name)); }
+  // The class written back by the class writer, with pragmas and icons, lines ended by "\n".
+  std::string Written(TOID id) {
+    LanguageScope language("TQLKW", '"');
+    TStringsTextWriter writer;
+    TideClassScopes scopes;
+    WriteClassText(db.get(), id, writer, ClassWriterContext{&scopes, WriterSettings{true, true}});
+    std::string out;
+    for (const std::string& line : writer.Lines())
+      if (!line.empty() || &line != &writer.Lines().back()) out += line + "\n";
+    return out;
+  }
+  std::string Written(const std::string& name) { return Written(ClassId(name)); }
+  // The element of a list at a 1-based position.
+  template <class T>
+  Owned<T> At(d_List* list, std::int32_t position) {
+    return Get<T>(list->GetOIDAt(position));
+  }
+
+  tq::testing::TempDir install{"tq-tqlc-install"};
+  tq::testing::TempDir work{"tq-tqlc-work"};
+  std::string textFile;
+  std::unique_ptr<TtqlBase> db;
+  OwnElementsScope ownElements{true};
+};
+
+}  // namespace tq::tqlc::testing
