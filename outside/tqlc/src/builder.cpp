@@ -178,14 +178,12 @@ void Builder::Order() {
           state[static_cast<std::size_t>(dep)] = 1;
           stack.emplace_back(dep, 0);
         } else if (state[static_cast<std::size_t>(dep)] == 1) {
-          // The cycle: from dep along the stack back to dep.
+          // The cycle, from the class where it closes: it needs dep, which needs the next class on
+          // the stack, and so on back to it.
           auto from = std::find_if(stack.begin(), stack.end(), [&](const auto& e) { return e.first == dep; });
-          std::string names;
-          for (auto it = stack.end(); it != from;) {
-            --it;
-            names += classes_[static_cast<std::size_t>(it->first)].text->name.text + " => ";
-          }
-          names += classes_[static_cast<std::size_t>(dep)].text->name.text;
+          std::string names = classes_[static_cast<std::size_t>(node)].text->name.text;
+          for (auto it = from; it != stack.end(); ++it)
+            names += " => " + classes_[static_cast<std::size_t>(it->first)].text->name.text;
           const ClassState& at = classes_[static_cast<std::size_t>(node)];
           const Word& where = at.text->superclass.Empty() ? at.text->name : at.text->superclass;
           if (!report_.Full()) report_.Error(where.at, Message(msg::InheritanceCycle, {names}));

@@ -47,6 +47,7 @@ void Builder::Constants() {
           c->SetTypeCode(parsed->TypeCode());
           c->SetTypeDefOid(parsed->TypeDefOid());
           c->SetKindCode(kProjectConstant);
+          c->Comment()->Lines() = TtqStringList(d.comments);
           if (d.isPrivate) c->SetLetter(7, 'R');
           std::string message;
           if (!TprjVarProc::CheckNewName(&db_, c.get(), message)) Fail(d.names.front().at, message);

@@ -64,14 +64,19 @@ class TqlcTest : public ::testing::Test {
     outside::DiagnosticList list;
     Outcome run;
     run.exitCode = tqlc::Compile(request, outside::InstallLayout(install.path()), list);
+    // The lines name the file as the tests write it, without the private folder.
     run.diagnostics = list.Text();
+    for (std::size_t at; (at = run.diagnostics.find(work.path() + "/")) != std::string::npos;)
+      run.diagnostics.erase(at, work.path().size() + 1);
     return run;
   }
-  // Compiled strictly, expected to succeed; its base opened.
-  void Build(const std::string& text, bool strict = true) {
+  // Compiled (strictly unless told), expected to succeed; its base opened. False otherwise.
+  [[nodiscard]] bool Build(const std::string& text, bool strict = true) {
     const Outcome run = Compile(text, strict);
-    ASSERT_EQ(run.exitCode, 0) << run.diagnostics;
+    EXPECT_EQ(run.exitCode, 0) << run.diagnostics;
+    if (run.exitCode != 0) return false;
     Open();
+    return db != nullptr;
   }
   void Open() {
     const std::string path = textFile + ".tqb";
@@ -126,3 +131,6 @@ class TqlcTest : public ::testing::Test {
 };
 
 }  // namespace tq::tqlc::testing
+
+// The text is compiled and its base opened, or the test ends.
+#define ASSERT_BUILDS(...) ASSERT_TRUE(Build(__VA_ARGS__))
