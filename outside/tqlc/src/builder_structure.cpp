@@ -102,7 +102,9 @@ void Builder::Actuals(TActiveDynObject& target, TVarProcessor& holderScope, cons
     // A parameter or variable of the class, own or inherited; constants and signals take no value.
     const TOID id = cls != nullptr ? cls->FindVariableOid(a.target.text) : NullOid;
     Owned<TVariable> member = OidIsAssigned(id) ? FetchSchemaAs<TVariable>(&db_, id) : nullptr;
-    if (!member || dynamic_cast<TConstant*>(member.get()) != nullptr || member->TypeCode() == kSignalType)
+    const ClassInfo* stored = member ? db_.ClassOfOid(id) : nullptr;
+    if (!member || stored == nullptr || stored->InheritsFrom(&TConstant::StaticClass()) ||
+        member->TypeCode() == kSignalType)
       Fail(a.target.at, Message(msg::NoSuchMember, {className, a.target.text}));
     PartScanner scanner(source_, a.value);
     Owned<TExpression> value;

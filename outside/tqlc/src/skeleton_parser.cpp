@@ -113,7 +113,8 @@ Span Reader::SkipUntil(const std::function<bool()>& stop, const char* what) {
   const std::size_t begin = At();
   int depth = 0;
   for (;;) {
-    if (Is(lkEnd)) Expected(what);
+    // No expression or type holds "end": the construct's own end is missing.
+    if (Is(lkEnd) || (depth == 0 && IsKw(kw.End))) Expected(what);
     if (depth == 0 && stop()) return {begin, At()};
     switch (Cur().kind) {
       case lkLParen:
