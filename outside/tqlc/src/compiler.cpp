@@ -122,8 +122,14 @@ int Compile(const CompileRequest& request, const outside::InstallLayout& install
     OwnElementsScope ownElements(true);
     TtqlBase db;
     db.SetSearchFolders(SearchFolders(request, install));
-    db.Open(out.PartPath());
-    if (db.Refused()) {
+    // A template that does not open as a project base is no template.
+    bool opened = false;
+    try {
+      db.Open(out.PartPath());
+      opened = db.IsOpen() && !db.Refused();
+    } catch (const Exception&) {
+    }
+    if (!opened) {
       Say(list, textFile, Message(msg::NoTemplate, {templatePath}));
       list.WriteFile(errPath);
       return outside::ExitInstallError;
