@@ -114,7 +114,7 @@ Span Reader::SkipUntil(const std::function<bool()>& stop, const char* what) {
   int depth = 0;
   for (;;) {
     // No expression or type holds "end": the construct's own end is missing.
-    if (Is(lkEnd) || (depth == 0 && IsKw(kw.End))) Expected(what);
+    if (Is(lkEnd) || IsKw(kw.End)) Expected(what);
     if (depth == 0 && stop()) return {begin, At()};
     switch (Cur().kind) {
       case lkLParen:
@@ -133,8 +133,8 @@ Span Reader::SkipUntil(const std::function<bool()>& stop, const char* what) {
 }
 
 Span Reader::SkipBracketed(const char* closing) {
+  const std::size_t begin = At() + 1;
   Advance();
-  const std::size_t begin = At();
   int depth = 0;
   for (;;) {
     if (Is(lkEnd)) Expected(closing);

@@ -233,8 +233,9 @@ Block Reader::ReadBlock(bool equations) {
   b.at = At();
   Advance();
   if (!Is(lkLBrace)) Expected("{");
+  // The block is what follows the brace, comments on its first line included.
+  const std::size_t begin = At() + 1;
   Advance();
-  const std::size_t begin = At();
   int depth = 0;
   for (;;) {
     if (Is(lkEnd)) Expected("}");
@@ -348,6 +349,7 @@ TransitionText Reader::ReadTransition(std::size_t at, bool override) {
     return IsKw(kw.When) || IsKw(kw.After) || IsKw(kw.Guard) || IsKw(kw.Actions) || Is(lkSemicolon);
   };
   if (Is(lkLBracket)) {
+    const std::size_t bracket = At();
     const Span inside = SkipBracketed("]");
     Advance();
     std::string text = AsciiUpper(source_.Part(inside));
@@ -356,7 +358,7 @@ TransitionText Reader::ReadTransition(std::size_t at, bool override) {
     if (first != std::string::npos && text.substr(first, last - first + 1) == "ELSE")
       t.elseGuard = true;
     else if (first == std::string::npos)
-      Expected("выражение");
+      Fail(bracket, Message(msg::Expected, {Quoted("выражение")}));
     else {
       t.bracketGuard = true;
       t.guard = inside;
