@@ -80,6 +80,11 @@ bool BuildText(TtqlBase& db, const std::string& text, const std::string& fileNam
   const SourceText source(text);
   Reporter report(source, fileName, list);
   LanguageScope language("TQLKW", '"');
+  // No name, comment or string of a base may hold a zero byte.
+  if (const std::size_t zero = source.Text().find('\0'); zero != std::string_view::npos) {
+    report.Error(zero, Message(msg::ZeroByte));
+    return false;
+  }
   std::vector<TextFault> warnings;
   PackageText package;
   try {

@@ -8,7 +8,7 @@ namespace tq::tqlc {
 
 namespace {
 
-constexpr std::array<std::string_view, 25> kMessages = {
+constexpr std::array<std::string_view, 26> kMessages = {
     "",
     "Ожидается %s",
     "Лишний текст после конца пакета",
@@ -34,6 +34,7 @@ constexpr std::array<std::string_view, 25> kMessages = {
     "Несоответствие типов",
     "Не задан текстовый файл (ключ /M)",
     "Не найден шаблон проекта: %s",
+    "Нулевой байт в тексте",
 };
 
 }  // namespace

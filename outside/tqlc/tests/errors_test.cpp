@@ -114,6 +114,7 @@ TEST_F(Errors, EachFaultIsNamedAtItsPlace) {
        "t.tql:3:3: error: Эта версия компилятора ещё не переводит функции классов\n"},
       {"a chart", P("hybrid class H is\n  bchart {\n    state S;\n  };\nend H;\n"),
        "t.tql:3:3: error: Эта версия компилятора ещё не переводит карты поведения\n"},
+      {"a zero byte", C(std::string("  -- a comment with \0 in it\n", 29)), "t.tql:3:21: error: Нулевой байт в тексте\n"},
       // Several independent faults in one run.
       {"faults in two classes",
        P("continuous class A is\n  x: real;\nend A;\ncontinuous class B is\n  y: double := q;\nend B;\n"),

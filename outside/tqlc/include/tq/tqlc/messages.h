@@ -33,6 +33,7 @@ enum Number : int {
   ValueTypeMismatch = 22,
   NoTextFile = 23,
   NoTemplate = 24,
+  ZeroByte = 25,
 };
 }  // namespace msg
 
