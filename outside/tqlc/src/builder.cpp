@@ -87,6 +87,12 @@ void Builder::ProjectName() {
   db_.PrjH()->Update();
 }
 
+void Builder::ClaimProjectName(TNamedObject& element, std::size_t at) {
+  if (projectNames_.insert(element.NameText()).second) return;
+  std::string message;
+  if (!TprjVarProc::CheckNewName(&db_, &element, message)) Fail(at, message);
+}
+
 void Builder::Imports() {
   for (const Word& name : package_.imports) {
     if (db_.FindInSearchFolders(name.text + ".tqb").empty())
@@ -118,8 +124,7 @@ void Builder::Classes() {
         enclosing.cls->LocalClasses()->Append(c.cls.get());
         return;
       }
-      std::string message;
-      if (t.name.text != "Model" && !TprjVarProc::CheckNewName(&db_, c.cls.get(), message)) Fail(t.name.at, message);
+      if (t.name.text != "Model") ClaimProjectName(*c.cls, t.name.at);
       c.cls->Update();
       if (t.name.text == "Model") {
         // The model class is reached from the header only.

@@ -94,6 +94,9 @@ class Builder {
   void ForClass(int index, F&& work);
   bool DependsOnFailed(int index);
   void ProjectName();
+  // The project's test of a new class's, constant's or function's name; it walks every such
+  // element of the project, so it is asked only when the name was given before.
+  void ClaimProjectName(TNamedObject& element, std::size_t at);
   void Imports();
   void Classes();
   void Superclasses();
@@ -145,6 +148,7 @@ class Builder {
   std::vector<ClassState> classes_;
   std::vector<int> order_;
   int modelClass_ = -1;
+  std::set<std::string> projectNames_;
   std::vector<Owned<TFunction>> functions_;
 };
 

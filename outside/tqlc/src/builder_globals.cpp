@@ -49,8 +49,7 @@ void Builder::Constants() {
           c->SetKindCode(kProjectConstant);
           c->Comment()->Lines() = TtqStringList(d.comments);
           if (d.isPrivate) c->SetLetter(7, 'R');
-          std::string message;
-          if (!TprjVarProc::CheckNewName(&db_, c.get(), message)) Fail(d.names.front().at, message);
+          ClaimProjectName(*c, d.names.front().at);
           c->Insert();
           db_.CNL()->Append(c.get());
           made[k].push_back(c->Oid());
@@ -97,8 +96,7 @@ void Builder::Functions() {
           if (IsBaseFailure(e)) throw;
           Fail(scanner.StopOffset(), e.what());
         }
-        std::string message;
-        if (!TprjVarProc::CheckNewName(&db_, function.get(), message)) Fail(f.name.at, message);
+        ClaimProjectName(*function, f.name.at);
         db_.FPL()->Append(function.get());
         functions_.push_back(std::move(function));
       } catch (const Fault&) {

@@ -1,5 +1,7 @@
 // The members of the classes: declarations without their values (P7) with the pragmas of the
 // class's own ports, then the initial values (P8).
+#include <set>
+
 #include <tq/base/odmg.h>
 #include <tq/lang/exp_processor.h>
 #include <tq/lang/experror.h>
@@ -21,10 +23,13 @@ bool IsBaseFailure(const std::exception& e) {
 }
 
 bool DeclarationScope::CheckNewIdentifier(TNamedObject* object) {
-  if (TideClassVarProc::CheckNewIdentifier(object)) return true;
   const std::string& name = object->NameText();
-  if (TScaner::KeywordIndex(name) >= 0 || !TScaner::IsIdentifier(name) || own_.count(name) != 0 ||
-      name == Class().NameText() || (EnclosingClass() != nullptr && name == EnclosingClass()->NameText()))
+  const bool sameAsClass =
+      name == Class().NameText() || (EnclosingClass() != nullptr && name == EnclosingClass()->NameText());
+  const bool accepted = sameAsClass || suspicious_.count(name) != 0 ? TideClassVarProc::CheckNewIdentifier(object)
+                                                                    : TideVarProc::CheckNewIdentifier(object);
+  if (accepted) return true;
+  if (TScaner::KeywordIndex(name) >= 0 || !TScaner::IsIdentifier(name) || own_.count(name) != 0 || sameAsClass)
     return false;
   hidden_.push_back(Message());
   return true;
@@ -77,6 +82,25 @@ void Builder::Declarations(int index) {
   ClassState& c = classes_[static_cast<std::size_t>(index)];
   c.scope = std::make_unique<DeclarationScope>(*c.cls);
   for (int local : c.text->locals) c.scope->AddOwn(package_.classes[static_cast<std::size_t>(local)].name.text);
+  // The local classes, states and instances of the classes above it and around it.
+  std::set<int> met{index};
+  std::vector<int> next;
+  auto follow = [&](int from) {
+    const ClassState& s = classes_[static_cast<std::size_t>(from)];
+    if (s.super.kind == ClassTarget::Text) next.push_back(s.super.index);
+    if (s.text->parent >= 0) next.push_back(s.text->parent);
+  };
+  follow(index);
+  while (!next.empty()) {
+    const int at = next.back();
+    next.pop_back();
+    if (!met.insert(at).second) continue;
+    const ClassText& t = *classes_[static_cast<std::size_t>(at)].text;
+    for (int local : t.locals) c.scope->AddInherited(package_.classes[static_cast<std::size_t>(local)].name.text);
+    for (const Instance& inst : t.instances) c.scope->AddInherited(inst.name.text);
+    for (const StateText& state : t.chart.states) c.scope->AddInherited(state.name.text);
+    follow(at);
+  }
   c.declared.assign(c.text->members.size(), {});
   // Constants first: the sizes of vectors and matrices may name them.
   for (int constants = 1; constants >= 0; --constants)

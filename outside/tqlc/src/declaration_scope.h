@@ -17,7 +17,14 @@ class DeclarationScope : public TideClassVarProc {
   using TideClassVarProc::TideClassVarProc;
 
   // Names of the class's own elements made so far (a later one of the same name is refused).
-  void AddOwn(const std::string& name) { own_.insert(name); }
+  void AddOwn(const std::string& name) {
+    own_.insert(name);
+    suspicious_.insert(name);
+  }
+  // Names of local classes, states and instances the class inherits or its enclosing classes hold:
+  // only a new name among these, the class's own and the class's and its enclosing class's names
+  // needs the class scope's whole test, which walks those elements of the whole chain.
+  void AddInherited(const std::string& name) { suspicious_.insert(name); }
   // The warnings about hidden names since the last call.
   std::vector<std::string> TakeHidden() {
     std::vector<std::string> out;
@@ -29,6 +36,7 @@ class DeclarationScope : public TideClassVarProc {
 
  private:
   std::set<std::string> own_;
+  std::set<std::string> suspicious_;
   std::vector<std::string> hidden_;
 };
 
