@@ -12,7 +12,7 @@
 #include <tq/outside/exit_codes.h>
 #include <tq/outside/messages.h>
 #include <tq/outside/switches.h>
-#include <tq/project/project_base.h>
+#include <tq/project/tide_base.h>
 #include <tq/tqlc/messages.h>
 #include <tq/tqlc/skeleton_parser.h>
 
@@ -125,7 +125,7 @@ int Compile(const CompileRequest& request, const outside::InstallLayout& install
   try {
     fs::copy_file(templatePath, out.PartPath(), fs::copy_options::overwrite_existing);
     OwnElementsScope ownElements(true);
-    TtqlBase db;
+    TideBase db;
     db.SetSearchFolders(SearchFolders(request, install));
     // A template that does not open as a project base is no template.
     bool opened = false;

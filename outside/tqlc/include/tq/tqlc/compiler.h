@@ -6,10 +6,11 @@
 // pragmas of unknown kinds are passed over with a warning); /H reads it strictly; /T (a superclass
 // change) turns an override whose inherited element is gone into an own element, with a warning.
 //
-// The base is built in "<text>.tqb.part" from the installation's template "Lib/new.tqb" and renamed
-// only when complete; a base of an earlier run is removed first. Diagnostics go to standard error and
-// to "<text>.err" (removed after a run without any). Exit codes: 0 done, 1 the text is wrong, 2 the
-// command line is, 3 the installation lacks the template, 4 an internal error.
+// The base is built in "<text>.tqb.part" from the installation's template "Lib/new.tqb", opened as
+// the environment opens a project (TideBase), and renamed only when complete; a base of an earlier
+// run is removed first. Diagnostics go to standard error and to "<text>.err" (removed after a run
+// without any). Exit codes: 0 done, 1 the text is wrong, 2 the command line is, 3 the installation
+// lacks the template, 4 an internal error.
 #include <iosfwd>
 #include <string>
 #include <vector>
