@@ -2,8 +2,6 @@
 // runs it: no crash, no hang, no internal error; a failed run leaves no base, and a base a
 // successful run leaves opens as a project base and passes SQLite's integrity check. The private
 // installation and work folder are removed at exit.
-#include <sqlite3.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +15,7 @@
 #include <tq/outside/diagnostics.h>
 #include <tq/outside/exit_codes.h>
 #include <tq/project/project_base.h>
+#include <tq/testing/integrity.h>
 #include <tq/tqlc/compiler.h>
 #include <tq/translate/install.h>
 
@@ -46,21 +45,6 @@ const Folders& Setup() {
   return folders;
 }
 
-bool Sound(const std::string& path) {
-  sqlite3* h = nullptr;
-  std::string result;
-  if (sqlite3_open_v2(path.c_str(), &h, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK)
-    sqlite3_exec(
-        h, "PRAGMA integrity_check;",
-        [](void* out, int, char** values, char**) {
-          *static_cast<std::string*>(out) += values[0] != nullptr ? values[0] : "";
-          return 0;
-        },
-        &result, nullptr);
-  sqlite3_close(h);
-  return result == "ok";
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -80,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (fs::exists(base) || !list.HasErrors()) std::abort();
     return 0;
   }
-  if (code != tq::outside::ExitSuccess || !fs::exists(base) || !Sound(base)) std::abort();
+  if (code != tq::outside::ExitSuccess || !fs::exists(base) || tq::testing::IntegrityOf(base) != "ok") std::abort();
   tq::OwnElementsScope ownElements(true);
   tq::TtqlBase db;
   db.Open(base);

@@ -24,6 +24,12 @@
 #include <tq/tqlc/skeleton.h>
 #include <tq/tqlc/source_text.h>
 
+#include "part_scanner.h"
+
+namespace tq {
+class TExpression;
+}
+
 namespace tq::tqlc {
 
 struct BuildOptions {
@@ -50,6 +56,10 @@ class Reporter {
 };
 
 class DeclarationScope;
+
+// A port (of a class, or an instance's port record) where a position or name-point pragma puts
+// it, written.
+void PlacePort(TVariable& port, const Pragma& p);
 
 // What a class name of the text names.
 struct ClassTarget {
@@ -86,6 +96,13 @@ class Builder {
 
   // --- builder.cpp --------------------------------------------------------------------------------
   [[noreturn]] void Fail(std::size_t at, const std::string& message);
+  // Runs read, which reads a part of the text with the project's parsers over the scanner: what it
+  // raises for a fault of the text is reported where the scanner stopped and ends the construct;
+  // a failure of the base passes on.
+  template <class F>
+  void Reading(PartScanner& scanner, F&& read);
+  // One expression, the whole part, in the scope: a new tree (not stored yet).
+  Owned<TExpression> ParseExpression(TVarProcessor& scope, Span part);
   // A problem with a pragma: an error when reading strictly, else a warning (the pragma is passed over).
   void PragmaProblem(std::size_t at);
   // Runs one class's part of a pass: skipped when the class (or one it depends on) failed; a Fault
@@ -136,8 +153,10 @@ class Builder {
   void Actuals(TActiveDynObject& target, TVarProcessor& holderScope, const ClassTarget& of, const std::vector<Actual>& actuals);
   void InstancePragmas(int index);
   void Links(int index);
-  TOID InheritedInstance(int index, const std::string& name);
-  TOID InheritedLink(int index, const std::string& name);
+  // The id of the instance (link) of that name in the nearest class above the class that has one.
+  TOID InheritedInstance(int index, const std::string& name) { return Inherited(index, name, &ClassState::instances); }
+  TOID InheritedLink(int index, const std::string& name) { return Inherited(index, name, &ClassState::links); }
+  TOID Inherited(int index, const std::string& name, std::map<std::string, TOID> ClassState::*elements);
   void ModelInstance();
 
   TtqlBase& db_;
@@ -151,5 +170,17 @@ class Builder {
   std::set<std::string> projectNames_;
   std::vector<Owned<TFunction>> functions_;
 };
+
+template <class F>
+void Builder::Reading(PartScanner& scanner, F&& read) {
+  try {
+    read();
+  } catch (const Fault&) {
+    throw;
+  } catch (const std::exception& e) {
+    if (IsBaseFailure(e)) throw;
+    Fail(scanner.StopOffset(), e.what());
+  }
+}
 
 }  // namespace tq::tqlc

@@ -30,16 +30,13 @@ void Builder::Constants() {
       try {
         PartScanner scanner(source_, d.declaration, source_.Part(d.declaration) + ";");
         std::vector<Owned<TVariable>> vars;
-        try {
+        Reading(scanner, [&] {
           VarProcessorScope current(&scope);
           TVarDefProc parser(&db_, &scanner);
           scanner.GetLexem();
           // Read as parameters, whose value may come later, then made constants.
           vars = parser.ParseVariables(TParameter::StaticClass());
-        } catch (const std::exception& e) {
-          if (IsBaseFailure(e)) throw;
-          Fail(scanner.StopOffset(), e.what());
-        }
+        });
         for (Owned<TVariable>& parsed : vars) {
           if (parsed->TypeCode() == 11) Fail(d.declaration.begin, TVarDefProc::MessageText(2));
           Owned<TConstant> c = MakeOwned<TConstant>(&db_);
@@ -88,14 +85,11 @@ void Builder::Functions() {
       function->SetKindCode(kNewFunction);
       try {
         PartScanner scanner(source_, f.text, kFunctionScanner);
-        try {
+        Reading(scanner, [&] {
           TFunCompiler compiler(nullptr, function.get());
           compiler.SetVarProc(&scope);
           compiler.ReadDeclaration(scanner);
-        } catch (const std::exception& e) {
-          if (IsBaseFailure(e)) throw;
-          Fail(scanner.StopOffset(), e.what());
-        }
+        });
         ClaimProjectName(*function, f.name.at);
         db_.FPL()->Append(function.get());
         functions_.push_back(std::move(function));
@@ -110,12 +104,12 @@ void Builder::Functions() {
     const FunctionText& f = package_.functions[k];
     PartScanner scanner(source_, f.text, kFunctionScanner);
     try {
-      TFunCompiler compiler(nullptr, functions_[k].get());
-      compiler.SetVarProc(&scope);
-      compiler.ReadBody(scanner);
-    } catch (const std::exception& e) {
-      if (IsBaseFailure(e)) throw;
-      report_.Error(scanner.StopOffset(), e.what());
+      Reading(scanner, [&] {
+        TFunCompiler compiler(nullptr, functions_[k].get());
+        compiler.SetVarProc(&scope);
+        compiler.ReadBody(scanner);
+      });
+    } catch (const Fault&) {
     }
   }
 }

@@ -116,15 +116,12 @@ void Builder::Declare(ClassState& c, const Declaration& d, std::vector<TVariable
   // The value is read in the next pass: the declaration ends at its type.
   PartScanner scanner(source_, d.declaration, source_.Part(d.declaration) + ";");
   std::vector<Owned<TVariable>> vars;
-  try {
+  Reading(scanner, [&] {
     VarProcessorScope current(c.scope.get());
     TVarDefProc parser(&db_, &scanner);
     scanner.GetLexem();
     vars = parser.ParseVariables(ParsedClass(d.role));
-  } catch (const std::exception& e) {
-    if (IsBaseFailure(e)) throw;
-    Fail(scanner.StopOffset(), e.what());
-  }
+  });
   for (const std::string& hidden : c.scope->TakeHidden()) report_.Warning(d.names.front().at, hidden);
   if (d.role == Role::Constant && vars.front()->TypeCode() == kSignalType)
     Fail(d.declaration.begin, TVarDefProc::MessageText(2));
@@ -169,15 +166,19 @@ void Builder::PortPragmas(int index) {
       PragmaProblem(p.at);
       continue;
     }
-    if (p.part == PragmaPart::Position) {
-      port->SetSide(static_cast<std::uint8_t>(p.side));
-      port->SetDisp(p.disp);
-    } else {
-      port->SetX(static_cast<std::int16_t>(p.x));
-      port->SetY(static_cast<std::int16_t>(p.y));
-    }
-    port->Update();
+    PlacePort(*port, p);
   }
+}
+
+void PlacePort(TVariable& port, const Pragma& p) {
+  if (p.part == PragmaPart::Position) {
+    port.SetSide(static_cast<std::uint8_t>(p.side));
+    port.SetDisp(p.disp);
+  } else {
+    port.SetX(static_cast<std::int16_t>(p.x));
+    port.SetY(static_cast<std::int16_t>(p.y));
+  }
+  port.Update();
 }
 
 void Builder::Values(int index) {
@@ -192,21 +193,21 @@ void Builder::Values(int index) {
   }
 }
 
-void Builder::StoreValue(TVarProcessor& scope, const Declaration& d, const std::vector<TVariable*>& vars) {
-  PartScanner scanner(source_, d.value);
+Owned<TExpression> Builder::ParseExpression(TVarProcessor& scope, Span part) {
+  PartScanner scanner(source_, part);
   Owned<TExpression> value;
-  try {
+  Reading(scanner, [&] {
     VarProcessorScope current(&scope);
     TExpProcessor parser(&db_);
     value = parser.ParseOwned(scanner, epf::AllowFor);
     if (!value) Fail(scanner.StopOffset(), parser.Message());
     if (scanner.GetLexem().kind != lkEnd) Fail(scanner.StopOffset(), std::string(ExpMessage(expmsg::Invalid)));
-  } catch (const Fault&) {
-    throw;
-  } catch (const std::exception& e) {
-    if (IsBaseFailure(e)) throw;
-    Fail(scanner.StopOffset(), e.what());
-  }
+  });
+  return value;
+}
+
+void Builder::StoreValue(TVarProcessor& scope, const Declaration& d, const std::vector<TVariable*>& vars) {
+  Owned<TExpression> value = ParseExpression(scope, d.value);
   if (!TideVarProc::CheckValueInScope(vars.front(), value.get(), &scope))
     Fail(d.value.begin, std::string(ExpMessage(expmsg::IncompatibleTypes)));
   value->Insert();

@@ -38,24 +38,13 @@ void Builder::Structure(int index) {
   c.cls->Update();
 }
 
-TOID Builder::InheritedInstance(int index, const std::string& name) {
-  std::set<int> met;
-  for (int at = classes_[static_cast<std::size_t>(index)].super.index;
-       classes_[static_cast<std::size_t>(index)].super.kind == ClassTarget::Text && at >= 0 && met.insert(at).second;) {
-    const ClassState& c = classes_[static_cast<std::size_t>(at)];
-    if (auto found = c.instances.find(name); found != c.instances.end()) return found->second;
-    at = c.super.kind == ClassTarget::Text ? c.super.index : -1;
-  }
-  return NullOid;
-}
-
-TOID Builder::InheritedLink(int index, const std::string& name) {
-  std::set<int> met;
-  for (int at = classes_[static_cast<std::size_t>(index)].super.index;
-       classes_[static_cast<std::size_t>(index)].super.kind == ClassTarget::Text && at >= 0 && met.insert(at).second;) {
-    const ClassState& c = classes_[static_cast<std::size_t>(at)];
-    if (auto found = c.links.find(name); found != c.links.end()) return found->second;
-    at = c.super.kind == ClassTarget::Text ? c.super.index : -1;
+TOID Builder::Inherited(int index, const std::string& name, std::map<std::string, TOID> ClassState::*elements) {
+  std::set<int> met{index};
+  for (const ClassTarget* up = &classes_[static_cast<std::size_t>(index)].super;
+       up->kind == ClassTarget::Text && met.insert(up->index).second;) {
+    const ClassState& c = classes_[static_cast<std::size_t>(up->index)];
+    if (auto found = (c.*elements).find(name); found != (c.*elements).end()) return found->second;
+    up = &c.super;
   }
   return NullOid;
 }
@@ -106,20 +95,7 @@ void Builder::Actuals(TActiveDynObject& target, TVarProcessor& holderScope, cons
     if (!member || stored == nullptr || stored->InheritsFrom(&TConstant::StaticClass()) ||
         member->TypeCode() == kSignalType)
       Fail(a.target.at, Message(msg::NoSuchMember, {className, a.target.text}));
-    PartScanner scanner(source_, a.value);
-    Owned<TExpression> value;
-    try {
-      VarProcessorScope current(&holderScope);
-      TExpProcessor parser(&db_);
-      value = parser.ParseOwned(scanner, epf::AllowFor);
-      if (!value) Fail(scanner.StopOffset(), parser.Message());
-      if (scanner.GetLexem().kind != lkEnd) Fail(scanner.StopOffset(), std::string(ExpMessage(expmsg::Invalid)));
-    } catch (const Fault&) {
-      throw;
-    } catch (const std::exception& e) {
-      if (IsBaseFailure(e)) throw;
-      Fail(scanner.StopOffset(), e.what());
-    }
+    Owned<TExpression> value = ParseExpression(holderScope, a.value);
     // The value dialog's check: the value must fit the element's type in the holder's scope.
     if (!TideVarProc::CheckValueInScope(member.get(), value.get(), &holderScope))
       Fail(a.value.begin, Message(msg::ValueTypeMismatch));
@@ -195,14 +171,7 @@ void Builder::InstancePragmas(int index) {
       record->Insert();
       inst->Ports()->Append(record.get());
     }
-    if (p.part == PragmaPart::Position) {
-      record->SetSide(static_cast<std::uint8_t>(p.side));
-      record->SetDisp(p.disp);
-    } else {
-      record->SetX(static_cast<std::int16_t>(p.x));
-      record->SetY(static_cast<std::int16_t>(p.y));
-    }
-    record->Update();
+    PlacePort(*record, p);
   }
   for (auto& [name, inst] : touched) inst->Update();
 }

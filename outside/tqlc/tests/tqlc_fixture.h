@@ -3,7 +3,6 @@
 // compiler run in-process on texts written into a private folder; the base it writes opened for
 // the model API, and its classes written back by the project's class writer.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <filesystem>
 #include <memory>
@@ -17,6 +16,7 @@
 #include <tq/model/project.h>
 #include <tq/outside/diagnostics.h>
 #include <tq/project/project_base.h>
+#include <tq/testing/integrity.h>
 #include <tq/testing/temp_dir.h>
 #include <tq/tqlc/compiler.h>
 #include <tq/translate/class_scopes.h>
@@ -24,23 +24,7 @@
 
 namespace tq::tqlc::testing {
 
-// "ok" for a sound file, else what SQLite's check found.
-inline std::string IntegrityOf(const std::string& path) {
-  sqlite3* h = nullptr;
-  std::string result = "cannot open";
-  if (sqlite3_open_v2(path.c_str(), &h, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-    result.clear();
-    sqlite3_exec(
-        h, "PRAGMA integrity_check;",
-        [](void* out, int, char** values, char**) {
-          *static_cast<std::string*>(out) += values[0] != nullptr ? values[0] : "";
-          return 0;
-        },
-        &result, nullptr);
-  }
-  sqlite3_close(h);
-  return result;
-}
+using tq::testing::IntegrityOf;
 
 struct Outcome {
   int exitCode = -1;
