@@ -1,7 +1,6 @@
-// What the class names of a text name: a local class of the class
-// being read and of its ancestors and enclosing classes, a class of the text, the root class
-// "CDevice" of the system library, or, with a dotted name whose first part is a library base, a
-// library class.
+// What the class names of a text name: a local class of the class being read and of its ancestors
+// and enclosing classes, a class of the text, the root class "CDevice" of the system library, or,
+// with a dotted name whose first part is a library base, a library class.
 #include <set>
 
 #include "builder.h"

@@ -59,14 +59,14 @@ std::string SearchFolders(const CompileRequest& request, const outside::InstallL
   const std::string parent = text.parent_path().parent_path().string();
   std::vector<std::string> folders;
   std::string_view rest = request.libraries;
-  while (!rest.empty() || !folders.empty()) {
+  for (bool more = !rest.empty(); more;) {
     const std::size_t semicolon = rest.find(';');
     std::string entry = outside::PortablePath(Trim(rest.substr(0, semicolon)));
     // Only the first "..\" of an entry stands for the parent of the text's folder.
     if (entry.compare(0, 3, "../") == 0) entry = JoinPath(parent, entry.substr(3));
     if (!entry.empty()) folders.push_back(WithoutTrailingSlash(entry));
-    if (semicolon == std::string_view::npos) break;
-    rest.remove_prefix(semicolon + 1);
+    more = semicolon != std::string_view::npos;
+    if (more) rest.remove_prefix(semicolon + 1);
   }
   const std::string lib = WithoutTrailingSlash(install.Path(outside::InstallPlace::LibFolder));
   if (!lib.empty() && std::find(folders.begin(), folders.end(), lib) == folders.end()) folders.push_back(lib);

@@ -167,22 +167,11 @@ PackageText Reader::Read() {
     } else {
       package.name = ReadName("имя пакета");
     }
-    DropComments();
     if (!IsKw(kw.Is)) Expected("is");
-    scanner_.NextLexem();
+    DropComments();
+    Advance();
     // The comment right after "is" is the project's name.
-    if (Cur().kind == lkComment) {
-      comments_.clear();
-      scanner_.PutBack();
-      Advance();
-      std::vector<Comment> c = TakeComments();
-      package.projectName = c.front().text;
-    } else if (Cur().kind == lkEnd) {
-      Expected("end");
-    } else {
-      scanner_.PutBack();
-      Advance();
-    }
+    if (std::vector<Comment> c = TakeComments(); !c.empty()) package.projectName = c.front().text;
     ReadPackageBody(package, true);
     return package;
   }
@@ -202,8 +191,13 @@ void Reader::ReadPackageBody(PackageText& package, bool framed) {
     }
     if (IsKw(kw.End) && framed) {
       Advance();
-      const Word end = Is(lkString) ? Word{Cur().text, At()} : ReadName("имя пакета");
-      if (Is(lkString)) Advance();
+      Word end;
+      if (Is(lkString)) {
+        end = {Cur().text, At()};
+        Advance();
+      } else {
+        end = ReadName("имя пакета");
+      }
       if (end.text != package.name.text) Fail(end.at, Message(msg::EndNameDiffers, {end.text, package.name.text}));
       if (!Is(lkSemicolon)) Expected(";");
       Advance();
