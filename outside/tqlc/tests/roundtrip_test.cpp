@@ -157,12 +157,14 @@ TEST_F(RoundTrip, ClassesComeBackAsWritten) {
          "  };\n"
          "end Outer;\n"}}},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    ASSERT_BUILDS(Package(row));
-    for (const auto& [name, text] : row.classes) EXPECT_EQ(Written(name), text) << name;
-    Close();
-  }
+  // A text the writer wrote reads the same leniently (a person's import) and strictly (a rebuild).
+  for (const bool strict : {true, false})
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::string(row.name) + (strict ? " (strict)" : " (lenient)"));
+      ASSERT_BUILDS(Package(row), strict);
+      for (const auto& [name, text] : row.classes) EXPECT_EQ(Written(name), text) << name;
+      Close();
+    }
 }
 
 TEST_F(RoundTrip, PackageConstantsAndFunctionsComeBackAsWritten) {
