@@ -37,10 +37,11 @@ class FpcTest : public ::testing::Test {
     fs::create_directories(model);
     dir.Write("model f/greet.pas", kUnit);
   }
-  // The twelve lines the environment writes, over this model folder.
-  void WriteConfig() {
+  // The twelve lines the environment writes, over this model folder and an installation.
+  void WriteConfig(const std::string& installation = "") {
+    const std::string inst = installation.empty() ? dir.path() : installation;
     const std::string q = "\"" + model + "\"";
-    const std::string folders = q + ";\"" + dir.path() + "/Units\";\"" + dir.path() + "/D3\"";
+    const std::string folders = q + ";\"" + inst + "/Units\";\"" + inst + "/D3\"";
     dir.Write("model f/Dcc32.cfg", "/B\r\n/L\r\n/Dwin32\r\n/E" + q + "\r\n/I" + q + "\r\n/U" + folders + "\r\n/R" +
                                        folders + "\r\n/$A-,B-,C-,D-,E-,F-,G+,H+,I-,J+,K-,L-,M-,N+,O+,P+,Q-,R-,T-,"
                                        "U-,V+,W+,X+,Y-,Z1\r\n/$MINSTACKSIZE $00004000}\r\n/$MAXSTACKSIZE $00100000}"
@@ -105,6 +106,18 @@ TEST_F(FpcTest, MissingCompilerOrSourceAreNamed) {
   EXPECT_EQ(Dcc32("model.dpr", "tq-no-such-fpc"), outside::ExitInstallError);
   EXPECT_THROW(Dcc32("other.dpr"), outside::UsageError);
   EXPECT_THROW(RunDcc32({}, ToolSetup{model, TQ_FPC, &out, &err}), outside::UsageError);
+  ExpectNoCompileLeftovers();
+}
+
+TEST_F(FpcTest, TheStagedRuntimeUnitsAreUsedPrecompiled) {
+  // The units folder of the development installation holds the runtime's compiled units only (their
+  // sources lie elsewhere): building everything must not try to compile them again.
+  if (!fs::exists(std::string(TQ_STAGE_DIR) + "/Units/tqrt_base.ppu")) GTEST_SKIP() << "no staged runtime units";
+  WriteConfig(TQ_STAGE_DIR);
+  dir.Write("model f/model.dpr", "program model;\n{$mode objfpc}{$H+}\nuses tqrt_base, greet;\nbegin\n"
+                                 "  writeln(Greeting);\nend.\n");
+  ASSERT_EQ(Dcc32("model.dpr"), 0) << out.str() << err.str();
+  EXPECT_TRUE(fs::is_regular_file(model + "/model.exe"));
   ExpectNoCompileLeftovers();
 }
 
