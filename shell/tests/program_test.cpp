@@ -41,6 +41,22 @@ TEST(Program, StartsAndKeepsThePersonsConfiguration) {
   EXPECT_TRUE(settings.value("PRJ").toString().endsWith("/Examples/BallExp/Ball_S.tqb"));
 }
 
+TEST(Program, TheStagedProgramFindsItsInstallation) {
+  const std::filesystem::path staged = std::filesystem::path(TQ_IDE_PROGRAM).parent_path().parent_path() / "stage";
+  ASSERT_TRUE(std::filesystem::exists(staged / "bin/tqide")) << "the build stages the program";
+  TempDir home("tq-program");
+  const char* before = std::getenv("XDG_CONFIG_HOME");
+  const std::string kept = before != nullptr ? before : "";
+  setenv("XDG_CONFIG_HOME", home.path().c_str(), 1);
+  const ExecResult run = QtProcessRunner().ExecAndWait((staged / "bin/tqide").string(), {}, home.path());
+  setenv("XDG_CONFIG_HOME", kept.c_str(), 1);
+  ASSERT_TRUE(run.started);
+  EXPECT_EQ(run.exitCode, 0);
+  QSettings settings(QString::fromStdString(home / "TqWendor/TqWendor4.conf"), QSettings::NativeFormat);
+  EXPECT_EQ(settings.value("SYS").toString().toStdString(), staged.string());
+  EXPECT_EQ(settings.value("PRJ").toString().toStdString(), (staged / "Examples/BallExp/Ball_S.tqb").string());
+}
+
 TEST(ShellServices, TheProgramsConfigurationIsMadeForThisProgramAndScreen) {
   MemoryRegistry registry;
   RecordingUiPrompter prompter;
