@@ -48,34 +48,17 @@ std::string InstallLayout::File(InstallFolder folder, std::string_view name) con
 }
 
 std::string InstallLayout::Resolve(std::string_view relative) const {
-  std::string path = dir_;
-  bool found = true;  // every part so far exists as written or in another case
-  bool first = true;
-  while (!relative.empty()) {
-    const std::size_t cut = relative.find_first_of("/\\");
-    std::string_view part = relative.substr(0, cut);
-    relative = cut == std::string_view::npos ? std::string_view() : relative.substr(cut + 1);
-    if (part.empty()) continue;
-    // A folder of the installation, however a text spells it, has its one spelling.
-    if (first)
-      for (InstallFolder f : {InstallFolder::Bin, InstallFolder::Lib, InstallFolder::Help, InstallFolder::Examples,
-                              InstallFolder::D3, InstallFolder::Dll, InstallFolder::Units})
-        if (AsciiEqualNoCase(part, FolderName(f))) part = FolderName(f);
-    first = false;
-    // Without an installation folder, paths start at the root, as the original's did on its drive.
-    const std::string exact = JoinPath(path.empty() ? "/" : path, part);
-    std::error_code ec;
-    if (found && !std::filesystem::exists(exact, ec)) {
-      const std::string other = FindFileNoCase(path.empty() ? "/" : path, part);
-      if (!other.empty()) {
-        path = other;
-        continue;
-      }
-      found = false;
-    }
-    path = exact;
-  }
-  return path;
+  // A folder of the installation, however a text spells it, has its one spelling.
+  const std::size_t cut = relative.find_first_not_of("/\\");
+  if (cut != std::string_view::npos) relative.remove_prefix(cut);
+  const std::size_t end = relative.find_first_of("/\\");
+  const std::string_view first = relative.substr(0, end);
+  for (InstallFolder f : {InstallFolder::Bin, InstallFolder::Lib, InstallFolder::Help, InstallFolder::Examples,
+                          InstallFolder::D3, InstallFolder::Dll, InstallFolder::Units})
+    if (AsciiEqualNoCase(first, FolderName(f)))
+      return ResolvePathNoCase(dir_, std::string(FolderName(f)) + std::string(relative.substr(first.size())));
+  // Without an installation folder, paths start at the root, as the original's did on its drive.
+  return ResolvePathNoCase(dir_, relative);
 }
 
 }  // namespace tq
