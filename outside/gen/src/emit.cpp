@@ -6,92 +6,17 @@
 
 #include <tq/gen/flat_model.h>
 
+#include "filler.h"
 #include "flatten.h"
+#include "functions.h"
 #include "gen_error.h"
 
 namespace tq::gen {
 
 namespace {
 
-const char* ArrayOf(SlotKind k) {
-  switch (k) {
-    case SlotKind::Real: return "R";
-    case SlotKind::Int: return "Iv";
-    case SlotKind::Bool: return "Bv";
-    case SlotKind::Str: return "Sv";
-  }
-  return "R";
-}
-
-PasType PasOf(const FlatVar& v) {
-  if (v.array) return PasType::Mat;
-  switch (v.kind) {
-    case SlotKind::Real: return PasType::Real;
-    case SlotKind::Int: return PasType::Int;
-    case SlotKind::Bool: return PasType::Bool;
-    case SlotKind::Str: return PasType::Str;
-  }
-  return PasType::Real;
-}
-
-std::string Quoted(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) {
-    if (c == '\'') out += '\'';
-    out += c;
-  }
-  return out + "'";
-}
-
 // A statement of a procedure (one or more lines, each ended by a line end).
 using Statement = std::string;
-
-// The holes of one node filled: slots with the variables' names as comments.
-class Filler {
- public:
-  Filler(const Flattener& flat, const FlatModel& model) : flat_(flat), model_(model) {}
-
-  std::string Slot(int var, std::int32_t offset = 0) const {
-    const FlatVar& v = model_.vars[model_.vars[var].representative];
-    return std::string(ArrayOf(v.kind)) + "[" + std::to_string(v.slot + offset) + "] {" + model_.vars[var].name + "}";
-  }
-
-  std::string Fill(int node, const Code& code) const {
-    return code.Fill([&](const Ref& r) { return One(node, r); });
-  }
-
- private:
-  std::string One(int node, const Ref& r) const {
-    switch (r.kind) {
-      case Ref::Kind::Temp: return TempName(static_cast<PasType>(r.column), r.row);
-      case Ref::Kind::Function: Refuse(msg::UnsupportedConstruct, {"функция пользователя", OidToStr(r.variable)});
-      default: break;
-    }
-    const int var = flat_.Resolve(node, r);
-    const FlatVar& v = model_.vars[model_.vars[var].representative];
-    switch (r.part) {
-      case Ref::Part::Base: return std::to_string(v.slot);
-      case Ref::Part::Rows: return std::to_string(v.rows);
-      case Ref::Part::Cols: return std::to_string(v.cols);
-      case Ref::Part::Slot: break;
-    }
-    if (r.row == 0) {
-      if (v.array) Refuse(msg::Internal, {"вектор без индекса: " + model_.vars[var].name});
-      return Slot(var);
-    }
-    const std::int32_t column = std::max(r.column, 1);
-    if (!v.array || r.row > v.rows || column > v.cols || (r.column == 0 && v.cols != 1))
-      Refuse(msg::UnsupportedConstruct,
-             {"индекс", model_.vars[var].name + "[" + std::to_string(r.row) +
-                            (r.column > 0 ? "," + std::to_string(r.column) : std::string()) + "]"});
-    return std::string(ArrayOf(v.kind)) + "[" + std::to_string(v.slot + (r.row - 1) + (column - 1) * v.rows) + "] {" +
-           model_.vars[var].name + "[" + std::to_string(r.row) +
-           (r.column > 0 ? "," + std::to_string(r.column) : std::string()) + "]}";
-  }
-
-  const Flattener& flat_;
-  const FlatModel& model_;
-};
 
 // Procedures of at most so many statements, units of at most so many procedures.
 class UnitWriter {
@@ -124,11 +49,14 @@ class UnitWriter {
     for (std::size_t k = 0; k < units_.size(); ++k) names.push_back(prefix_ + std::to_string(k + 1));
     return names;
   }
+  // The units call the user functions of mdl_func.
+  void UseFunctions(bool on) { withFunctions_ = on; }
   void WriteTo(std::vector<OutputFile>& out) const {
     for (std::size_t k = 0; k < units_.size(); ++k) {
       const std::string name = prefix_ + std::to_string(k + 1);
       out.push_back({name + ".pas", "unit " + name + ";\n" + header_ + "\ninterface\n\nuses\n  tqrt_base;\n\n" +
-                                        units_[k].interface + "\nimplementation\n\nuses\n  tqrt_math, tqrt_mat, tqrt_run;\n\n" +
+                                        units_[k].interface + "\nimplementation\n\nuses\n  tqrt_math, tqrt_mat, tqrt_run" +
+                                        (withFunctions_ ? ", mdl_func" : "") + ";\n\n" +
                                         units_[k].implementation + "end.\n"});
     }
   }
@@ -142,16 +70,8 @@ class UnitWriter {
   EmitOptions options_;
   std::string temps_;
   std::vector<Unit> units_;
+  bool withFunctions_ = false;
 };
-
-std::string TempDeclarations(const Temps& temps) {
-  std::string out;
-  for (int t = 0; t < static_cast<int>(temps.count.size()); ++t)
-    for (std::int32_t k = 0; k < temps.count[t]; ++k)
-      out += (out.empty() ? "var\n" : "") + std::string("  ") + TempName(static_cast<PasType>(t), k) + ": " +
-             PasTypeName(static_cast<PasType>(t)) + ";\n";
-  return out;
-}
 
 // What assigns value to the whole of var (a matrix through its slots).
 std::string Assignment(const Filler& fill, const FlatModel& model, int var, const std::string& pre,
@@ -167,7 +87,8 @@ std::string Assignment(const Filler& fill, const FlatModel& model, int var, cons
 }  // namespace
 
 std::vector<OutputFile> EmitPascal(const Flattener& flat, const FlatModel& model, const EmitOptions& options) {
-  Filler fill(flat, model);
+  FunctionUnit functions(flat.Db(), flat, model);
+  Filler fill(flat, model, &functions);
   const std::string header = std::string("\n{$mode objfpc}{$H+}") + (options.checked ? "{$R+}{$Q+}" : "") + "\n";
   const std::string temps = TempDeclarations(flat.AllTemps());
   UnitWriter init("mdl_init", header, options, temps), eqs("mdl_eqs", header, options, temps);
@@ -253,6 +174,11 @@ std::vector<OutputFile> EmitPascal(const Flattener& flat, const FlatModel& model
   const std::vector<std::string> eval = eqs.AddStatements("Eval", evaluate);
 
   std::vector<OutputFile> out;
+  if (!functions.Empty()) {
+    out.push_back({"mdl_func.pas", functions.Unit(header)});
+    init.UseFunctions(true);
+    eqs.UseFunctions(true);
+  }
   init.WriteTo(out);
   eqs.WriteTo(out);
 

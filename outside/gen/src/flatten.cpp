@@ -78,6 +78,22 @@ void CollectRefs(const Side& s, std::vector<Ref>& out) {
   CollectRefs(s.value, out);
 }
 
+// The stored object at id as a T; none when nothing of that class is stored there (a reference into
+// a damaged base names a deleted record or one of another class).
+template <class T>
+Owned<T> Fetch(d_Database* db, TOID id) {
+  if (OidIsNull(id) || db->GetKind(id) == 0) return nullptr;
+  try {
+    Owned<d_Object> o = Own(db->LoadObject(id));
+    if (auto* t = dynamic_cast<T*>(o.get())) {
+      o.release();
+      return Owned<T>(t);
+    }
+  } catch (const Exception&) {
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 Flattener::Flattener(TtqlBase& db) : db_(db) {}
@@ -189,7 +205,8 @@ void Flattener::BuildTree() {
       for (TOID a : p.aliases) childOf_[p.parent][a] = n;
     }
     const std::string where = model_.nodes[n].Display();
-    Owned<TideADOClass> cls = FetchSchemaAs<TideADOClass>(&db_, p.classId);
+    Owned<TideADOClass> cls =
+        Fetch<TActiveDynObjectClass>(&db_, p.classId) ? FetchSchemaAs<TideADOClass>(&db_, p.classId) : nullptr;
     if (!cls) {
       GenError e(msg::ClassNotFound, Message(msg::ClassNotFound, {OidToStr(p.classId)}));
       e.SetWhereOnce(where);
@@ -243,7 +260,7 @@ void Flattener::BuildTree() {
       if (overridden.count(inst->Oid())) continue;
       Pending c{n, (p.path.empty() ? "" : p.path + ".") + inst->NameText(), inst->ClassRef()->GetTarget(), inst->Oid(), {}};
       if (OidIsAssigned(inst->Reference()->GetTarget())) c.aliases.push_back(inst->Reference()->GetTarget());
-      if (OidIsNull(c.classId) || !FetchSchemaAs<TtqADOClass>(&db_, c.classId)) {
+      if (!Fetch<TActiveDynObjectClass>(&db_, c.classId)) {
         GenError e(msg::ClassNotFound, Message(msg::ClassNotFound, {"экземпляра " + inst->NameText()}));
         e.SetWhereOnce(located);
         throw e;
@@ -351,8 +368,10 @@ void Flattener::AddLinks(int n) {
     }
     auto it = childOf_[n].find(instance);
     if (it == childOf_[n].end()) return -2;
+    // The end names the port variable of the instance's class, or (in older bases) the instance's
+    // port record standing for it.
     TOID classPort = port;
-    if (Owned<TItfInst> p = FetchSchemaAs<TItfInst>(&db_, port)) classPort = p->ClassPort()->GetTarget();
+    if (Owned<TItfInst> p = Fetch<TItfInst>(&db_, port)) classPort = p->ClassPort()->GetTarget();
     const int v = FindVar(it->second, classPort, 0);
     delivers = v >= 0 && model_.vars[v].declared != 'I';
     return v;

@@ -53,6 +53,7 @@ class Flattener {
   const std::vector<InitValue>& ParameterInits() const { return parameterInits_; }
   const std::vector<InitValue>& VariableInits() const { return variableInits_; }
   std::string ProjectName() const { return project_; }
+  TtqlBase& Db() const { return db_; }
   // The temporaries of every translation, merged: each procedure declares them.
   Temps AllTemps() const {
     Temps t = globalSystem_.temps;

@@ -6,6 +6,8 @@
 #include <system_error>
 
 #include <tq/base/exceptions.h>
+#include <tq/outside/atomic_output.h>
+#include <tq/outside/diagnostics.h>
 #include <tq/project/tide_base.h>
 
 #include "causalize.h"
@@ -38,35 +40,14 @@ void RemoveGenerated(const std::string& folder) {
   }
 }
 
-// The whole content through a part file renamed at the end.
-void WriteWhole(const fs::path& path, const std::string& content) {
-  const fs::path part = path.string() + ".part";
-  {
-    std::ofstream out(part, std::ios::binary | std::ios::trunc);
-    out.write(content.data(), static_cast<std::streamsize>(content.size()));
-    out.close();
-    if (!out) throw Exception("cannot write " + part.string());
-  }
-  std::error_code ec;
-  fs::rename(part, path, ec);
-  if (ec) {
-    fs::remove(part, ec);
-    throw Exception("cannot write " + path.string());
-  }
-}
-
-void WriteLog(const std::string& folder, const GenerateResult& r) {
-  std::string text;
-  for (const std::string& e : r.errors) text += e + "\n";
-  for (const std::string& w : r.warnings) text += w + "\n";
+void WriteLog(const std::string& folder, const GenerateResult& r, std::ostream* echo) {
+  outside::DiagnosticList log(echo, r.errors.size() + r.warnings.size() + 1);
+  for (const Diagnostic& d : r.errors) log.Add({d.where, 0, 0, outside::Severity::Error, d.message});
+  for (const Diagnostic& d : r.warnings) log.Add({d.where, 0, 0, outside::Severity::Warning, d.message});
   try {
-    WriteWhole(fs::path(folder) / LogFileName, text);
+    log.WriteFile((fs::path(folder) / LogFileName).string());
   } catch (const std::exception&) {
   }
-}
-
-std::string Line(const std::string& where, const char* severity, const std::string& message) {
-  return (where.empty() ? std::string("model") : where) + ": " + severity + ": " + message;
 }
 
 }  // namespace
@@ -78,6 +59,7 @@ const std::vector<std::string>& GeneratedFilePatterns() {
 }
 
 GenerateResult GenerateFromBase(TtqlBase& db, const std::string& folder, const GenerateOptions& options) {
+  const std::string model = "model";
   GenerateResult result;
   RemoveGenerated(folder);
   try {
@@ -92,25 +74,27 @@ GenerateResult GenerateFromBase(TtqlBase& db, const std::string& folder, const G
     std::vector<OutputFile> files = EmitPascal(flat, model, emit);
     files.push_back({"dll.tmp", ""});
     files.push_back({ListingFileName, Listing(flat, model)});
-    for (const Warning& w : flat.Warnings()) result.warnings.push_back(Line(w.where, "warning", w.message));
+    for (const Warning& w : flat.Warnings()) result.warnings.push_back({w.where, w.message});
     // The program last: it exists only when every unit it uses does.
     std::stable_partition(files.begin(), files.end(), [](const OutputFile& f) { return f.name != "model.dpr"; });
     for (const OutputFile& f : files) {
-      WriteWhole(fs::path(folder) / f.name, f.content);
+      outside::WriteFileAtomically((fs::path(folder) / f.name).string(), f.content);
       result.files.push_back(f.name);
     }
     result.model = std::move(model);
     result.ok = true;
   } catch (const GenError& e) {
-    result.errors.push_back(Line(e.Where(), "error", e.what()));
+    result.errors.push_back({e.Where().empty() ? model : e.Where(), e.what()});
+    result.internal = e.Number() == msg::Internal;
   } catch (const std::exception& e) {
-    result.errors.push_back(Line("", "error", Message(msg::Internal, {e.what()})));
+    result.errors.push_back({model, Message(msg::Internal, {e.what()})});
+    result.internal = true;
   }
   if (!result.ok) {
     RemoveGenerated(folder);
     result.files.clear();
   }
-  WriteLog(folder, result);
+  WriteLog(folder, result, options.echo);
   return result;
 }
 
@@ -123,9 +107,9 @@ GenerateResult GenerateFromFile(const std::string& baseFile, const std::string& 
     db.Open(baseFile);
   } catch (const std::exception& e) {
     GenerateResult r;
-    r.errors.push_back(Line("", "error", e.what()));
+    r.errors.push_back({baseFile, e.what()});
     RemoveGenerated(folder);
-    WriteLog(folder, r);
+    WriteLog(folder, r, options.echo);
     return r;
   }
   GenerateResult r = GenerateFromBase(db, folder, options);

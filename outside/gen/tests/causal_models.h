@@ -88,4 +88,22 @@ inline void BuildVectors(ModelBuilder& b) {
   b.SetModel(m);
 }
 
+// Equations calling a function of their class and functions of the project with conditions, loops
+// and locals: y = sq(x) + clip(x, -1, 1) + sumto(3) with x' = 1, x(0) = -2.
+inline void BuildFunctions(ModelBuilder& b) {
+  using K = ModelBuilder::Kind;
+  b.Function(NullOid,
+             "function clip(in x: double; in lo: double; in hi: double) return double is\n"
+             "begin\n  if x < lo then return lo; elsif x > hi then return hi; end if;\n  return x;\nend clip;");
+  b.Function(NullOid,
+             "function sumto(in n: integer) return double is s: double := 0;\n"
+             "begin\n  for i in 1..n loop s := s + i; end loop;\n  return s;\nend sumto;");
+  const TOID m = b.Class("Functions");
+  b.Declare(m, K::State, {"x: double := -2;"});
+  b.Declare(m, K::Output, {"y: double;"});
+  b.Function(m, "function sq(in a: double) return double is\nbegin\n  return a*a;\nend sq;");
+  b.Equations(m, {"x' = 1;", "y = sq(x) + clip(x, -1, 1) + sumto(3);", "unknown x, y;"});
+  b.SetModel(m);
+}
+
 }  // namespace tq::testing

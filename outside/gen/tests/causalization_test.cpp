@@ -21,7 +21,7 @@ class Causalization : public GenTest, public ::testing::WithParamInterface<Causa
 TEST_P(Causalization, GivesTheBlocksInOrder) {
   ASSERT_NO_THROW(GetParam().build(*build));
   const gen::GenerateResult r = Generate();
-  ASSERT_TRUE(r.ok) << ::testing::PrintToString(r.errors);
+  ASSERT_TRUE(r.ok) << ErrorsOf(r);
   std::vector<std::string> blocks;
   for (const gen::Block& b : r.model.blocks) {
     std::string text = gen::BlockFormName(b.form);

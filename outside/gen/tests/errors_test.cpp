@@ -6,6 +6,8 @@
 #include <functional>
 
 #include <tq/base/list.h>
+#include <tq/lang/typedef.h>
+#include <tq/testing/trees.h>
 #include <tq/model/model.h>
 #include <tq/project/ide_class.h>
 #include <tq/translate/check_mode.h>
@@ -83,11 +85,31 @@ void UnsupportedFunction(ModelBuilder& b) {
   b.SetModel(m);
 }
 
+// A class whose vector's size is its parameter n (a size expression, as a structure diagram's port
+// sized by a parameter stores it).
+TOID SizedClass(ModelBuilder& b) {
+  const TOID sized = b.Class("Sized");
+  const TOID n = b.Declare(sized, K::Parameter, {"n: integer := 3;"})[0];
+  const TOID v = b.Declare(sized, K::State, {"v: vector[3];"})[0];
+  d_Database& db = b.Db();
+  Owned<TParameter> param = FetchSchemaAs<TParameter>(&db, n);
+  TypeDefPtr def = MakeTypeDef(&db, vectorET, 0, 1);
+  def->SetRowsExpr(MakeRef(&db, param.get()));
+  def->Insert();
+  Owned<TState> state = FetchSchemaAs<TState>(&db, v);
+  if (OidIsAssigned(state->TypeDefOid())) db.DeleteObjectById(state->TypeDefOid());
+  state->SetTypeDefOid(def->Oid());
+  state->Update();
+  b.Equations(sized, {"v' = -v;", "unknown v;"});
+  return sized;
+}
+
+// The instance sets the size to a value known only while the model runs.
 void SizeNotComputable(ModelBuilder& b) {
-  const TOID m = b.Class("Model");
-  b.Declare(m, K::Parameter, {"n: integer := trunc(Time);"});
-  b.Declare(m, K::State, {"v: vector[n];"});
-  b.Equations(m, {"v' = -v;", "unknown v;"});
+  const TOID sized = SizedClass(b);
+  const TOID m = b.Class("Model", " CGI");
+  b.Instance(m, "s", sized, {{"n", "trunc(Time)"}});
+  b.Equations(m, {"unknown ;"});
   b.SetModel(m);
 }
 
@@ -188,13 +210,31 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"recursive_structure", RecursiveStructure, gen::msg::RecursiveStructure, "Node => Node", false},
         BadCase{"needs_differentiation", NeedsDifferentiation, gen::msg::NeedsDifferentiation, "(1)", false},
         BadCase{"unsupported_function", UnsupportedFunction, gen::msg::UnsupportedFunction, "INTEGRAL", false},
-        BadCase{"size_not_computable", SizeNotComputable, gen::msg::SizeNotComputable, "v", false},
+        BadCase{"size_not_computable", SizeNotComputable, gen::msg::SizeNotComputable, "s.v", false},
         BadCase{"local_class_outside", LocalClassOutside, gen::msg::LocalClassOutside, "Part", false},
         BadCase{"class_not_found", ClassNotFound, gen::msg::ClassNotFound, "model (Model)", true},
         BadCase{"iteration_literal", IterationLiteral, gen::msg::UnsupportedConstruct, "итеративный литерал", false},
         BadCase{"section_lost_an_equation", SectionLostAnEquation, gen::msg::AnalysisFailed, "Недоопределенная", true},
         BadCase{"parameters_defining_each_other", ParametersDefiningEachOther, gen::msg::InitialCycle, "a", true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Each instance gives the size its own actual value.
+TEST_F(GenTest, SizesComeFromTheInstancesActualValues) {
+  const TOID sized = SizedClass(*build);
+  const TOID m = build->Class("Model", " CGI");
+  build->Instance(m, "a", sized, {{"n", "2"}});
+  build->Instance(m, "b", sized, {{"n", "4"}});
+  build->Instance(m, "c", sized);
+  build->Equations(m, {"unknown ;"});
+  build->SetModel(m);
+  const gen::GenerateResult r = Generate();
+  ASSERT_TRUE(r.ok) << ErrorsOf(r);
+  std::vector<std::pair<std::string, int>> sizes;
+  for (const gen::FlatVar& v : r.model.vars)
+    if (v.array) sizes.push_back({v.name, v.rows});
+  EXPECT_EQ(sizes, (std::vector<std::pair<std::string, int>>{{"a.v", 2}, {"a.v'", 2}, {"b.v", 4}, {"b.v'", 4},
+                                                              {"c.v", 3}, {"c.v'", 3}}));
+}
 
 // An input that nothing drives keeps its initial value: a warning, and the model is generated.
 TEST_F(GenTest, AnInputLeftOpenIsAWarning) {
@@ -204,10 +244,10 @@ TEST_F(GenTest, AnInputLeftOpenIsAWarning) {
   build->Equations(m, {"unknown ;"});
   build->SetModel(m);
   const gen::GenerateResult r = Generate();
-  ASSERT_TRUE(r.ok) << ::testing::PrintToString(r.errors);
+  ASSERT_TRUE(r.ok) << ErrorsOf(r);
   ASSERT_EQ(r.warnings.size(), 1u);
-  EXPECT_EQ(r.warnings[0], "model.a (Pass): warning: " + gen::Message(gen::msg::InputNotConnected, {"a.u"}));
-  EXPECT_NE(Read(gen::LogFileName).find(r.warnings[0]), std::string::npos);
+  EXPECT_EQ(r.warnings[0].Text(true), "model.a (Pass): warning: " + gen::Message(gen::msg::InputNotConnected, {"a.u"}));
+  EXPECT_NE(Read(gen::LogFileName).find(r.warnings[0].Text(true)), std::string::npos);
   EXPECT_TRUE(Exists("model.dpr"));
 }
 

@@ -14,6 +14,13 @@
 
 namespace tq::testing {
 
+// The errors of a generation, one a line.
+inline std::string ErrorsOf(const gen::GenerateResult& r) {
+  std::string text;
+  for (const gen::Diagnostic& d : r.errors) text += d.Text() + "\n";
+  return text;
+}
+
 class GenTest : public ::testing::Test {
  protected:
   void SetUp() override {

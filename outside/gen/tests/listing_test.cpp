@@ -21,7 +21,7 @@ class GoldenListing : public GenTest, public ::testing::WithParamInterface<Golde
 TEST_P(GoldenListing, MatchesTheReviewedListing) {
   ASSERT_NO_THROW(GetParam().build(*build));
   const gen::GenerateResult r = Generate();
-  ASSERT_TRUE(r.ok) << ::testing::PrintToString(r.errors);
+  ASSERT_TRUE(r.ok) << ErrorsOf(r);
   const std::string golden = std::string(TQ_GOLDEN_DIR) + "/" + GetParam().name + ".lst";
   EXPECT_EQ(Read(gen::ListingFileName), TempDir::Read(golden)) << "golden file " << golden;
 }

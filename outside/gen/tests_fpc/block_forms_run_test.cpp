@@ -1,9 +1,11 @@
 // The small models of the sort's rules compiled and run: Newton blocks across instances and through a
 // link, affine and non-affine scalar equations, vector equations and an element of a vector.
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
 #include "causal_models.h"
+#include "random_diagrams.h"
 #include "simulation.h"
 
 namespace tq::testing {
@@ -58,8 +60,26 @@ INSTANTIATE_TEST_SUITE_P(
                 {{"v[1]", [](double t) { return std::exp(-t); }, 1e-6},
                  {"v[3]", [](double t) { return 3 * std::exp(-t); }, 3e-6},
                  {"w[2]", [](double t) { return 4 * std::exp(-t) + 1; }, 4e-6},
-                 {"s", [](double t) { return 4 * std::exp(-t) + 1; }, 4e-6}}}),
+                 {"s", [](double t) { return 4 * std::exp(-t) + 1; }, 4e-6}}},
+        RunCase{"user_functions", BuildFunctions,
+                {{"y", [](double t) { const double x = t - 2; return x * x + std::clamp(x, -1.0, 1.0) + 6; }, 1e-9}}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace tq::testing
+
+namespace tq::testing {
+namespace {
+
+// The units of random block diagrams compile: a compile failure is always the generator's fault.
+class RandomDiagramCompiles : public SimulationTest, public ::testing::WithParamInterface<std::uint32_t> {};
+
+TEST_P(RandomDiagramCompiles, Compiles) {
+  ASSERT_NO_THROW(BuildRandomDiagram(*build, GetParam()));
+  EXPECT_TRUE(Build());
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, RandomDiagramCompiles, ::testing::Values(3u, 17u, 29u, 41u, 53u));
 
 }  // namespace
 }  // namespace tq::testing

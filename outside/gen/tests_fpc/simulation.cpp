@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include <tq/base/process.h>
+#include <tq/pascal/tool_run.h>
 
 namespace tq::testing {
 
@@ -39,16 +40,26 @@ Results ReadResults(const std::string& path) {
   return r;
 }
 
+std::string CompilerConfig(const std::string& modelFolder, const std::string& installation) {
+  const std::string q = "\"" + modelFolder + "\"";
+  const std::string folders = q + ";\"" + installation + "/Units\";\"" + installation + "/D3\"";
+  return "/B\r\n/L\r\n/Dwin32\r\n/E" + q + "\r\n/I" + q + "\r\n/U" + folders + "\r\n/R" + folders +
+         "\r\n/$A-,B-,C-,D-,E-,F-,G+,H+,I-,J+,K-,L-,M-,N+,O+,P+,Q-,R-,T-,U-,V+,W+,X+,Y-,Z1\r\n"
+         "/$MINSTACKSIZE $00004000}\r\n/$MAXSTACKSIZE $00100000}\r\n/$IMAGEBASE $00400000}\r\n/$APPTYPE GUI}\r\n";
+}
+
 bool SimulationTest::Build() {
-  const gen::GenerateResult g = Generate();
-  EXPECT_TRUE(g.ok) << ::testing::PrintToString(g.errors);
-  if (!g.ok) return false;
-  int code = -1;
-  const TStrings argv = {TQ_FPC, "-O2", "-l-", "-v0ew", "-Fu" + std::string(TQ_STAGE_DIR) + "/Units",
-                         "-FU" + modelDir, "-o" + ModelFile("model.exe"), ModelFile("model.dpr")};
-  EXPECT_TRUE(ExecArgvAndWait(argv, code));
-  EXPECT_EQ(code, 0) << "fpc failed on the generated units in " << modelDir;
-  return code == 0;
+  db->SaveTo(ModelFile("tmp.tqb"));
+  const std::string stage = TQ_STAGE_DIR;
+  const pascal::ToolRun gen =
+      pascal::RunTool({stage + "/bin/tqw_gen.exe", ModelFile("tmp.tqb"), "no"}, modelDir, ModelFile("gen.txt"));
+  EXPECT_TRUE(gen.started);
+  EXPECT_EQ(gen.exitCode, 0) << TempDir::Read(ModelFile("gen.txt"));
+  if (gen.exitCode != 0) return false;
+  dir.Write("Tmp/Dcc32.cfg", CompilerConfig(modelDir, stage));
+  const pascal::ToolRun dcc = pascal::RunTool({stage + "/D3/Dcc32.exe", "model.dpr"}, modelDir, ModelFile("dcc.txt"));
+  EXPECT_EQ(dcc.exitCode, 0) << TempDir::Read(ModelFile("dcc.txt"));
+  return dcc.exitCode == 0 && Exists("model.exe");
 }
 
 int SimulationTest::Run(const std::vector<std::string>& settings, const std::vector<std::string>& extraArgs) {

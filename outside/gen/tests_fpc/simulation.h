@@ -21,9 +21,15 @@ struct Results {
 };
 Results ReadResults(const std::string& path);
 
+// The compiler configuration the environment writes beside the model (its twelve lines).
+std::string CompilerConfig(const std::string& modelFolder, const std::string& installation);
+
 class SimulationTest : public GenTest {
  protected:
-  // Generates and compiles; false (with the reasons as test failures) when either fails.
+  // Builds the model as the environment does, through the programs of the development installation:
+  // the base saved as tmp.tqb in the model folder, bin/tqw_gen.exe run on it, the compiler
+  // configuration written, D3/Dcc32.exe run on model.dpr. False (with the reasons as test failures)
+  // when a step fails.
   bool Build();
   // Runs model.exe with the settings lines as the project's settings file and -P naming the project;
   // its exit code.

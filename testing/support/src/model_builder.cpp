@@ -11,6 +11,7 @@
 #include <tq/model/var_def_proc.h>
 #include <tq/project/ide_class.h>
 #include <tq/project/project_base.h>
+#include <tq/translate/fun_compiler.h>
 
 namespace tq::testing {
 
@@ -96,6 +97,25 @@ std::vector<TOID> ModelBuilder::Declare(TOID cls, Kind kind, const std::vector<s
   }
   c->Update();
   return ids;
+}
+
+TOID ModelBuilder::Function(TOID cls, const std::string& text) {
+  Owned<TFunction> f = MakeOwned<TFunction>(&db_);
+  f->Insert();
+  Owned<TActiveDynObjectClass> c = OidIsAssigned(cls) ? FetchSchemaAs<TActiveDynObjectClass>(&db_, cls) : nullptr;
+  if (c) {
+    c->Functions()->Append(f.get());
+    c->Update();
+  } else {
+    db_.FPL()->Append(f.get());
+  }
+  TFunCompiler compiler(c.get(), f.get());
+  TStrings lines{text};
+  std::string message;
+  if (const std::int32_t at = compiler.Compile(lines, message); at != -1)
+    throw Exception("function at " + std::to_string(at) + ": " + message);
+  declaring_.erase(cls);
+  return f->Oid();
 }
 
 void ModelBuilder::Equations(TOID cls, const std::vector<std::string>& lines) {

@@ -5,6 +5,7 @@
 // the units, the program model.dpr, the list of libraries dll.tmp and the listing model.lst; its
 // diagnostics go to tqw_gen.log there. On any error it writes none of the program's files (and
 // removes those an earlier run left), so a stale model.dpr is never compiled.
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,9 @@
 
 namespace tq {
 class TtqlBase;
+}
+namespace tq::outside {
+class InstallLayout;
 }
 
 namespace tq::gen {
@@ -22,13 +26,24 @@ struct GenerateOptions {
   // The most statements in one procedure and procedures in one unit of the generated sources.
   int statementsPerProcedure = 500;
   int proceduresPerUnit = 20;
+  // Where the diagnostics are echoed as they are written (nullptr: nowhere).
+  std::ostream* echo = nullptr;
+};
+
+// One line of the log: where (the node and its class, "model.r1 (Resistor)") and what.
+struct Diagnostic {
+  std::string where;
+  std::string message;
+  // "<where>: error: <message>"
+  std::string Text(bool warning = false) const { return where + (warning ? ": warning: " : ": error: ") + message; }
 };
 
 struct GenerateResult {
   bool ok = false;
-  // "<where>: <message>", where names the node and its class.
-  std::vector<std::string> errors;
-  std::vector<std::string> warnings;
+  // The failure was not the input's fault (exit code 4).
+  bool internal = false;
+  std::vector<Diagnostic> errors;
+  std::vector<Diagnostic> warnings;
   FlatModel model;
   // The files written, by name.
   std::vector<std::string> files;
@@ -41,6 +56,13 @@ GenerateResult GenerateFromBase(TtqlBase& db, const std::string& folder, const G
 // result.
 GenerateResult GenerateFromFile(const std::string& baseFile, const std::string& searchFolders,
                                 const GenerateOptions& options = {});
+
+// The program tqw_gen: the arguments after its name ("<model folder>/tmp.tqb" and "no" or "yes"), the
+// installation it belongs to, where its diagnostics are echoed; its exit code (0 done, 1 the model
+// is refused, 2 a wrong command line or a missing base, 4 an internal error). The search folders of
+// the base are TQW_SEARCH_FOLDERS, else the installation's Lib folder and the project folder (the
+// parent of the model folder).
+int Main(const std::vector<std::string>& args, const outside::InstallLayout& install, std::ostream& err);
 
 // The names of the files a generation writes into the model folder, patterns with "*".
 const std::vector<std::string>& GeneratedFilePatterns();

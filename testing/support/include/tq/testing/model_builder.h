@@ -47,6 +47,9 @@ class ModelBuilder {
   // Declarations ("g: double := 9.81;") of one kind, read in the class scope: later lines and later
   // calls see the names declared before.
   std::vector<TOID> Declare(TOID cls, Kind kind, const std::vector<std::string>& lines);
+  // A function or procedure compiled from its whole text ("function f(in a: double) return double
+  // is begin return a*a; end f;"): of the class, or of the project when cls is the null id.
+  TOID Function(TOID cls, const std::string& text);
   // The class's equation section compiled from its lines ("x' = -x;", "unknown x;").
   void Equations(TOID cls, const std::vector<std::string>& lines);
   // The initial value of one derivative the section needs ("phi'" and "0.5"): the right side of its
