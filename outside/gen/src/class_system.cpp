@@ -161,7 +161,6 @@ Side Translated(TExpression* e, ClassSystem& system) {
   ExprTranslator tr(NameOf);
   Side s = tr.Translate(e);
   system.temps.Merge(tr.UsedTemps());
-  system.functions.insert(tr.Functions().begin(), tr.Functions().end());
   return s;
 }
 
@@ -231,7 +230,6 @@ void TranslateEquations(TtqEquationsSet& set, ClassSystem& system) {
           t.a = a;
           t.b = Sum(l->b, r->b, true);
           system.temps.Merge(tr.UsedTemps());
-          system.functions.insert(tr.Functions().begin(), tr.Functions().end());
         }
       }
     }

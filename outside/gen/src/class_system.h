@@ -63,7 +63,6 @@ struct ClassSystem {
   // Actual values of the instances of the class's structure, by instance.
   std::map<TOID, std::vector<ValueTemplate>> actuals;
   Temps temps;
-  std::set<TOID> functions;
 };
 
 // Names a reference node of the class's trees as a hole; raises GenError for one that names nothing

@@ -18,6 +18,13 @@ namespace {
 // A statement of a procedure (one or more lines, each ended by a line end).
 using Statement = std::string;
 
+// A text of the model as a comment of the generated code: a brace in it would end the comment.
+std::string Commented(const std::string& text) {
+  std::string out = "{ ";
+  for (char c : text) out += c == '}' ? ')' : c == '{' ? '(' : c;
+  return out + " }";
+}
+
 // Procedures of at most so many statements, units of at most so many procedures.
 class UnitWriter {
  public:
@@ -124,7 +131,7 @@ std::vector<OutputFile> EmitPascal(const Flattener& flat, const FlatModel& model
       const FlatEquation& e = model.equations[b.equations[0]];
       const EquationTemplate& t = flat.TemplateOf(e);
       const Side& value = t.ExplicitValue();
-      evaluate.push_back("  { " + model.nodes[e.node].Display() + ": " + e.text + " }\n" +
+      evaluate.push_back("  " + Commented(model.nodes[e.node].Display() + ": " + e.text) + "\n" +
                          Assignment(fill, model, e.unknown, fill.Fill(e.node, value.pre),
                                     fill.Fill(e.node, ExprTranslator::Convert(value, t.unknownType))));
       continue;
@@ -134,7 +141,7 @@ std::vector<OutputFile> EmitPascal(const Flattener& flat, const FlatModel& model
       const FlatEquation& e = model.equations[b.equations[0]];
       const EquationTemplate& t = flat.TemplateOf(e);
       solved.push_back({0, "nil", {}, names});
-      evaluate.push_back("  { " + model.nodes[e.node].Display() + ": " + e.text + " }\n  " + fill.Slot(e.unknown) +
+      evaluate.push_back("  " + Commented(model.nodes[e.node].Display() + ": " + e.text) + "\n  " + fill.Slot(e.unknown) +
                          " := AffineSolve(" + fill.Fill(e.node, *t.a) + ", " +
                          (t.b ? fill.Fill(e.node, *t.b) : std::string("0.0")) + ", " + std::to_string(index) + ");\n");
       continue;
@@ -153,7 +160,7 @@ std::vector<OutputFile> EmitPascal(const Flattener& flat, const FlatModel& model
     for (int k : b.equations) {
       const FlatEquation& e = model.equations[k];
       const EquationTemplate& t = flat.TemplateOf(e);
-      body += "  { " + model.nodes[e.node].Display() + ": " + e.text + " }\n";
+      body += "  " + Commented(model.nodes[e.node].Display() + ": " + e.text) + "\n";
       body += fill.Fill(e.node, t.left.pre) + fill.Fill(e.node, t.right.pre);
       const FlatVar& u = model.vars[e.unknown];
       if (t.unknownType == PasType::Mat) {
@@ -168,7 +175,7 @@ std::vector<OutputFile> EmitPascal(const Flattener& flat, const FlatModel& model
     }
     if (f != b.size) Refuse(msg::Internal, {"невязки блока " + names + ": " + std::to_string(f) + " из " + std::to_string(b.size)});
     eqs.AddProcedure("procedure " + s.residual + "(const z: TRealVector; var F: TRealVector);", body);
-    evaluate.push_back("  SolveBlock(" + std::to_string(index) + ");  { " + names + " }\n");
+    evaluate.push_back("  SolveBlock(" + std::to_string(index) + ");  " + Commented(names) + "\n");
     solved.push_back(std::move(s));
   }
   const std::vector<std::string> eval = eqs.AddStatements("Eval", evaluate);

@@ -47,8 +47,8 @@ struct TypeOfVar {
   bool skip = false;  // signals: no slots (their routes come with the charts)
 };
 
-TypeOfVar TypeOf(TVariable& v, const std::string& name) {
-  switch (v.TypeCode()) {
+TypeOfVar TypeOf(std::uint16_t typeCode, const std::string& name) {
+  switch (typeCode) {
     case 0:
     case 1: return {SlotKind::Real, false, false};
     case 2:
@@ -152,7 +152,7 @@ void Flattener::Run() {
     for (TOID id : ElementIds(db_.CNL())) {
       Owned<TVariable> v = FetchSchemaAs<TVariable>(&db_, id);
       if (!v) continue;
-      const TypeOfVar t = TypeOf(*v, v->NameText());
+      const TypeOfVar t = TypeOf(v->TypeCode(), v->NameText());
       if (t.array || t.skip) continue;
       FlatVar fv;
       fv.name = v->NameText();
@@ -205,15 +205,14 @@ void Flattener::BuildTree() {
       for (TOID a : p.aliases) childOf_[p.parent][a] = n;
     }
     const std::string where = model_.nodes[n].Display();
-    Owned<TideADOClass> cls =
-        Fetch<TActiveDynObjectClass>(&db_, p.classId) ? FetchSchemaAs<TideADOClass>(&db_, p.classId) : nullptr;
-    if (!cls) {
+    const Shape* shape = ShapeOf(p.classId);
+    if (shape == nullptr) {
       GenError e(msg::ClassNotFound, Message(msg::ClassNotFound, {OidToStr(p.classId)}));
       e.SetWhereOnce(where);
       throw e;
     }
-    model_.nodes[n].className = cls->NameText();
-    const std::string located = where + " (" + cls->NameText() + ")";
+    model_.nodes[n].className = shape->name;
+    const std::string located = where + " (" + shape->name + ")";
     // A recursive structure: the class is met again on the way up.
     for (int up = p.parent; up >= 0; up = model_.nodes[up].parent)
       if (model_.nodes[up].classId == p.classId) {
@@ -228,40 +227,39 @@ void Flattener::BuildTree() {
         e.SetWhereOnce(located);
         throw e;
       }
-    // A local class lives inside a node of its enclosing class.
-    if (const TOID enclosing = cls->Owner()->GetTarget(); OidIsAssigned(enclosing)) {
+    // A local class lives inside a node of its enclosing class (or of a class derived from it).
+    if (OidIsAssigned(shape->enclosing)) {
       int found = -1;
+      Owned<TtqADOClass> outer = FetchSchemaAs<TtqADOClass>(&db_, shape->enclosing);
       for (int up = p.parent; up >= 0 && found < 0; up = model_.nodes[up].parent) {
+        if (model_.nodes[up].classId == shape->enclosing) {
+          found = up;
+          break;
+        }
         Owned<TtqADOClass> c = FetchSchemaAs<TtqADOClass>(&db_, model_.nodes[up].classId);
-        Owned<TtqADOClass> outer = FetchSchemaAs<TtqADOClass>(&db_, enclosing);
-        if (model_.nodes[up].classId == enclosing || (c && outer && c->InheritsFrom(outer.get()))) found = up;
+        if (c && outer && c->InheritsFrom(outer.get())) found = up;
       }
       if (found < 0) {
-        GenError e(msg::LocalClassOutside, Message(msg::LocalClassOutside, {cls->NameText()}));
+        GenError e(msg::LocalClassOutside, Message(msg::LocalClassOutside, {shape->name}));
         e.SetWhereOnce(located);
         throw e;
       }
       model_.nodes[n].enclosing = found;
     }
-    if (cls->IsHybrid() && cls->Chart()->NL()->Count() > 0) {
-      GenError e(msg::UnsupportedConstruct, Message(msg::UnsupportedConstruct, {"карта поведения", cls->NameText()}));
+    if (shape->chart) {
+      GenError e(msg::UnsupportedConstruct, Message(msg::UnsupportedConstruct, {"карта поведения", shape->name}));
       e.SetWhereOnce(located);
       throw e;
     }
     System(p.classId, located);
     model_.nodes[n].system = systemOf_[p.classId];
     // The children, the first instance first.
-    std::vector<Owned<TDevInst>> instances = cls->GetInstances(0);
-    std::set<TOID> overridden;
-    for (Owned<TDevInst>& inst : instances)
-      if (OidIsAssigned(inst->Reference()->GetTarget())) overridden.insert(inst->Reference()->GetTarget());
     std::vector<Pending> children;
-    for (Owned<TDevInst>& inst : instances) {
-      if (overridden.count(inst->Oid())) continue;
-      Pending c{n, (p.path.empty() ? "" : p.path + ".") + inst->NameText(), inst->ClassRef()->GetTarget(), inst->Oid(), {}};
-      if (OidIsAssigned(inst->Reference()->GetTarget())) c.aliases.push_back(inst->Reference()->GetTarget());
-      if (!Fetch<TActiveDynObjectClass>(&db_, c.classId)) {
-        GenError e(msg::ClassNotFound, Message(msg::ClassNotFound, {"экземпляра " + inst->NameText()}));
+    for (const Shape::Child& child : shape->children) {
+      Pending c{n, (p.path.empty() ? "" : p.path + ".") + child.name, child.cls, child.instance, {}};
+      if (OidIsAssigned(child.overridden)) c.aliases.push_back(child.overridden);
+      if (ShapeOf(c.classId) == nullptr) {
+        GenError e(msg::ClassNotFound, Message(msg::ClassNotFound, {"экземпляра " + child.name}));
         e.SetWhereOnce(located);
         throw e;
       }
@@ -269,6 +267,46 @@ void Flattener::BuildTree() {
     }
     for (auto it = children.rbegin(); it != children.rend(); ++it) work.push_back(std::move(*it));
   }
+}
+
+const Flattener::Shape* Flattener::ShapeOf(TOID classId) {
+  if (auto it = shapes_.find(classId); it != shapes_.end()) return it->second.get();
+  std::unique_ptr<Shape>& shape = shapes_[classId];
+  if (!Fetch<TActiveDynObjectClass>(&db_, classId)) return nullptr;
+  Owned<TideADOClass> cls = FetchSchemaAs<TideADOClass>(&db_, classId);
+  shape = std::make_unique<Shape>();
+  shape->name = cls->NameText();
+  shape->enclosing = cls->Owner()->GetTarget();
+  shape->chart = cls->IsHybrid() && cls->Chart()->NL()->Count() > 0;
+  std::vector<Owned<TDevInst>> instances = cls->GetInstances(0);
+  std::set<TOID> overridden;
+  for (Owned<TDevInst>& inst : instances)
+    if (OidIsAssigned(inst->Reference()->GetTarget())) overridden.insert(inst->Reference()->GetTarget());
+  for (Owned<TDevInst>& inst : instances)
+    if (!overridden.count(inst->Oid()))
+      shape->children.push_back({inst->NameText(), inst->ClassRef()->GetTarget(), inst->Oid(), inst->Reference()->GetTarget()});
+  std::set<TOID> seen;
+  // The end of a link names the port variable of the instance's class, or (in older bases) the
+  // instance's port record standing for it.
+  auto classPort = [&](TOID port) {
+    if (Owned<TItfInst> p = Fetch<TItfInst>(&db_, port)) return p->ClassPort()->GetTarget();
+    return port;
+  };
+  for (Owned<TtqADOClass>& c : Chain(&db_, classId)) {
+    const std::pair<d_List*, char> lists[] = {{c->PL(), 'P'}, {c->CL(), 'C'}, {c->IL(), 'I'}, {c->OL(), 'O'}, {c->SL(), 'S'}};
+    for (const auto& [list, letter] : lists)
+      for (TOID id : ElementIds(list)) {
+        if (!seen.insert(id).second) continue;
+        if (Owned<TVariable> v = FetchSchemaAs<TVariable>(&db_, id))
+          shape->vars.push_back({id, letter, v->NameText(), v->TypeCode(), v->TypeDefOid()});
+      }
+    for (TOID id : ElementIds(c->Structure()->Links()))
+      if (Owned<TLink> link = FetchSchemaAs<TLink>(&db_, id))
+        shape->links.push_back({link->NameText().empty() ? OidToStr(id) : link->NameText(), link->InstanceA()->GetTarget(),
+                                classPort(link->PortA()->GetTarget()), link->InstanceB()->GetTarget(),
+                                classPort(link->PortB()->GetTarget())});
+  }
+  return shape.get();
 }
 
 void Flattener::ReadRootActuals() {
@@ -296,12 +334,13 @@ void Flattener::AddVariables(int n) {
   const std::string located = node.Display() + " (" + node.className + ")";
   std::unique_ptr<TideClassVarProc> scope;
   Owned<TDevInst> instance;
-  auto sizeOf = [&](TVariable& v, std::int32_t& rows, std::int32_t& cols) {
-    TypeDefPtr def = TideVarProc::LoadTypeDef(&db_, v.TypeDefOid());
-    if (!def) Refuse(msg::SizeNotComputable, {prefix + v.NameText(), "нет определения типа"});
+  auto sizeOf = [&](const Shape::Var& v, std::int32_t& rows, std::int32_t& cols) {
+    TypeDefPtr def = TideVarProc::LoadTypeDef(&db_, v.typeDef);
+    if (!def) Refuse(msg::SizeNotComputable, {prefix + v.name, "нет определения типа"});
     rows = def->Rows();
-    cols = v.TypeCode() == 9 ? 1 : def->Cols();
+    cols = v.typeCode == 9 ? 1 : def->Cols();
     if (rows < 0 || cols < 0) {
+      // A size expression: worked out with the class's parameters as this node's instance sets them.
       if (!scope) {
         instance = n == 0 ? Owned<TDevInst>() : FetchSchemaAs<TDevInst>(&db_, node.instance);
         TDevInst* inst = n == 0 ? db_.PrjH()->RootInstance() : instance.get();
@@ -309,31 +348,23 @@ void Flattener::AddVariables(int n) {
       }
       VarProcessorScope in(scope.get());
       rows = def->GetRows();
-      if (v.TypeCode() != 9) cols = def->GetCols();
+      if (v.typeCode != 9) cols = def->GetCols();
     }
-    if (rows <= 0 || cols <= 0)
-      Refuse(msg::SizeNotComputable, {prefix + v.NameText(), def->GetMatrixSizeText()});
+    if (rows <= 0 || cols <= 0) Refuse(msg::SizeNotComputable, {prefix + v.name, def->GetMatrixSizeText()});
   };
   try {
-    for (Owned<TtqADOClass>& c : Chain(&db_, node.classId)) {
-      const std::pair<d_List*, char> lists[] = {{c->PL(), 'P'}, {c->CL(), 'C'}, {c->IL(), 'I'}, {c->OL(), 'O'}, {c->SL(), 'S'}};
-      for (const auto& [list, letter] : lists)
-        for (TOID id : ElementIds(list)) {
-          if (varOf_[n].count({id, 0})) continue;
-          Owned<TVariable> v = FetchSchemaAs<TVariable>(&db_, id);
-          if (!v) continue;
-          const TypeOfVar t = TypeOf(*v, prefix + v->NameText());
-          if (t.skip) continue;
-          FlatVar fv;
-          fv.name = prefix + v->NameText();
-          fv.node = n;
-          fv.variable = id;
-          fv.declared = letter;
-          fv.kind = t.kind;
-          fv.array = t.array;
-          if (t.array) sizeOf(*v, fv.rows, fv.cols);
-          varOf_[n][{id, 0}] = NewVar(std::move(fv));
-        }
+    for (const Shape::Var& v : ShapeOf(node.classId)->vars) {
+      const TypeOfVar t = TypeOf(v.typeCode, prefix + v.name);
+      if (t.skip) continue;
+      FlatVar fv;
+      fv.name = prefix + v.name;
+      fv.node = n;
+      fv.variable = v.id;
+      fv.declared = v.letter;
+      fv.kind = t.kind;
+      fv.array = t.array;
+      if (t.array) sizeOf(v, fv.rows, fv.cols);
+      varOf_[n][{v.id, 0}] = NewVar(std::move(fv));
     }
     // The derivatives the class's system uses: of its own variables here, of an enclosing class's in
     // that class's node.
@@ -360,6 +391,7 @@ void Flattener::AddVariables(int n) {
 void Flattener::AddLinks(int n) {
   const FlatNode& node = model_.nodes[n];
   const std::string located = node.Display() + " (" + node.className + ")";
+  // The var at one end (-1: an end without slots, a signal; -2: a missing end) and whether it delivers.
   auto end = [&](TOID instance, TOID port, bool& delivers) -> int {
     if (OidIsNull(instance)) {
       const int v = FindVar(n, port, 0);
@@ -368,37 +400,27 @@ void Flattener::AddLinks(int n) {
     }
     auto it = childOf_[n].find(instance);
     if (it == childOf_[n].end()) return -2;
-    // The end names the port variable of the instance's class, or (in older bases) the instance's
-    // port record standing for it.
-    TOID classPort = port;
-    if (Owned<TItfInst> p = Fetch<TItfInst>(&db_, port)) classPort = p->ClassPort()->GetTarget();
-    const int v = FindVar(it->second, classPort, 0);
+    const int v = FindVar(it->second, port, 0);
     delivers = v >= 0 && model_.vars[v].declared != 'I';
     return v;
   };
   try {
-    for (Owned<TtqADOClass>& c : Chain(&db_, node.classId)) {
-      for (TOID id : ElementIds(c->Structure()->Links())) {
-        Owned<TLink> link = FetchSchemaAs<TLink>(&db_, id);
-        if (!link) continue;
-        bool da = false, db = false;
-        const int a = end(link->InstanceA()->GetTarget(), link->PortA()->GetTarget(), da);
-        const int b = end(link->InstanceB()->GetTarget(), link->PortB()->GetTarget(), db);
-        const std::string name = link->NameText().empty() ? OidToStr(id) : link->NameText();
-        // An end without slots is a signal port (routed with the charts); a missing end or two ends
-        // that both deliver, or neither, is a link the environment's check refuses.
-        if (a == -1 || b == -1) continue;
-        if (a < 0 || b < 0 || da == db) Refuse(msg::UnsupportedConstruct, {"связь " + name, "Неверная связь"});
-        const int from = da ? a : b, to = da ? b : a;
-        const FlatVar& fv = model_.vars[from];
-        const FlatVar& tv = model_.vars[to];
-        if (fv.kind != tv.kind || fv.rows != tv.rows || fv.cols != tv.cols)
-          Refuse(msg::UnsupportedConstruct, {"связь " + name, "концы разных типов " + fv.name + " и " + tv.name});
-        const std::string text = "связь " + name + " (" + fv.name + " -> " + tv.name + ")";
-        if (reads_[to] >= 0) Refuse(msg::DefinedTwice, {tv.name, linkedBy_[to], text});
-        reads_[to] = from;
-        linkedBy_[to] = text;
-      }
+    for (const Shape::Link& link : ShapeOf(node.classId)->links) {
+      bool da = false, db = false;
+      const int a = end(link.instanceA, link.portA, da);
+      const int b = end(link.instanceB, link.portB, db);
+      if (a == -1 || b == -1) continue;
+      // A missing end, or two ends that both deliver or neither: a link the environment's check refuses.
+      if (a < 0 || b < 0 || da == db) Refuse(msg::UnsupportedConstruct, {"связь " + link.name, "Неверная связь"});
+      const int from = da ? a : b, to = da ? b : a;
+      const FlatVar& fv = model_.vars[from];
+      const FlatVar& tv = model_.vars[to];
+      if (fv.kind != tv.kind || fv.rows != tv.rows || fv.cols != tv.cols)
+        Refuse(msg::UnsupportedConstruct, {"связь " + link.name, "концы разных типов " + fv.name + " и " + tv.name});
+      const std::string text = "связь " + link.name + " (" + fv.name + " -> " + tv.name + ")";
+      if (reads_[to] >= 0) Refuse(msg::DefinedTwice, {tv.name, linkedBy_[to], text});
+      reads_[to] = from;
+      linkedBy_[to] = text;
     }
   } catch (GenError& e) {
     e.SetWhereOnce(located);

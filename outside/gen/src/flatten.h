@@ -2,6 +2,7 @@
 // The flattening of a project's model: the node tree from the root instance, the variables of every
 // node, links resolved into shared slots, the equations of every node with what they read, the roles,
 // the slots, and the initial values in the order they are worked out.
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -62,7 +63,32 @@ class Flattener {
   }
 
  private:
-  struct NodeVars;
+  // What the flattening needs of a class, read once however many nodes it has.
+  struct Shape {
+    std::string name;
+    TOID enclosing = NullOid;  // of a local class
+    bool chart = false;        // a hybrid class with a chart
+    struct Child {
+      std::string name;
+      TOID cls, instance, overridden;
+    };
+    std::vector<Child> children;  // the instances not overridden, the ancestors' first
+    struct Var {
+      TOID id;
+      char letter;
+      std::string name;
+      std::uint16_t typeCode;
+      TOID typeDef;
+    };
+    std::vector<Var> vars;  // the chain's, the most distant ancestor's first
+    struct Link {
+      std::string name;
+      TOID instanceA, portA, instanceB, portB;  // ports as class port variables
+    };
+    std::vector<Link> links;
+  };
+  // The shape of a class; none when no class is stored at the id.
+  const Shape* ShapeOf(TOID classId);
   void BuildTree();
   void ReadRootActuals();
   void AddVariables(int node);
@@ -72,6 +98,7 @@ class Flattener {
   void AssignSlots();
   void OrderInits();
   ClassSystem& System(TOID classId, const std::string& where);
+  std::map<TOID, std::unique_ptr<Shape>> shapes_;
   int FindVar(int node, TOID variable, std::int32_t order) const;
   int NewVar(FlatVar v);
 

@@ -310,7 +310,6 @@ Side ExprTranslator::Call(TExpression* e) {
     Ref f;
     f.kind = Ref::Kind::Function;
     f.variable = call->FunctionOid();
-    functions_.insert(f.variable);
     Code c = Code().Add(f);
     if (!args.empty()) c += "(" + argList() + ")";
     return Of(c, rt, pre);

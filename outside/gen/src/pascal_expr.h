@@ -8,7 +8,6 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <set>
 #include <string>
 
 #include <tq/gen/code.h>
@@ -56,8 +55,6 @@ class ExprTranslator {
   static Code Convert(const Side& side, PasType want);
 
   Temps& UsedTemps() { return temps_; }
-  // The user functions the translations call (their ids).
-  const std::set<TOID>& Functions() const { return functions_; }
 
  private:
   Side Literal(TExpression* e);
@@ -71,7 +68,6 @@ class ExprTranslator {
 
   RefNamer namer_;
   Temps temps_;
-  std::set<TOID> functions_;
   int depth_ = 0;
 };
 

@@ -106,4 +106,15 @@ inline void BuildFunctions(ModelBuilder& b) {
   b.SetModel(m);
 }
 
+// Cyrillic names, a string variable and a brace in a text of the model: none of them may reach the
+// compiler as anything but data.
+inline void BuildNamesAndTexts(ModelBuilder& b) {
+  using K = ModelBuilder::Kind;
+  const TOID m = b.Class("Текст");
+  b.Declare(m, K::State, {"скорость: double := 1;", "s: string := \"}{\";"});
+  b.Declare(m, K::Output, {"путь: double;"});
+  b.Equations(m, {"скорость' = -скорость;", "путь = if s = \"}{\" then 2*скорость else 0;", "unknown скорость, путь;"});
+  b.SetModel(m);
+}
+
 }  // namespace tq::testing

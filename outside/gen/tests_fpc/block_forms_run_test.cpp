@@ -61,6 +61,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {"v[3]", [](double t) { return 3 * std::exp(-t); }, 3e-6},
                  {"w[2]", [](double t) { return 4 * std::exp(-t) + 1; }, 4e-6},
                  {"s", [](double t) { return 4 * std::exp(-t) + 1; }, 4e-6}}},
+        RunCase{"names_and_texts", BuildNamesAndTexts,
+                {{"путь", [](double t) { return 2 * std::exp(-t); }, 2e-6}}},
         RunCase{"user_functions", BuildFunctions,
                 {{"y", [](double t) { const double x = t - 2; return x * x + std::clamp(x, -1.0, 1.0) + 6; }, 1e-9}}}),
     [](const auto& info) { return std::string(info.param.name); });
