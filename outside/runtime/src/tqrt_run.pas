@@ -39,7 +39,9 @@ function PowII(x, n: LongInt): LongInt;
 function PowRI(x: Double; n: LongInt): Double;
 function PowRR(x, e: Double): Double;
 { -b / a for the affine block Block; R2 naming its unknown when a is 0 (or no number). }
-function AffineSolve(a, b: Double; Block: LongInt): Double;
+function AffineSolve(a, b: Double; Block: LongInt): Double; inline;
+{ The failure of an affine block (AffineSolve's other path). }
+procedure AffineFailed(Block: LongInt);
 { The Newton block Block solved from the values its unknowns hold, which take the solution. }
 procedure SolveBlock(Block: LongInt);
 
@@ -68,6 +70,8 @@ type
     ColumnNames: array of string;
     Results: TResultsWriter;
     Log: TBufferedText;
+    { The slots of the states and algebraic variables, and the variable of each. }
+    FiniteSlots, FiniteVars: TIntVector;
     YOut: TRealVector;
     procedure Rhs(t: Double; const y: TRealVector; var dy: TRealVector);
     function StateName(Index: Integer): string;
@@ -232,10 +236,16 @@ end;
 
 { --- Blocks ------------------------------------------------------------------------------------------ }
 
+procedure AffineFailed(Block: LongInt);
+begin
+  RuntimeError(rmAlgebraicFailed, SimTime, [Current.D.Blocks[Block].Names], Current.D.Blocks[Block].Names);
+end;
+
 function AffineSolve(a, b: Double; Block: LongInt): Double;
 begin
-  if IsNan(a) or (Abs(a) <= 1E-300) then
-    RuntimeError(rmAlgebraicFailed, SimTime, [Current.D.Blocks[Block].Names], Current.D.Blocks[Block].Names);
+  { "not (|a| > 1E-300)" is true for a NaN too }
+  if not (Abs(a) > 1E-300) then
+    AffineFailed(Block);
   Result := -b / a;
 end;
 
@@ -300,14 +310,33 @@ begin
 end;
 
 procedure TRun.CheckFinite;
+const
+  ExponentBits = QWord($7FF0000000000000);
 var
-  k, e: Integer;
+  k, v, n: Integer;
 begin
-  for k := 0 to High(D.Vars) do
-    if (D.Vars[k].Kind = skReal) and (D.Vars[k].Role in [vrState, vrAlgebraic]) then
-      for e := 0 to D.Vars[k].Rows * D.Vars[k].Cols - 1 do
-        if IsNan(R[D.Vars[k].Slot + e]) or IsInfinite(R[D.Vars[k].Slot + e]) then
-          RuntimeError(rmNotFinite, SimTime, [D.Vars[k].Name], D.Vars[k].Name);
+  if FiniteSlots = nil then
+  begin
+    n := 0;
+    for v := 0 to High(D.Vars) do
+      if (D.Vars[v].Kind = skReal) and (D.Vars[v].Role in [vrState, vrAlgebraic]) then
+        Inc(n, D.Vars[v].Rows * D.Vars[v].Cols);
+    SetLength(FiniteSlots, n);
+    SetLength(FiniteVars, n);
+    n := 0;
+    for v := 0 to High(D.Vars) do
+      if (D.Vars[v].Kind = skReal) and (D.Vars[v].Role in [vrState, vrAlgebraic]) then
+        for k := 0 to D.Vars[v].Rows * D.Vars[v].Cols - 1 do
+        begin
+          FiniteSlots[n] := D.Vars[v].Slot + k;
+          FiniteVars[n] := v;
+          Inc(n);
+        end;
+  end;
+  { a NaN or an infinity has every exponent bit set }
+  for k := 0 to High(FiniteSlots) do
+    if (PQWord(@R[FiniteSlots[k]])^ and ExponentBits) = ExponentBits then
+      RuntimeError(rmNotFinite, SimTime, [D.Vars[FiniteVars[k]].Name], D.Vars[FiniteVars[k]].Name);
 end;
 
 procedure TRun.WriteRow;
