@@ -17,6 +17,8 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <tq/gen/generator.h>
 #include <tq/lang/ambient.h>
@@ -33,7 +35,6 @@ namespace tq {
 namespace {
 
 namespace fs = std::filesystem;
-using Kind = testing::ModelBuilder::Kind;
 
 constexpr int kInstances = 1000;
 constexpr int kStages = 1000;
@@ -41,90 +42,76 @@ constexpr int kStages = 1000;
 // The development installation beside this program's folder.
 std::string StageDir() { return (fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "stage").string(); }
 
+// A project file written from the template with what build makes in it.
+bool InProject(const std::string& path, const std::function<void(testing::ModelBuilder&)>& build) {
+  WriteProjectTemplate(path);
+  TideBase db;
+  db.Open(path);
+  {
+    testing::ModelBuilder b(db);
+    build(b);
+  }
+  db.CloseBase(true);
+  return true;
+}
+
 // A class of 10 equations: a chain of five lags driven by its input, their sums as its output.
 TOID ChainClass(testing::ModelBuilder& b, const std::string& name) {
-  const TOID c = b.Class(name);
-  b.Declare(c, Kind::Parameter, {"k: double := 1;"});
-  b.Declare(c, Kind::Input, {"u: double;"});
-  b.Declare(c, Kind::Output, {"y: double;"});
-  b.Declare(c, Kind::State, {"x1: double;", "x2: double;", "x3: double;", "x4: double;", "x5: double;",
-                             "a1: double;", "a2: double;", "a3: double;", "a4: double;"});
-  b.Equations(c, {"x1' = -x1 + u;", "x2' = -x2 + x1;", "x3' = -x3 + x2;", "x4' = -x4 + x3;", "x5' = -x5 + x4;",
-                  "a1 = k*x1;", "a2 = a1 + x2;", "a3 = a2 + x3;", "a4 = a3 + x4;", "y = a4 + x5;",
-                  "unknown x1, x2, x3, x4, x5, a1, a2, a3, a4, y;"});
-  return c;
+  return b.Continuous(name, {.parameters = {"k: double := 1;"},
+                             .inputs = {"u: double;"},
+                             .outputs = {"y: double;"},
+                             .states = {"x1: double;", "x2: double;", "x3: double;", "x4: double;", "x5: double;",
+                                        "a1: double;", "a2: double;", "a3: double;", "a4: double;"},
+                             .equations = {"x1' = -x1 + u;", "x2' = -x2 + x1;", "x3' = -x3 + x2;", "x4' = -x4 + x3;",
+                                           "x5' = -x5 + x4;", "a1 = k*x1;", "a2 = a1 + x2;", "a3 = a2 + x3;",
+                                           "a4 = a3 + x4;", "y = a4 + x5;",
+                                           "unknown x1, x2, x3, x4, x5, a1, a2, a3, a4, y;"}});
 }
 
 // 10^3 instances chained output to input: each of a class of its own (distinct) or all of one.
 bool BuildChainProject(const std::string& path, bool distinct) {
-  WriteProjectTemplate(path);
-  TideBase db;
-  db.Open(path);
-  testing::ModelBuilder b(db);
-  const TOID m = b.Class("Chain", " CGI");
-  TOID shared = distinct ? NullOid : ChainClass(b, "Stage");
-  for (int i = 0; i < kInstances; ++i) {
-    const TOID c = distinct ? ChainClass(b, "Stage" + std::to_string(i)) : shared;
-    b.Instance(m, "s" + std::to_string(i), c);
-    if (i > 0) b.Link(m, "s" + std::to_string(i - 1) + ".y", "s" + std::to_string(i) + ".u");
-  }
-  b.Equations(m, {"unknown ;"});
-  b.SetModel(m);
-  db.CloseBase(true);
-  return true;
+  return InProject(path, [distinct](testing::ModelBuilder& b) {
+    const TOID shared = distinct ? NullOid : ChainClass(b, "Stage");
+    std::vector<testing::ModelBuilder::Part> parts;
+    std::vector<std::pair<std::string, std::string>> links;
+    for (int i = 0; i < kInstances; ++i) {
+      parts.push_back({"s" + std::to_string(i), distinct ? ChainClass(b, "Stage" + std::to_string(i)) : shared});
+      if (i > 0) links.push_back({"s" + std::to_string(i - 1) + ".y", "s" + std::to_string(i) + ".u"});
+    }
+    b.Diagram("Chain", parts, links);
+  });
 }
 
 bool BuildPendulum(const std::string& path) {
-  WriteProjectTemplate(path);
-  TideBase db;
-  db.Open(path);
-  testing::ModelBuilder b(db);
-  const TOID m = b.Class("Pendulum");
-  b.Declare(m, Kind::Parameter, {"g: double := 9.81;"});
-  b.Declare(m, Kind::State, {"phi: double := 0.1;"});
-  b.Equations(m, {"phi'' = -g*sin(phi);", "unknown phi;"});
-  b.SetModel(m);
-  db.CloseBase(true);
-  return true;
+  return InProject(path, [](testing::ModelBuilder& b) {
+    b.SetModel(b.Continuous("Pendulum", {.parameters = {"g: double := 9.81;"},
+                                         .states = {"phi: double := 0.1;"},
+                                         .equations = {"phi'' = -g*sin(phi);", "unknown phi;"}}));
+  });
 }
 
 // The RC ladder: a unit source, then per stage a resistor from the node before and a capacitor whose
 // current is what flows in minus what flows on; the last stage's outflow open.
 bool BuildLadder(const std::string& path) {
-  WriteProjectTemplate(path);
-  TideBase db;
-  db.Open(path);
-  testing::ModelBuilder b(db);
-  const TOID source = b.Class("Source");
-  b.Declare(source, Kind::Output, {"v: double;"});
-  b.Equations(source, {"v = 1;"});
-  const TOID resistor = b.Class("Resistor");
-  b.Declare(resistor, Kind::Parameter, {"R: double := 1;"});
-  b.Declare(resistor, Kind::Input, {"va: double;", "vb: double;"});
-  b.Declare(resistor, Kind::Output, {"i: double;"});
-  b.Equations(resistor, {"i = (va - vb)/R;"});
-  const TOID node = b.Class("Node");
-  b.Declare(node, Kind::Parameter, {"C: double := 1;"});
-  b.Declare(node, Kind::Input, {"iin: double;", "iout: double := 0;"});
-  b.Declare(node, Kind::Output, {"v: double := 0;"});
-  b.Equations(node, {"C*v' = iin - iout;", "unknown v;"});
-  const TOID m = b.Class("Ladder", " CGI");
-  b.Instance(m, "src", source);
-  for (int k = 1; k <= kStages; ++k) {
-    b.Instance(m, "r" + std::to_string(k), resistor);
-    b.Instance(m, "c" + std::to_string(k), node);
-  }
-  for (int k = 1; k <= kStages; ++k) {
-    const std::string r = "r" + std::to_string(k), c = "c" + std::to_string(k);
-    b.Link(m, k == 1 ? "src.v" : "c" + std::to_string(k - 1) + ".v", r + ".va");
-    b.Link(m, c + ".v", r + ".vb");
-    b.Link(m, r + ".i", c + ".iin");
-    if (k < kStages) b.Link(m, "r" + std::to_string(k + 1) + ".i", c + ".iout");
-  }
-  b.Equations(m, {"unknown ;"});
-  b.SetModel(m);
-  db.CloseBase(true);
-  return true;
+  return InProject(path, [](testing::ModelBuilder& b) {
+    const TOID source = b.Continuous("Source", {.outputs = {"v: double;"}, .equations = {"v = 1;"}});
+    const TOID resistor = b.Continuous("Resistor", {.parameters = {"R: double := 1;"}, .inputs = {"va: double;", "vb: double;"},
+                                                    .outputs = {"i: double;"}, .equations = {"i = (va - vb)/R;"}});
+    const TOID node = b.Continuous("Node", {.parameters = {"C: double := 1;"}, .inputs = {"iin: double;", "iout: double := 0;"},
+                                            .outputs = {"v: double := 0;"}, .equations = {"C*v' = iin - iout;", "unknown v;"}});
+    std::vector<testing::ModelBuilder::Part> parts{{"src", source}};
+    std::vector<std::pair<std::string, std::string>> links;
+    for (int k = 1; k <= kStages; ++k) {
+      const std::string r = "r" + std::to_string(k), c = "c" + std::to_string(k);
+      parts.push_back({r, resistor});
+      parts.push_back({c, node});
+      links.push_back({k == 1 ? "src.v" : "c" + std::to_string(k - 1) + ".v", r + ".va"});
+      links.push_back({c + ".v", r + ".vb"});
+      links.push_back({r + ".i", c + ".iin"});
+      if (k < kStages) links.push_back({"r" + std::to_string(k + 1) + ".i", c + ".iout"});
+    }
+    b.Diagram("Ladder", parts, links);
+  });
 }
 
 // The same ladder written by hand over the runtime's integrator: the same tolerances, the same

@@ -204,67 +204,53 @@ void Flattener::BuildTree() {
       childOf_[p.parent][p.instance] = n;
       for (TOID a : p.aliases) childOf_[p.parent][a] = n;
     }
-    const std::string where = model_.nodes[n].Display();
     const Shape* shape = ShapeOf(p.classId);
     if (shape == nullptr) {
       GenError e(msg::ClassNotFound, Message(msg::ClassNotFound, {OidToStr(p.classId)}));
-      e.SetWhereOnce(where);
+      e.SetWhereOnce(model_.nodes[n].Display());
       throw e;
     }
     model_.nodes[n].className = shape->name;
-    const std::string located = where + " (" + shape->name + ")";
-    // A recursive structure: the class is met again on the way up.
-    for (int up = p.parent; up >= 0; up = model_.nodes[up].parent)
-      if (model_.nodes[up].classId == p.classId) {
-        std::vector<std::string> names;
-        for (int k = n; k >= 0; k = model_.nodes[k].parent) {
-          names.push_back(model_.nodes[k].className);
-          if (k == up) break;
-        }
-        std::string text;
-        for (auto it = names.rbegin(); it != names.rend(); ++it) text += (text.empty() ? "" : " => ") + *it;
-        GenError e(msg::RecursiveStructure, Message(msg::RecursiveStructure, {text}));
-        e.SetWhereOnce(located);
-        throw e;
-      }
-    // A local class lives inside a node of its enclosing class (or of a class derived from it).
-    if (OidIsAssigned(shape->enclosing)) {
-      int found = -1;
-      Owned<TtqADOClass> outer = FetchSchemaAs<TtqADOClass>(&db_, shape->enclosing);
-      for (int up = p.parent; up >= 0 && found < 0; up = model_.nodes[up].parent) {
-        if (model_.nodes[up].classId == shape->enclosing) {
-          found = up;
-          break;
-        }
-        Owned<TtqADOClass> c = FetchSchemaAs<TtqADOClass>(&db_, model_.nodes[up].classId);
-        if (c && outer && c->InheritsFrom(outer.get())) found = up;
-      }
-      if (found < 0) {
-        GenError e(msg::LocalClassOutside, Message(msg::LocalClassOutside, {shape->name}));
-        e.SetWhereOnce(located);
-        throw e;
-      }
-      model_.nodes[n].enclosing = found;
-    }
-    if (shape->chart) {
-      GenError e(msg::UnsupportedConstruct, Message(msg::UnsupportedConstruct, {"карта поведения", shape->name}));
-      e.SetWhereOnce(located);
-      throw e;
-    }
-    System(p.classId, located);
-    model_.nodes[n].system = systemOf_[p.classId];
-    // The children, the first instance first.
     std::vector<Pending> children;
-    for (const Shape::Child& child : shape->children) {
-      Pending c{n, (p.path.empty() ? "" : p.path + ".") + child.name, child.cls, child.instance, {}};
-      if (OidIsAssigned(child.overridden)) c.aliases.push_back(child.overridden);
-      if (ShapeOf(c.classId) == nullptr) {
-        GenError e(msg::ClassNotFound, Message(msg::ClassNotFound, {"экземпляра " + child.name}));
-        e.SetWhereOnce(located);
-        throw e;
+    AtNode(n, [&] {
+      // A recursive structure: the class is met again on the way up.
+      for (int up = p.parent; up >= 0; up = model_.nodes[up].parent)
+        if (model_.nodes[up].classId == p.classId) {
+          std::vector<std::string> names;
+          for (int k = n; k >= 0; k = model_.nodes[k].parent) {
+            names.push_back(model_.nodes[k].className);
+            if (k == up) break;
+          }
+          std::string text;
+          for (auto it = names.rbegin(); it != names.rend(); ++it) text += (text.empty() ? "" : " => ") + *it;
+          Refuse(msg::RecursiveStructure, {text});
+        }
+      // A local class lives inside a node of its enclosing class (or of a class derived from it).
+      if (OidIsAssigned(shape->enclosing)) {
+        int found = -1;
+        Owned<TtqADOClass> outer = FetchSchemaAs<TtqADOClass>(&db_, shape->enclosing);
+        for (int up = p.parent; up >= 0 && found < 0; up = model_.nodes[up].parent) {
+          if (model_.nodes[up].classId == shape->enclosing) {
+            found = up;
+            break;
+          }
+          Owned<TtqADOClass> c = FetchSchemaAs<TtqADOClass>(&db_, model_.nodes[up].classId);
+          if (c && outer && c->InheritsFrom(outer.get())) found = up;
+        }
+        if (found < 0) Refuse(msg::LocalClassOutside, {shape->name});
+        model_.nodes[n].enclosing = found;
       }
-      children.push_back(std::move(c));
-    }
+      if (shape->chart) Refuse(msg::UnsupportedConstruct, {"карта поведения", shape->name});
+      System(p.classId, Located(n));
+      model_.nodes[n].system = systemOf_[p.classId];
+      // The children, the first instance first.
+      for (const Shape::Child& child : shape->children) {
+        Pending c{n, (p.path.empty() ? "" : p.path + ".") + child.name, child.cls, child.instance, {}};
+        if (OidIsAssigned(child.overridden)) c.aliases.push_back(child.overridden);
+        if (ShapeOf(c.classId) == nullptr) Refuse(msg::ClassNotFound, {"экземпляра " + child.name});
+        children.push_back(std::move(c));
+      }
+    });
     for (auto it = children.rbegin(); it != children.rend(); ++it) work.push_back(std::move(*it));
   }
 }
@@ -309,6 +295,10 @@ const Flattener::Shape* Flattener::ShapeOf(TOID classId) {
   return shape.get();
 }
 
+std::string Flattener::Located(int n) const {
+  return model_.nodes[n].Display() + " (" + model_.nodes[n].className + ")";
+}
+
 void Flattener::ReadRootActuals() {
   TDevInst& root = *db_.PrjH()->RootInstance();
   ClassSystem& system = *systems_[model_.nodes[0].system];
@@ -323,7 +313,7 @@ void Flattener::ReadRootActuals() {
       if (target) rootActuals_.push_back(ValueTemplate{*target, TranslateStored(&db_, ap->ValueOid(), scope.get(), system)});
     }
   } catch (GenError& e) {
-    e.SetWhereOnce("model (" + model_.nodes[0].className + ")");
+    e.SetWhereOnce(Located(0));
     throw;
   }
 }
@@ -331,7 +321,6 @@ void Flattener::ReadRootActuals() {
 void Flattener::AddVariables(int n) {
   FlatNode& node = model_.nodes[n];
   const std::string prefix = node.path.empty() ? "" : node.path + ".";
-  const std::string located = node.Display() + " (" + node.className + ")";
   std::unique_ptr<TideClassVarProc> scope;
   Owned<TDevInst> instance;
   auto sizeOf = [&](const Shape::Var& v, std::int32_t& rows, std::int32_t& cols) {
@@ -352,7 +341,7 @@ void Flattener::AddVariables(int n) {
     }
     if (rows <= 0 || cols <= 0) Refuse(msg::SizeNotComputable, {prefix + v.name, def->GetMatrixSizeText()});
   };
-  try {
+  AtNode(n, [&] {
     for (const Shape::Var& v : ShapeOf(node.classId)->vars) {
       const TypeOfVar t = TypeOf(v.typeCode, prefix + v.name);
       if (t.skip) continue;
@@ -382,15 +371,11 @@ void Flattener::AddVariables(int n) {
         varOf_[baseVar.node][{variable, k}] = NewVar(std::move(d));
       }
     }
-  } catch (GenError& e) {
-    e.SetWhereOnce(located);
-    throw;
-  }
+  });
 }
 
 void Flattener::AddLinks(int n) {
   const FlatNode& node = model_.nodes[n];
-  const std::string located = node.Display() + " (" + node.className + ")";
   // The var at one end (-1: an end without slots, a signal; -2: a missing end) and whether it delivers.
   auto end = [&](TOID instance, TOID port, bool& delivers) -> int {
     if (OidIsNull(instance)) {
@@ -404,7 +389,7 @@ void Flattener::AddLinks(int n) {
     delivers = v >= 0 && model_.vars[v].declared != 'I';
     return v;
   };
-  try {
+  AtNode(n, [&] {
     for (const Shape::Link& link : ShapeOf(node.classId)->links) {
       bool da = false, db = false;
       const int a = end(link.instanceA, link.portA, da);
@@ -422,17 +407,12 @@ void Flattener::AddLinks(int n) {
       reads_[to] = from;
       linkedBy_[to] = text;
     }
-  } catch (GenError& e) {
-    e.SetWhereOnce(located);
-    throw;
-  }
+  });
 }
 
 void Flattener::AddEquations(int n) {
-  const FlatNode& node = model_.nodes[n];
-  const std::string located = node.Display() + " (" + node.className + ")";
   const ClassSystem& system = SystemOf(n);
-  try {
+  AtNode(n, [&] {
     for (std::size_t k = 0; k < system.equations.size(); ++k) {
       const EquationTemplate& t = system.equations[k];
       const int u = Resolve(n, t.unknown);
@@ -459,10 +439,7 @@ void Flattener::AddEquations(int n) {
       }
       model_.equations.push_back(std::move(fe));
     }
-  } catch (GenError& e) {
-    e.SetWhereOnce(located);
-    throw;
-  }
+  });
 }
 
 void Flattener::Resolve() {
@@ -481,25 +458,19 @@ void Flattener::Resolve() {
     vars[v].representative = r;
   }
   auto rep = [&](int v) { return vars[v].representative; };
-  auto where = [&](const FlatEquation& e) {
-    return model_.nodes[e.node].Display() + " (" + model_.nodes[e.node].className + ")";
-  };
   auto describe = [&](int eq) {
     const FlatEquation& e = model_.equations[eq];
-    return "уравнение " + where(e) + ": " + e.text;
+    return "уравнение " + Located(e.node) + ": " + e.text;
   };
   for (int k = 0; k < static_cast<int>(model_.equations.size()); ++k) {
     FlatEquation& e = model_.equations[k];
     const int u = rep(e.unknown);
-    try {
+    AtNode(e.node, [&] {
       if (u != e.unknown) Refuse(msg::DefinedTwice, {vars[e.unknown].name, linkedBy_[e.unknown], describe(k)});
       if (vars[u].definedBy >= 0) Refuse(msg::DefinedTwice, {vars[u].name, describe(vars[u].definedBy), describe(k)});
       if (vars[u].derivative >= 0)
         Refuse(msg::DefinedTwice, {vars[u].name, "уравнение " + vars[vars[u].derivative].name, describe(k)});
-    } catch (GenError& g) {
-      g.SetWhereOnce(where(e));
-      throw;
-    }
+    });
     vars[u].definedBy = k;
     e.unknown = u;
     std::vector<int> reads;
@@ -527,8 +498,7 @@ void Flattener::Resolve() {
       fv.role = Role::Algebraic;
     } else if (fv.declared == 'I') {
       fv.role = Role::Input;
-      const FlatNode& node = model_.nodes[fv.node];
-      warnings_.push_back({node.Display() + " (" + node.className + ")", Message(msg::InputNotConnected, {fv.name})});
+      warnings_.push_back({Located(fv.node), Message(msg::InputNotConnected, {fv.name})});
     } else {
       fv.role = Role::Discrete;
     }

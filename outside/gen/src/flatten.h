@@ -13,6 +13,7 @@
 #include <tq/translate/class_scopes.h>
 
 #include "class_system.h"
+#include "gen_error.h"
 
 namespace tq {
 class TtqlBase;
@@ -89,6 +90,18 @@ class Flattener {
   };
   // The shape of a class; none when no class is stored at the id.
   const Shape* ShapeOf(TOID classId);
+  // "model.r1 (Resistor)": where a refusal at a node happened.
+  std::string Located(int node) const;
+  // Runs f for the node: a refusal it raises is told where it happened.
+  template <class F>
+  void AtNode(int node, F f) {
+    try {
+      f();
+    } catch (GenError& e) {
+      e.SetWhereOnce(Located(node));
+      throw;
+    }
+  }
   void BuildTree();
   void ReadRootActuals();
   void AddVariables(int node);

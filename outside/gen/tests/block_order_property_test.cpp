@@ -43,11 +43,15 @@ TEST_P(BlockOrder, RespectsEveryDependencyAndKeepsEveryCycleInOneBlock) {
         for (std::size_t j = 0; j < n; ++j)
           if (reach[k][j]) reach[i][j] = 1;
   for (std::size_t i = 0; i < n; ++i)
-    for (std::size_t j = 0; j < n; ++j)
-      if (i != j) EXPECT_EQ(blockOf[i] == blockOf[j], reach[i][j] && reach[j][i]) << "equations " << i << ", " << j;
+    for (std::size_t j = 0; j < n; ++j) {
+      if (i == j) continue;
+      EXPECT_EQ(blockOf[i] == blockOf[j], reach[i][j] && reach[j][i]) << "equations " << i << ", " << j;
+    }
   for (const gen::Block& b : m.blocks) {
     const bool cyclic = b.equations.size() > 1 || reach[b.equations[0]][b.equations[0]];
-    if (cyclic) EXPECT_EQ(b.form, gen::BlockForm::Newton);
+    if (cyclic) {
+      EXPECT_EQ(b.form, gen::BlockForm::Newton);
+    }
     EXPECT_EQ(b.unknowns.size(), b.equations.size());
   }
 }

@@ -10,62 +10,25 @@ namespace tq::testing {
 
 // src.y = c; amp.y = k*u; snk.s' = u: one explicit block after the other.
 inline void BuildChain(ModelBuilder& b) {
-  using K = ModelBuilder::Kind;
-  const TOID source = b.Class("Source");
-  b.Declare(source, K::Parameter, {"c: double := 1;"});
-  b.Declare(source, K::Output, {"y: double;"});
-  b.Equations(source, {"y = c;"});
-  const TOID gain = b.Class("Gain");
-  b.Declare(gain, K::Parameter, {"k: double := 2;"});
-  b.Declare(gain, K::Input, {"u: double;"});
-  b.Declare(gain, K::Output, {"y: double;"});
-  b.Equations(gain, {"y = k*u;"});
-  const TOID sink = b.Class("Sink");
-  b.Declare(sink, K::Input, {"u: double;"});
-  b.Declare(sink, K::State, {"s: double := 0;"});
-  b.Equations(sink, {"s' = u;"});
-  const TOID m = b.Class("Chain", " CGI");
-  b.Instance(m, "snk", sink);
-  b.Instance(m, "amp", gain, {{"k", "2.5"}});
-  b.Instance(m, "src", source);
-  b.Link(m, "amp.y", "snk.u");
-  b.Link(m, "src.y", "amp.u");
-  b.Equations(m, {"unknown ;"});
-  b.SetModel(m);
+  const TOID source = b.Continuous("Source", {.parameters = {"c: double := 1;"}, .outputs = {"y: double;"}, .equations = {"y = c;"}});
+  const TOID gain = b.Continuous("Gain", {.parameters = {"k: double := 2;"}, .inputs = {"u: double;"},
+                                          .outputs = {"y: double;"}, .equations = {"y = k*u;"}});
+  const TOID sink = b.Continuous("Sink", {.inputs = {"u: double;"}, .states = {"s: double := 0;"}, .equations = {"s' = u;"}});
+  b.Diagram("Chain", {{"snk", sink}, {"amp", gain, {{"k", "2.5"}}}, {"src", source}},
+            {{"amp.y", "snk.u"}, {"src.y", "amp.u"}});
 }
 
 // a.x = 2 - a.u and b.y = b.u with a.x -> b.u and b.y -> a.u: x = y = 1, one Newton block.
 inline void BuildLoop(ModelBuilder& b) {
-  using K = ModelBuilder::Kind;
-  const TOID first = b.Class("First");
-  b.Declare(first, K::Input, {"u: double;"});
-  b.Declare(first, K::Output, {"x: double;"});
-  b.Equations(first, {"x = 2 - u;"});
-  const TOID second = b.Class("Second");
-  b.Declare(second, K::Input, {"u: double;"});
-  b.Declare(second, K::Output, {"y: double;"});
-  b.Equations(second, {"y = u;"});
-  const TOID m = b.Class("Loop", " CGI");
-  b.Instance(m, "a", first);
-  b.Instance(m, "b", second);
-  b.Link(m, "a.x", "b.u");
-  b.Link(m, "b.y", "a.u");
-  b.Equations(m, {"unknown ;"});
-  b.SetModel(m);
+  const TOID first = b.Continuous("First", {.inputs = {"u: double;"}, .outputs = {"x: double;"}, .equations = {"x = 2 - u;"}});
+  const TOID second = b.Continuous("Second", {.inputs = {"u: double;"}, .outputs = {"y: double;"}, .equations = {"y = u;"}});
+  b.Diagram("Loop", {{"a", first}, {"b", second}}, {{"a.x", "b.u"}, {"b.y", "a.u"}});
 }
 
 // g.y = 0.5*g.u + 1 with its output fed back into its input: y = 2, a Newton block of one.
 inline void BuildFeedback(ModelBuilder& b) {
-  using K = ModelBuilder::Kind;
-  const TOID half = b.Class("Half");
-  b.Declare(half, K::Input, {"u: double;"});
-  b.Declare(half, K::Output, {"y: double;"});
-  b.Equations(half, {"y = 0.5*u + 1;"});
-  const TOID m = b.Class("Feedback", " CGI");
-  b.Instance(m, "g", half);
-  b.Link(m, "g.y", "g.u");
-  b.Equations(m, {"unknown ;"});
-  b.SetModel(m);
+  const TOID half = b.Continuous("Half", {.inputs = {"u: double;"}, .outputs = {"y: double;"}, .equations = {"y = 0.5*u + 1;"}});
+  b.Diagram("Feedback", {{"g", half}}, {{"g.y", "g.u"}});
 }
 
 // 2*v' = -v (affine in v'), 0 = w - sin(Time) (affine in w), z*z*z + z = w + 2 (Newton in z).

@@ -32,23 +32,12 @@ struct BadCase {
 
 // A block with an input and an output: y = u.
 TOID Pass(ModelBuilder& b, const std::string& name = "Pass") {
-  const TOID c = b.Class(name);
-  b.Declare(c, K::Input, {"u: double;"});
-  b.Declare(c, K::Output, {"y: double;"});
-  b.Equations(c, {"y = u;"});
-  return c;
+  return b.Continuous(name, {.inputs = {"u: double;"}, .outputs = {"y: double;"}, .equations = {"y = u;"}});
 }
 
 void TwoLinksIntoOneInput(ModelBuilder& b) {
   const TOID pass = Pass(b);
-  const TOID m = b.Class("Model", " CGI");
-  b.Instance(m, "a", pass);
-  b.Instance(m, "b", pass);
-  b.Instance(m, "c", pass);
-  b.Link(m, "a.y", "c.u", "L1");
-  b.Link(m, "b.y", "c.u", "L2");
-  b.Equations(m, {"unknown ;"});
-  b.SetModel(m);
+  b.Diagram("Model", {{"a", pass}, {"b", pass}, {"c", pass}}, {{"a.y", "c.u"}, {"b.y", "c.u"}});
 }
 
 void LinkAndEquationForOneInput(ModelBuilder& b) {
@@ -64,10 +53,7 @@ void LinkAndEquationForOneInput(ModelBuilder& b) {
 void RecursiveStructure(ModelBuilder& b) {
   const TOID node = Pass(b, "Node");
   b.Instance(node, "inner", node);
-  const TOID m = b.Class("Model", " CGI");
-  b.Instance(m, "top", node);
-  b.Equations(m, {"unknown ;"});
-  b.SetModel(m);
+  b.Diagram("Model", {{"top", node}}, {});
 }
 
 void NeedsDifferentiation(ModelBuilder& b) {
@@ -106,11 +92,7 @@ TOID SizedClass(ModelBuilder& b) {
 
 // The instance sets the size to a value known only while the model runs.
 void SizeNotComputable(ModelBuilder& b) {
-  const TOID sized = SizedClass(b);
-  const TOID m = b.Class("Model", " CGI");
-  b.Instance(m, "s", sized, {{"n", "trunc(Time)"}});
-  b.Equations(m, {"unknown ;"});
-  b.SetModel(m);
+  b.Diagram("Model", {{"s", SizedClass(b), {{"n", "trunc(Time)"}}}}, {});
 }
 
 void LocalClassOutside(ModelBuilder& b) {
@@ -118,18 +100,12 @@ void LocalClassOutside(ModelBuilder& b) {
   const TOID local = b.LocalClass(owner, "Part");
   b.Declare(local, K::Output, {"y: double;"});
   b.Equations(local, {"y = 1;"});
-  const TOID m = b.Class("Model", " CGI");
-  b.Instance(m, "p", local);
-  b.Equations(m, {"unknown ;"});
-  b.SetModel(m);
+  b.Diagram("Model", {{"p", local}}, {});
 }
 
 void ClassNotFound(ModelBuilder& b) {
   const TOID gone = Pass(b, "Gone");
-  const TOID m = b.Class("Model", " CGI");
-  b.Instance(m, "g", gone);
-  b.Equations(m, {"unknown ;"});
-  b.SetModel(m);
+  b.Diagram("Model", {{"g", gone}}, {});
   Owned<TideADOClass> cls = FetchSchemaAs<TideADOClass>(&b.Db(), gone);
   cls->DeleteContents();
   b.Db().CL()->RemoveOID(gone);
@@ -221,12 +197,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Each instance gives the size its own actual value.
 TEST_F(GenTest, SizesComeFromTheInstancesActualValues) {
   const TOID sized = SizedClass(*build);
-  const TOID m = build->Class("Model", " CGI");
-  build->Instance(m, "a", sized, {{"n", "2"}});
-  build->Instance(m, "b", sized, {{"n", "4"}});
-  build->Instance(m, "c", sized);
-  build->Equations(m, {"unknown ;"});
-  build->SetModel(m);
+  build->Diagram("Model", {{"a", sized, {{"n", "2"}}}, {"b", sized, {{"n", "4"}}}, {"c", sized}}, {});
   const gen::GenerateResult r = Generate();
   ASSERT_TRUE(r.ok) << ErrorsOf(r);
   std::vector<std::pair<std::string, int>> sizes;
@@ -238,11 +209,7 @@ TEST_F(GenTest, SizesComeFromTheInstancesActualValues) {
 
 // An input that nothing drives keeps its initial value: a warning, and the model is generated.
 TEST_F(GenTest, AnInputLeftOpenIsAWarning) {
-  const TOID pass = Pass(*build);
-  const TOID m = build->Class("Model", " CGI");
-  build->Instance(m, "a", pass);
-  build->Equations(m, {"unknown ;"});
-  build->SetModel(m);
+  build->Diagram("Model", {{"a", Pass(*build)}}, {});
   const gen::GenerateResult r = Generate();
   ASSERT_TRUE(r.ok) << ErrorsOf(r);
   ASSERT_EQ(r.warnings.size(), 1u);

@@ -18,49 +18,24 @@ struct RandomDiagram {
 };
 
 inline RandomDiagram BuildRandomDiagram(ModelBuilder& b, std::uint32_t seed, int maxInstances = 50) {
-  using K = ModelBuilder::Kind;
   std::mt19937 rng(seed);
   struct Kind {
     TOID cls;
     std::vector<std::string> inputs;
   };
-  std::vector<Kind> kinds;
-  {
-    const TOID c = b.Class("Src");
-    b.Declare(c, K::Parameter, {"c: double := 1;"});
-    b.Declare(c, K::Output, {"y: double;"});
-    b.Equations(c, {"y = c;"});
-    kinds.push_back({c, {}});
-  }
-  {
-    const TOID c = b.Class("Gain");
-    b.Declare(c, K::Parameter, {"k: double := 0.5;"});
-    b.Declare(c, K::Input, {"u: double;"});
-    b.Declare(c, K::Output, {"y: double;"});
-    b.Equations(c, {"y = k*u;"});
-    kinds.push_back({c, {"u"}});
-  }
-  {
-    const TOID c = b.Class("Sum");
-    b.Declare(c, K::Input, {"a: double;", "b: double;"});
-    b.Declare(c, K::Output, {"y: double;"});
-    b.Equations(c, {"y = 0.5*(a + b);"});
-    kinds.push_back({c, {"a", "b"}});
-  }
-  {
-    const TOID c = b.Class("Lag");
-    b.Declare(c, K::Input, {"u: double;"});
-    b.Declare(c, K::Output, {"y: double := 0;"});
-    b.Equations(c, {"y' = u - y;", "unknown y;"});
-    kinds.push_back({c, {"u"}});
-  }
-  {
-    const TOID c = b.Class("Cubic");
-    b.Declare(c, K::Input, {"u: double;"});
-    b.Declare(c, K::Output, {"y: double;"});
-    b.Equations(c, {"y + 0.1*y*y*y = u;", "unknown y;"});
-    kinds.push_back({c, {"u"}});
-  }
+  const std::vector<Kind> kinds = {
+      {b.Continuous("Src", {.parameters = {"c: double := 1;"}, .outputs = {"y: double;"}, .equations = {"y = c;"}}), {}},
+      {b.Continuous("Gain", {.parameters = {"k: double := 0.5;"}, .inputs = {"u: double;"}, .outputs = {"y: double;"},
+                             .equations = {"y = k*u;"}}),
+       {"u"}},
+      {b.Continuous("Sum", {.inputs = {"a: double;", "b: double;"}, .outputs = {"y: double;"}, .equations = {"y = 0.5*(a + b);"}}),
+       {"a", "b"}},
+      {b.Continuous("Lag", {.inputs = {"u: double;"}, .outputs = {"y: double := 0;"}, .equations = {"y' = u - y;", "unknown y;"}}),
+       {"u"}},
+      {b.Continuous("Cubic", {.inputs = {"u: double;"}, .outputs = {"y: double;"},
+                              .equations = {"y + 0.1*y*y*y = u;", "unknown y;"}}),
+       {"u"}},
+  };
   const TOID m = b.Class("Diagram", " CGI");
   RandomDiagram d;
   d.instances = std::uniform_int_distribution<int>(1, maxInstances)(rng);

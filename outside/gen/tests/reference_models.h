@@ -25,22 +25,21 @@ inline void BuildPendulum(ModelBuilder& b, const std::string& phi0 = "") {
     b.SetModel(m, {{"phi", phi0}});
 }
 
+// The source and the capacitor both circuits are made of.
+inline TOID Source(ModelBuilder& b) {
+  return b.Continuous("Source", {.parameters = {"V: double := 1;"}, .outputs = {"v: double;"}, .equations = {"v = V;", "unknown v;"}});
+}
+inline TOID Capacitor(ModelBuilder& b) {
+  return b.Continuous("Capacitor", {.parameters = {"C: double := 1;"}, .inputs = {"i: double;"}, .outputs = {"v: double := 0;"},
+                                    .equations = {"C*v' = i;", "unknown v;"}});
+}
+
 inline void BuildRC(ModelBuilder& b) {
   b.SetProjectName("RC");
-  const TOID source = b.Class("Source");
-  b.Declare(source, Kind::Parameter, {"V: double := 1;"});
-  b.Declare(source, Kind::Output, {"v: double;"});
-  b.Equations(source, {"v = V;", "unknown v;"});
-  const TOID resistor = b.Class("Resistor");
-  b.Declare(resistor, Kind::Parameter, {"R: double := 1;"});
-  b.Declare(resistor, Kind::Input, {"va: double;", "vb: double;"});
-  b.Declare(resistor, Kind::Output, {"i: double;"});
-  b.Equations(resistor, {"i = (va - vb)/R;", "unknown i;"});
-  const TOID capacitor = b.Class("Capacitor");
-  b.Declare(capacitor, Kind::Parameter, {"C: double := 1;"});
-  b.Declare(capacitor, Kind::Input, {"i: double;"});
-  b.Declare(capacitor, Kind::Output, {"v: double := 0;"});
-  b.Equations(capacitor, {"C*v' = i;", "unknown v;"});
+  const TOID source = Source(b);
+  const TOID resistor = b.Continuous("Resistor", {.parameters = {"R: double := 1;"}, .inputs = {"va: double;", "vb: double;"},
+                                                  .outputs = {"i: double;"}, .equations = {"i = (va - vb)/R;", "unknown i;"}});
+  const TOID capacitor = Capacitor(b);
   const TOID m = b.Class("RC", " CGI");
   b.Declare(m, Kind::Output, {"vc: double;"});
   b.Instance(m, "src", source, {{"V", "5"}});
@@ -56,25 +55,12 @@ inline void BuildRC(ModelBuilder& b) {
 
 inline void BuildRLC(ModelBuilder& b) {
   b.SetProjectName("RLC");
-  const TOID source = b.Class("Source");
-  b.Declare(source, Kind::Parameter, {"V: double := 1;"});
-  b.Declare(source, Kind::Output, {"v: double;"});
-  b.Equations(source, {"v = V;", "unknown v;"});
-  const TOID inductor = b.Class("Inductor");
-  b.Declare(inductor, Kind::Parameter, {"L: double := 1;"});
-  b.Declare(inductor, Kind::Input, {"u: double;"});
-  b.Declare(inductor, Kind::Output, {"i: double := 0;"});
-  b.Equations(inductor, {"L*i' = u;", "unknown i;"});
-  const TOID drop = b.Class("Drop");
-  b.Declare(drop, Kind::Parameter, {"R: double := 1;"});
-  b.Declare(drop, Kind::Input, {"i: double;"});
-  b.Declare(drop, Kind::Output, {"u: double;"});
-  b.Equations(drop, {"u = R*i;", "unknown u;"});
-  const TOID capacitor = b.Class("Capacitor");
-  b.Declare(capacitor, Kind::Parameter, {"C: double := 1;"});
-  b.Declare(capacitor, Kind::Input, {"i: double;"});
-  b.Declare(capacitor, Kind::Output, {"v: double := 0;"});
-  b.Equations(capacitor, {"C*v' = i;", "unknown v;"});
+  const TOID source = Source(b);
+  const TOID inductor = b.Continuous("Inductor", {.parameters = {"L: double := 1;"}, .inputs = {"u: double;"},
+                                                  .outputs = {"i: double := 0;"}, .equations = {"L*i' = u;", "unknown i;"}});
+  const TOID drop = b.Continuous("Drop", {.parameters = {"R: double := 1;"}, .inputs = {"i: double;"}, .outputs = {"u: double;"},
+                                          .equations = {"u = R*i;", "unknown u;"}});
+  const TOID capacitor = Capacitor(b);
   const TOID m = b.Class("RLC", "CCGI");
   b.Declare(m, Kind::Output, {"vc: double;"});
   b.Instance(m, "src", source, {{"V", "1"}});

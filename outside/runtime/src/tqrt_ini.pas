@@ -65,14 +65,20 @@ begin
   raise ESettingsError.CreateAt(RuntimeMessage(rmSettings, [FileName, Detail], []), NaN);
 end;
 
+{ The key's value without surrounding blanks; False when it is missing or empty (the default then
+  holds). }
+function Given(Ini: TMemIniFile; const Section, Key: string; out Text: string): Boolean;
+begin
+  Text := Trim(Ini.ReadString(Section, Key, ''));
+  Result := Text <> '';
+end;
+
 function ReadReal(Ini: TMemIniFile; const FileName, Section, Key: string; Default: Double): Double;
 var
   text: string;
 begin
-  text := Trim(Ini.ReadString(Section, Key, ''));
-  if text = '' then
-    Exit(Default);
-  if not ReadDecimalReal(text, Result) then
+  Result := Default;
+  if Given(Ini, Section, Key, text) and not ReadDecimalReal(text, Result) then
     Fail(FileName, Key + '=' + text);
 end;
 
@@ -80,10 +86,8 @@ function ReadInt(Ini: TMemIniFile; const FileName, Section, Key: string; Default
 var
   text: string;
 begin
-  text := Trim(Ini.ReadString(Section, Key, ''));
-  if text = '' then
-    Exit(Default);
-  if not TryStrToInt64(text, Result) then
+  Result := Default;
+  if Given(Ini, Section, Key, text) and not TryStrToInt64(text, Result) then
     Fail(FileName, Key + '=' + text);
 end;
 
@@ -91,15 +95,12 @@ function ReadFlag(Ini: TMemIniFile; const FileName, Section, Key: string; Defaul
 var
   text: string;
 begin
-  text := Trim(Ini.ReadString(Section, Key, ''));
-  if text = '' then
-    Exit(Default);
-  if text = '1' then
-    Exit(True);
-  if text = '0' then
-    Exit(False);
-  Fail(FileName, Key + '=' + text);
   Result := Default;
+  if not Given(Ini, Section, Key, text) then
+    Exit;
+  if (text <> '0') and (text <> '1') then
+    Fail(FileName, Key + '=' + text);
+  Result := text = '1';
 end;
 
 { "<dotted name> := <number>" }

@@ -56,6 +56,27 @@ TOID ModelBuilder::Class(const std::string& name, const std::string& options, TO
   return cls->Oid();
 }
 
+TOID ModelBuilder::Continuous(const std::string& name, const ClassText& text) {
+  const TOID c = Class(name);
+  const std::pair<Kind, const std::vector<std::string>*> parts[] = {
+      {Kind::Parameter, &text.parameters}, {Kind::Input, &text.inputs}, {Kind::Output, &text.outputs},
+      {Kind::State, &text.states}};
+  for (const auto& [kind, lines] : parts)
+    if (!lines->empty()) Declare(c, kind, *lines);
+  Equations(c, text.equations);
+  return c;
+}
+
+TOID ModelBuilder::Diagram(const std::string& name, const std::vector<Part>& parts,
+                           const std::vector<std::pair<std::string, std::string>>& links) {
+  const TOID m = Class(name, " CGI");
+  for (const Part& p : parts) Instance(m, p.name, p.cls, p.actuals);
+  for (const auto& [from, to] : links) Link(m, from, to);
+  Equations(m, {"unknown ;"});
+  SetModel(m);
+  return m;
+}
+
 TOID ModelBuilder::LocalClass(TOID owner, const std::string& name, const std::string& options) {
   Owned<TideADOClass> cls = TideADOClass::NewClass(&db_);
   cls->SetNameText(name);

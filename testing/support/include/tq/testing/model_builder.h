@@ -42,6 +42,21 @@ class ModelBuilder {
   // A new global class in the project's class list with its own option letters ("CEGI": continuous,
   // elementary, global, isolated; " CGI" a composite block diagram; "HEGI" hybrid) and superclass.
   TOID Class(const std::string& name, const std::string& options = "CEGI", TOID superclass = NullOid);
+  // A continuous class written as its declarations of each kind ("k: double := 1;") and its
+  // equation lines, compiled in that order.
+  struct ClassText {
+    std::vector<std::string> parameters = {}, inputs = {}, outputs = {}, states = {}, equations = {};
+  };
+  TOID Continuous(const std::string& name, const ClassText& text);
+  // A block diagram made the model: instances of classes with their actual values, joined by links
+  // from "instance.port" to "instance.port", and no equations of its own.
+  struct Part {
+    std::string name;
+    TOID cls;
+    Actuals actuals = {};
+  };
+  TOID Diagram(const std::string& name, const std::vector<Part>& parts,
+               const std::vector<std::pair<std::string, std::string>>& links);
   // A new local class of owner ("CELI" by default).
   TOID LocalClass(TOID owner, const std::string& name, const std::string& options = "CELI");
   // Declarations ("g: double := 9.81;") of one kind, read in the class scope: later lines and later
