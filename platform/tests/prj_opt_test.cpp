@@ -116,6 +116,23 @@ TEST_F(PrjOptTest, TheKeysAreReadAndWrittenBackInTheirSections) {
   EXPECT_FALSE(again.FullCheck);
 }
 
+TEST_F(PrjOptTest, ValuesThatAreNoNumbersReadAsTheirDefaults) {
+  dir.Write("P/a.ini", std::string("\xff\xfe garbage\n[GENERAL\nModelType=abc\n") +
+                           "[GENERAL]\nModelType=1x\nPage=99999999999\nCheckBounds=yes\nFullCheck=0x0\n"
+                           "DebugInfo=\"0\"\nWinMax=-1\nStyle=258\n" + std::string("tqwAuto=\0\n", 10));
+  TPrjOpt opt = Make();
+  opt.Read(IniFile(opt.IniFileName()));
+  EXPECT_EQ(opt.ModelType, 0);
+  EXPECT_EQ(opt.Page, 0);
+  EXPECT_TRUE(opt.CheckBounds);
+  EXPECT_FALSE(opt.FullCheck);
+  EXPECT_FALSE(opt.DebugInfo);
+  EXPECT_TRUE(opt.WinMax);
+  EXPECT_EQ(opt.Style, 2) << "a byte keeps the low 8 bits";
+  EXPECT_FALSE(opt.tqwAuto);
+  EXPECT_TRUE(prompter.boxes.empty());
+}
+
 TEST_F(PrjOptTest, EachMissingPackageFolderIsReportedAndLibPathKeptAsRead) {
   fs::create_directories(dir / "Pkg");
   const std::string libPath = "../Pkg;" + (dir / "Missing") + ";;..\\Gone;../../Up";
