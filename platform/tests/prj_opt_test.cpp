@@ -31,27 +31,26 @@ class PrjOptTest : public ::testing::Test {
   TPrjOpt Make() { return TPrjOpt(Project(), Install(), &prompter); }
   std::string File(const std::string& name) const { return dir / ("P/" + name); }
   bool Exists(const std::string& name) const { return fs::exists(File(name)); }
+  // The members the project's own ini file keeps, as one line.
+  static std::string Keys(const TPrjOpt& o) {
+    return "Style=" + std::to_string(o.Style) + " Pragma=" + std::to_string(o.Pragma) +
+           " CheckBounds=" + std::to_string(o.CheckBounds) + " DebugInfo=" + std::to_string(o.DebugInfo) +
+           " tqwAuto=" + std::to_string(o.tqwAuto) + " FullCheck=" + std::to_string(o.FullCheck) +
+           " ModelType=" + std::to_string(o.ModelType) + " Page=" + std::to_string(o.Page) +
+           " WinMax=" + std::to_string(o.WinMax) + " LibPath=" + o.LibPath;
+  }
 
   TempDir dir{"tq-prjopt"};
   RecordingUiPrompter prompter;
 };
 
 TEST_F(PrjOptTest, AProjectWithoutIniFileReadsTheDefaults) {
-  TPrjOpt created = Make();
-  EXPECT_FALSE(created.Pragma);
-  EXPECT_FALSE(created.FullCheck);
   TPrjOpt opt = Make();
+  EXPECT_EQ(Keys(opt),
+            "Style=0 Pragma=0 CheckBounds=1 DebugInfo=1 tqwAuto=0 FullCheck=0 ModelType=0 Page=0 WinMax=0 LibPath=");
   opt.Read(IniFile(opt.IniFileName()));
-  EXPECT_EQ(opt.Style, 0);
-  EXPECT_TRUE(opt.Pragma);
-  EXPECT_TRUE(opt.CheckBounds);
-  EXPECT_TRUE(opt.DebugInfo);
-  EXPECT_FALSE(opt.tqwAuto);
-  EXPECT_TRUE(opt.FullCheck);
-  EXPECT_EQ(opt.ModelType, 0);
-  EXPECT_EQ(opt.Page, 0);
-  EXPECT_FALSE(opt.WinMax);
-  EXPECT_EQ(opt.LibPath, "");
+  EXPECT_EQ(Keys(opt),
+            "Style=0 Pragma=1 CheckBounds=1 DebugInfo=1 tqwAuto=0 FullCheck=1 ModelType=0 Page=0 WinMax=0 LibPath=");
   EXPECT_TRUE(opt.PrjManVis);
   EXPECT_EQ(opt.PrjManSize, 100);
   EXPECT_FALSE(opt.PkgNClassEx || opt.PkgNConEx || opt.PkgNFunEx || opt.PkgNLibEx);
@@ -77,15 +76,9 @@ TEST_F(PrjOptTest, TheKeysAreReadAndWrittenBackInTheirSections) {
   TPrjOpt opt = Make();
   IniFile ini(opt.IniFileName());
   opt.Read(ini);
-  EXPECT_EQ(opt.Style, 3);
-  EXPECT_TRUE(opt.Pragma) << "the stored Pragma is not read";
-  EXPECT_FALSE(opt.CheckBounds);
-  EXPECT_FALSE(opt.DebugInfo);
-  EXPECT_TRUE(opt.tqwAuto);
-  EXPECT_FALSE(opt.FullCheck);
-  EXPECT_EQ(opt.ModelType, 1);
-  EXPECT_EQ(opt.Page, 2);
-  EXPECT_TRUE(opt.WinMax);
+  // The stored Pragma is not read.
+  EXPECT_EQ(Keys(opt),
+            "Style=3 Pragma=1 CheckBounds=0 DebugInfo=0 tqwAuto=1 FullCheck=0 ModelType=1 Page=2 WinMax=1 LibPath=");
   EXPECT_EQ(opt.PrjManSize, 100) << "PRJMAN belongs to the project manager";
 
   opt.ModelType = 2;
@@ -111,9 +104,7 @@ TEST_F(PrjOptTest, TheKeysAreReadAndWrittenBackInTheirSections) {
 
   TPrjOpt again = Make();
   again.Read(IniFile(opt.IniFileName()));
-  EXPECT_EQ(again.ModelType, 2);
-  EXPECT_EQ(again.LibPath, "/x/Lib2;../Pkg");
-  EXPECT_FALSE(again.FullCheck);
+  EXPECT_EQ(Keys(again), Keys(opt));
 }
 
 TEST_F(PrjOptTest, ValuesThatAreNoNumbersReadAsTheirDefaults) {
@@ -122,14 +113,9 @@ TEST_F(PrjOptTest, ValuesThatAreNoNumbersReadAsTheirDefaults) {
                            "DebugInfo=\"0\"\nWinMax=-1\nStyle=258\n" + std::string("tqwAuto=\0\n", 10));
   TPrjOpt opt = Make();
   opt.Read(IniFile(opt.IniFileName()));
-  EXPECT_EQ(opt.ModelType, 0);
-  EXPECT_EQ(opt.Page, 0);
-  EXPECT_TRUE(opt.CheckBounds);
-  EXPECT_FALSE(opt.FullCheck);
-  EXPECT_FALSE(opt.DebugInfo);
-  EXPECT_TRUE(opt.WinMax);
-  EXPECT_EQ(opt.Style, 2) << "a byte keeps the low 8 bits";
-  EXPECT_FALSE(opt.tqwAuto);
+  // Style, a byte, keeps the low 8 bits of what it reads.
+  EXPECT_EQ(Keys(opt),
+            "Style=2 Pragma=1 CheckBounds=1 DebugInfo=0 tqwAuto=0 FullCheck=0 ModelType=0 Page=0 WinMax=1 LibPath=");
   EXPECT_TRUE(prompter.boxes.empty());
 }
 
