@@ -6,6 +6,7 @@
 #include <tq/base/exceptions.h>
 #include <tq/base/files.h>
 #include <tq/base/text.h>
+#include <tq/base/textops.h>
 #include <tq/platform/ini_file.h>
 #include <tq/platform/install_layout.h>
 #include <tq/platform/temp_folder.h>
@@ -114,16 +115,14 @@ TStrings TPrjOpt::LibFolders() const {
   const std::size_t slash = folder.rfind('/');
   const std::string parent(slash == std::string_view::npos ? std::string_view() : folder.substr(0, slash + 1));
   TStrings folders;
-  std::string_view rest = LibPath;
+  std::string rest = LibPath;
   while (!rest.empty()) {
-    const std::size_t semi = rest.find(';');
-    std::string_view entry = rest.substr(0, semi);
-    rest.remove_prefix(semi == std::string_view::npos ? rest.size() : semi + 1);
+    const std::string entry = CutToken(rest, ';');
     if (entry.empty()) continue;
     if (entry.starts_with("../") || entry.starts_with("..\\"))
-      folders.push_back(parent + std::string(entry.substr(3)));
+      folders.push_back(parent + entry.substr(3));
     else
-      folders.emplace_back(entry);
+      folders.push_back(entry);
   }
   return folders;
 }
@@ -139,14 +138,10 @@ std::string TPrjOpt::SearchFolderText() const {
 void TPrjOpt::AddLibPath(std::string_view folder, d_Database* base) {
   folder = WithoutTrailingSlash(folder);
   if (folder.empty() || AsciiEqualNoCase(folder, WithoutTrailingSlash(LibFolder()))) return;
-  // Entries are compared whole: a package folder whose name merely contains another entry's is
-  // another folder.
-  std::string_view rest = LibPath;
-  while (!rest.empty()) {
-    const std::size_t semi = rest.find(';');
-    if (AsciiEqualNoCase(WithoutTrailingSlash(rest.substr(0, semi)), folder)) return;
-    rest.remove_prefix(semi == std::string_view::npos ? rest.size() : semi + 1);
-  }
+  // Folders are compared whole: a package folder whose name merely contains another's is another
+  // folder.
+  for (const std::string& known : LibFolders())
+    if (AsciiEqualNoCase(WithoutTrailingSlash(known), folder)) return;
   if (!LibPath.empty()) LibPath += ";";
   LibPath += folder;
   if (base != nullptr) base->SetSearchFolders(SearchFolderText());

@@ -165,6 +165,11 @@ TEST_F(PrjOptTest, AddLibPathAddsEachNewPackageFolderOnceAndNeverTheInstallation
   EXPECT_EQ(base.SearchFolderText(), Install() + "/Lib;/d/Lib2;/d/Lib;/d");
   opt.AddLibPath("/e", nullptr);
   EXPECT_EQ(opt.LibPath, "/d/Lib2;/d/Lib;/d;/e");
+
+  // An entry relative to the project names the folder it stands for.
+  opt.LibPath = "../Pkg";
+  opt.AddLibPath(dir / "Pkg", &base);
+  EXPECT_EQ(opt.LibPath, "../Pkg");
 }
 
 TEST_F(PrjOptTest, ModelsAreBuiltInTheProjectsTmpFolderOrInTheTemporaryFolderWhenReadOnly) {

@@ -58,8 +58,8 @@ class TPrjOpt {
   // LibPath as LibFolders gives them, joined by ";".
   std::string SearchFolderText() const;
   // Adds the folder of a newly imported package to LibPath, unless it is the installation's "Lib"
-  // folder or an entry of LibPath already (either compared without ASCII case, a trailing '/'
-  // aside); then gives base (when there is one) the new search folders.
+  // folder or one of LibFolders already (compared whole, without ASCII case, a trailing '/' aside);
+  // then gives base (when there is one) the new search folders.
   void AddLibPath(std::string_view folder, d_Database* base);
 
   // The id of the class an editor window's desktop names: "Model" the project's model class; a name
