@@ -1,0 +1,262 @@
+#include <tq/project/base_copier.h>
+
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <optional>
+#include <system_error>
+#include <vector>
+
+#include <tq/base/database.h>
+#include <tq/base/exceptions.h>
+#include <tq/base/kernel.h>
+#include <tq/base/kinds.h>
+#include <tq/base/list.h>
+#include <tq/base/text.h>
+#include <tq/lang/schema_records.h>
+#include <tq/model/project_database.h>
+#include <tq/model/project_signature.h>
+#include <tq/model/schema_database.h>
+#include <tq/model/schema_records_writer.h>
+#include <tq/model/schema_table.h>
+
+namespace tq {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The copier's own messages.
+const char* const kUsage = "Использование: dbcopy /1<старая база> /2<новая база> /H /M";
+const char* const kMissing = "Файл не найден: ";
+const char* const kSameBase = "Старая и новая базы совпадают: ";
+const char* const kUnreadable = "База данных повреждена или не читается (код ошибки ";
+const char* const kNotProject = "Это не база данных проекта: ";
+const char* const kBadRecords = "База данных содержит неизвестные или повреждённые записи: ";
+const char* const kNotTemplate = "Новая база не является пустой базой данных текущей версии: ";
+const char* const kInternal = "Внутренняя ошибка: ";
+
+CopierResult Fail(int code, std::string message) { return {code, std::move(message), {}}; }
+
+// One record of the old base.
+struct Record {
+  TOID id = NullOid;
+  std::uint8_t kind = 0, cls = 0;
+  std::vector<std::uint8_t> bytes;
+};
+
+// A base opened read-only through the kernel alone, closed when the object goes.
+class ReadOnlyBase {
+ public:
+  explicit ReadOnlyBase(const std::string& path) {
+    kernel::SetTQBaseMode(-1, 0, kernel::ModeReadOnly, 1);
+    kernel::OpenTQBase(path, h1_, h2_);
+  }
+  ~ReadOnlyBase() {
+    if (h1_ >= 0) kernel::CloseTQBase(h1_, h2_);
+  }
+  ReadOnlyBase(const ReadOnlyBase&) = delete;
+  ReadOnlyBase& operator=(const ReadOnlyBase&) = delete;
+  bool Open() const { return h1_ >= 0; }
+  std::int32_t H1() const { return h1_; }
+  std::int32_t H2() const { return h2_; }
+  std::int32_t OpenError() const {
+    std::int32_t code = 0;
+    TOID id = NullOid;
+    kernel::GetLastTQBError(-1, -1, code, id);
+    return code;
+  }
+  std::optional<Record> Read(TOID id) const {
+    Record r;
+    r.id = id;
+    kernel::GetTQBObjDescr(h1_, h2_, id, r.kind, r.cls);
+    r.bytes.resize(kernel::GetTQBObjLength(h1_, h2_, id));
+    if (r.kind == 0 || !kernel::ReadTQBObj(h1_, h2_, id, r.kind, r.cls, r.bytes.data(),
+                                           static_cast<std::uint32_t>(r.bytes.size())))
+      return std::nullopt;
+    return r;
+  }
+
+ private:
+  std::int32_t h1_ = -1, h2_ = -1;
+};
+
+// Whether a record can be what its kind and class say: a kind the base knows, and for a user object
+// a class of the project schema with a record at least that class's size.
+bool Known(const Record& r) {
+  const std::uint8_t kind = r.kind & 0x7F;
+  if (kind == kinds::UserObject) return schema::IsCode(r.cls) && r.bytes.size() >= schema::RecordSizeOf(r.cls);
+  const bool schemaRecord = (kind >= schema_kind::Project && kind <= schema_kind::VarDef) || kind == schema_kind::ConstDef;
+  return schemaRecord || FindStoredKind(kind) != nullptr;
+}
+
+std::string IdList(const std::vector<TOID>& ids) {
+  std::string text;
+  const std::size_t shown = ids.size() < 20 ? ids.size() : 20;
+  for (std::size_t i = 0; i < shown; ++i) text += (i > 0 ? ", " : "") + OidToStr(ids[i]);
+  if (shown < ids.size()) text += " ... (" + std::to_string(ids.size()) + ")";
+  return text;
+}
+
+// The schema records of the old base (the project record at its index and the definitions it
+// lists) leave the copy: the current ones take their place.
+void DeleteSchemaRecords(d_Database& db, TOID project) {
+  if (OidIsNull(project) || (db.GetKind(project) & 0x7F) != schema_kind::Project) return;
+  Owned<TPRJ> old = MakeOwned<TPRJ>(&db);
+  old->SetOid(project);
+  old->Load();
+  for (d_List* list : {old->Classes(), old->Variables(), old->Constants()}) {
+    if (OidIsNull(list->Oid())) continue;
+    for (std::int32_t p = 1; p <= list->Count(); ++p) {
+      Owned<d_Object> definition = Own(CreateSystemObject(&db, list->GetOIDAt(p)));
+      if (definition) definition->Delete();
+    }
+    list->RemoveAllNodes();
+  }
+  old->Delete();
+}
+
+CopierResult Copy(const std::string& oldBase, const std::string& newBase) {
+  std::error_code ec;
+  for (const std::string& path : {oldBase, newBase})
+    if (!fs::is_regular_file(path, ec)) return Fail(copier_exit::Usage, kMissing + path);
+  if (fs::equivalent(oldBase, newBase, ec)) return Fail(copier_exit::Usage, kSameBase + oldBase);
+
+  // The new base is the installation's empty base: it gives the version record.
+  std::vector<std::uint8_t> version;
+  {
+    ReadOnlyBase target(newBase);
+    if (!target.Open()) return Fail(copier_exit::Installation, kNotTemplate + newBase);
+    std::optional<Record> v = target.Read(kernel::GetProjectVerIndex(target.H1(), target.H2()));
+    const auto& current = ProjectSignatureBytes();
+    if (!v || v->bytes.size() != current.size() || !std::equal(current.begin(), current.end(), v->bytes.begin()))
+      return Fail(copier_exit::Installation, kNotTemplate + newBase);
+    version = std::move(v->bytes);
+  }
+
+  // Every record of the old base, checked before anything is written.
+  ReadOnlyBase source(oldBase);
+  if (!source.Open())
+    return Fail(copier_exit::BadInput, kUnreadable + std::to_string(source.OpenError()) + "): " + oldBase);
+  const TOID oldVersion = kernel::GetProjectVerIndex(source.H1(), source.H2());
+  const TOID oldProject = kernel::GetTQBPrjIndex(source.H1(), source.H2());
+  const TOID gol = kernel::GetGOLindex(source.H1(), source.H2());
+  const bool coded = kernel::TQBaseHasCodedStrings(source.H1(), source.H2());
+  std::vector<Record> records;
+  std::vector<TOID> bad;
+  for (TOID id : kernel::ListTQBObjIds(source.H1(), source.H2())) {
+    if (id == oldVersion) continue;
+    std::optional<Record> r = source.Read(id);
+    if (!r || !Known(*r))
+      bad.push_back(id);
+    else
+      records.push_back(std::move(*r));
+  }
+  if (!bad.empty()) return Fail(copier_exit::BadInput, kBadRecords + IdList(bad) + ": " + oldBase);
+  if (OidIsNull(gol)) return Fail(copier_exit::BadInput, kNotProject + oldBase);
+
+  const std::string work = CopierWorkFile(newBase);
+  fs::remove(work, ec);
+  if (!kernel::CreateTQBase(work, coded)) return Fail(copier_exit::Internal, kInternal + work);
+  try {
+    TSchemaDatabase db;
+    db.Open(work);
+    // The new file's own list of named roots gives way to the old base's.
+    std::uint8_t kind = 0, cls = 0;
+    const TOID fresh = kernel::GetGOLindex(db.Handle1(), db.Handle2());
+    kernel::GetTQBObjDescr(db.Handle1(), db.Handle2(), fresh, kind, cls);
+    if (!kernel::DelTQBObj(db.Handle1(), db.Handle2(), fresh, kind, cls)) throw Exception("the new file");
+    for (const Record& r : records)
+      if (!kernel::CreateTQBObjAt(db.Handle1(), db.Handle2(), r.id, r.bytes.data(), r.kind, r.cls,
+                                  static_cast<std::uint32_t>(r.bytes.size())))
+        throw Exception("record " + OidToStr(r.id));
+    if (!kernel::SetTQBRootIndex(db.Handle1(), db.Handle2(), kernel::RootIndex::Gol, gol))
+      throw Exception("the named roots");
+    db.CloseBase(true);
+
+    // Now as a base with named roots: a project header, the current version and schema, and every
+    // root of a project.
+    TSchemaDatabase copy;
+    copy.Open(work);
+    const TOID header = copy.FindName(ProjectRootNames[0]);
+    if (OidIsNull(header) || (copy.GetKind(header) & 0x7F) != kinds::UserObject ||
+        copy.GetClassIndex(header) != TProject::kCode) {
+      copy.CloseBase(false);
+      fs::remove(work, ec);
+      return Fail(copier_exit::BadInput, kNotProject + oldBase);
+    }
+    const TOID versionId = copy.CreateRecord(nullptr, NullOid, version.data(), kinds::BinaryMemo, 0,
+                                             static_cast<std::uint32_t>(version.size()));
+    if (OidIsNull(versionId) ||
+        !kernel::SetTQBRootIndex(copy.Handle1(), copy.Handle2(), kernel::RootIndex::ProjectVersion, versionId))
+      throw Exception("the version record");
+    DeleteSchemaRecords(copy, oldProject);
+    WriteProjectSchemaRecords(copy);
+    for (std::size_t i = 1; i < ProjectRootCount; ++i) {
+      if (OidIsAssigned(copy.FindName(ProjectRootNames[i]))) continue;
+      Owned<d_List> list = MakeOwned<d_List>(&copy);
+      list->Insert();
+      if (!copy.AddName(ProjectRootNames[i], list->Oid())) throw Exception(ProjectRootNames[i]);
+    }
+    copy.CloseBase(true);
+  } catch (const std::exception& e) {
+    fs::remove(work, ec);
+    return Fail(copier_exit::Internal, kInternal + std::string(e.what()));
+  }
+  fs::rename(work, newBase, ec);
+  if (ec) {
+    fs::remove(work, ec);
+    return Fail(copier_exit::Internal, kInternal + newBase);
+  }
+  return {};
+}
+
+// The value of a switch that takes one: the rest of the argument, else the next one; one pair of
+// surrounding double quotes is taken off.
+std::string Unquoted(std::string text) {
+  if (text.size() >= 2 && text.front() == '"' && text.back() == '"') text = text.substr(1, text.size() - 2);
+  return text;
+}
+
+}  // namespace
+
+std::string CopierWorkFile(const std::string& newBase) { return newBase + ".part"; }
+std::string CopierLogFile(const std::string& newBase) { return newBase + ".log"; }
+
+CopierResult CopyOldBase(const std::string& oldBase, const std::string& newBase) {
+  try {
+    return Copy(oldBase, newBase);
+  } catch (const std::exception& e) {
+    return Fail(copier_exit::Internal, kInternal + std::string(e.what()));
+  }
+}
+
+CopierResult RunBaseCopier(const TStrings& args) {
+  std::optional<std::string> oldBase, newBase;
+  bool header = false, merge = false;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a.size() < 2 || (a[0] != '/' && a[0] != '-')) return Fail(copier_exit::Usage, kUsage);
+    const char letter = AsciiUpperChar(a[1]);
+    const std::string rest = a.substr(2);
+    if (letter == '1' || letter == '2') {
+      std::string value = rest;
+      if (value.empty()) {
+        if (i + 1 >= args.size()) return Fail(copier_exit::Usage, kUsage);
+        value = args[++i];
+      }
+      (letter == '1' ? oldBase : newBase) = Unquoted(value);
+    } else if ((letter == 'H' || letter == 'M') && rest.empty()) {
+      (letter == 'H' ? header : merge) = true;
+    } else {
+      return Fail(copier_exit::Usage, kUsage);
+    }
+  }
+  if (!oldBase || !newBase || oldBase->empty() || newBase->empty() || !header || !merge)
+    return Fail(copier_exit::Usage, kUsage);
+  CopierResult result = CopyOldBase(*oldBase, *newBase);
+  result.newBase = *newBase;
+  return result;
+}
+
+}  // namespace tq
