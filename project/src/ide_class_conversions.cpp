@@ -158,13 +158,21 @@ bool TideADOClass::DerivesFromRoot() {
   return FetchSchemaAs<TActiveDynObjectClass>(base, super)->NameText() == TtqlBase::RootClassName;
 }
 
-bool TideADOClass::CanConvertToContinuous() {
+bool TideADOClass::CanConvertToContinuous() { return CanConvertToContinuousIn(nullptr); }
+
+bool TideADOClass::CanConvertToContinuous(const std::set<TOID>& namedAsSuperclass) {
+  return CanConvertToContinuousIn(&namedAsSuperclass);
+}
+
+bool TideADOClass::CanConvertToContinuousIn(const std::set<TOID>* namedAsSuperclass) {
   try {
     if (IsContinuous() || OidIsAssigned(Reference()->GetTarget())) return false;
     TBehavChart& chart = *Chart();
     if (chart.NL()->Count() > 2 || chart.Transitions()->Count() > 1 || LocalClasses()->Count() >= 2) return false;
     if (!IsHybrid()) return true;
-    if (IsSuperclassInProject(dynamic_cast<TTQP*>(&Db()), this)) return false;
+    if (namedAsSuperclass != nullptr ? namedAsSuperclass->count(Oid()) != 0
+                                     : IsSuperclassInProject(dynamic_cast<TTQP*>(&Db()), this))
+      return false;
 
     std::vector<Owned<TBChartNode>> nodes = Nodes(chart);
     if (chart.Transitions()->Count() == 1) {
@@ -202,8 +210,14 @@ bool TideADOClass::CanConvertToBlockDiagram() {
 
 // --- Conversions ---------------------------------------------------------------------------------------
 
-bool TideADOClass::ConvertToContinuous() {
-  if (IsContinuous() || !CanConvertToContinuous()) return false;
+bool TideADOClass::ConvertToContinuous() { return ConvertToContinuousIn(nullptr); }
+
+bool TideADOClass::ConvertToContinuous(const std::set<TOID>& namedAsSuperclass) {
+  return ConvertToContinuousIn(&namedAsSuperclass);
+}
+
+bool TideADOClass::ConvertToContinuousIn(const std::set<TOID>* namedAsSuperclass) {
+  if (IsContinuous() || !CanConvertToContinuousIn(namedAsSuperclass)) return false;
   TempLevel level(&Db());
   try {
     if (IsHybrid()) {

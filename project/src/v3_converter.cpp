@@ -92,6 +92,10 @@ void v3v4Convertor::Convert() {
   header->SetVersionMajor(4);
   header->SetVersionMinor(0);
   header->Update();
+  // Asked of every class that may become continuous: read once (the conversion clears only
+  // references to the root class, which lives in another base).
+  for (TOID id : ElementIds(base_.CL()))
+    if (IsClassAt(base_, id)) superclasses_.insert(FetchSchemaAs<TNamedObject>(&base_, id)->Reference()->GetTarget());
 
   const TOID model = header->ModelClass()->GetTarget();
   if (IsClassAt(base_, model)) {
@@ -266,7 +270,7 @@ void v3v4Convertor::ConvertClass(TOID classId) {
     cls->SetOpen(true);
   cls->Update();
   SetElementKinds(*cls);
-  cls->ConvertToContinuous();
+  cls->ConvertToContinuous(superclasses_);
 }
 
 void v3v4Convertor::ReplaceRootInit(TideADOClass& cls) {

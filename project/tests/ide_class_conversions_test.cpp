@@ -173,6 +173,8 @@ TEST_F(ConversionTest, ContinuousToHybridAndBackKeepsTheEquations) {
   EXPECT_TRUE(Passes(h->Oid()));
 
   ASSERT_TRUE(h->CanConvertToContinuous());
+  EXPECT_FALSE(h->CanConvertToContinuous(std::set<TOID>{h->Oid()})) << "a class named as superclass";
+  EXPECT_TRUE(h->CanConvertToContinuous(std::set<TOID>{c->Oid() + 1000}));
   ASSERT_TRUE(h->ConvertToContinuous());
   Owned<TideADOClass> back = Load(c->Oid());
   EXPECT_TRUE(back->IsContinuous());

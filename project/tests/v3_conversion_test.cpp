@@ -225,6 +225,52 @@ TEST_F(V3Conversion, TheHeaderNameBecomesTheFirstCommentLineOfTheModel) {
   EXPECT_EQ(model->Comment()->Lines(), (TtqStringList{"Заголовок", "первая строка"}));
 }
 
+TEST_F(V3Conversion, FunctionsAndChartsBecomeLocalClassesThatTheStatesInstantiate) {
+  V3BaseWriter w(project, "", Lib());
+  Owned<TDevClass> k = w.NewClass("K", false, &w.CL());
+  Owned<TCFunction> f1 = w.AddContinuousFunction(*k, "F1");
+  w.AddEquation(*f1, 'D', w.AddVariable<TState>(*f1->Variables(), "a", "0"), "", "1");
+  Owned<TCFunction> f2 = w.AddContinuousFunction(*k, "F2");
+  w.AddEquation(*f2, 'D', w.AddVariable<TState>(*f2->Variables(), "b", "1"), "", "-b");
+  Owned<TBChart> ch = w.AddChart(*k, "Ch");
+  Owned<TBChartNode> n1 = w.AddNode(*ch, "N1", 80, 40, f1->Oid());
+  Owned<TBChartNode> n2 = w.AddNode(*ch, "N2", 160, 40, f2->Oid());
+  w.AddTransition(*ch, n1->Oid(), n2->Oid(), "1");
+  ch->SetInitialNodeOid(n1->Oid());
+  ch->Update();
+  Owned<TBChart> main = w.MainChart(*k);
+  Owned<TBChartNode> m1 = w.AddNode(*main, "M1", 80, 40, f1->Oid());
+  Owned<TBChartNode> m2 = w.AddNode(*main, "M2", 160, 40, ch->Oid());
+  w.AddTransition(*main, m1->Oid(), m2->Oid());
+  main->SetInitialNodeOid(m1->Oid());
+  main->Update();
+  w.Save();
+  FreshCopy();
+  ASSERT_EQ(CopyOldBase(project, copy).exitCode, copier_exit::Done);
+  TtqlBase& db = Open(copy);
+  ConvertProjectV3ToV4(db);
+
+  Owned<TideADOClass> cls = Named(db.CL(), "K");
+  ASSERT_TRUE(cls);
+  EXPECT_TRUE(cls->IsHybrid());
+  EXPECT_EQ(Names(cls->LocalClasses()), (std::vector<std::string>{"F1", "F2", "Ch"}));
+  std::vector<std::string> options;
+  for (TOID id : ElementIds(cls->LocalClasses())) options.push_back(Class(id)->KindCode().substr(0, 4));
+  EXPECT_EQ(options, (std::vector<std::string>{"CELI", "CELI", "HELI"}));
+  std::vector<Owned<TBChartNode>> nodes = Nodes(*cls);
+  ASSERT_EQ(nodes.size(), 3u);
+  EXPECT_EQ(ActivityClass(*nodes[0]), "F1");
+  EXPECT_EQ(ActivityClass(*nodes[1]), "Ch");
+  EXPECT_EQ(Transitions(*cls), (std::vector<std::string>{"M1->M2 OU", "<initial>->M1 IU"}));
+  Owned<TideADOClass> chart = Class(cls->LocalClasses()->GetOIDAt(3));
+  std::vector<Owned<TBChartNode>> inner = Nodes(*chart);
+  ASSERT_EQ(inner.size(), 3u) << "with the initial node every hybrid local class gets";
+  EXPECT_EQ(ActivityClass(*inner[0]), "F1");
+  EXPECT_EQ(ActivityClass(*inner[1]), "F2");
+  EXPECT_EQ(Transitions(*chart), (std::vector<std::string>{"N1->N2 OT", "<initial>->N1 IU"}));
+  EXPECT_EQ(CheckFindings(cls->Oid()), "");
+}
+
 TEST_F(V3Conversion, AChartWithoutInitialNodeGetsOneAtTheDefaultPlace) {
   FreshCopy();
   TtqlBase& db = Open(copy);

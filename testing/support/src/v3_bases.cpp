@@ -24,26 +24,26 @@ const char* const kLists[] = {"CL", "CNL", "FPL", "TL", "LL"};
 }  // namespace
 
 std::vector<std::uint8_t> V3VersionRecord() {
-  std::vector<std::uint16_t> words(ProjectSignatureWords.begin(), ProjectSignatureWords.end());
   // The row of the six root lists stays last; the version-3 classes come before it.
-  const std::vector<std::uint16_t> roots(words.end() - 7, words.end());
-  words.resize(words.size() - 7);
-  const std::uint16_t named[] = {9, 4, 21, 11, 17};
-  auto row = [&](std::uint16_t size, std::initializer_list<std::uint16_t> own, bool behaviour) {
-    words.push_back(size);
-    words.insert(words.end(), std::begin(named), std::end(named));
-    if (behaviour) words.insert(words.end(), {21, 19, 19, 19});
-    words.insert(words.end(), own);
+  const std::size_t rootRow = ProjectSignatureWords.size() - 7;
+  std::vector<std::uint16_t> words;
+  words.reserve(ProjectSignatureWords.size() + 64);
+  auto add = [&words](auto first, auto last) {
+    for (; first != last; ++first) words.push_back(*first);
   };
+  auto addList = [&add](std::initializer_list<std::uint16_t> list) { add(list.begin(), list.end()); };
+  add(ProjectSignatureWords.begin(), ProjectSignatureWords.begin() + rootRow);
   // TDevClass: the class record (the row of TActiveDynObjectClass after its size) and three fields.
-  words.push_back(101);
-  words.insert(words.end(), ProjectSignatureWords.begin() + 15, ProjectSignatureWords.begin() + 37);
-  words.insert(words.end(), {27, 19, 19});
-  row(40, {}, true);                   // TBehavior
-  row(58, {19, 19, 0, 59, 3}, true);   // TBChart
-  row(48, {19, 19}, true);             // TCFunction
-  words.insert(words.end(), roots.begin(), roots.end());
+  addList({101});
+  add(ProjectSignatureWords.begin() + 15, ProjectSignatureWords.begin() + 37);
+  addList({27, 19, 19});
+  // TBehavior, TBChart and TCFunction: the named object, the behaviour's fields, their own.
+  addList({40, 9, 4, 21, 11, 17, 21, 19, 19, 19});
+  addList({58, 9, 4, 21, 11, 17, 21, 19, 19, 19, 19, 19, 0, 59, 3});
+  addList({48, 9, 4, 21, 11, 17, 21, 19, 19, 19, 19, 19});
+  add(ProjectSignatureWords.begin() + rootRow, ProjectSignatureWords.end());
   std::vector<std::uint8_t> bytes;
+  bytes.reserve(2 * words.size());
   for (std::uint16_t w : words) {
     bytes.push_back(static_cast<std::uint8_t>(w & 0xFF));
     bytes.push_back(static_cast<std::uint8_t>(w >> 8));
@@ -348,8 +348,9 @@ void WriteV3TankBase(const std::string& path, const std::string& libraryFolder) 
 
 void WriteV3ChainBase(const std::string& path, const std::string& libraryFolder, int n) {
   V3BaseWriter w(path, "Chain", libraryFolder);
+  const bool underRoot = !libraryFolder.empty();
   for (int i = 0; i < n; ++i) {
-    Owned<TDevClass> cls = w.NewClass("C" + std::to_string(i), true, &w.CL());
+    Owned<TDevClass> cls = w.NewClass("C" + std::to_string(i), underRoot, &w.CL());
     Owned<TCFunction> f = w.AddContinuousFunction(*cls, "F");
     w.AddVariable<TParameter>(*f->Params(), "k", "1");
     const TOID x = w.AddVariable<TState>(*f->Variables(), "x", "1");
@@ -365,8 +366,23 @@ void WriteV3ChainBase(const std::string& path, const std::string& libraryFolder,
     Owned<TBChart> main = w.MainChart(*cls);
     Owned<TBChartNode> a = w.AddNode(*main, "A", 80, 40, f->Oid());
     Owned<TBChartNode> b = w.AddNode(*main, "B", 160, 40, g->Oid());
-    w.AddTransition(*main, w.RootInit(), a->Oid());
+    if (underRoot) w.AddTransition(*main, w.RootInit(), a->Oid());
+    main->SetInitialNodeOid(a->Oid());
+    main->Update();
     w.AddTransition(*main, a->Oid(), b->Oid(), "1");
+  }
+  w.Save();
+}
+
+void WriteV3SingleStateBase(const std::string& path, int n) {
+  V3BaseWriter w(path, "Single", "");
+  for (int i = 0; i < n; ++i) {
+    Owned<TDevClass> cls = w.NewClass("S" + std::to_string(i), false, &w.CL());
+    Owned<TCFunction> f = w.AddContinuousFunction(*cls, "F");
+    w.AddVariable<TParameter>(*f->Params(), "k", "1");
+    const TOID x = w.AddVariable<TState>(*f->Variables(), "x", "1");
+    w.AddEquation(*f, 'D', x, "", "-k*x");
+    w.AddNode(*w.MainChart(*cls), "Run", 80, 40, f->Oid());
   }
   w.Save();
 }

@@ -61,6 +61,8 @@ class v3v4Convertor {
   std::string result_;
   std::vector<std::pair<TOID, TOID>> made_;
   std::set<TOID> converted_;
+  // The classes that classes of the project name as superclass.
+  std::set<TOID> superclasses_;
   // The external references to the root class and to its node "Init", which the conversion
   // replaces by objects of the base itself.
   std::set<TOID> rootReferences_;

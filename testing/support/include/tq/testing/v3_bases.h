@@ -104,8 +104,12 @@ class V3BaseWriter {
 void WriteV3ProjectBase(const std::string& path, const std::string& libraryFolder);
 // a model class of one continuous function and no chart, outside the root class.
 void WriteV3TankBase(const std::string& path, const std::string& libraryFolder);
-// n classes under the root, each a main chart of two states naming two continuous functions of two
-// equations each (benchmarks and fuzz targets).
+// n classes, each a main chart of two states naming two continuous functions of two equations each,
+// under the root and reached from its "Init" when a library folder is given (benchmarks and fuzz
+// targets).
 void WriteV3ChainBase(const std::string& path, const std::string& libraryFolder, int n);
+// n classes outside the root, each a main chart of one state naming one continuous function: every
+// class becomes continuous (benchmarks: the worst case of the conversion's last step).
+void WriteV3SingleStateBase(const std::string& path, int n);
 
 }  // namespace tq::testing
