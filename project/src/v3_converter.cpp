@@ -21,6 +21,7 @@
 #include <tq/project/project_base.h>
 
 #include "chart_nodes.h"
+#include "stored_objects.h"
 
 namespace tq {
 
@@ -33,28 +34,10 @@ const char* const kCoordinates = "Координаты начального со
 // The query for the node "Init" of a chart (the chart is THIS).
 const char* const kInitQuery = "select distinct N from N in NL where N.Name=\"Init\"";
 
-bool IsStoredOf(d_Database& db, TOID id, const ClassInfo& cls) {
-  if (OidIsNull(id) || OidIsVirtual(id) || (db.GetKind(id) & 0x7F) != kinds::UserObject) return false;
-  const ClassInfo* stored = db.ClassOfOid(id);
-  return stored != nullptr && stored->InheritsFrom(&cls);
-}
-
 bool IsClassAt(d_Database& db, TOID id) { return IsStoredOf(db, id, TActiveDynObjectClass::StaticClass()); }
 
 bool IsExternalRef(d_Database& db, TOID id) {
   return OidIsAssigned(id) && !OidIsVirtual(id) && (db.GetKind(id) & 0x7F) == kinds::ExternalRef;
-}
-
-// Every element of from is appended to to (the same objects); from is emptied.
-void MoveElements(d_List* from, d_List* to) {
-  d_Database& db = from->Db();
-  for (TOID id : ElementIds(from)) {
-    if (OidIsNull(id)) continue;
-    Owned<d_Object> element = db.LoadOwned(id);
-    if (!element) db.RaiseErrorAt(tqberr::SchemaRecord, id);
-    to->Append(element.get());
-  }
-  from->RemoveAllNodes();
 }
 
 // The node named "Init" of the chart, found by the query in the chart's base; none when it has none.
