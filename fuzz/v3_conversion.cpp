@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (tq::TOID id : tq::ElementIds(db.CL())) {
       tq::Owned<tq::TideADOClass> cls = tq::FetchSchemaAs<tq::TideADOClass>(&db, id);
       tq::TErrorList items;
-      cls->Check(items);
+      if (cls) cls->Check(items);
     }
   } catch (const std::exception&) {
   }
