@@ -102,7 +102,7 @@ void BM_V3_CopierCopies(benchmark::State& state) {
     state.PauseTiming();
     Fresh(Template(), copy);
     state.ResumeTiming();
-    if (CopyOldBase(old, copy).exitCode != copier_exit::Done) state.SkipWithError("the copier refused");
+    if (CopyOldBase(old, copy).outcome != CopyOutcome::Done) state.SkipWithError("the copier refused");
   }
   state.counters["classes"] = static_cast<double>(state.range(0));
 }
@@ -113,7 +113,7 @@ void BM_V3_Converts(benchmark::State& state) {
   const std::string copied = Scratch() / "copied.tqb";
   const std::string work = Scratch() / "work.tqb";
   Fresh(Template(), copied);
-  if (CopyOldBase(old, copied).exitCode != copier_exit::Done) state.SkipWithError("the copier refused");
+  if (CopyOldBase(old, copied).outcome != CopyOutcome::Done) state.SkipWithError("the copier refused");
   OwnElementsScope own(true);
   for (auto _ : state) {
     state.PauseTiming();

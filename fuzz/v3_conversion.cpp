@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     tq::kernel::CloseTQBase(h1, h2);
   }
 
-  if (tq::CopyOldBase(old, copy).exitCode != tq::copier_exit::Done) return 0;
+  if (tq::CopyOldBase(old, copy).outcome != tq::CopyOutcome::Done) return 0;
   tq::OwnElementsScope own(true);
   tq::LanguageScope language{"TQLKW", '"'};
   tq::TtqlBase db;

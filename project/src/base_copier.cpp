@@ -12,7 +12,6 @@
 #include <tq/base/kernel.h>
 #include <tq/base/kinds.h>
 #include <tq/base/list.h>
-#include <tq/base/text.h>
 #include <tq/lang/schema_records.h>
 #include <tq/model/project_database.h>
 #include <tq/model/project_signature.h>
@@ -27,7 +26,6 @@ namespace {
 namespace fs = std::filesystem;
 
 // The copier's own messages.
-const char* const kUsage = "Использование: dbcopy /1<старая база> /2<новая база> /H /M";
 const char* const kMissing = "Файл не найден: ";
 const char* const kSameBase = "Старая и новая базы совпадают: ";
 const char* const kUnreadable = "База данных повреждена или не читается (код ошибки ";
@@ -36,7 +34,7 @@ const char* const kBadRecords = "База данных содержит неиз
 const char* const kNotTemplate = "Новая база не является пустой базой данных текущей версии: ";
 const char* const kInternal = "Внутренняя ошибка: ";
 
-CopierResult Fail(int code, std::string message) { return {code, std::move(message), {}}; }
+CopierResult Fail(CopyOutcome outcome, std::string message) { return {outcome, std::move(message)}; }
 
 // One record of the old base.
 struct Record {
@@ -119,25 +117,25 @@ void DeleteSchemaRecords(d_Database& db, TOID project) {
 CopierResult Copy(const std::string& oldBase, const std::string& newBase) {
   std::error_code ec;
   for (const std::string& path : {oldBase, newBase})
-    if (!fs::is_regular_file(path, ec)) return Fail(copier_exit::Usage, kMissing + path);
-  if (fs::equivalent(oldBase, newBase, ec)) return Fail(copier_exit::Usage, kSameBase + oldBase);
+    if (!fs::is_regular_file(path, ec)) return Fail(CopyOutcome::MissingFile, kMissing + path);
+  if (fs::equivalent(oldBase, newBase, ec)) return Fail(CopyOutcome::MissingFile, kSameBase + oldBase);
 
   // The new base is the installation's empty base: it gives the version record.
   std::vector<std::uint8_t> version;
   {
     ReadOnlyBase target(newBase);
-    if (!target.Open()) return Fail(copier_exit::Installation, kNotTemplate + newBase);
+    if (!target.Open()) return Fail(CopyOutcome::NotCurrent, kNotTemplate + newBase);
     std::optional<Record> v = target.Read(kernel::GetProjectVerIndex(target.H1(), target.H2()));
     const auto& current = ProjectSignatureBytes();
     if (!v || v->bytes.size() != current.size() || !std::equal(current.begin(), current.end(), v->bytes.begin()))
-      return Fail(copier_exit::Installation, kNotTemplate + newBase);
+      return Fail(CopyOutcome::NotCurrent, kNotTemplate + newBase);
     version = std::move(v->bytes);
   }
 
   // Every record of the old base, checked before anything is written.
   ReadOnlyBase source(oldBase);
   if (!source.Open())
-    return Fail(copier_exit::BadInput, kUnreadable + std::to_string(source.OpenError()) + "): " + oldBase);
+    return Fail(CopyOutcome::BadInput, kUnreadable + std::to_string(source.OpenError()) + "): " + oldBase);
   const TOID oldVersion = kernel::GetProjectVerIndex(source.H1(), source.H2());
   const TOID oldProject = kernel::GetTQBPrjIndex(source.H1(), source.H2());
   const TOID gol = kernel::GetGOLindex(source.H1(), source.H2());
@@ -152,12 +150,12 @@ CopierResult Copy(const std::string& oldBase, const std::string& newBase) {
     else
       records.push_back(std::move(*r));
   }
-  if (!bad.empty()) return Fail(copier_exit::BadInput, kBadRecords + IdList(bad) + ": " + oldBase);
-  if (OidIsNull(gol)) return Fail(copier_exit::BadInput, kNotProject + oldBase);
+  if (!bad.empty()) return Fail(CopyOutcome::BadInput, kBadRecords + IdList(bad) + ": " + oldBase);
+  if (OidIsNull(gol)) return Fail(CopyOutcome::BadInput, kNotProject + oldBase);
 
   const std::string work = CopierWorkFile(newBase);
   fs::remove(work, ec);
-  if (!kernel::CreateTQBase(work, coded)) return Fail(copier_exit::Internal, kInternal + work);
+  if (!kernel::CreateTQBase(work, coded)) return Fail(CopyOutcome::Internal, kInternal + work);
   try {
     TSchemaDatabase db;
     db.Open(work);
@@ -183,7 +181,7 @@ CopierResult Copy(const std::string& oldBase, const std::string& newBase) {
         copy.GetClassIndex(header) != TProject::kCode) {
       copy.CloseBase(false);
       fs::remove(work, ec);
-      return Fail(copier_exit::BadInput, kNotProject + oldBase);
+      return Fail(CopyOutcome::BadInput, kNotProject + oldBase);
     }
     const TOID versionId = copy.CreateRecord(nullptr, NullOid, version.data(), kinds::BinaryMemo, 0,
                                              static_cast<std::uint32_t>(version.size()));
@@ -201,21 +199,14 @@ CopierResult Copy(const std::string& oldBase, const std::string& newBase) {
     copy.CloseBase(true);
   } catch (const std::exception& e) {
     fs::remove(work, ec);
-    return Fail(copier_exit::Internal, kInternal + std::string(e.what()));
+    return Fail(CopyOutcome::Internal, kInternal + std::string(e.what()));
   }
   fs::rename(work, newBase, ec);
   if (ec) {
     fs::remove(work, ec);
-    return Fail(copier_exit::Internal, kInternal + newBase);
+    return Fail(CopyOutcome::Internal, kInternal + newBase);
   }
   return {};
-}
-
-// The value of a switch that takes one: the rest of the argument, else the next one; one pair of
-// surrounding double quotes is taken off.
-std::string Unquoted(std::string text) {
-  if (text.size() >= 2 && text.front() == '"' && text.back() == '"') text = text.substr(1, text.size() - 2);
-  return text;
 }
 
 }  // namespace
@@ -227,36 +218,8 @@ CopierResult CopyOldBase(const std::string& oldBase, const std::string& newBase)
   try {
     return Copy(oldBase, newBase);
   } catch (const std::exception& e) {
-    return Fail(copier_exit::Internal, kInternal + std::string(e.what()));
+    return Fail(CopyOutcome::Internal, kInternal + std::string(e.what()));
   }
-}
-
-CopierResult RunBaseCopier(const TStrings& args) {
-  std::optional<std::string> oldBase, newBase;
-  bool header = false, merge = false;
-  for (std::size_t i = 1; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a.size() < 2 || (a[0] != '/' && a[0] != '-')) return Fail(copier_exit::Usage, kUsage);
-    const char letter = AsciiUpperChar(a[1]);
-    const std::string rest = a.substr(2);
-    if (letter == '1' || letter == '2') {
-      std::string value = rest;
-      if (value.empty()) {
-        if (i + 1 >= args.size()) return Fail(copier_exit::Usage, kUsage);
-        value = args[++i];
-      }
-      (letter == '1' ? oldBase : newBase) = Unquoted(value);
-    } else if ((letter == 'H' || letter == 'M') && rest.empty()) {
-      (letter == 'H' ? header : merge) = true;
-    } else {
-      return Fail(copier_exit::Usage, kUsage);
-    }
-  }
-  if (!oldBase || !newBase || oldBase->empty() || newBase->empty() || !header || !merge)
-    return Fail(copier_exit::Usage, kUsage);
-  CopierResult result = CopyOldBase(*oldBase, *newBase);
-  result.newBase = *newBase;
-  return result;
 }
 
 }  // namespace tq

@@ -6,6 +6,7 @@
 
 #include <tq/base/kernel.h>
 #include <tq/base/kinds.h>
+#include <tq/base/process.h>
 #include <tq/lang/schema_records.h>
 #include <tq/model/project_signature.h>
 #include <tq/project/base_copier.h>
@@ -58,7 +59,7 @@ TEST_F(BaseCopier, EveryOldRecordKeepsItsIdentifierAndBytes) {
   const std::map<TOID, Rec> before = Records(project, &oldVersion, &gol);
   const std::string file = TempDir::Read(project);
   const CopierResult result = CopyOldBase(project, copy);
-  ASSERT_EQ(result.exitCode, copier_exit::Done) << result.message;
+  ASSERT_EQ(result.outcome, CopyOutcome::Done) << result.message;
   EXPECT_EQ(TempDir::Read(project), file) << "the old base is only read";
 
   TOID newVersion = NullOid;
@@ -103,7 +104,7 @@ TEST_F(BaseCopier, ACurrentBaseKeepsEveryRecordButItsSchemaRecords) {
   FreshCopy();
   TOID version = NullOid;
   const std::map<TOID, Rec> before = Records(project, &version);
-  ASSERT_EQ(CopyOldBase(project, copy).exitCode, copier_exit::Done);
+  ASSERT_EQ(CopyOldBase(project, copy).outcome, CopyOutcome::Done);
   const std::map<TOID, Rec> after = Records(copy);
   EXPECT_EQ(after.size(), before.size()) << "the old schema records gave way to as many current ones";
   std::size_t kept = 0;
@@ -124,7 +125,7 @@ TEST_F(BaseCopier, BadInputIsRefusedAndNothingIsWritten) {
   struct Case {
     const char* name;
     std::function<void()> make;  // writes the old base at project (and may change the new one)
-    int exitCode;
+    CopyOutcome outcome;
     std::string message;  // the start of the message
   };
   // Writes through the kernel into the kept base copied to the project path, then saves.
@@ -152,8 +153,8 @@ TEST_F(BaseCopier, BadInputIsRefusedAndNothingIsWritten) {
          Project("project.tqb");
          std::filesystem::resize_file(project, std::filesystem::file_size(project) / 2);
        },
-       copier_exit::BadInput, "База данных повреждена или не читается"},
-      {"a file that is no base", [&] { dir.Write("plant.tqb", "not a base at all"); }, copier_exit::BadInput,
+       CopyOutcome::BadInput, "База данных повреждена или не читается"},
+      {"a file that is no base", [&] { dir.Write("plant.tqb", "not a base at all"); }, CopyOutcome::BadInput,
        "База данных повреждена или не читается"},
       {"a record of a class the schema does not know",
        [&] {
@@ -162,7 +163,7 @@ TEST_F(BaseCopier, BadInputIsRefusedAndNothingIsWritten) {
            badId = kernel::CreateTQBObj(h1, h2, data, kinds::UserObject, 77, sizeof data);
          });
        },
-       copier_exit::BadInput, "База данных содержит неизвестные или повреждённые записи: "},
+       CopyOutcome::BadInput, "База данных содержит неизвестные или повреждённые записи: "},
       {"a class record cut short",
        [&] {
          edit([&](std::int32_t h1, std::int32_t h2) {
@@ -171,21 +172,21 @@ TEST_F(BaseCopier, BadInputIsRefusedAndNothingIsWritten) {
            kernel::WriteTQBObj(h1, h2, badId, kinds::UserObject, TDevClass::kCode, sizeof data, data);
          });
        },
-       copier_exit::BadInput, "База данных содержит неизвестные или повреждённые записи: "},
+       CopyOutcome::BadInput, "База данных содержит неизвестные или повреждённые записи: "},
       {"a base without a project header",
        [&] {
          std::filesystem::remove(project);
          ASSERT_TRUE(kernel::CreateTQBase(project));
        },
-       copier_exit::BadInput, "Это не база данных проекта: "},
+       CopyOutcome::BadInput, "Это не база данных проекта: "},
       {"a new base that is not the empty base of the current version",
        [&] {
          Project("project.tqb");
          std::filesystem::copy_file(std::string(TQ_V3_BASES) + "/tank.tqb", copy,
                                     std::filesystem::copy_options::overwrite_existing);
        },
-       copier_exit::Installation, "Новая база не является пустой базой данных текущей версии: "},
-      {"an old base that is missing", [&] { std::filesystem::remove(project); }, copier_exit::Usage,
+       CopyOutcome::NotCurrent, "Новая база не является пустой базой данных текущей версии: "},
+      {"an old base that is missing", [&] { std::filesystem::remove(project); }, CopyOutcome::MissingFile,
        "Файл не найден: "},
   };
   for (const Case& c : cases) {
@@ -197,7 +198,7 @@ TEST_F(BaseCopier, BadInputIsRefusedAndNothingIsWritten) {
     const std::string oldBytes = hadOld ? TempDir::Read(project) : "";
     const std::string newBytes = TempDir::Read(copy);
     const CopierResult result = CopyOldBase(project, copy);
-    EXPECT_EQ(result.exitCode, c.exitCode) << result.message;
+    EXPECT_EQ(result.outcome, c.outcome) << result.message;
     EXPECT_EQ(result.message.rfind(c.message, 0), 0u) << result.message;
     if (OidIsAssigned(badId)) {
       EXPECT_NE(result.message.find(OidToStr(badId)), std::string::npos) << result.message;
@@ -210,44 +211,52 @@ TEST_F(BaseCopier, BadInputIsRefusedAndNothingIsWritten) {
   }
   // The same base as old and new.
   Project("project.tqb");
-  EXPECT_EQ(CopyOldBase(project, project).exitCode, copier_exit::Usage);
+  EXPECT_EQ(CopyOldBase(project, project).outcome, CopyOutcome::MissingFile);
 }
 
-TEST_F(BaseCopier, TheSwitchesOfTheCommandLine) {
+// The program as the environment starts it: its switches, its exit codes and the log beside the
+// new base.
+TEST_F(BaseCopier, TheProgramTakesItsSwitchesAndSaysWhyItFailed) {
   struct Case {
     std::vector<std::string> args;  // "<old>" and "<new>" stand for the paths
     int exitCode;
   };
   const std::vector<Case> cases = {
-      {{"/1<old>", "/2<new>", "/H", "/M"}, copier_exit::Done},
-      {{"/1", "<old>", "/2", "<new>", "/H", "/M"}, copier_exit::Done},
-      {{"/1\"<old>\"", "/2\"<new>\"", "/h", "/m"}, copier_exit::Done},
-      {{"-1<old>", "-2", "<new>", "-M", "-H"}, copier_exit::Done},
-      {{"/1<old>", "/2<new>", "/H"}, copier_exit::Usage},
-      {{"/1<old>", "/2<new>", "/M"}, copier_exit::Usage},
-      {{"/1<old>", "/H", "/M"}, copier_exit::Usage},
-      {{"/1<old>", "/2<new>", "/H", "/M", "/X"}, copier_exit::Usage},
-      {{"/1<old>", "/2<new>", "/Hx", "/M"}, copier_exit::Usage},
-      {{"/1<old>", "/2<new>", "/H", "/M", "plain"}, copier_exit::Usage},
-      {{"/H", "/M", "/2<new>", "/1"}, copier_exit::Usage},
+      {{"/1<old>", "/2<new>", "/H", "/M"}, 0},
+      {{"/1", "<old>", "/2", "\"<new>\"", "/H", "/M"}, 0},
+      {{"-1<old>", "-2<new>", "-m", "-h"}, 0},
+      {{"/1<old>", "/2<new>", "/H"}, 2},
+      {{"/1<old>", "/H", "/M"}, 2},
+      {{"/1<old>", "/2<new>", "/H", "/M", "/X"}, 2},
+      {{"/1<old>", "/2<new>", "/H", "/M", "plain"}, 2},
+      {{"/1<new>", "/2<new>", "/H", "/M"}, 2},
+      {{"/1" + std::string(TQ_V3_BASES) + "/tank.tqb", "/2" + std::string(TQ_V3_BASES) + "/project.tqb", "/H", "/M"},
+       3},
   };
   for (const Case& c : cases) {
     Project("project.tqb");
     FreshCopy();
-    TStrings args{"dbcopy"};
+    std::filesystem::remove(CopierLogFile(copy));
+    TStrings argv{TQ_DBCOPY_PROGRAM};
     std::string shown;
     for (std::string a : c.args) {
       for (auto [mark, path] : {std::pair{std::string("<old>"), project}, {std::string("<new>"), copy}})
         if (const std::size_t at = a.find(mark); at != std::string::npos) a.replace(at, mark.size(), path);
-      args.push_back(a);
+      argv.push_back(a);
       shown += " " + a;
     }
-    const CopierResult result = RunBaseCopier(args);
-    EXPECT_EQ(result.exitCode, c.exitCode) << shown << ": " << result.message;
-    if (c.exitCode == copier_exit::Usage) {
-      EXPECT_EQ(result.message, "Использование: dbcopy /1<старая база> /2<новая база> /H /M");
-    }
+    int exitCode = -1;
+    ASSERT_TRUE(ExecArgvAndWait(argv, exitCode));
+    EXPECT_EQ(exitCode, c.exitCode) << shown;
   }
+  // A damaged base: exit code 1 and the reason in the log beside the new base.
+  Project("project.tqb");
+  FreshCopy();
+  std::filesystem::resize_file(project, 100);
+  int exitCode = -1;
+  ASSERT_TRUE(ExecArgvAndWait({TQ_DBCOPY_PROGRAM, "/1" + project, "/2" + copy, "/H", "/M"}, exitCode));
+  EXPECT_EQ(exitCode, 1);
+  EXPECT_EQ(TempDir::Read(CopierLogFile(copy)).rfind("База данных повреждена или не читается", 0), 0u);
 }
 
 }  // namespace

@@ -208,7 +208,7 @@ TEST_F(OldBaseConversion, TheCopierKilledMidwayLeavesTheOldBaseUntouched) {
   EXPECT_GT(killedMidway, 0);
   // A run after a killed one completes.
   FreshCopy();
-  EXPECT_EQ(RunBaseCopier({"dbcopy", "/1" + project, "/2" + copy, "/H", "/M"}).exitCode, copier_exit::Done);
+  EXPECT_EQ(CopyOldBase(project, copy).outcome, CopyOutcome::Done);
   EXPECT_FALSE(fs::exists(CopierWorkFile(copy)));
 }
 

@@ -28,7 +28,7 @@ class V3Conversion : public V3Test {
     Project(kept);
     FreshCopy();
     const CopierResult copied = CopyOldBase(project, copy);
-    EXPECT_EQ(copied.exitCode, copier_exit::Done) << copied.message;
+    EXPECT_EQ(copied.outcome, CopyOutcome::Done) << copied.message;
     TtqlBase& db = Open(copy);
     EXPECT_EQ(db.PrjH()->VersionMajor(), 3) << "the copier keeps the old header";
     return ConvertProjectV3ToV4(db);
@@ -217,7 +217,7 @@ TEST_F(V3Conversion, TheHeaderNameBecomesTheFirstCommentLineOfTheModel) {
   w.SetModel(*m, "Model1");
   w.Save();
   FreshCopy();
-  ASSERT_EQ(CopyOldBase(project, copy).exitCode, copier_exit::Done);
+  ASSERT_EQ(CopyOldBase(project, copy).outcome, CopyOutcome::Done);
   TtqlBase& db = Open(copy);
   ConvertProjectV3ToV4(db);
   Owned<TideADOClass> model = Class(db.PrjH()->ModelClass()->GetTarget());
@@ -246,7 +246,7 @@ TEST_F(V3Conversion, FunctionsAndChartsBecomeLocalClassesThatTheStatesInstantiat
   main->Update();
   w.Save();
   FreshCopy();
-  ASSERT_EQ(CopyOldBase(project, copy).exitCode, copier_exit::Done);
+  ASSERT_EQ(CopyOldBase(project, copy).outcome, CopyOutcome::Done);
   TtqlBase& db = Open(copy);
   ConvertProjectV3ToV4(db);
 
@@ -326,7 +326,7 @@ TEST_F(V3Conversion, AFailedConversionLeavesTheBaseAsItWas) {
     SCOPED_TRACE(c.name);
     Project("project.tqb");
     FreshCopy();
-    ASSERT_EQ(CopyOldBase(project, copy).exitCode, copier_exit::Done);
+    ASSERT_EQ(CopyOldBase(project, copy).outcome, CopyOutcome::Done);
     TtqlBase& db = Open(copy, c.withLibrary);
     c.damage();
     const RecordSnapshot records = SnapshotRecords(db);

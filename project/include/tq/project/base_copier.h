@@ -9,23 +9,21 @@
 // and renamed over it only when it is complete.
 #include <string>
 
-#include <tq/base/strings_buffer.h>
-
 namespace tq {
 
-// Exit codes of the copier (those of every outside program of the installation).
-namespace copier_exit {
-inline constexpr int Done = 0;
-inline constexpr int BadInput = 1;      // the old base is damaged, not a project base, or holds unknown records
-inline constexpr int Usage = 2;         // switches, or a file that is missing
-inline constexpr int Installation = 3;  // the new base is not an empty base of the current version
-inline constexpr int Internal = 4;      // anything else (the exception's text in the message)
-}  // namespace copier_exit
+// What became of a copy. The base copier program ends with the exit code of the outside programs
+// that each stands for (0, 1, 2, 3, 4 in this order).
+enum class CopyOutcome {
+  Done,
+  BadInput,      // the old base is damaged, not a project base, or holds unknown records
+  MissingFile,   // a base named is missing, or old and new are one file
+  NotCurrent,    // the new base is not an empty base of the current version
+  Internal,      // anything else (the exception's text in the message)
+};
 
 struct CopierResult {
-  int exitCode = copier_exit::Done;
+  CopyOutcome outcome = CopyOutcome::Done;
   std::string message;  // empty on success
-  std::string newBase;  // the new base the switches named (empty when they named none)
 };
 
 // The file the copier writes before it renames it over the new base.
@@ -36,11 +34,5 @@ std::string CopierLogFile(const std::string& newBase);
 
 // Copies the old base into the new one as the copier does.
 CopierResult CopyOldBase(const std::string& oldBase, const std::string& newBase);
-
-// The program's work on its arguments (element 0 the program): the switches "1" and "2" with the
-// paths, attached or in the next argument, one pair of surrounding double quotes taken off, and the
-// switches "H" (copy the header and the named roots) and "M" (keep the new base's version and schema
-// records), all required; letters in either case, "-" for "/". Anything else is a usage error.
-CopierResult RunBaseCopier(const TStrings& args);
 
 }  // namespace tq
