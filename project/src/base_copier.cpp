@@ -153,8 +153,11 @@ CopierResult Copy(const std::string& oldBase, const std::string& newBase) {
   if (!bad.empty()) return Fail(CopyOutcome::BadInput, kBadRecords + IdList(bad) + ": " + oldBase);
   if (OidIsNull(gol)) return Fail(CopyOutcome::BadInput, kNotProject + oldBase);
 
+  // A work file left by a copier that was killed goes with its journal: SQLite would otherwise
+  // take that journal for the new file's and roll the new file back by it.
   const std::string work = CopierWorkFile(newBase);
   fs::remove(work, ec);
+  fs::remove(work + "-journal", ec);
   if (!kernel::CreateTQBase(work, coded)) return Fail(CopyOutcome::Internal, kInternal + work);
   try {
     TSchemaDatabase db;

@@ -13,7 +13,7 @@
 #include <tq/model/project.h>
 #include <tq/model/prompter.h>
 #include <tq/project/base_copier.h>
-#include <tq/project/project_base.h>
+#include <tq/project/tide_base.h>
 #include <tq/project/v3_converter.h>
 
 namespace tq {
@@ -167,8 +167,12 @@ std::string ConversionCopyPath(const std::string& projectPath) {
 
 bool ConvertOldBase(const std::string& projectPath, const OldBaseConversion& settings, Prompter* prompter) {
   const std::string copy = ConversionCopyPath(projectPath);
+  // The copy and what may stand beside it: its undo and backup files, the copier's work file and
+  // log, and the journals a killed writer leaves.
   auto dropCopy = [&copy] {
-    for (const std::string& f : {copy, copy + ".und", CopierWorkFile(copy), CopierLogFile(copy), copy + ".bak"})
+    const std::string work = CopierWorkFile(copy);
+    for (const std::string& f : {copy, copy + "-journal", copy + ".und", work, work + "-journal", CopierLogFile(copy),
+                                 copy + ".bak"})
       Remove(f);
   };
   try {
@@ -193,7 +197,7 @@ bool ConvertOldBase(const std::string& projectPath, const OldBaseConversion& set
     std::string oldInstance;
     bool version3 = false;
     {
-      TtqlBase base;
+      TideBase base;
       base.SetSearchFolders(settings.searchFolders);
       base.Open(copy);
       try {

@@ -21,6 +21,7 @@
 #include <tq/project/project_base.h>
 
 #include "chart_nodes.h"
+#include "stored_class.h"
 #include "stored_objects.h"
 
 namespace tq {
@@ -33,8 +34,6 @@ const char* const kCoordinates = "Координаты начального со
 
 // The query for the node "Init" of a chart (the chart is THIS).
 const char* const kInitQuery = "select distinct N from N in NL where N.Name=\"Init\"";
-
-bool IsClassAt(d_Database& db, TOID id) { return IsStoredOf(db, id, TActiveDynObjectClass::StaticClass()); }
 
 bool IsExternalRef(d_Database& db, TOID id) {
   return OidIsAssigned(id) && !OidIsVirtual(id) && (db.GetKind(id) & 0x7F) == kinds::ExternalRef;
@@ -78,10 +77,10 @@ void v3v4Convertor::Convert() {
   // Asked of every class that may become continuous: read once (the conversion clears only
   // references to the root class, which lives in another base).
   for (TOID id : ElementIds(base_.CL()))
-    if (IsClassAt(base_, id)) superclasses_.insert(FetchSchemaAs<TNamedObject>(&base_, id)->Reference()->GetTarget());
+    if (IsStoredClassAt(base_, id)) superclasses_.insert(FetchSchemaAs<TNamedObject>(&base_, id)->Reference()->GetTarget());
 
   const TOID model = header->ModelClass()->GetTarget();
-  if (IsClassAt(base_, model)) {
+  if (IsStoredClassAt(base_, model)) {
     {
       Owned<TActiveDynObjectClass> m = FetchSchemaAs<TActiveDynObjectClass>(&base_, model);
       m->SetNameText("Model");
@@ -104,7 +103,7 @@ void v3v4Convertor::Convert() {
   // those are classes of the old form as much as the others.
   for (d_List* list : {base_.CL(), base_.CCL(), base_.TL()})
     for (TOID id : ElementIds(list))
-      if (IsClassAt(base_, id)) ConvertClass(id);
+      if (IsStoredClassAt(base_, id)) ConvertClass(id);
 
   base_.SetRootElementClass("CCL", "TNamedObject");
   MoveElements(base_.TL(), base_.CCL());
@@ -131,13 +130,13 @@ void v3v4Convertor::DropRootReferences() {
 void v3v4Convertor::PromoteModel() {
   TProject* header = base_.PrjH();
   const TOID model = header->ModelClass()->GetTarget();
-  if (!IsClassAt(base_, model)) return;
+  if (!IsStoredClassAt(base_, model)) return;
   Owned<TideADOClass> old = FetchSchemaAs<TideADOClass>(&base_, model);
   d_List* instances = old->Structure()->Instances();
   if (instances->Count() != 1) return;
   Owned<TDevInst> instance = FetchSchemaAs<TDevInst>(&base_, instances->GetOIDAt(1));
   const TOID cls = instance->ClassRef()->GetTarget();
-  if (!IsClassAt(base_, cls) || base_.CL()->IndexOfOID(cls) <= 0) return;
+  if (!IsStoredClassAt(base_, cls) || base_.CL()->IndexOfOID(cls) <= 0) return;
   Owned<TideADOClass> promoted = FetchSchemaAs<TideADOClass>(&base_, cls);
   if (!promoted->IsIsolated()) return;
 
@@ -236,7 +235,7 @@ void v3v4Convertor::ConvertClass(TOID classId) {
   }
   if (OidIsNull(cls->Reference()->GetTarget())) AddInitialNode(*cls->Chart());
   for (TOID id : ElementIds(cls->LocalClasses())) {
-    if (!IsClassAt(db, id)) continue;
+    if (!IsStoredClassAt(db, id)) continue;
     Owned<TideADOClass> local = FetchSchemaAs<TideADOClass>(&db, id);
     if (local->IsHybrid()) AddInitialNode(*local->Chart());
   }
@@ -435,7 +434,7 @@ void v3v4Convertor::MergeSingleStateChart(TideADOClass& cls) {
   Owned<TtqActiveDynObject> activity = FetchSchemaAs<TtqActiveDynObject>(&db, activityId);
   if (activity->ActualParams()->Count() > 0) return;
   const TOID inner = activity->ClassRef()->GetTarget();
-  if (!IsClassAt(db, inner)) return;
+  if (!IsStoredClassAt(db, inner)) return;
   Owned<TideADOClass> sub = FetchSchemaAs<TideADOClass>(&db, inner);
   if (!sub->IsHybrid() || !sub->IsElementary() || !sub->IsIsolated()) return;
   if (sub->SL()->Count() > 0 || sub->PL()->Count() > 0 || sub->Functions()->Count() > 0) return;

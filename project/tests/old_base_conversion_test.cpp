@@ -18,6 +18,7 @@
 #include <tq/model/project.h>
 #include <tq/project/base_copier.h>
 #include <tq/project/old_base_conversion.h>
+#include <tq/testing/integrity.h>
 #include <tq/testing/v3_bases.h>
 
 #include "project_fixture.h"
@@ -28,11 +29,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The files of a folder (recursively) with their bytes.
+// The files of a folder (recursively), each with the size and a hash of its bytes.
 std::map<std::string, std::string> Files(const std::string& folder) {
   std::map<std::string, std::string> out;
-  for (const auto& entry : fs::recursive_directory_iterator(folder))
-    if (entry.is_regular_file()) out[fs::relative(entry.path(), folder).string()] = TempDir::Read(entry.path().string());
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (!entry.is_regular_file()) continue;
+    const std::string bytes = TempDir::Read(entry.path().string());
+    out[fs::relative(entry.path(), folder).string()] =
+        std::to_string(bytes.size()) + " bytes, hash " + std::to_string(std::hash<std::string>{}(bytes));
+  }
   return out;
 }
 
@@ -206,10 +211,15 @@ TEST_F(OldBaseConversion, TheCopierKilledMidwayLeavesTheOldBaseUntouched) {
     EXPECT_EQ(TempDir::Read(project), original) << "opening it changed nothing either";
   }
   EXPECT_GT(killedMidway, 0);
-  // A run after a killed one completes.
+  // A run after a killed one completes, whatever the killed one left beside the copy.
   FreshCopy();
+  dir.Write("plant_xxx.tqb.part", "a work file cut short");
+  dir.Write("plant_xxx.tqb.part-journal", std::string(4096, '\x5a'));
   EXPECT_EQ(CopyOldBase(project, copy).outcome, CopyOutcome::Done);
   EXPECT_FALSE(fs::exists(CopierWorkFile(copy)));
+  EXPECT_FALSE(fs::exists(CopierWorkFile(copy) + "-journal"));
+  EXPECT_EQ(IntegrityOf(copy), "ok");
+  EXPECT_EQ(Open(copy).CL()->Count(), 300);
 }
 
 TEST_F(OldBaseConversion, AConversionWhoseCopierIsKilledFailsCleanly) {

@@ -67,7 +67,7 @@ class V3Conversion : public V3Test {
 
 TEST_F(V3Conversion, TheProjectBaseBecomesACurrentProject) {
   const std::string result = Converted("project.tqb");
-  TtqlBase& db = *base;
+  TideBase& db = *base;
   EXPECT_EQ(result, "plant") << "the model was promoted: the old name of its instance";
   EXPECT_EQ(db.PrjH()->VersionMajor(), 4);
   EXPECT_EQ(db.PrjH()->VersionMinor(), 0);
@@ -189,9 +189,13 @@ TEST_F(V3Conversion, TheProjectBaseBecomesACurrentProject) {
   const std::vector<TOID> classes{modelId, sw->Oid(), heater->Oid(), valve->Oid()};
   for (TOID id : classes) EXPECT_EQ(CheckFindings(id), "") << Class(id)->NameText();
   db.CloseBase(true);
-  TtqlBase& again = Open(copy);
+  TideBase& again = Open(copy);
   EXPECT_EQ(again.PrjH()->VersionMajor(), 4);
   for (TOID id : classes) EXPECT_EQ(CheckFindings(id), "") << Class(id)->NameText();
+  // And the check of the whole project, the model as its test bench.
+  TErrorList items;
+  EXPECT_TRUE(again.CheckProject(items));
+  EXPECT_TRUE(items.empty());
 }
 
 TEST_F(V3Conversion, AModelOfOneContinuousFunctionBecomesContinuous) {

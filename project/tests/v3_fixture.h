@@ -14,7 +14,7 @@
 #include <tq/lang/ambient.h>
 #include <tq/model/element_ids.h>
 #include <tq/project/ide_class.h>
-#include <tq/project/project_base.h>
+#include <tq/project/tide_base.h>
 #include <tq/testing/temp_dir.h>
 #include <tq/translate/class_scopes.h>
 #include <tq/translate/equation_section.h>
@@ -45,9 +45,9 @@ class V3Test : public ::testing::Test {
     std::filesystem::copy_file(TQ_TEMPLATE_BASE, copy, std::filesystem::copy_options::overwrite_existing);
   }
   // The base at path open as a project of the environment, the system library in reach.
-  TtqlBase& Open(const std::string& path, bool withLibrary = true) {
+  TideBase& Open(const std::string& path, bool withLibrary = true) {
     if (base && base->IsOpen()) base->CloseBase(false);
-    base = std::make_unique<TtqlBase>();
+    base = std::make_unique<TideBase>();
     if (withLibrary) base->SetSearchFolders(Lib());
     base->Open(path);
     return *base;
@@ -94,7 +94,7 @@ class V3Test : public ::testing::Test {
   TempDir install{"tq-install"};
   std::string project = dir / "plant.tqb";
   std::string copy = dir / "plant_xxx.tqb";
-  std::unique_ptr<TtqlBase> base;
+  std::unique_ptr<TideBase> base;
   TideClassScopes scopes;
   OwnElementsScope ownElements{true};
   LanguageScope language{"TQLKW", '"'};
