@@ -179,7 +179,13 @@ CopierResult Copy(const std::string& oldBase, const std::string& newBase) {
     // root of a project.
     TSchemaDatabase copy;
     copy.Open(work);
-    const TOID header = copy.FindName(ProjectRootNames[0]);
+    // A list of named roots that does not read is the old base's damage, like a missing header.
+    TOID header = NullOid;
+    try {
+      header = copy.FindName(ProjectRootNames[0]);
+    } catch (const std::exception&) {
+      header = NullOid;
+    }
     if (OidIsNull(header) || (copy.GetKind(header) & 0x7F) != kinds::UserObject ||
         copy.GetClassIndex(header) != TProject::kCode) {
       copy.CloseBase(false);

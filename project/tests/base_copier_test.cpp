@@ -173,6 +173,14 @@ TEST_F(BaseCopier, BadInputIsRefusedAndNothingIsWritten) {
          });
        },
        CopyOutcome::BadInput, "База данных содержит неизвестные или повреждённые записи: "},
+      {"a list of named roots that does not read",
+       [&] {
+         edit([&](std::int32_t h1, std::int32_t h2) {
+           const std::uint8_t garbage[16] = {0xFF, 0xFF, 0xFF, 0x7F, 0xFE, 0xFF, 0xFF, 0x7F, 0, 0, 0, 0, 9, 0, 0, 0};
+           kernel::WriteTQBObj(h1, h2, kernel::GetGOLindex(h1, h2), kinds::List, 0, sizeof garbage, garbage);
+         });
+       },
+       CopyOutcome::BadInput, "Это не база данных проекта: "},
       {"a base without a project header",
        [&] {
          std::filesystem::remove(project);
