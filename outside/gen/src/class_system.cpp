@@ -18,6 +18,7 @@
 #include <tq/translate/equation_section.h>
 #include <tq/translate/equations_set.h>
 
+#include "fetch.h"
 #include "gen_error.h"
 
 namespace tq::gen {
@@ -169,22 +170,22 @@ Side Translated(TExpression* e, ClassSystem& system) {
 std::optional<Ref> ActualTarget(d_Database* db, TAParameter& ap) {
   const TOID id = ap.Parameter()->GetTarget();
   if (OidIsNull(id)) return std::nullopt;
-  if (Owned<TVariable> v = FetchSchemaAs<TVariable>(db, id)) {
-    Ref r;
+  const std::uint8_t kind = db->GetKind(id);
+  if (kind == 0) return std::nullopt;
+  Ref r;
+  if (kind != 18) {
+    if (!Fetch<TVariable>(db, id)) return std::nullopt;
     r.variable = id;
     return r;
   }
+  // A stored derivative: the actual value of a variable's derivative.
   Owned<TExpression> e = TExpression::LoadOwned(db, id);
-  if (e && e->NodeKind() == nkDerivative) {
-    auto* d = static_cast<TDerivative*>(e.get());
-    if (d->VarRef() != nullptr && d->VarRef()->NodeKind() == nkVarRef) {
-      Ref r;
-      r.variable = d->VarRef()->TargetOid();
-      r.order = d->Order();
-      return r;
-    }
-  }
-  return std::nullopt;
+  if (!e || e->NodeKind() != nkDerivative) return std::nullopt;
+  auto* d = static_cast<TDerivative*>(e.get());
+  if (d->VarRef() == nullptr || d->VarRef()->NodeKind() != nkVarRef) return std::nullopt;
+  r.variable = d->VarRef()->TargetOid();
+  r.order = d->Order();
+  return r;
 }
 
 namespace {
@@ -318,7 +319,7 @@ std::unique_ptr<ClassSystem> BuildClassSystem(d_Database* db, TOID classId, ICla
     std::vector<ValueTemplate>& list = system->actuals[inst->Oid()];
     d_List* params = inst->ActualParams();
     for (std::int32_t p = 1; p <= params->Count(); ++p) {
-      Owned<TAParameter> ap = FetchSchemaAs<TAParameter>(db, params->GetOIDAt(p));
+      Owned<TAParameter> ap = Fetch<TAParameter>(db, params->GetOIDAt(p));
       if (!ap || OidIsNull(ap->ValueOid())) continue;
       std::optional<Ref> target = ActualTarget(db, *ap);
       if (!target) continue;

@@ -18,6 +18,7 @@
 #include <tq/project/ide_class.h>
 #include <tq/project/project_base.h>
 
+#include "fetch.h"
 #include "gen_error.h"
 
 namespace tq::gen {
@@ -76,22 +77,6 @@ void CollectRefs(const Code& c, std::vector<Ref>& out) {
 void CollectRefs(const Side& s, std::vector<Ref>& out) {
   CollectRefs(s.pre, out);
   CollectRefs(s.value, out);
-}
-
-// The stored object at id as a T; none when nothing of that class is stored there (a reference into
-// a damaged base names a deleted record or one of another class).
-template <class T>
-Owned<T> Fetch(d_Database* db, TOID id) {
-  if (OidIsNull(id) || db->GetKind(id) == 0) return nullptr;
-  try {
-    Owned<d_Object> o = Own(db->LoadObject(id));
-    if (auto* t = dynamic_cast<T*>(o.get())) {
-      o.release();
-      return Owned<T>(t);
-    }
-  } catch (const Exception&) {
-  }
-  return nullptr;
 }
 
 }  // namespace
@@ -283,11 +268,11 @@ const Flattener::Shape* Flattener::ShapeOf(TOID classId) {
     for (const auto& [list, letter] : lists)
       for (TOID id : ElementIds(list)) {
         if (!seen.insert(id).second) continue;
-        if (Owned<TVariable> v = FetchSchemaAs<TVariable>(&db_, id))
+        if (Owned<TVariable> v = Fetch<TVariable>(&db_, id))
           shape->vars.push_back({id, letter, v->NameText(), v->TypeCode(), v->TypeDefOid()});
       }
     for (TOID id : ElementIds(c->Structure()->Links()))
-      if (Owned<TLink> link = FetchSchemaAs<TLink>(&db_, id))
+      if (Owned<TLink> link = Fetch<TLink>(&db_, id))
         shape->links.push_back({link->NameText().empty() ? OidToStr(id) : link->NameText(), link->InstanceA()->GetTarget(),
                                 classPort(link->PortA()->GetTarget()), link->InstanceB()->GetTarget(),
                                 classPort(link->PortB()->GetTarget())});
@@ -307,7 +292,7 @@ void Flattener::ReadRootActuals() {
   d_List* params = root.ActualParams();
   try {
     for (std::int32_t p = 1; p <= params->Count(); ++p) {
-      Owned<TAParameter> ap = FetchSchemaAs<TAParameter>(&db_, params->GetOIDAt(p));
+      Owned<TAParameter> ap = Fetch<TAParameter>(&db_, params->GetOIDAt(p));
       if (!ap || OidIsNull(ap->ValueOid())) continue;
       std::optional<Ref> target = ActualTarget(&db_, *ap);
       if (target) rootActuals_.push_back(ValueTemplate{*target, TranslateStored(&db_, ap->ValueOid(), scope.get(), system)});
