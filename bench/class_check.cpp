@@ -23,6 +23,7 @@
 #include <tq/model/var_def_proc.h>
 #include <tq/project/ide_class.h>
 #include <tq/project/project_base.h>
+#include <tq/testing/temp_dir.h>
 #include <tq/translate/class_scopes.h>
 #include <tq/translate/equation_section.h>
 
@@ -32,18 +33,6 @@ namespace {
 constexpr int kClasses = 1000;
 constexpr int kEach = 5;  // variables of each kind, equations of each form, instances
 
-// The scratch folder of the run, removed when the program ends.
-struct Scratch {
-  std::string dir;
-  Scratch() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "tqbench-classcheck.XXXXXX").string();
-    dir = mkdtemp(tmpl.data()) ? tmpl : std::string();
-  }
-  ~Scratch() {
-    std::error_code ec;
-    if (!dir.empty()) std::filesystem::remove_all(dir, ec);
-  }
-};
 
 double PeakRssMb() {
   rusage u{};
@@ -110,9 +99,9 @@ bool BuildProject(const std::string& path) {
 
 // The project file, built once per process in a child process.
 const std::string& ProjectFile() {
-  static Scratch scratch;
+  static testing::TempDir scratch("tqbench-classcheck");
   static std::string path = [] {
-    const std::string p = scratch.dir + "/classes.tqb";
+    const std::string p = scratch / "classes.tqb";
     const pid_t child = fork();
     if (child == 0) _exit(BuildProject(p) ? 0 : 1);
     int status = 0;

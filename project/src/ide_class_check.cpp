@@ -53,12 +53,6 @@ class ClassFunctionScopes : public IFunctionScopes {
   }
 };
 
-// The message of an exception as the checks show it.
-std::string MessageOf(const std::exception& e) {
-  if (const auto* ide = dynamic_cast<const TideException*>(&e)) return ide->Message();
-  return e.what();
-}
-
 // Why the scope refused the name: a name in use, or one that is a keyword or no identifier.
 std::string Refusal(const TideVarProc& scope, const TNamedObject& object) {
   return scope.Message().empty() ? kNameTaken + object.NameText() : scope.Message();

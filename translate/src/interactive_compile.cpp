@@ -173,10 +173,7 @@ bool TideContinuous::CompileInteractive(TStrings& lines, bool equationsOverride)
     }
   } catch (const std::exception& e) {
     // Whatever failed around the compile (a window, the base) ends as a mark after the last line.
-    std::string message = e.what();
-    if (auto* u = dynamic_cast<const TunknIdException*>(&e)) message = ShownMessage(u->Message());
-    if (auto* t = dynamic_cast<const TideException*>(&e)) message = ShownMessage(t->Message());
-    MarkErrorInLines(lines, static_cast<std::int32_t>(JoinLines(lines).size()) + 1, message);
+    MarkErrorInLines(lines, static_cast<std::int32_t>(JoinLines(lines).size()) + 1, ShownMessage(MessageOf(e)));
   }
   return false;
 }

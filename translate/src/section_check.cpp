@@ -50,12 +50,6 @@ Owned<TExpression> LoadSide(d_Database* db, TOID id) {
   return OidIsNull(id) ? nullptr : TExpression::LoadOwned(db, id);
 }
 
-std::string MessageOf(const std::exception& e) {
-  if (auto* t = dynamic_cast<const TideException*>(&e)) return t->Message();
-  if (auto* u = dynamic_cast<const TunknIdException*>(&e)) return u->Message();
-  return e.what();
-}
-
 // One more holder of an object that another holder may release first: counted, so the last release
 // frees it.
 Owned<d_Object> HoldToo(d_Object* o) {

@@ -46,15 +46,10 @@ class TWarningInfo : public TErrorInfo {
   using TErrorInfo::TErrorInfo;
 };
 
-// The exception of the checkers and compilers. The message is kept whole: it may carry a zero
-// byte, which what() would cut.
+// The exception of the checkers and compilers.
 class TideException : public Exception {
  public:
-  explicit TideException(const std::string& message) : Exception(message), message_(message) {}
-  const std::string& Message() const { return message_; }
-
- private:
-  std::string message_;
+  using Exception::Exception;
 };
 
 }  // namespace tq
