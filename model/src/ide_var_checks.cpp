@@ -8,7 +8,7 @@
 #include <tq/model/diagnostics.h>
 #include <tq/model/ide_var.h>
 #include <tq/model/ide_varproc.h>
-#include <tq/model/prompter.h>
+#include <tq/base/notice.h>
 
 namespace tq {
 
@@ -27,9 +27,9 @@ constexpr const char* kConstantNeedsValue = "Константа должна и�
 constexpr const char* kBadTypeDefinition = "Неверное определение типа";
 constexpr int kSignalCode = 11, kVectorCode = 9, kMatrixCode = 10;
 
-bool Refuse(std::string& message, std::string text, Prompter* prompter, const char* caption) {
+bool Refuse(std::string& message, std::string text, UserNotice* prompter, const char* caption) {
   message = std::move(text);
-  if (prompter != nullptr) prompter->Error(message, caption);
+  if (prompter != nullptr) prompter->Error(caption, message);
   return false;
 }
 
@@ -80,7 +80,7 @@ bool SizeExpressionSound(std::int32_t count, d_Object* expression) {
 // --- Names -----------------------------------------------------------------------------------------
 
 bool TideNamedObject::CheckName(TNamedObject* object, const std::vector<TNamedObject*>& list, std::string& message,
-                                Prompter* prompter) {
+                                UserNotice* prompter) {
   message.clear();
   if (object == nullptr) return false;
   if (!NameAccepted(object, message)) return Refuse(message, message, prompter, kNameCaption);
@@ -92,7 +92,7 @@ bool TideNamedObject::CheckName(TNamedObject* object, const std::vector<TNamedOb
   return true;
 }
 
-bool TideNamedObject::CheckName(TNamedObject* object, d_List* list, std::string& message, Prompter* prompter) {
+bool TideNamedObject::CheckName(TNamedObject* object, d_List* list, std::string& message, UserNotice* prompter) {
   message.clear();
   if (object == nullptr) return false;
   if (!NameAccepted(object, message)) return Refuse(message, message, prompter, kNameCaption);
@@ -110,7 +110,7 @@ bool TideNamedObject::CheckName(TNamedObject* object, d_List* list, std::string&
 
 // --- Values and types ------------------------------------------------------------------------------
 
-bool TideVar::CheckInitialValue(TVariable* variable, bool creation, std::string& message, Prompter* prompter) {
+bool TideVar::CheckInitialValue(TVariable* variable, bool creation, std::string& message, UserNotice* prompter) {
   if (variable == nullptr) return false;
   if (variable->TypeCode() == kSignalCode) return true;
   message.clear();
@@ -139,7 +139,7 @@ bool TideVar::CheckInitialValue(TVariable* variable, bool creation, std::string&
   return Refuse(message, fault, prompter, kValueCaption);
 }
 
-bool TideVar::CheckTypeDefinition(TVariable* variable, std::string& message, Prompter* prompter) {
+bool TideVar::CheckTypeDefinition(TVariable* variable, std::string& message, UserNotice* prompter) {
   message.clear();
   if (variable == nullptr) return false;
   const int code = variable->TypeCode();

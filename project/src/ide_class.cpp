@@ -13,7 +13,7 @@
 #include <tq/model/equations.h>
 #include <tq/model/option_letters.h>
 #include <tq/model/project_database.h>
-#include <tq/model/prompter.h>
+#include <tq/base/notice.h>
 #include <tq/model/schema_database.h>
 
 #include <tq/project/ide_instance.h>
@@ -414,9 +414,9 @@ std::string TideADOClass::NewContinuousLocalClassName(std::string_view baseName)
 
 std::string TideADOClass::NewHybridLocalClassName(std::string_view baseName) { return NewLocalClassName(baseName); }
 
-bool TideADOClass::CheckNameFree(std::string_view name, Prompter* prompter) {
+bool TideADOClass::CheckNameFree(std::string_view name, UserNotice* prompter) {
   if (!FindElement(name)) return true;
-  if (prompter != nullptr) prompter->Error("Такое имя уже используется: " + std::string(name), "Ошибка");
+  if (prompter != nullptr) prompter->Error("Ошибка", "Такое имя уже используется: " + std::string(name));
   return false;
 }
 

@@ -13,7 +13,7 @@
 #include <tq/model/equations.h>
 #include <tq/model/ide_base.h>
 #include <tq/model/instances.h>
-#include <tq/model/prompter.h>
+#include <tq/model/progress.h>
 #include <tq/model/schema_database.h>
 #include <tq/model/variables.h>
 #include <tq/project/ide_class.h>

@@ -3,7 +3,6 @@
 // base, with lists owning their elements as in the running environment. TearDown saves and closes
 // it and asks SQLite whether the file it left is sound.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <filesystem>
 #include <string>
@@ -13,51 +12,15 @@
 
 #include <tq/base/kernel_testing.h>
 #include <tq/base/list.h>
-#include <tq/model/prompter.h>
+#include <tq/model/progress.h>
+#include <tq/testing/base_integrity.h>
+#include <tq/testing/recording_notice.h>
 #include <tq/model/schema_database.h>
 #include <tq/project/ide_class.h>
 #include <tq/project/project_base.h>
 #include <tq/testing/temp_dir.h>
 
 namespace tq::testing {
-
-// "ok" for a sound file, else what the check found.
-inline std::string IntegrityOf(const std::string& path) {
-  sqlite3* h = nullptr;
-  std::string result = "cannot open";
-  if (sqlite3_open_v2(path.c_str(), &h, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-    result.clear();
-    sqlite3_exec(
-        h, "PRAGMA integrity_check;",
-        [](void* out, int, char** values, char**) {
-          *static_cast<std::string*>(out) += values[0] != nullptr ? values[0] : "";
-          return 0;
-        },
-        &result, nullptr);
-  }
-  sqlite3_close(h);
-  return result;
-}
-
-struct RecordingPrompter : Prompter {
-  struct Box {
-    std::string kind, text, caption;
-    bool operator==(const Box&) const = default;
-  };
-  std::vector<Box> boxes;
-  std::vector<Answer> answers;  // taken from the front; No when empty
-  void Error(const std::string& text, const std::string& caption) override { boxes.push_back({"error", text, caption}); }
-  void Warning(const std::string& text, const std::string& caption) override {
-    boxes.push_back({"warning", text, caption});
-  }
-  Answer Ask(const std::string& text, const std::string& caption) override {
-    boxes.push_back({"ask", text, caption});
-    if (answers.empty()) return Answer::No;
-    Answer a = answers.front();
-    answers.erase(answers.begin());
-    return a;
-  }
-};
 
 class ProjectBaseTest : public ::testing::Test {
  protected:

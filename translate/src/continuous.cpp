@@ -313,7 +313,7 @@ void TideContinuous::Compile(TStringArrayScaner& scanner) {
   Section().Update();
 
   if (set.Differentiations() > 0 && !silent && prompts_ != nullptr)
-    prompts_->Warn(std::string(WarningCaption), "Для решения этой системы уравнений требуется дифференцирование (" +
+    prompts_->Warning(std::string(WarningCaption), "Для решения этой системы уравнений требуется дифференцирование (" +
                                                     std::to_string(set.Differentiations()) +
                                                     ").\n\rЭто может вызвать трудности у численного метода.");
 }
