@@ -17,6 +17,7 @@
 #include <tq/base/object_space.h>
 #include <tq/base/schema_access.h>
 #include <tq/base/text.h>
+#include <tq/base/texts.h>
 #include <tq/base/transaction.h>
 
 #include "at_exit.h"
@@ -156,9 +157,20 @@ bool d_Database::OpenBase(const std::string& path, const std::string& keyword) {
     errorCode_ = tqberr::OpenFailed;
     return false;
   }
+  RefuseWithoutLanguage(path);
   baseName_ = BaseNameOf(path);
   ResolveExternalRefs();
   return true;
+}
+
+void d_Database::RefuseWithoutLanguage(const std::string& path) {
+  // Without the language nothing could load the base's expression trees: such a program would fail
+  // later and obscurely, at the first tree it touches.
+  if (GetExpressionHooks().expressionClass != nullptr || !kernel::TQBaseHeldKind(h1_, h2_, kinds::Expression))
+    return;
+  kernel::CloseTQBase(h1_, h2_);
+  h1_ = h2_ = -1;
+  throw tqb_Error(std::string(texts::LanguageNotInstalled) + path);
 }
 
 void d_Database::CloseBase(bool save) {

@@ -319,6 +319,9 @@ class d_Database : public dDatabase {
 
   // Commits and frees a transaction of this thread still in progress (Close).
   void EndTransactionOnClose();
+  // Closes the base just opened and raises tqb_Error when it holds expression trees and the
+  // language is not installed (tq::InstallLanguage).
+  void RefuseWithoutLanguage(const std::string& path);
 
   d_Object* FetchVirtual(TOID id) const;
 
