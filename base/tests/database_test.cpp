@@ -65,7 +65,7 @@ TEST(DatabaseOpen, ABaseHoldingExpressionsIsRefusedWithoutTheLanguage) {
     db.Open(trees);
     FAIL() << "opened a base of expressions without the language";
   } catch (const tqb_Error& e) {
-    EXPECT_EQ(e.Message(), std::string(texts::LanguageNotInstalled) + trees);
+    EXPECT_EQ(e.Message(), std::string(basetext::LanguageNotInstalled) + trees);
     EXPECT_NE(e.Message().find("tq::InstallLanguage()"), std::string::npos);
   }
   EXPECT_FALSE(db.IsOpen());

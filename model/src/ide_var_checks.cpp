@@ -9,6 +9,7 @@
 #include <tq/model/ide_var.h>
 #include <tq/model/ide_varproc.h>
 #include <tq/base/notice.h>
+#include <tq/model/texts.h>
 
 namespace tq {
 
@@ -16,15 +17,6 @@ TQ_DEFINE_STORED_CLASS(TideNamedObject, TNamedObject, TNamedObject::kCode)
 
 namespace {
 
-constexpr const char* kBadIdentifier = "Неверный идентификатор: ";
-constexpr const char* kUsedIdentifier = "Идентификатор уже используется: ";
-constexpr const char* kBadExpression = "Неверное выражение";
-constexpr const char* kIncompatibleValue = "Значение переменной несовместимо с ее типом";
-constexpr const char* kNotStatic = "Должно быть статическое выражение";
-constexpr const char* kUndefinedAtCreation = "Выражение не определено на момент создания объекта";
-constexpr const char* kBadInitialValue = "Неверное начальное значение";
-constexpr const char* kConstantNeedsValue = "Константа должна иметь значение";
-constexpr const char* kBadTypeDefinition = "Неверное определение типа";
 constexpr int kSignalCode = 11, kVectorCode = 9, kMatrixCode = 10;
 
 bool Refuse(std::string& message, std::string text, UserNotice* prompter, const char* caption) {
@@ -41,7 +33,7 @@ bool SameElement(TNamedObject* a, TNamedObject* b) {
 bool NameAccepted(TNamedObject* object, std::string& message) {
   const std::string& name = object->NameText();
   if (!TScaner::IsIdentifier(name)) {
-    message = kBadIdentifier + name;
+    message = modeltext::BadIdentifier + name;
     return false;
   }
   return true;
@@ -50,19 +42,19 @@ bool NameAccepted(TNamedObject* object, std::string& message) {
 // The reason the value fails, or "" when it passes.
 std::string ValueFault(TVariable* v, TExpression* value, TTypeDef* def, bool creation) {
   std::string ignored;
-  if (!TExpression::Validate(value, ignored)) return kBadExpression;
+  if (!TExpression::Validate(value, ignored)) return modeltext::BadExpression;
   bool fits = false;
   try {
     fits = value->CheckType(TideVarProc::VarTypeToExpType(v->TypeCode()), def);
   } catch (const std::exception&) {
     fits = false;
   }
-  if (!fits) return kIncompatibleValue;
+  if (!fits) return modeltext::IncompatibleValue;
   const bool needsStatic = dynamic_cast<TConstant*>(v) != nullptr || dynamic_cast<TParameter*>(v) != nullptr;
-  if (needsStatic && !value->IsConstant()) return kNotStatic;
+  if (needsStatic && !value->IsConstant()) return modeltext::NotStatic;
   if (creation && dynamic_cast<TLVar*>(v) == nullptr) {
     ValuePtr result = value->Evaluate();
-    if (result == nullptr || result->IsEmpty()) return kUndefinedAtCreation;
+    if (result == nullptr || result->IsEmpty()) return modeltext::UndefinedAtCreation;
   }
   return {};
 }
@@ -87,7 +79,7 @@ bool TideNamedObject::CheckName(TNamedObject* object, const std::vector<TNamedOb
   for (TNamedObject* entry : list) {
     if (entry == nullptr || SameElement(entry, object)) continue;
     if (entry->NameText() == object->NameText())
-      return Refuse(message, kUsedIdentifier + object->NameText(), prompter, kNameCaption);
+      return Refuse(message, modeltext::UsedIdentifier + object->NameText(), prompter, kNameCaption);
   }
   return true;
 }
@@ -103,7 +95,7 @@ bool TideNamedObject::CheckName(TNamedObject* object, d_List* list, std::string&
     Owned<d_Object> element = list->GetObjectAt(p);
     auto* named = dynamic_cast<TNamedObject*>(element.get());
     if (named != nullptr && named->NameText() == object->NameText())
-      return Refuse(message, kUsedIdentifier + object->NameText(), prompter, kNameCaption);
+      return Refuse(message, modeltext::UsedIdentifier + object->NameText(), prompter, kNameCaption);
   }
   return true;
 }
@@ -124,16 +116,16 @@ bool TideVar::CheckInitialValue(TVariable* variable, bool creation, std::string&
     if (value) {
       fault = ValueFault(variable, value.get(), def.get(), creation);
     } else if (OidIsAssigned(variable->InitOid())) {
-      fault = kBadInitialValue;
+      fault = modeltext::BadInitialValue;
     } else if (dynamic_cast<TConstant*>(variable) != nullptr) {
-      fault = kConstantNeedsValue;
+      fault = modeltext::ConstantNeedsValue;
     }
   } catch (const TideException& e) {
     fault = e.Message();
   } catch (const std::exception& e) {
     fault = e.what();
   } catch (...) {
-    fault = kBadExpression;
+    fault = modeltext::BadExpression;
   }
   if (fault.empty()) return true;
   return Refuse(message, fault, prompter, kValueCaption);
@@ -157,7 +149,7 @@ bool TideVar::CheckTypeDefinition(TVariable* variable, std::string& message, Use
     sound = false;
   }
   if (sound) return true;
-  return Refuse(message, kBadTypeDefinition, prompter, kValueCaption);
+  return Refuse(message, modeltext::BadTypeDefinition, prompter, kValueCaption);
 }
 
 }  // namespace tq

@@ -20,6 +20,7 @@
 #include <tq/translate/formula_analyser.h>
 
 #include <tq/model/element_ids.h>
+#include <tq/project/texts.h>
 
 namespace tq {
 
@@ -364,7 +365,7 @@ bool TideADOClass::CheckInitCycles(std::string& message) {
     if (OidIsAssigned(v->InitOid())) analyser.AddFormula(v.get(), v->Oid(), v->InitOid());
   std::vector<d_Object*> path;
   if (analyser.Analyse(path)) return false;
-  message = "Начальные присваивания содержат цикл: ";
+  message = projecttext::InitialCycle;
   for (std::size_t i = 0; i < path.size(); ++i) {
     if (i > 0) message += " => ";
     auto* named = dynamic_cast<TNamedObject*>(path[i]);
@@ -416,7 +417,7 @@ std::string TideADOClass::NewHybridLocalClassName(std::string_view baseName) { r
 
 bool TideADOClass::CheckNameFree(std::string_view name, UserNotice* prompter) {
   if (!FindElement(name)) return true;
-  if (prompter != nullptr) prompter->Error("Ошибка", "Такое имя уже используется: " + std::string(name));
+  if (prompter != nullptr) prompter->Error(projecttext::ErrorCaption, projecttext::SuchNameTaken + std::string(name));
   return false;
 }
 

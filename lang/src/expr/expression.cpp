@@ -276,23 +276,18 @@ TExpression* TExpression::LoadStored(d_Database* db, TOID id) {
   LoadingGuard guard(db, id);
   if (!guard.first) return nullptr;
   LoadNesting nesting;
-  d_Object* object = nullptr;
+  Owned<d_Object> object;
   try {
-    object = cls->New(db);
+    object = Own(cls->New(db));
     object->SetOid(id);
     object->Load();
   } catch (const NotAvailable&) {
-    d_Object::Release(object);
     throw;
   } catch (const Exception&) {
     // A node that does not load is no node; anything else (no memory) is not a damaged record.
-    d_Object::Release(object);
     return nullptr;
-  } catch (...) {
-    d_Object::Release(object);
-    throw;
   }
-  return static_cast<TExpression*>(object);
+  return static_cast<TExpression*>(object.release());
 }
 
 TExpression* TExpression::CopyInto(d_Database* db) {

@@ -2,7 +2,7 @@
 // The texts the object base shows the user or a program's author, one table: call sites name them.
 #include <string_view>
 
-namespace tq::texts {
+namespace tq::basetext {
 
 // The caption of the notice of an external reference that no search folder resolves.
 inline constexpr std::string_view UnresolvedExternal = "Unresolved external reference";
@@ -12,4 +12,4 @@ inline constexpr std::string_view LanguageNotInstalled =
     "The expression language is not installed (tq::InstallLanguage() must be called before a base "
     "holding expressions is opened): ";
 
-}  // namespace tq::texts
+}  // namespace tq::basetext
