@@ -28,18 +28,14 @@
 #include <tq/model/texts.h>
 #include <tq/project/texts.h>
 
+#include "stored_class.h"
+
 namespace tq {
 
 namespace {
 
 
 std::int32_t CodeOf(TOID id) { return static_cast<std::int32_t>(id); }
-
-bool IsStoredClassAt(d_Database& db, TOID id) {
-  if (OidIsNull(id) || OidIsVirtual(id) || (db.GetKind(id) & 0x7F) != kinds::UserObject) return false;
-  const ClassInfo* cls = db.ClassOfOid(id);
-  return cls != nullptr && cls->InheritsFrom(&TActiveDynObjectClass::StaticClass());
-}
 
 // The scopes a function of a class is checked in: the class's own scope over a fresh copy of it,
 // or the scope of one of its behaviours.

@@ -26,9 +26,11 @@ class ProjectBaseTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::filesystem::copy_file(TQ_TEMPLATE_BASE, path, std::filesystem::copy_options::overwrite_existing);
-    db = std::make_unique<TtqlBase>();
+    db = MakeBase();
     db->Open(path);
   }
+  // The base the tests open; a fixture of a subclass of the project base gives its own.
+  virtual std::unique_ptr<TtqlBase> MakeBase() { return std::make_unique<TtqlBase>(); }
   void TearDown() override {
     if (db && db->IsOpen()) {
       db->CloseBase(true);

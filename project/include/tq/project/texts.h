@@ -1,5 +1,6 @@
 #pragma once
-// The texts the environment's project layer shows the user (the class, instance and link checks), one table:
+// The texts the environment's project layer shows the user (the class, instance and link checks, the
+// check driver, the editor-window base and the copy buffer), one table:
 // call sites name them; the texts are data, kept byte for byte as the system shows them.
 
 namespace tq::projecttext {
@@ -15,10 +16,31 @@ inline constexpr char SignalCounts[] = "Сигналы имеют различн
 inline constexpr char SignalParams[] = "Несовместимые параметры сигналов";
 inline constexpr char BadClassGiven[] = "Неправильное указание класса";
 inline constexpr char InitialCycle[] = "Начальные присваивания содержат цикл: ";
-inline constexpr char ErrorCaption[] = "Ошибка";
+inline constexpr char TakenNameCaption[] = "Ошибка";
 inline constexpr char SuchNameTaken[] = "Такое имя уже используется: ";
 inline constexpr char IsNoIdentifier[] = " - это не идентификатор";
 inline constexpr char ProjectElement[] = "Элемент проекта ";
 inline constexpr char AlreadyExists[] = " уже существует";
+
+// Review and errors windows of a check run.
+inline constexpr char ReviewCaption[] = "Project checking";
+inline constexpr char ErrorsCaption[] = "Обнаружены ошибки";
+inline constexpr char WarningsCaption[] = "Предупреждения";
+
+// Review items of the project check, in the order the check reaches them.
+inline constexpr char ReviewConstants[] = "global constants";
+inline constexpr char ReviewFunctions[] = "global functions";
+inline constexpr char ReviewClassPrefix[] = "class ";
+inline constexpr char ReviewTestBench[] = "test bench";
+
+// The loop among the initial values of the global constants; the names on it follow.
+inline constexpr char ConstantCycle[] = "Определения глобальных констант содержат цикл";
+
+// The box of an error shown and raised by the environment.
+inline constexpr char ErrorCaption[] = "Error";
+
+// The copy buffer's box, and the refusal of a cut element that cannot take the kind asked for.
+inline constexpr char IllegalBufferCaption[] = "Illegal temporary buffer";
+inline constexpr char KindNotConvertible[] = "Элемент нельзя преобразовать в переменную этого вида";
 
 }  // namespace tq::projecttext
