@@ -8,7 +8,9 @@ namespace {
 TEST(ProjectTexts, AreTheTextsShownBefore) {
   testing::ExpectTextsKept({
       {projecttext::SuchNameTaken, "Такое имя уже используется: "},
-      {projecttext::ErrorCaption, "Ошибка"},
+      {projecttext::TakenNameCaption, "Ошибка"},
+      {projecttext::ErrorCaption, "Error"},
+      {projecttext::IllegalBufferCaption, "Illegal temporary buffer"},
       {projecttext::InitialCycle, "Начальные присваивания содержат цикл: "},
       {projecttext::BadClassGiven, "Неправильное указание класса"},
   });

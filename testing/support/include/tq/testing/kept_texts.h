@@ -13,7 +13,7 @@ struct KeptText {
 };
 
 inline void ExpectTextsKept(std::initializer_list<KeptText> texts) {
-  for (const KeptText& k : texts) EXPECT_EQ(k.shown, k.before);
+  for (const KeptText& k : texts) EXPECT_EQ(k.shown, k.before) << "the text shown before: " << k.before;
 }
 
 }  // namespace tq::testing
