@@ -4,7 +4,7 @@
 
 #include <tq/base/coded_string.h>
 #include <tq/base/record_codec.h>
-#include <tq/testing/base_integrity.h>
+#include <tq/testing/integrity.h>
 
 #include <string>
 

@@ -13,7 +13,7 @@
 #include <tq/base/kernel_testing.h>
 #include <tq/base/list.h>
 #include <tq/model/progress.h>
-#include <tq/testing/base_integrity.h>
+#include <tq/testing/integrity.h>
 #include <tq/testing/recording_notice.h>
 #include <tq/model/schema_database.h>
 #include <tq/project/ide_class.h>

@@ -1,4 +1,4 @@
-#include <tq/testing/base_integrity.h>
+#include <tq/testing/integrity.h>
 
 #include <sqlite3.h>
 
