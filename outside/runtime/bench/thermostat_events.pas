@@ -13,7 +13,7 @@ program thermostat_events;
 {$mode objfpc}{$H+}
 
 uses
-  SysUtils, Classes, Math, DateUtils, Process;
+  SysUtils, Classes, Math, DateUtils, Process, tqrt_base, tqrt_bench;
 
 const
   Switches = 10000;
@@ -25,44 +25,6 @@ type
 
 var
   Folder, Model: string;
-
-function Repetitions: Integer;
-var
-  k: Integer;
-  arg: string;
-const
-  Switch = '--benchmark_repetitions=';
-begin
-  Result := 5;
-  for k := 1 to ParamCount do
-  begin
-    arg := ParamStr(k);
-    if Copy(arg, 1, Length(Switch)) = Switch then
-      Result := Max(1, StrToIntDef(Copy(arg, Length(Switch) + 1, Length(arg)), 5));
-  end;
-end;
-
-function Median(v: array of Double): Double;
-var
-  i, j: Integer;
-  t: Double;
-begin
-  for i := 1 to High(v) do
-  begin
-    t := v[i];
-    j := i - 1;
-    while (j >= 0) and (v[j] > t) do
-    begin
-      v[j + 1] := v[j];
-      Dec(j);
-    end;
-    v[j + 1] := t;
-  end;
-  if Odd(Length(v)) then
-    Result := v[Length(v) div 2]
-  else
-    Result := (v[Length(v) div 2 - 1] + v[Length(v) div 2]) / 2;
-end;
 
 { One run of the model program; its wall-clock seconds. }
 function RunCase(which: TCase; out Events: Integer): Double;
@@ -114,7 +76,7 @@ end;
 
 var
   reps, k: Integer;
-  times: array[TCase] of array of Double;
+  times: array[TCase] of TRealVector;
   events: array[TCase] of Integer;
   med: array[TCase] of Double;
   which: TCase;
