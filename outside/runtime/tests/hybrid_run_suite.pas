@@ -1,8 +1,10 @@
-{ The model program's main loop with events and a behaviour chart: the thermostat, described to the
-  runtime by hand as the generator describes a hybrid model (thermostat_model.pas), run through
-  TqrtMain with its settings file. Its switches are the crossings of T with Thigh and Tlow located on
-  the dense output: each against its analytical time, the count of transitions in the events file,
-  the counter its actions keep, and the temperature carried across the switches. }
+{ The model program's main loop with events and a behaviour chart, over models described to the
+  runtime by hand as the generator describes hybrid models, run through TqrtMain with their settings
+  files. The thermostat (thermostat_model.pas): its switches are the crossings of T with Thigh and
+  Tlow located on the dense output, each against its analytical time, the count of transitions in
+  the events file, the counter its actions keep, and the temperature carried across the switches.
+  The bouncing ball (ball_model.pas): the impact times, the inner transition's lines in the events
+  file, and the two rows of each impact with the speed reversed and damped. }
 program hybrid_run_suite;
 
 {$mode objfpc}{$H+}
@@ -14,7 +16,9 @@ type
   THybridRunTest = class(TTestCase)
   private
     FFolder: string;
-    function RunModel(const Settings: array of string): Integer;
+    function RunModel(const Settings: array of string; const Program_: string = 'TQRT_THERMOSTAT';
+      const Base: string = 'thermo'): Integer;
+    function RunBall(const Settings: array of string): Integer;
     function Field(const Line: string; Index: Integer): string;
   protected
     procedure SetUp; override;
@@ -22,6 +26,7 @@ type
   published
     procedure ThermostatSwitchesAtTheCrossings;
     procedure LongRunKeepsItsPeriod;
+    procedure BallBouncesAtTheImpactTimes;
   end;
 
 const
@@ -50,7 +55,7 @@ begin
   RemoveDir(FFolder);
 end;
 
-function THybridRunTest.RunModel(const Settings: array of string): Integer;
+function THybridRunTest.RunModel(const Settings: array of string; const Program_, Base: string): Integer;
 var
   text: TStringList;
   p: TProcess;
@@ -60,21 +65,26 @@ begin
   try
     for k := 0 to High(Settings) do
       text.Add(Settings[k]);
-    text.SaveToFile(FFolder + 'thermo_em.ini');
+    text.SaveToFile(FFolder + Base + '_em.ini');
   finally
     text.Free;
   end;
   p := TProcess.Create(nil);
   try
-    p.Executable := TestEnvironment('TQRT_THERMOSTAT');
+    p.Executable := TestEnvironment(Program_);
     p.Parameters.Add('-P');
-    p.Parameters.Add(FFolder + 'thermo.tqp');
-    p.Options := [poWaitOnExit];
+    p.Parameters.Add(FFolder + Base + '.tqp');
+    p.Options := [poWaitOnExit, poUsePipes, poStderrToOutPut];
     p.Execute;
     Result := p.ExitStatus;
   finally
     p.Free;
   end;
+end;
+
+function THybridRunTest.RunBall(const Settings: array of string): Integer;
+begin
+  Result := RunModel(Settings, 'TQRT_BALL', 'ball');
 end;
 
 function THybridRunTest.Field(const Line: string; Index: Integer): string;
@@ -194,6 +204,69 @@ begin
     AssertEquals('switches', 1 + Floor((2000 - SwitchTimes[0]) / (10 * Ln(11 / 9))), switches);
   finally
     events.Free;
+  end;
+end;
+
+const
+  { t1 (1 + 2 (e + ... + e^(n-1))), t1 = sqrt(2 h0 / g) }
+  ImpactTimes: array[0..6] of Double = (1.427843122927, 3.712392119610, 5.540031316957, 7.002142674834,
+    8.171831761136, 9.107583030178, 9.856184045411);
+  { the speed after the first impact: e g t1 }
+  FirstRebound = 11.205712828731603;
+
+procedure THybridRunTest.BallBouncesAtTheImpactTimes;
+var
+  events, results: TStringList;
+  failures: TFailures;
+  k, r, bounces: Integer;
+  at: string;
+  t, want: Double;
+begin
+  AssertEquals('exit status', 0, RunBall(['[MODEL]', 'StopTime=10', 'OutputStep=0.01']));
+  failures := TFailures.Create;
+  events := ReadLines(FFolder + 'ball_events.csv');
+  results := ReadLines(FFolder + 'ball_results.csv');
+  try
+    AssertEquals('columns', 'time,h,v', results[0]);
+    bounces := 0;
+    for k := 1 to events.Count - 1 do
+    begin
+      if Field(events[k], 2) <> 'Bounce' then
+        Continue;
+      if events[k] <> Field(events[k], 0) + ',model,Bounce,Flying,Flying' then
+        failures.Add('the line of an inner transition: ' + events[k]);
+      if bounces > High(ImpactTimes) then
+      begin
+        failures.Add('a bounce too many: ' + events[k]);
+        Continue;
+      end;
+      at := Field(events[k], 0);
+      t := Number(at);
+      if Abs(t - ImpactTimes[bounces]) > 1E-9 then
+        failures.Add(Format('impact %d at %.12f, not %.12f', [bounces + 1, t, ImpactTimes[bounces]]));
+      { the event's two rows: the left limit falling, the right limit rising with e times the speed }
+      want := FirstRebound * IntPower(0.8, bounces);
+      r := results.Count - 1;
+      while (r > 0) and (Field(results[r], 0) <> at) do
+        Dec(r);
+      if (r < 2) or (Field(results[r - 1], 0) <> at) then
+        failures.Add('no two rows at ' + at)
+      else
+      begin
+        if Abs(Number(Field(results[r], 2)) - want) > 1E-9 * want then
+          failures.Add(Format('speed after impact %d: %s, not %.12f', [bounces + 1, Field(results[r], 2), want]));
+        if Number(Field(results[r - 1], 2)) >= 0 then
+          failures.Add('the left limit of impact ' + IntToStr(bounces + 1) + ' is not falling: ' + results[r - 1]);
+      end;
+      Inc(bounces);
+    end;
+    if bounces <> Length(ImpactTimes) then
+      failures.Add('bounces: ' + IntToStr(bounces));
+    failures.Check;
+  finally
+    events.Free;
+    results.Free;
+    failures.Free;
   end;
 end;
 
