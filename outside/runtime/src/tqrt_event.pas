@@ -32,7 +32,8 @@ type
     FN: Integer;
     FOps: array of Byte;
     FZLeft, FZ, FS, FZc: TRealVector;
-    FDiffers: array of Boolean;
+    FDiffers, FHeld: array of Boolean;
+    FLeftHeld: Boolean;
     FEvaluations: Int64;
     function Root(i: Integer; a, fa, b, fb: Double; Stored: Boolean; Sample: TCrossingSample): Double;
   public
@@ -49,7 +50,18 @@ type
       at some time of the step. }
     function Find(t0, t1: Double; const Stored: array of Boolean; Sample: TCrossingSample; out TEvent: Double;
       var Changed: array of Boolean): Boolean;
+    { Relation i was restarted against its function's sign (numerically zero, moving towards the
+      stored value): until a sample shows the function on the side of its stored value, samples that
+      are still numerically zero on the other side are no change. Leaving the zero band on the other
+      side without reaching the stored one is: LeftHeld then tells the run that the relation's next
+      crossing lies closer than anything it can resolve (events accumulate there). }
+    procedure Hold(i: Integer; Held: Boolean);
+    { Whether the change Find reported is of a held relation leaving its zero band. }
+    property LeftHeld: Boolean read FLeftHeld;
     property Count: Integer read FN;
+  public
+    { The tolerances of the integration, which tell what is numerically zero (none: exact zero). }
+    AbsTol, RelTol: Double;
     { How often the functions were sampled. }
     property Evaluations: Int64 read FEvaluations;
   end;
@@ -129,6 +141,12 @@ begin
   SetLength(FS, FN);
   SetLength(FZc, FN);
   SetLength(FDiffers, FN);
+  SetLength(FHeld, FN);
+end;
+
+procedure TCrossingSearch.Hold(i: Integer; Held: Boolean);
+begin
+  FHeld[i] := Held;
 end;
 
 function TCrossingSearch.Root(i: Integer; a, fa, b, fb: Double; Stored: Boolean; Sample: TCrossingSample): Double;
@@ -181,11 +199,12 @@ function TCrossingSearch.Find(t0, t1: Double; const Stored: array of Boolean; Sa
 var
   k, i: Integer;
   tLeft, tk, limit: Double;
-  any, haveLeft: Boolean;
+  any, haveLeft, value: Boolean;
   roots: TRealVector;
 begin
   TEvent := NaN;
   Result := False;
+  FLeftHeld := False;
   if (FN = 0) or not (t1 > t0) then
     Exit;
   tLeft := t0;
@@ -201,7 +220,13 @@ begin
     any := False;
     for i := 0 to FN - 1 do
     begin
-      FDiffers[i] := RelationValue(FOps[i], FZ[i]) <> Stored[i];
+      value := RelationValue(FOps[i], FZ[i]);
+      if FHeld[i] then
+        if value = Stored[i] then
+          FHeld[i] := False
+        else if NumericallyZero(FZ[i], FS[i], AbsTol, RelTol) then
+          value := Stored[i];
+      FDiffers[i] := value <> Stored[i];
       any := any or FDiffers[i];
     end;
     if any then
@@ -223,7 +248,10 @@ begin
         end;
       limit := TEvent + Spread * EventTolerance(TEvent);
       for i := 0 to FN - 1 do
+      begin
         Changed[i] := FDiffers[i] and (roots[i] <= limit);
+        FLeftHeld := FLeftHeld or (Changed[i] and FHeld[i]);
+      end;
       Exit;
     end;
     { the right end is the next quarter's left end }

@@ -685,6 +685,7 @@ begin
       value := RestartValue(D.Relations[i].Op, Z[i], S[i], Z2[i] - Z[i], before, Settings.Ode.AbsTol, Settings.Ode.RelTol)
     else
       value := RestartValue(D.Relations[i].Op, Z[i], S[i], 0, before, Settings.Ode.AbsTol, Settings.Ode.RelTol);
+    Search.Hold(i, value <> RelationValue(D.Relations[i].Op, Z[i]));
     if value <> Rel[i] then
     begin
       Rel[i] := value;
@@ -869,6 +870,13 @@ begin
     Ode.Step(limit);
     if Search.Find(Ode.TPrev, Ode.T, Rel, @Sample, tstar, Changed) then
     begin
+      if Search.LeftHeld then
+      begin
+        { a relation restarted at its zero comes back through it before it could leave: its events
+          accumulate closer than they can be told apart }
+        WriteRowsUpTo(tstar, False);
+        RuntimeError(rmZeno, tstar, []);
+      end;
       WriteRowsUpTo(tstar, True);
       RecordDelays(Ode.TPrev, tstar);
       Event(tstar, True);
@@ -1054,6 +1062,8 @@ begin
       for k := 0 to High(run.D.Relations) do
         run.Ops[k] := run.D.Relations[k].Op;
       run.Search := TCrossingSearch.Create(run.Ops);
+      run.Search.AbsTol := run.Settings.Ode.AbsTol;
+      run.Search.RelTol := run.Settings.Ode.RelTol;
       run.D.Evaluate();
       run.Initialize;
       run.Integrate;

@@ -36,6 +36,7 @@ type
     procedure NearbyRootsChangeTogether;
     procedure NoChangeNoEvent;
     procedure RestartedAgainstTheSign;
+    procedure HeldRelationWaitsInItsZeroBand;
   end;
 
   TRestartTest = class(TTestCase)
@@ -207,6 +208,40 @@ begin
   F.Root := -1E-13;
   AssertTrue(Search(roStrict, False, 0, 1, t));
   AssertTrue('at the start: ' + FloatToStr(t), t <= 2 * EventTolerance(1));
+end;
+
+{ The restart rule chose the stored value against the sign, the function moving towards it: while
+  the function stays numerically zero on the other side nothing changes; once it leaves the zero band
+  on that side without having reached the stored one, the change is reported as such. }
+procedure TSearchTest.HeldRelationWaitsInItsZeroBand;
+var
+  finder: TCrossingSearch;
+  changed, stored: array of Boolean;
+  t: Double;
+begin
+  F.Shape := shLine;
+  F.Root := -1E-9;
+  finder := TCrossingSearch.Create([roStrict]);
+  try
+    finder.AbsTol := 1E-8;
+    finder.RelTol := 0;
+    SetLength(changed, 1);
+    SetLength(stored, 1);
+    stored[0] := False;
+    { z = t + 1e-9 stays below the band 1e-7 over the step }
+    finder.Hold(0, True);
+    AssertFalse('inside the band', finder.Find(0, 1E-8, stored, @F.Sample, t, changed));
+    { and leaves it over the next }
+    AssertTrue('out of the band', finder.Find(1E-8, 1, stored, @F.Sample, t, changed));
+    AssertTrue('changed', changed[0]);
+    AssertTrue('left while held', finder.LeftHeld);
+    { not held, the same function is a change at once, and an ordinary one }
+    finder.Hold(0, False);
+    AssertTrue('not held', finder.Find(0, 1E-8, stored, @F.Sample, t, changed));
+    AssertFalse('an ordinary change', finder.LeftHeld);
+  finally
+    finder.Free;
+  end;
 end;
 
 procedure TRestartTest.SignDecidesAwayFromZero;

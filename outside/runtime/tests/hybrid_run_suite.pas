@@ -4,7 +4,8 @@
   Tlow located on the dense output, each against its analytical time, the count of transitions in
   the events file, the counter its actions keep, and the temperature carried across the switches.
   The bouncing ball (ball_model.pas): the impact times, the inner transition's lines in the events
-  file, and the two rows of each impact with the speed reversed and damped. }
+  file, the two rows of each impact with the speed reversed and damped, and the accumulation of
+  bounces that ends the run with its error, status 1 and the results up to then. }
 program hybrid_run_suite;
 
 {$mode objfpc}{$H+}
@@ -27,6 +28,7 @@ type
     procedure ThermostatSwitchesAtTheCrossings;
     procedure LongRunKeepsItsPeriod;
     procedure BallBouncesAtTheImpactTimes;
+    procedure AccumulatingBouncesEndTheRun;
   end;
 
 const
@@ -267,6 +269,40 @@ begin
     events.Free;
     results.Free;
     failures.Free;
+  end;
+end;
+
+{ The bounces accumulate at t1 (1 + e)/(1 - e) = 12.8506: the run ends there with the error of
+  accumulating events, status 1, and the results written up to it. }
+procedure THybridRunTest.AccumulatingBouncesEndTheRun;
+const
+  Message = 'Накопление событий (поведение Зенона) при t = ';
+var
+  log, results: TStringList;
+  k, at: Integer;
+  t: Double;
+  found: Boolean;
+begin
+  AssertEquals('exit status', 1, RunBall(['[MODEL]', 'StopTime=20', 'OutputStep=0.01']));
+  log := ReadLines(FFolder + 'ball_model.log');
+  results := ReadLines(FFolder + 'ball_results.csv');
+  try
+    found := False;
+    for k := 0 to log.Count - 1 do
+    begin
+      at := Pos(Message, log[k]);
+      if at = 0 then
+        Continue;
+      found := True;
+      t := Number(Trim(Copy(log[k], at + Length(Message), MaxInt)));
+      AssertTrue('the accumulation at ' + FloatToStr(t), (t >= 12.8) and (t <= 12.86));
+    end;
+    AssertTrue('the error in the log:' + LineEnding + log.Text, found);
+    t := Number(Field(results[results.Count - 1], 0));
+    AssertTrue('the last row at ' + FloatToStr(t), (t >= 12.8) and (t <= 12.86));
+  finally
+    log.Free;
+    results.Free;
   end;
 end;
 
