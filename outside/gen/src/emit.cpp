@@ -96,10 +96,8 @@ std::string Assignment(const Filler& fill, const FlatModel& model, int var, cons
 std::vector<OutputFile> EmitPascal(const Flattener& flat, const FlatModel& model, const EmitOptions& options) {
   // The chart engine's tables are not written yet: a model with a behaviour chart is refused rather
   // than simulated without its discrete behaviour.
-  if (!model.charts.empty()) {
-    const FlatNode& holder = model.nodes[model.charts.front().node];
-    Refuse(msg::UnsupportedConstruct, {"карта поведения", flat.SystemOf(model.charts.front().node).name + " (" + holder.Display() + ")"});
-  }
+  if (!model.charts.empty())
+    Refuse(msg::UnsupportedConstruct, {"карта поведения", flat.SystemOf(model.charts.front().node).name});
   FunctionUnit functions(flat.Db(), flat, model);
   Filler fill(flat, model, &functions);
   const std::string header = std::string("\n{$mode objfpc}{$H+}") + (options.checked ? "{$R+}{$Q+}" : "") + "\n";
