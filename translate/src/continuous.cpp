@@ -318,6 +318,12 @@ void TideContinuous::Compile(TStringArrayScaner& scanner) {
                                                     ").\n\rЭто может вызвать трудности у численного метода.");
 }
 
+void TideContinuous::ParseUnknownList(TStringArrayScaner& scanner) {
+  Work work(scopes_.MakeScope(Class()));
+  ParseUnknowns(scanner, work);
+  Section().Update();
+}
+
 void TideContinuous::ParseInitialValues(TStringArrayScaner& scanner) {
   Work work(scopes_.MakeScope(Class()));
   d_List& initials = *Section().Initials();

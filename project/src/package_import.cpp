@@ -1,0 +1,219 @@
+// The import of a package's specifications: its global constants and functions copied into the
+// project's imported elements (CCL) under the package's name, in two passes so that they may name
+// each other; and the copies of single constants and functions the export makes.
+#include <exception>
+#include <string>
+#include <vector>
+
+#include <tq/base/database.h>
+#include <tq/base/list.h>
+#include <tq/base/values.h>
+#include <tq/lang/schema_records.h>
+#include <tq/model/element_ids.h>
+#include <tq/model/ide_varproc.h>
+#include <tq/model/named.h>
+#include <tq/model/schema_database.h>
+#include <tq/model/variables.h>
+#include <tq/project/project_base.h>
+#include <tq/translate/alg_function.h>
+#include <tq/translate/fun_compiler.h>
+
+#include "environment_texts.h"
+#include "import_copy.h"
+
+namespace tq {
+
+namespace {
+
+// The schema record of that name in a list of the project record; none when there is none.
+template <class T>
+Owned<T> RecordNamed(d_Database& db, d_List* list, std::string_view name) {
+  for (TOID id : ElementIds(list)) {
+    if (OidIsNull(id)) continue;
+    Owned<T> record = OwnedCast<T>(db.LoadOwned(id));
+    if (record && record->Name()->Value() == name) return record;
+  }
+  return nullptr;
+}
+
+// The ids of the list's elements, null entries passed over.
+std::vector<TOID> StoredIds(d_List* list) {
+  std::vector<TOID> ids = ElementIds(list);
+  std::erase_if(ids, [](TOID id) { return OidIsNull(id); });
+  return ids;
+}
+
+// Reads a function's text with the compiler over the scope: its header, or the whole function.
+void ReadFunction(TFunction& function, const TStrings& text, TideVarProc& scope, bool body) {
+  TStringArrayScaner scanner(import_copy::kTextScanner);
+  scanner.SetSource(text);
+  TFunCompiler compiler(nullptr, &function);
+  compiler.SetVarProc(&scope);
+  if (body)
+    compiler.ReadBody(scanner);
+  else
+    compiler.ReadDeclaration(scanner);
+}
+
+}  // namespace
+
+bool TtqlBase::ImportPackageSpecs(TtqlBase& package) {
+  const std::string name = package.GetProjectName();
+  TideVarProc scope(this);
+  std::vector<TOID> constants, functions;
+  BeginProgress(texts::PackageImportCaption + ("\"" + name + "\""),
+                2 * (package.CNL()->Count() + package.FPL()->Count()));
+  struct EndProgressScope {
+    TtqlBase& base;
+    ~EndProgressScope() { base.EndProgress(); }
+  } end{*this};
+  try {
+    SetRootElementClass("CCL", "TNamedObject");
+    // The copies are named after the package's project name, and so are the earlier ones taken out
+    // here, so that a second import always replaces the first.
+    RemovePackageSpecs(name);
+    CopyPackageConstants(package, constants, scope);
+    CopyPackageFunctions(package, functions, scope);
+    bool ok = CopyPackageConstantValues(package, constants, scope);
+    ok = CompilePackageFunctions(package, functions, scope) && ok;
+    for (const std::vector<TOID>* copies : {&constants, &functions})
+      for (TOID id : *copies) {
+        Owned<TNamedObject> copy = FetchSchemaAs<TNamedObject>(this, id);
+        copy->SetNameText(name + "." + copy->NameText());
+        copy->Update();
+      }
+    return ok;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+void TtqlBase::SetRootElementClass(std::string_view root, std::string_view schemaClass) {
+  const TOID projectRecord = GetProjectOid();
+  if (OidIsNull(projectRecord)) return;
+  Owned<TPRJ> project = MakeOwned<TPRJ>(this);
+  project->SetOid(projectRecord);
+  project->Load();
+  Owned<TTDF> cls = RecordNamed<TTDF>(*this, project->Classes(), schemaClass);
+  Owned<TVDF> var = RecordNamed<TVDF>(*this, project->Variables(), root);
+  if (!cls || !var) return;
+  constexpr std::uint8_t kList = 19, kOfClass = 9;
+  if (var->TypeCode == kList && var->Selector == kOfClass && var->TypeArg == cls->Oid()) return;
+  var->TypeCode = kList;
+  var->Selector = kOfClass;
+  var->TypeArg = cls->Oid();
+  var->Update();
+  // The schema model read before no longer describes the root.
+  FreeProjectModel();
+}
+
+void TtqlBase::RemovePackageSpecs(std::string_view packageName) {
+  d_List& list = *CCL();
+  const std::string prefix = std::string(packageName) + ".";
+  bool marked = false;
+  for (std::int32_t p = 1; p <= list.Count(); ++p) {
+    const TOID id = list.GetOIDAt(p);
+    if (OidIsNull(id) || OidIsVirtual(id)) continue;
+    const ClassInfo* cls = ClassOfOid(id);
+    // Imported classes come one by one and stay: only the specifications are replaced.
+    if (cls == nullptr || !(cls->InheritsFrom(&TConstant::StaticClass()) || cls->InheritsFrom(&TFunction::StaticClass())))
+      continue;
+    Owned<TNamedObject> element = FetchSchemaAs<TNamedObject>(this, id);
+    if (element->NameText().compare(0, prefix.size(), prefix) != 0) continue;
+    list.Seek(p);
+    list.MarkCurrent();
+    marked = true;
+  }
+  if (marked) list.RemoveMarked();
+}
+
+void TtqlBase::CopyPackageConstants(TtqlBase& package, std::vector<TOID>& copies, TideVarProc& scope) {
+  for (TOID id : StoredIds(package.CNL())) {
+    Owned<TConstant> constant = FetchSchemaAs<TConstant>(&package, id);
+    copies.push_back(CopyConstant(*constant, scope, CCL()));
+    StepProgress(1);
+  }
+}
+
+void TtqlBase::CopyPackageFunctions(TtqlBase& package, std::vector<TOID>& copies, TideVarProc& scope) {
+  for (TOID id : StoredIds(package.FPL())) {
+    Owned<TideAlgFunction> function = FetchSchemaAs<TideAlgFunction>(&package, id);
+    copies.push_back(CopyFunctionHeader(*function, scope, CCL()));
+    StepProgress(1);
+  }
+}
+
+bool TtqlBase::CopyPackageConstantValues(TtqlBase& package, const std::vector<TOID>& copies, TideVarProc& scope) {
+  bool ok = true;
+  const std::vector<TOID> sources = StoredIds(package.CNL());
+  for (std::size_t i = 0; i < sources.size() && i < copies.size(); ++i) {
+    if (ok) {
+      Owned<TConstant> constant = FetchSchemaAs<TConstant>(&package, sources[i]);
+      ok = CopyConstantValue(*constant, copies[i], scope);
+    }
+    StepProgress(1);
+  }
+  return ok;
+}
+
+bool TtqlBase::CompilePackageFunctions(TtqlBase& package, const std::vector<TOID>& copies, TideVarProc& scope) {
+  bool ok = true;
+  const std::vector<TOID> sources = StoredIds(package.FPL());
+  for (std::size_t i = 0; i < sources.size() && i < copies.size(); ++i) {
+    if (ok) {
+      Owned<TideAlgFunction> function = FetchSchemaAs<TideAlgFunction>(&package, sources[i]);
+      ok = CopyFunctionBody(*function, copies[i], scope);
+    }
+    StepProgress(1);
+  }
+  return ok;
+}
+
+TOID TtqlBase::CopyConstant(TConstant& constant, TideVarProc& scope, d_List* target) {
+  Owned<TConstant> copy = MakeOwned<TConstant>(this);
+  copy->SetNameText(constant.NameText());
+  copy->SetX(constant.X());
+  copy->SetY(constant.Y());
+  copy->SetAttribute(constant.Attribute());
+  copy->SetKindCode(constant.KindCode());
+  copy->SetTypeCode(constant.TypeCode());
+  if (OidIsAssigned(constant.TypeDefOid()))
+    copy->SetTypeDefOid(import_copy::CopyTypeDef(constant.Db(), constant.TypeDefOid(), *this));
+  copy->Comment()->Lines() = constant.Comment()->Lines();
+  copy->Insert();
+  target->Append(copy.get());
+  scope.AddLocal(FetchSchemaAs<TConstant>(this, copy->Oid()).release());
+  return copy->Oid();
+}
+
+bool TtqlBase::CopyConstantValue(TConstant& source, TOID copyId, TideVarProc& scope) {
+  if (OidIsNull(source.InitOid())) return false;
+  Owned<TConstant> copy = FetchSchemaAs<TConstant>(this, copyId);
+  d_Database& from = source.Db();
+  copy->SetInitOid(import_copy::CopyExpression(&scope, from, source.InitOid(), &scope, *this));
+  import_copy::RebindSizes(from, source.TypeDefOid(), &scope, *this, copy->TypeDefOid(), &scope);
+  copy->Update();
+  return true;
+}
+
+TOID TtqlBase::CopyFunctionHeader(TideAlgFunction& function, TideVarProc& scope, d_List* target) {
+  Owned<TideAlgFunction> copy = MakeOwned<TideAlgFunction>(this);
+  copy->SetNameText(function.NameText());
+  copy->SetKindCode(function.KindCode());
+  // A function nobody compiled has no text to read: it stays such a function, of the same name.
+  if (function.IsNotCompiled()) copy->SetAttribute(function.Attribute());
+  copy->Insert();
+  if (!function.IsNotCompiled()) ReadFunction(*copy, function.GetSourceText(), scope, false);
+  target->Append(copy.get());
+  scope.AddFunction(FetchSchemaAs<TideAlgFunction>(this, copy->Oid()).release());
+  return copy->Oid();
+}
+
+bool TtqlBase::CopyFunctionBody(TideAlgFunction& source, TOID copyId, TideVarProc& scope) {
+  if (source.IsNotCompiled()) return true;
+  Owned<TideAlgFunction> copy = FetchSchemaAs<TideAlgFunction>(this, copyId);
+  ReadFunction(*copy, source.GetSourceText(), scope, true);
+  return true;
+}
+
+}  // namespace tq
