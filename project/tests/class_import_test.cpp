@@ -2,6 +2,7 @@
 // and structures read again in the copy so that they name the copy's own elements; the classes a
 // class builds on imported first; "$" names and reimports; failures that leave the project's records
 // as they were and say why; the copies checked after the project was saved and opened again.
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include <tq/model/class_varproc.h>
 #include <tq/project/lib_dev_class.h>
 #include <tq/project/recording_presenter.h>
+#include <tq/translate/alg_stm_proc.h>
 
 #include "import_fixture.h"
 
@@ -45,6 +47,264 @@ TEST_F(ImportTest, AValueNamesTheCopyOfWhatItNamedAndAReimportCreatesNothing) {
   EXPECT_TRUE(prompter.boxes.empty());
   // A class of the project itself is its own answer.
   EXPECT_EQ(db->ImportClass(copy.get(), &prompter)->Oid(), copy->Oid());
+}
+
+// A continuous library class under a superclass of the library, with functions that call each
+// other, equations and a local class; imported, saved, closed and opened again, every copy passes the
+// class check and the library file is as it was.
+TEST_F(ImportTest, AContinuousClassArrivesWithItsSuperclassFunctionsEquationsAndLocalClass) {
+  Owned<TideADOClass> base = NewClass(*lib, "Base");
+  Declare(*base, TParameter::StaticClass(), {"k : double := 2;"});
+  Owned<TideADOClass> osc = NewClass(*lib, "Osc", "CEGI", base->Oid());
+  Declare(*osc, TParameter::StaticClass(), {"A : double := 1;", "B : double := A*2 + 1;"});
+  Declare(*osc, TState::StaticClass(), {"x : double := 1;", "y : double;"});
+  // f and g call each other: g is declared first, f written, then g's own body.
+  const TOID g = AddFunction(*lib, osc.get(), "g", {"function g(in q: double) return double is begin return q; end g;"});
+  AddFunction(*lib, osc.get(), "f",
+              {"function f(in q: double) return double is begin if q > 1 then return g(q - 1); end if; return q; end f;"});
+  Recompile(*lib, osc.get(), g,
+            {"function g(in q: double) return double is begin if q > 1 then return f(q / 2); end if; return q; end g;"});
+  Compile(*osc, {"x' = -k*f(x);", "y = 2*x*B;", "unknown x, y;"});
+  Owned<TideADOClass> local = AddLocalClass(*osc, "L");
+  Declare(*local, TParameter::StaticClass(), {"p : double := 3;"});
+  Declare(*local, TState::StaticClass(), {"z : double := 1;"});
+  Compile(*local, {"z' = -p*z;", "unknown z;"});
+  d_Database& from = UseLibrary();
+  TideClassScopes scopes;
+  const TStrings theirEquations = TideContinuous(&from, ClassNamed(from, "Osc")->Oid(), scopes).GetText();
+
+  Owned<TideADOClass> copy = db->ImportClass(ClassNamed(from, "Osc").get(), &prompter);
+  ASSERT_TRUE(copy) << (prompter.boxes.empty() ? "" : prompter.boxes[0].text);
+  const TOID super = db->FindLibraryClassOid("LIB.Base");
+  ASSERT_TRUE(OidIsAssigned(super)) << "the superclass comes first, into CCL";
+  EXPECT_EQ(copy->Reference()->GetTarget(), super);
+  EXPECT_EQ(db->CCL()->Count(), 2);
+  EXPECT_EQ(TideContinuous(db.get(), copy->Oid(), scopes).GetText(), theirEquations);
+  // The local class is a local class of the copy, not an element of the project's lists.
+  ASSERT_EQ(copy->LocalClasses()->Count(), 1);
+  Owned<TideADOClass> copiedLocal = FetchSchemaAs<TideADOClass>(db.get(), copy->LocalClasses()->GetOIDAt(1));
+  EXPECT_EQ(copiedLocal->NameText(), "L");
+  EXPECT_EQ(copiedLocal->Owner()->GetTarget(), copy->Oid());
+  EXPECT_FALSE(copiedLocal->Imported()) << "a local class is no class asked for";
+  EXPECT_EQ(db->CCL()->IndexOfOID(copiedLocal->Oid()), 0);
+  EXPECT_EQ(Named(copy->Functions(), "f") != NullOid && Named(copy->Functions(), "g") != NullOid, true);
+
+  Reopen();
+  ASSERT_EQ(db->CCL()->Count(), 2);
+  ExpectAllPass(db->CCL());
+  Owned<TideADOClass> reopened = FetchSchemaAs<TideADOClass>(db.get(), db->FindLibraryClassOid("LIB.Osc"));
+  ASSERT_TRUE(reopened);
+  EXPECT_TRUE(Passes(*db, reopened->LocalClasses()->GetOIDAt(1)));
+  EXPECT_EQ(TideContinuous(db.get(), reopened->Oid(), scopes).GetText(), theirEquations);
+}
+
+// A hybrid class whose state's activity is of a library class, with a guard on that activity's
+// variable, an action and a transition triggered by the class's signal input.
+class ChartImportTest : public ImportTest {
+ protected:
+  void SetUp() override {
+    ImportTest::SetUp();
+    Owned<TideADOClass> act = NewClass(*lib, "Act");
+    Declare(*act, TState::StaticClass(), {"v : double := 0;"});
+    Compile(*act, {"v' = 1;", "unknown v;"});
+    Owned<TideADOClass> hy = NewClass(*lib, "Hy", "HEGI");
+    Declare(*hy, TInput::StaticClass(), {"sig : signal;"});
+    Declare(*hy, TState::StaticClass(), {"n : double := 0;"});
+    Owned<TBChartNode> s1 = Node(*hy, 2);
+    Owned<TtqActiveDynObject> activity = TtqActiveDynObject::CreateForClass(act.get());
+    s1->Activity()->SetTarget(activity->Oid());
+    s1->Update();
+    Owned<TBChartNode> s2 = AddState(*hy, "S2", 160);
+    TideBehavVarProc scope(*hy, hy->Chart());
+    {
+      Owned<TTransition> guarded = AddTransition(*hy, *s1, *s2);
+      guarded->SetNameText("Up");
+      scope.EnterState(s1.get());
+      guarded->SetGuardOid(Expr(*lib, &scope, "S1.v > 1"));
+      scope.LeaveState();
+      guarded->Update();
+    }
+    {
+      Owned<TTransition> triggered = AddTransition(*hy, *s2, *s1);
+      triggered->SetNameText("Back");
+      triggered->SetKindCode("OT  ");
+      triggered->Signal()->SetTarget(Named(hy->IL(), "sig"));
+      TAlgStmProc actions(&scope);
+      ASSERT_TRUE(actions.ParseText(triggered->Actions(), "n := n + 1;")) << actions.Message();
+      triggered->Update();
+    }
+    TAlgStmProc entry(&scope);
+    ASSERT_TRUE(entry.ParseText(s2->EntryActions(), "n := 0;")) << entry.Message();
+    s2->Update();
+  }
+  // The text of a stored expression of the project in the scope.
+  std::string Text(TVarProcessor& scope, TOID id) {
+    VarProcessorScope current(&scope);
+    return TExpression::LoadOwned(db.get(), id)->AsText();
+  }
+};
+
+TEST_F(ChartImportTest, NodesTransitionsGuardsAndActionsNameTheCopysElements) {
+  d_Database& from = UseLibrary();
+  Owned<TideADOClass> copy = db->ImportClass(ClassNamed(from, "Hy").get(), &prompter);
+  ASSERT_TRUE(copy) << (prompter.boxes.empty() ? "" : prompter.boxes[0].text);
+  TBehavChart& chart = *copy->Chart();
+  ASSERT_EQ(chart.NL()->Count(), 3);
+  ASSERT_EQ(chart.Transitions()->Count(), 3);
+  const std::vector<TOID> nodes = ElementIds(chart.NL());
+  EXPECT_EQ(chart.InitialNode()->GetTarget(), nodes[0]);
+  // The activity's class came first, as a library class.
+  const TOID act = db->FindLibraryClassOid("LIB.Act");
+  ASSERT_TRUE(OidIsAssigned(act));
+  Owned<TBChartNode> s1 = Node(*copy, 2);
+  Owned<TActiveDynObject> activity = FetchSchemaAs<TActiveDynObject>(db.get(), s1->Activity()->GetTarget());
+  EXPECT_EQ(activity->ClassRef()->GetTarget(), act);
+
+  TideBehavVarProc scope(*copy, &chart);
+  for (TOID id : ElementIds(chart.Transitions())) {
+    Owned<TTransition> t = FetchSchemaAs<TTransition>(db.get(), id);
+    SCOPED_TRACE(t->NameText());
+    EXPECT_NE(std::find(nodes.begin(), nodes.end(), t->FromNode()->GetTarget()), nodes.end());
+    EXPECT_NE(std::find(nodes.begin(), nodes.end(), t->ToNode()->GetTarget()), nodes.end());
+    if (t->NameText() == "Up") {
+      ASSERT_TRUE(OidIsAssigned(t->GuardOid()));
+      EXPECT_EQ(Text(scope, t->GuardOid()), "S1.v>1");
+      Owned<TExpression> guard = TExpression::LoadOwned(db.get(), t->GuardOid());
+      for (d_Object* target : Targets(*guard)) EXPECT_EQ(target->Database(), db.get());
+    }
+    if (t->NameText() == "Back") {
+      EXPECT_EQ(t->Signal()->GetTarget(), Named(copy->IL(), "sig"));
+      EXPECT_EQ(t->Actions()->Count(), 1);
+    }
+  }
+  EXPECT_EQ(Node(*copy, 3)->EntryActions()->Count(), 1);
+
+  Reopen();
+  ExpectAllPass(db->CCL());
+}
+
+TEST_F(ChartImportTest, ASignalTheCopyDoesNotKnowFailsTheWholeImportAndSaysWhy) {
+  // Bad's transition is triggered by the signal input of Hy, which Bad does not have.
+  Owned<TideADOClass> hy = ClassNamed(*lib, "Hy");
+  Owned<TideADOClass> bad = NewClass(*lib, "Bad", "HEGI");
+  Owned<TTransition> t = FetchSchemaAs<TTransition>(lib.get(), bad->Chart()->Transitions()->GetOIDAt(1));
+  t->SetKindCode("IT  ");
+  t->Signal()->SetTarget(Named(hy->IL(), "sig"));
+  t->Update();
+  d_Database& from = UseLibrary();
+  const RecordSnapshot records = SnapshotRecords(*db);
+  const TTQP::RootIds roots = db->CurrentRootIds();
+
+  EXPECT_FALSE(db->ImportClass(ClassNamed(from, "Bad").get(), &prompter));
+  EXPECT_EQ(SnapshotRecords(*db), records);
+  EXPECT_EQ(db->CurrentRootIds(), roots);
+  EXPECT_EQ(db->CCL()->Count(), 0);
+  EXPECT_EQ(db->TempLevelDepth(), 0u);
+  ASSERT_EQ(prompter.boxes.size(), 1u);
+  EXPECT_EQ(prompter.boxes[0], (RecordingPrompter::Box{"error", "Класс Bad не импортирован: Undeclared variable sig", "Ошибка"}));
+}
+
+// A composite class of three instances linked in a chain: two of a class of the library, one of a
+// class the library itself imported from another package ("OTHER.Gain" in its CCL).
+class StructureImportTest : public ImportTest {
+ protected:
+  Owned<TideADOClass> Gain(const std::string& name, bool listed = true) {
+    Owned<TideADOClass> c = NewClass(*lib, name);
+    if (!listed) {
+      lib->CL()->RemoveOID(c->Oid());
+      lib->CCL()->Append(c.get());
+    }
+    Declare(*c, TInput::StaticClass(), {"u : double;"});
+    Declare(*c, TOutput::StaticClass(), {"y : double;"});
+    Declare(*c, TParameter::StaticClass(), {"g : double := 1;"});
+    Compile(*c, {"y = g*u;", "unknown y;"});
+    return FetchSchemaAs<TideADOClass>(lib.get(), c->Oid());
+  }
+  // A value of the parameter g for the instance, parsed in the owner's scope.
+  void SetG(TideADOClass& owner, TOID instance, TideADOClass& cls, const std::string& value) {
+    Owned<TDevInst> i = FetchSchemaAs<TDevInst>(lib.get(), instance);
+    TideClassVarProc scope(owner);
+    Owned<TAParameter> a = MakeOwned<TAParameter>(lib.get());
+    a->Parameter()->SetTarget(Named(cls.PL(), "g"));
+    a->SetValueOid(Expr(*lib, &scope, value));
+    a->Insert();
+    i->ActualParams()->Append(a.get());
+  }
+  void SetUp() override {
+    ImportTest::SetUp();
+    Owned<TideADOClass> gain = Gain("Gain");
+    Owned<TideADOClass> other = Gain("OTHER.Gain", false);
+    Owned<TideADOClass> chain = NewClass(*lib, "Chain", "CCGI");
+    Declare(*chain, TParameter::StaticClass(), {"k : double := 3;"});
+    Declare(*chain, TInput::StaticClass(), {"xin : double;"});
+    Declare(*chain, TOutput::StaticClass(), {"xout : double;"});
+    const TOID u = Named(gain->IL(), "u"), y = Named(gain->OL(), "y");
+    const TOID ou = Named(other->IL(), "u"), oy = Named(other->OL(), "y");
+    const TOID g1 = Instance(*chain, "g1", *gain, {u, y});
+    const TOID g2 = Instance(*chain, "g2", *gain, {u, y});
+    const TOID g3 = Instance(*chain, "g3", *other, {ou, oy});
+    SetG(*chain, g1, *gain, "2*k");
+    SetG(*chain, g3, *other, "k");
+    Link(*chain, "L1", g1, y, g2, u);
+    Link(*chain, "L2", g2, y, g3, ou);
+    chain = FetchSchemaAs<TideADOClass>(lib.get(), chain->Oid());
+    Compile(*chain, {"g1.u = xin;", "xout = g3.y;", "unknown xout;"});
+  }
+};
+
+TEST_F(StructureImportTest, InstancesAndLinksNameTheImportedClassesAndTheirPorts) {
+  d_Database& from = UseLibrary();
+  Owned<TideADOClass> copy = db->ImportClass(ClassNamed(from, "Chain").get(), &prompter);
+  ASSERT_TRUE(copy) << (prompter.boxes.empty() ? "" : prompter.boxes[0].text);
+  const TOID gain = db->FindLibraryClassOid("LIB.Gain");
+  const TOID other = db->FindLibraryClassOid("OTHER.Gain");
+  ASSERT_TRUE(OidIsAssigned(gain));
+  ASSERT_TRUE(OidIsAssigned(other)) << "a library class of the library keeps its package's name";
+  EXPECT_EQ(db->CCL()->Count(), 3);
+  Owned<TideADOClass> gainCopy = FetchSchemaAs<TideADOClass>(db.get(), gain);
+  Owned<TideADOClass> otherCopy = FetchSchemaAs<TideADOClass>(db.get(), other);
+
+  const std::vector<TOID> instances = ElementIds(copy->Structure()->Instances());
+  ASSERT_EQ(instances.size(), 3u);
+  const std::vector<TOID> classes{gain, gain, other};
+  for (std::size_t i = 0; i < instances.size(); ++i) {
+    Owned<TDevInst> inst = FetchSchemaAs<TDevInst>(db.get(), instances[i]);
+    SCOPED_TRACE(inst->NameText());
+    EXPECT_EQ(inst->ClassRef()->GetTarget(), classes[i]);
+    TideADOClass& cls = i < 2 ? *gainCopy : *otherCopy;
+    ASSERT_EQ(inst->Ports()->Count(), 2);
+    for (TOID port : ElementIds(inst->Ports())) {
+      const TOID classPort = FetchSchemaAs<TItfInst>(db.get(), port)->ClassPort()->GetTarget();
+      EXPECT_TRUE(classPort == Named(cls.IL(), "u") || classPort == Named(cls.OL(), "y"));
+    }
+  }
+  // The actual values name the copy's parameter k.
+  TideClassVarProc scope(*copy);
+  VarProcessorScope current(&scope);
+  Owned<TDevInst> g1 = FetchSchemaAs<TDevInst>(db.get(), instances[0]);
+  Owned<TAParameter> a = FetchSchemaAs<TAParameter>(db.get(), g1->ActualParams()->GetOIDAt(1));
+  EXPECT_EQ(a->Parameter()->GetTarget(), Named(gainCopy->PL(), "g"));
+  Owned<TExpression> value = TExpression::LoadOwned(db.get(), a->ValueOid());
+  EXPECT_EQ(value->AsText(), "2*k");
+  for (d_Object* target : Targets(*value)) EXPECT_EQ(target->Oid(), Named(copy->PL(), "k"));
+
+  const std::vector<TOID> links = ElementIds(copy->Structure()->Links());
+  ASSERT_EQ(links.size(), 2u);
+  struct End {
+    TOID instanceA, portA, instanceB, portB;
+  };
+  const End expected[] = {{instances[0], Named(gainCopy->OL(), "y"), instances[1], Named(gainCopy->IL(), "u")},
+                          {instances[1], Named(gainCopy->OL(), "y"), instances[2], Named(otherCopy->IL(), "u")}};
+  for (std::size_t i = 0; i < links.size(); ++i) {
+    Owned<TLink> l = FetchSchemaAs<TLink>(db.get(), links[i]);
+    EXPECT_EQ(l->InstanceA()->GetTarget(), expected[i].instanceA);
+    EXPECT_EQ(l->PortA()->GetTarget(), expected[i].portA);
+    EXPECT_EQ(l->InstanceB()->GetTarget(), expected[i].instanceB);
+    EXPECT_EQ(l->PortB()->GetTarget(), expected[i].portB);
+  }
+
+  Reopen();
+  ExpectAllPass(db->CCL());
 }
 
 }  // namespace

@@ -124,18 +124,24 @@ class ImportTest : public ProjectBaseTest {
     f->Insert();
     d_List* list = cls != nullptr ? cls->Functions() : static_cast<TTQP&>(base).FPL();
     list->Append(f.get());
+    Recompile(base, cls, f->Oid(), text);
+    return f->Oid();
+  }
+  static void Recompile(d_Database& base, TideADOClass* cls, TOID function, const TStrings& text) {
+    Owned<TideAlgFunction> f = FetchSchemaAs<TideAlgFunction>(&base, function);
     TFunCompiler compiler(cls, f.get());
     TStrings lines = text;
     std::string message;
-    EXPECT_EQ(compiler.Compile(lines, message), -1) << message;
-    return f->Oid();
+    EXPECT_EQ(compiler.Compile(lines, message), -1) << text[0] << ": " << message;
   }
-  // A stored expression parsed in the scope.
+  // An expression parsed in the scope and stored.
   static TOID Expr(d_Database& base, TVarProcessor* scope, const std::string& text) {
     std::string message;
     Owned<TExpression> e = Own(TExpression::ParseText(text, &base, message, scope));
     EXPECT_TRUE(e) << text << ": " << message;
-    return e ? e->Oid() : NullOid;
+    if (!e) return NullOid;
+    e->Insert();
+    return e->Oid();
   }
   // A chart state named name at (x, 40).
   static Owned<TBChartNode> AddState(TideADOClass& cls, const std::string& name, int x) {
@@ -149,6 +155,30 @@ class ImportTest : public ProjectBaseTest {
     n->Insert();
     cls.Chart()->NL()->Append(n.get());
     return n;
+  }
+  // A local class of owner named name with the options.
+  static Owned<TideADOClass> AddLocalClass(TideADOClass& owner, const std::string& name, const std::string& options = "CELI") {
+    Owned<TideADOClass> l = TideADOClass::NewClassWithChart(owner.Database(), options[0] == 'H');
+    l->SetNameText(name);
+    l->SetKindCode(options);
+    l->Owner()->SetTarget(owner.Oid());
+    l->Update();
+    owner.LocalClasses()->Append(l.get());
+    return FetchSchemaAs<TideADOClass>(owner.Database(), l->Oid());
+  }
+  // The project saved, closed and opened again on its file, the library in its search folder.
+  void Reopen() {
+    db->CloseBase(true);
+    db = MakeBase();
+    db->SetSearchFolders(dir.path() + ";");
+    db->Open(path);
+  }
+  // Every class of the list passes the class check.
+  void ExpectAllPass(d_List* list) {
+    for (TOID id : ElementIds(list)) {
+      SCOPED_TRACE(FetchSchemaAs<TNamedObject>(&list->Db(), id)->NameText());
+      EXPECT_TRUE(Passes(list->Db(), id));
+    }
   }
   static Owned<TTransition> AddTransition(TideADOClass& cls, TBChartNode& from, TBChartNode& to) {
     return chartServices().NewModelTransition(*cls.Chart(), from, to);
