@@ -10,6 +10,7 @@
 #include <tq/base/kernel_testing.h>
 #include <tq/lang/varref.h>
 #include <tq/model/class_varproc.h>
+#include <tq/model/prj_varproc.h>
 #include <tq/project/lib_dev_class.h>
 #include <tq/project/recording_presenter.h>
 #include <tq/translate/alg_stm_proc.h>
@@ -305,6 +306,165 @@ TEST_F(StructureImportTest, InstancesAndLinksNameTheImportedClassesAndTheirPorts
 
   Reopen();
   ExpectAllPass(db->CCL());
+}
+
+TEST_F(ImportTest, ADollarNameAsksForAProjectClassAndFindsOneOfThatName) {
+  NewClass(*lib, "$X");
+  NewClass(*lib, "$Y");
+  d_Database& from = UseLibrary();
+  Owned<TideADOClass> own = AddClass("X");
+  const std::size_t classes = db->CL()->Count();
+
+  Owned<TideADOClass> x = db->ImportClass(ClassNamed(from, "$X").get(), &prompter);
+  ASSERT_TRUE(x);
+  EXPECT_EQ(x->Oid(), own->Oid());
+  EXPECT_EQ(prompter.boxes, (std::vector<RecordingPrompter::Box>{{"warning", "Класс X уже существует", "Внимание !"}}));
+  EXPECT_EQ(db->CL()->Count(), classes);
+
+  Owned<TideADOClass> y = db->ImportClass(ClassNamed(from, "$Y").get(), &prompter);
+  ASSERT_TRUE(y);
+  EXPECT_EQ(y->NameText(), "Y");
+  EXPECT_EQ(db->FindClassOid("Y"), y->Oid()) << "an ordinary class of the project";
+  EXPECT_EQ(db->CCL()->Count(), 0);
+  EXPECT_TRUE(y->Imported());
+  EXPECT_FALSE(y->IsLibraryClass());
+  // The library's classes keep their names, in memory too (its objects are shared there).
+  EXPECT_EQ(FetchSchemaAs<TNamedObject>(&from, ClassNamed(from, "$Y")->Oid())->NameText(), "$Y");
+  Owned<d_Object> shared = from.FetchOwned(ClassNamed(from, "$Y")->Oid());
+  EXPECT_EQ(static_cast<TNamedObject&>(*shared).NameText(), "$Y");
+}
+
+// A transition of a subclass's chart from a state of the inherited chart: the end is the node of
+// that name in the imported superclass, never the library's node.
+TEST_F(ImportTest, ATransitionFromAnInheritedStateEndsAtTheImportedSuperclasssNode) {
+  Owned<TideADOClass> p = NewClass(*lib, "P", "HEGI");
+  Owned<TideADOClass> q = NewClass(*lib, "Q", "CEGI", p->Oid());
+  q->SetKindCode("HEGI");
+  q->Update();
+  Owned<TBChartNode> s2 = AddState(*q, "S2", 160);
+  Owned<TBChartNode> inherited = Node(*p, 2);
+  ASSERT_EQ(inherited->NameText(), "S1");
+  AddTransition(*q, *inherited, *s2);
+  // R's transition leaves a state of a class R does not derive from: it cannot be re-bound.
+  Owned<TideADOClass> r = NewClass(*lib, "R", "CEGI", p->Oid());
+  r->SetKindCode("HEGI");
+  r->Update();
+  Owned<TideADOClass> stranger = NewClass(*lib, "Stranger", "HEGI");
+  Owned<TBChartNode> away = AddState(*stranger, "S9", 160);
+  Owned<TBChartNode> s3 = AddState(*r, "S3", 160);
+  AddTransition(*r, *away, *s3);
+  d_Database& from = UseLibrary();
+
+  Owned<TideADOClass> copy = db->ImportClass(ClassNamed(from, "Q").get(), &prompter);
+  ASSERT_TRUE(copy) << (prompter.boxes.empty() ? "" : prompter.boxes[0].text);
+  Owned<TideADOClass> super = FetchSchemaAs<TideADOClass>(db.get(), db->FindLibraryClassOid("LIB.P"));
+  ASSERT_TRUE(super);
+  ASSERT_EQ(copy->Chart()->Transitions()->Count(), 1);
+  Owned<TTransition> t = FetchSchemaAs<TTransition>(db.get(), copy->Chart()->Transitions()->GetOIDAt(1));
+  EXPECT_EQ(t->FromNode()->GetTarget(), Named(super->Chart()->NL(), "S1"));
+  EXPECT_EQ(t->ToNode()->GetTarget(), Named(copy->Chart()->NL(), "S2"));
+
+  const RecordSnapshot records = SnapshotRecords(*db);
+  EXPECT_FALSE(db->ImportClass(ClassNamed(from, "R").get(), &prompter));
+  EXPECT_EQ(SnapshotRecords(*db), records);
+  ASSERT_FALSE(prompter.boxes.empty());
+  EXPECT_EQ(prompter.boxes.back().text, "Класс R не импортирован: Состояние перехода не найдено: S9");
+}
+
+// Imports that cannot be made leave the project's records and roots as they were and say why.
+TEST_F(ImportTest, FailuresLeaveTheProjectAsItWasAndSayWhy) {
+  Owned<TideADOClass> gone = NewClass(*lib, "Gone");
+  NewClass(*lib, "Orphan", "CEGI", gone->Oid());
+  lib->CL()->RemoveOID(gone->Oid());
+  lib->DeleteObjectById(gone->Oid());
+  Owned<TideADOClass> a = NewClass(*lib, "A");
+  Owned<TideADOClass> b = NewClass(*lib, "B", "CEGI", a->Oid());
+  a->Reference()->SetTarget(b->Oid());
+  a->Update();
+  // A chain one deeper than imports may nest.
+  TOID below = NullOid;
+  for (std::size_t i = 0; i <= TLibDevClass::MaxNesting; ++i) below = NewClass(*lib, "D" + std::to_string(i), "CEGI", below)->Oid();
+  d_Database& from = UseLibrary();
+  const RecordSnapshot records = SnapshotRecords(*db);
+  const TTQP::RootIds roots = db->CurrentRootIds();
+  struct Case {
+    const char* cls;
+    std::string box;
+  };
+  const Case cases[] = {
+      {"Orphan", "Класс Orphan не импортирован: Указанного суперкласса не существует: Orphan"},
+      {"A", "Класс A не импортирован: Класс импортируется внутри самого себя: A"},
+      {"D64", "Класс D64 не импортирован: Слишком глубокая вложенность импортируемых классов"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cls);
+    prompter.boxes.clear();
+    EXPECT_FALSE(db->ImportClass(ClassNamed(from, c.cls).get(), &prompter));
+    EXPECT_EQ(prompter.boxes, (std::vector<RecordingPrompter::Box>{{"error", c.box, "Ошибка"}}));
+    EXPECT_EQ(SnapshotRecords(*db), records);
+    EXPECT_EQ(db->CurrentRootIds(), roots);
+    EXPECT_EQ(db->TempLevelDepth(), 0u);
+  }
+  // Without a prompter a failure is silent.
+  EXPECT_FALSE(db->ImportClass(ClassNamed(from, "Orphan").get(), nullptr));
+}
+
+// Each import opens two levels of the base inside the one of the class that needs it: a chain of
+// superclasses nests them far deeper than eight, and dropping them all gives back every root.
+TEST_F(ImportTest, NestedImportsNestTemporaryLevelsWithoutLimit) {
+  TOID below = NullOid;
+  for (int i = 0; i < 12; ++i) below = NewClass(*lib, "C" + std::to_string(i), "CEGI", below)->Oid();
+  d_Database& from = UseLibrary();
+  const TTQP::RootIds roots = db->CurrentRootIds();
+  db->NextTempLevel();
+  Owned<TideADOClass> top = db->ImportClass(ClassNamed(from, "C11").get(), &prompter);
+  ASSERT_TRUE(top);
+  EXPECT_EQ(db->CCL()->Count(), 12);
+  Owned<TideADOClass> cls = FetchSchemaAs<TideADOClass>(db.get(), top->Oid());
+  for (int i = 11; i > 0; --i) {
+    EXPECT_EQ(cls->NameText(), "LIB.C" + std::to_string(i));
+    cls = FetchSchemaAs<TideADOClass>(db.get(), cls->Reference()->GetTarget());
+  }
+  EXPECT_EQ(cls->NameText(), "LIB.C0");
+  db->DelTempLevel();
+  EXPECT_EQ(db->CurrentRootIds(), roots);
+  EXPECT_EQ(db->CCL()->Count(), 0);
+}
+
+// A value that names a global constant of the library is qualified with its package's name: it
+// reads only where the package is connected, and then names the imported constant.
+TEST_F(ImportTest, AGlobalOfTheLibraryIsNamedByItsPackageAndReadWhereThePackageIsConnected) {
+  TideVarProc constants(lib.get());
+  for (TVariable* c : TVarDefProc::ParseDeclarations(constants, TConstant::StaticClass(), {"c : double := 5;"})) {
+    lib->CNL()->Append(c);
+    c->Update();
+  }
+  Owned<TideADOClass> user = NewClass(*lib, "UsesC");
+  scopes[{lib.get(), user->Oid()}] = std::make_unique<TprjVarProc>(lib.get());
+  Declare(*user, TParameter::StaticClass(), {"p : double := c*2;"});
+  d_Database& from = UseLibrary();
+  const RecordSnapshot records = SnapshotRecords(*db);
+
+  EXPECT_FALSE(db->ImportClass(ClassNamed(from, "UsesC").get(), &prompter));
+  ASSERT_EQ(prompter.boxes.size(), 1u);
+  EXPECT_EQ(prompter.boxes[0].text.rfind("Класс UsesC не импортирован: ", 0), 0u) << prompter.boxes[0].text;
+  EXPECT_EQ(SnapshotRecords(*db), records);
+
+  // The package connected: its specifications imported, and its entry in the library list.
+  db->NextTempLevel();
+  ASSERT_TRUE(db->ImportPackageSpecs(static_cast<TtqlBase&>(from)));
+  Owned<d_ChStr> entry = MakeOwned<d_ChStr>(db.get());
+  entry->SetValue("LIB|01.01.2024 10:00");
+  entry->Insert();
+  db->LL()->Append(entry.get());
+  db->SaveTempLevel();
+  Owned<TideADOClass> copy = db->ImportClass(ClassNamed(from, "UsesC").get(), &prompter);
+  ASSERT_TRUE(copy) << prompter.boxes.back().text;
+  Owned<TExpression> value = ValueOf(*db, Named(copy->PL(), "p"));
+  ASSERT_TRUE(value);
+  const std::vector<d_Object*> targets = Targets(*value);
+  ASSERT_EQ(targets.size(), 1u);
+  EXPECT_EQ(targets[0]->Oid(), db->FindLibraryConstantOid("LIB.c"));
 }
 
 }  // namespace
