@@ -133,10 +133,13 @@ bool TtqlBase::ExportComponent(TNamedObject* component, TtqlBase& other, Prompte
   bool result = false;
   try {
     target.Open(path);
-    const ClassInfo* kind = component->Class();
     d_Database& db = component->Db();
+    // By what is stored: the caller may have read the component through a base class.
+    const ClassInfo* kind = db.ClassOfOid(component->Oid());
+    if (kind == nullptr) kind = component->Class();
     if (kind->InheritsFrom(&TActiveDynObjectClass::StaticClass())) {
-      result = ExportClass(static_cast<TActiveDynObjectClass*>(component), target, prompter);
+      Owned<TActiveDynObjectClass> cls = FetchSchemaAs<TActiveDynObjectClass>(&db, component->Oid());
+      result = ExportClass(cls.get(), target, prompter);
     } else if (kind->InheritsFrom(&TConstant::StaticClass())) {
       TideVarProc scope(&target);
       Owned<TConstant> source = FetchSchemaAs<TConstant>(&db, component->Oid());

@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,7 @@ struct RecordingPrompter : Prompter {
   struct Box {
     std::string kind, text, caption;
     bool operator==(const Box&) const = default;
+    friend void PrintTo(const Box& b, std::ostream* os) { *os << b.kind << " \"" << b.text << "\" (" << b.caption << ")"; }
   };
   std::vector<Box> boxes;
   std::vector<Answer> answers;  // taken from the front; No when empty
