@@ -186,7 +186,8 @@ class ImportTest : public ProjectBaseTest {
   static Owned<TBChartNode> Node(TideADOClass& cls, int position) {
     return FetchSchemaAs<TBChartNode>(cls.Database(), cls.Chart()->NL()->GetOIDAt(position));
   }
-  // An instance of cls in owner's structure with a port record per class port given; its id.
+  // An instance of cls in owner's structure with a port record per class port given (its name and
+  // type those of the port, its type definition shared); its id.
   static TOID Instance(TideADOClass& owner, const std::string& name, TideADOClass& cls, const std::vector<TOID>& ports = {}) {
     d_Database* base = owner.Database();
     Owned<TDevInst> inst = MakeOwned<TDevInst>(base);
@@ -194,7 +195,11 @@ class ImportTest : public ProjectBaseTest {
     inst->ClassRef()->SetTarget(cls.Oid());
     inst->Insert();
     for (TOID p : ports) {
+      Owned<TVariable> classPort = FetchSchemaAs<TVariable>(base, p);
       Owned<TItfInst> port = MakeOwned<TItfInst>(base);
+      port->SetNameText(classPort->NameText());
+      port->SetTypeCode(classPort->TypeCode());
+      port->SetTypeDefOid(classPort->TypeDefOid());
       port->ClassPort()->SetTarget(p);
       port->Insert();
       inst->Ports()->Append(port.get());
