@@ -136,6 +136,10 @@ class ChartImportTest : public ImportTest {
     }
     TAlgStmProc entry(&scope);
     ASSERT_TRUE(entry.ParseText(s2->EntryActions(), "n := 0;")) << entry.Message();
+    // S2 runs a local class of Hy.
+    Owned<TideADOClass> inner = AddLocalClass(*hy, "Sub");
+    Owned<TtqActiveDynObject> local = TtqActiveDynObject::CreateForClass(inner.get());
+    s2->Activity()->SetTarget(local->Oid());
     s2->Update();
   }
   // The text of a stored expression of the project in the scope.
@@ -178,7 +182,12 @@ TEST_F(ChartImportTest, NodesTransitionsGuardsAndActionsNameTheCopysElements) {
       EXPECT_EQ(t->Actions()->Count(), 1);
     }
   }
-  EXPECT_EQ(Node(*copy, 3)->EntryActions()->Count(), 1);
+  Owned<TBChartNode> s2 = Node(*copy, 3);
+  EXPECT_EQ(s2->EntryActions()->Count(), 1);
+  // A local class's activity is of the copy's local class.
+  ASSERT_EQ(copy->LocalClasses()->Count(), 1);
+  EXPECT_EQ(FetchSchemaAs<TActiveDynObject>(db.get(), s2->Activity()->GetTarget())->ClassRef()->GetTarget(),
+            copy->LocalClasses()->GetOIDAt(1));
 
   Reopen();
   ExpectAllPass(db->CCL());
