@@ -66,6 +66,12 @@ TEST_F(ImportTest, AContinuousClassArrivesWithItsSuperclassFunctionsEquationsAnd
   Recompile(*lib, osc.get(), g,
             {"function g(in q: double) return double is begin if q > 1 then return f(q / 2); end if; return q; end g;"});
   Compile(*osc, {"x' = -k*f(x);", "y = 2*x*B;", "unknown x, y;"});
+  // One nobody compiled yet: it has no text, and comes as it is.
+  Owned<TideAlgFunction> later = MakeOwned<TideAlgFunction>(lib.get());
+  later->SetNameText("later");
+  later->SetAttribute(static_cast<std::int32_t>(TFunction::NotCompiledMark));
+  later->Insert();
+  osc->Functions()->Append(later.get());
   Owned<TideADOClass> local = AddLocalClass(*osc, "L");
   Declare(*local, TParameter::StaticClass(), {"p : double := 3;"});
   Declare(*local, TState::StaticClass(), {"z : double := 1;"});
@@ -88,7 +94,9 @@ TEST_F(ImportTest, AContinuousClassArrivesWithItsSuperclassFunctionsEquationsAnd
   EXPECT_EQ(copiedLocal->Owner()->GetTarget(), copy->Oid());
   EXPECT_FALSE(copiedLocal->Imported()) << "a local class is no class asked for";
   EXPECT_EQ(db->CCL()->IndexOfOID(copiedLocal->Oid()), 0);
-  EXPECT_EQ(Named(copy->Functions(), "f") != NullOid && Named(copy->Functions(), "g") != NullOid, true);
+  EXPECT_TRUE(OidIsAssigned(Named(copy->Functions(), "f")));
+  EXPECT_TRUE(OidIsAssigned(Named(copy->Functions(), "g")));
+  EXPECT_TRUE(FetchSchemaAs<TFunction>(db.get(), Named(copy->Functions(), "later"))->IsNotCompiled());
 
   Reopen();
   ASSERT_EQ(db->CCL()->Count(), 2);
