@@ -3,7 +3,6 @@
 // base, with lists owning their elements as in the running environment. TearDown saves and closes
 // it and asks SQLite whether the file it left is sound.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <filesystem>
 #include <ostream>
@@ -18,27 +17,10 @@
 #include <tq/model/schema_database.h>
 #include <tq/project/ide_class.h>
 #include <tq/project/project_base.h>
+#include <tq/testing/integrity.h>
 #include <tq/testing/temp_dir.h>
 
 namespace tq::testing {
-
-// "ok" for a sound file, else what the check found.
-inline std::string IntegrityOf(const std::string& path) {
-  sqlite3* h = nullptr;
-  std::string result = "cannot open";
-  if (sqlite3_open_v2(path.c_str(), &h, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-    result.clear();
-    sqlite3_exec(
-        h, "PRAGMA integrity_check;",
-        [](void* out, int, char** values, char**) {
-          *static_cast<std::string*>(out) += values[0] != nullptr ? values[0] : "";
-          return 0;
-        },
-        &result, nullptr);
-  }
-  sqlite3_close(h);
-  return result;
-}
 
 struct RecordingPrompter : Prompter {
   struct Box {
