@@ -32,16 +32,14 @@
 #include <tq/translate/equation_section.h>
 
 #include "scratch_project.h"
+#include "state_chain.h"
 
 namespace {
 
 using namespace tq;
 
-struct Switches {
-  OwnElementsScope own{true};
-  LanguageScope language{"TQLKW", '"'};
-  DerivAsPrimeScope primes{true};
-};
+// The switches the environment's translation runs under.
+using Switches = bench::ChainSwitches;
 
 Owned<TideADOClass> NewClass(TtqlBase& base, const std::string& name, const std::string& options) {
   Owned<TideADOClass> c = TideADOClass::NewClassWithChart(&base, options[0] == 'H');

@@ -25,16 +25,14 @@
 #include <tq/translate/equation_section.h>
 
 #include "kept_projects.h"
+#include "state_chain.h"
 
 namespace {
 
 using namespace tq;
 
-struct Switches {
-  OwnElementsScope own{true};
-  LanguageScope language{"TQLKW", '"'};
-  DerivAsPrimeScope primes{true};
-};
+// The switches the environment's translation runs under.
+using Switches = bench::ChainSwitches;
 
 struct Project {
   Project(const std::string& path, int classes) : text(path + ".tql") {

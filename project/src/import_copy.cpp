@@ -8,10 +8,13 @@
 #include <tq/lang/exp_processor.h>
 #include <tq/lang/expression.h>
 #include <tq/lang/typedef.h>
+#include <tq/model/equations.h>
 #include <tq/model/ide_varproc.h>
+#include <tq/model/layouts.h>
 #include <tq/model/named.h>
 #include <tq/model/variables.h>
 #include <tq/translate/alg_stm_proc.h>
+#include <tq/translate/fun_compiler.h>
 
 namespace tq::import_copy {
 
@@ -25,6 +28,34 @@ bool HasParameterMembers(const TTypeDef& def) {
 }
 
 }  // namespace
+
+void CopyNamedFields(TNamedObject& from, TNamedObject& to) {
+  to.SetNameText(from.NameText());
+  to.SetAttribute(from.Attribute());
+  to.SetKindCode(from.KindCode());
+  to.Comment()->Lines() = from.Comment()->Lines();
+}
+
+void CopyBlockLayout(TDevClassEdInf& from, TDevClassEdInf& to) {
+  to.SetTop(from.Top());
+  to.SetLeft(from.Left());
+  to.SetHeight(from.Height());
+  to.SetWidth(from.Width());
+  to.SetIconX(from.IconX());
+  to.SetIconY(from.IconY());
+}
+
+void ReadFunctionText(TFunction& function, TActiveDynObjectClass* cls, const TStrings& text, TideVarProc* scope,
+                      bool body) {
+  TStringArrayScaner scanner(kTextScanner);
+  scanner.SetSource(text);
+  TFunCompiler compiler(cls, &function);
+  compiler.SetVarProc(scope);
+  if (body)
+    compiler.ReadBody(scanner);
+  else
+    compiler.ReadDeclaration(scanner);
+}
 
 Owned<d_Object> LoadThrough(d_Database& db, TOID id) {
   if (OidIsNull(id) || OidIsVirtual(id)) return nullptr;

@@ -15,13 +15,28 @@ namespace tq {
 
 class d_Database;
 class d_List;
+class TActiveDynObjectClass;
+class TDevClassEdInf;
 class TExpression;
+class TFunction;
+class TideVarProc;
+class TNamedObject;
 class TVarProcessor;
 
 namespace import_copy {
 
 // Texts are read as the declarations and equations are: letters above 0x7F, comments as tokens.
 inline constexpr std::uint16_t kTextScanner = soCyrillic | soComments;
+
+// The name, attribute word, kind letters and comment of a named element.
+void CopyNamedFields(TNamedObject& from, TNamedObject& to);
+// The block of a class or instance: its place, size and icon point.
+void CopyBlockLayout(TDevClassEdInf& from, TDevClassEdInf& to);
+// A function's source text read into the function by the compiler for cls (none: a project
+// function) over the scope (none: the one the compiler makes): its header, or the whole function.
+// Raises the compiler's message.
+void ReadFunctionText(TFunction& function, TActiveDynObjectClass* cls, const TStrings& text, TideVarProc* scope,
+                      bool body);
 
 // The object the id of db leads to, an external reference followed to its target in the other
 // base; none for the null id and for what does not load or resolve.

@@ -128,9 +128,7 @@ Owned<TBChartNode> TLibDevClass::CopyNode(TBChartNode& source, TLibBChart& looku
   d_Database& db = Db();
   d_Database& from = source.Db();
   Owned<TBChartNode> node = MakeOwned<TBChartNode>(&db);
-  node->SetNameText(source.NameText());
-  node->SetAttribute(source.Attribute());
-  node->SetKindCode(source.KindCode());
+  import_copy::CopyNamedFields(source, *node);
   // An overriding node refers to the inherited node of that name when the copy's base holds it.
   if (const TOID overridden = source.Reference()->GetTarget(); OidIsAssigned(overridden)) {
     Owned<TBChartNode> inherited = lookup.FindNodeByName(import_copy::NameThrough(from, overridden));
@@ -138,7 +136,6 @@ Owned<TBChartNode> TLibDevClass::CopyNode(TBChartNode& source, TLibBChart& looku
   }
   node->SetX(source.X());
   node->SetY(source.Y());
-  node->Comment()->Lines() = source.Comment()->Lines();
   CopyNodeLayout(*source.Layout(), *node->Layout());
   if (const TOID behaviour = source.Behavior()->GetTarget();
       OidIsAssigned(behaviour) && sourceScope.Behaviour() != nullptr && behaviour == sourceScope.Behaviour()->Oid())
@@ -148,9 +145,7 @@ Owned<TBChartNode> TLibDevClass::CopyNode(TBChartNode& source, TLibBChart& looku
     Owned<TActiveDynObject> activity = FetchSchemaAs<TActiveDynObject>(&from, activityId);
     Owned<TideADOClass> cls = ResolveUsedClass(activity->ClassRef()->GetTarget(), sourceScope.Class());
     Owned<TActiveDynObject> copy = MakeOwned<TActiveDynObject>(&db);
-    copy->SetNameText(activity->NameText());
-    copy->SetAttribute(activity->Attribute());
-    copy->SetKindCode(activity->KindCode());
+    import_copy::CopyNamedFields(*activity, *copy);
     copy->SetX(activity->X());
     copy->SetY(activity->Y());
     copy->ClassRef()->SetTarget(cls->Oid());
@@ -196,10 +191,7 @@ Owned<TTransition> TLibDevClass::CopyTransition(TTransition& source, TLibBChart&
   d_Database& db = Db();
   d_Database& from = source.Db();
   Owned<TTransition> t = MakeOwned<TTransition>(&db);
-  t->SetNameText(source.NameText());
-  t->SetAttribute(source.Attribute());
-  t->SetKindCode(source.KindCode());
-  t->Comment()->Lines() = source.Comment()->Lines();
+  import_copy::CopyNamedFields(source, *t);
   if (const TOID overridden = source.Reference()->GetTarget(); OidIsAssigned(overridden)) {
     Owned<TTransition> inherited = lookup.FindTransitionByName(import_copy::NameThrough(from, overridden));
     if (inherited && inherited->Database() == &db) t->Reference()->SetTarget(inherited->Oid());

@@ -71,15 +71,6 @@ bool IsRootClass(const TActiveDynObjectClass& cls) {
          cls.Database()->BaseName() == AsciiUpper(TtqlBase::RootLibrary);
 }
 
-void CopyClassLayout(TDevClassEdInf& from, TDevClassEdInf& to) {
-  to.SetTop(from.Top());
-  to.SetLeft(from.Left());
-  to.SetHeight(from.Height());
-  to.SetWidth(from.Width());
-  to.SetIconX(from.IconX());
-  to.SetIconY(from.IconY());
-}
-
 }  // namespace
 
 TLibDevClass::Run::Run(TLibDevClass& copy, TideADOClass& source)
@@ -118,7 +109,7 @@ bool TLibDevClass::Import(TideADOClass& source, bool readOnlyMark) {
   SetKindCode(source.KindCode());
   Comment()->Lines() = source.Comment()->Lines();
   SetImported(readOnlyMark);
-  if (TDevClassEdInf* layout = source.EdInf(); layout != nullptr && EdInf() != nullptr) CopyClassLayout(*layout, *EdInf());
+  if (TDevClassEdInf* layout = source.EdInf(); layout != nullptr && EdInf() != nullptr) import_copy::CopyBlockLayout(*layout, *EdInf());
   if (OidIsAssigned(source.IconOid())) SetIconOid(import_copy::CopyBinaryMemo(from, source.IconOid(), db));
 
   // The global classes the chart's activities and the structure's instances are of come first; the
@@ -231,15 +222,12 @@ Owned<TVariable> TLibDevClass::CopyVariable(TVariable& source, bool withTypeDef)
   const ClassInfo* stored = from.ClassOfOid(source.Oid());
   if (stored == nullptr || !stored->InheritsFrom(&TVariable::StaticClass())) from.RaiseErrorAt(tqberr::SchemaRecord, source.Oid());
   Owned<TVariable> copy = OwnedCast<TVariable>(Own(stored->New(&db)));
-  copy->SetNameText(source.NameText());
+  import_copy::CopyNamedFields(source, *copy);
   copy->SetX(source.X());
   copy->SetY(source.Y());
-  copy->SetAttribute(source.Attribute());
-  copy->SetKindCode(source.KindCode());
   copy->SetTypeCode(source.TypeCode());
   if (withTypeDef && OidIsAssigned(source.TypeDefOid()))
     copy->SetTypeDefOid(import_copy::CopyTypeDef(from, source.TypeDefOid(), db));
-  copy->Comment()->Lines() = source.Comment()->Lines();
   copy->SetSide(source.Side());
   copy->SetDisp(source.Disp());
   if (auto* param = dynamic_cast<TFParam*>(&source)) static_cast<TFParam&>(*copy).SetMode(param->Mode());
@@ -327,17 +315,8 @@ void TLibDevClass::CopyFunctions(TideADOClass& source) {
     pending.push_back(std::move(p));
   }
   // Every header before any body, so that a body may call a function declared after it.
-  for (bool body : {false, true}) {
-    for (Pending& p : pending) {
-      TStringArrayScaner scanner(kTextScanner);
-      scanner.SetSource(p.text);
-      TFunCompiler compiler(this, p.copy.get());
-      if (body)
-        compiler.ReadBody(scanner);
-      else
-        compiler.ReadDeclaration(scanner);
-    }
-  }
+  for (bool body : {false, true})
+    for (Pending& p : pending) import_copy::ReadFunctionText(*p.copy, this, p.text, nullptr, body);
 }
 
 // --- Local classes ---------------------------------------------------------------------------------

@@ -41,15 +41,6 @@ TOID InheritedInstance(TideADOClass& cls, const std::string& name) {
   return NullOid;
 }
 
-void CopyInstanceLayout(TDevClassEdInf& from, TDevClassEdInf& to) {
-  to.SetTop(from.Top());
-  to.SetLeft(from.Left());
-  to.SetHeight(from.Height());
-  to.SetWidth(from.Width());
-  to.SetIconX(from.IconX());
-  to.SetIconY(from.IconY());
-}
-
 }  // namespace
 
 void TLibDevClass::CopyActualParams(TActiveDynObject& source, TActiveDynObject& copy, TtqADOClass& cls,
@@ -106,16 +97,13 @@ void TLibDevClass::ImportStructure(Run& run, TideADOClass& source) {
     Owned<TDevInst> instance = FetchSchemaAs<TDevInst>(&from, id);
     Owned<TideADOClass> cls = ResolveUsedClass(instance->ClassRef()->GetTarget(), source);
     Owned<TDevInst> copy = MakeOwned<TDevInst>(&db);
-    copy->SetNameText(instance->NameText());
-    copy->SetAttribute(instance->Attribute());
-    copy->SetKindCode(instance->KindCode());
-    copy->Comment()->Lines() = instance->Comment()->Lines();
+    import_copy::CopyNamedFields(*instance, *copy);
     copy->SetX(instance->X());
     copy->SetY(instance->Y());
     copy->ClassRef()->SetTarget(cls->Oid());
     if (const TOID overridden = instance->Reference()->GetTarget(); OidIsAssigned(overridden))
       copy->Reference()->SetTarget(InheritedInstance(*self, import_copy::NameThrough(from, overridden)));
-    CopyInstanceLayout(*instance->Layout(), *copy->Layout());
+    import_copy::CopyBlockLayout(*instance->Layout(), *copy->Layout());
     copy->Insert();
     CopyActualParams(*instance, *copy, *cls, &run.sourceScope, run.copyScope.get());
 
@@ -148,10 +136,7 @@ void TLibDevClass::ImportStructure(Run& run, TideADOClass& source) {
     if (OidIsNull(id)) continue;
     Owned<TLink> link = FetchSchemaAs<TLink>(&from, id);
     Owned<TLink> copy = MakeOwned<TLink>(&db);
-    copy->SetNameText(link->NameText());
-    copy->SetAttribute(link->Attribute());
-    copy->SetKindCode(link->KindCode());
-    copy->Comment()->Lines() = link->Comment()->Lines();
+    import_copy::CopyNamedFields(*link, *copy);
     // Each end: the copied instance (or the inherited one of that name, or the class itself when
     // none), and its port by name in that instance's class (or in the copy).
     auto end = [&](d_Ref& instanceRef, d_Ref& portRef, d_Ref& newInstance, d_Ref& newPort) {

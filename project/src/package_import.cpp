@@ -16,7 +16,6 @@
 #include <tq/model/variables.h>
 #include <tq/project/project_base.h>
 #include <tq/translate/alg_function.h>
-#include <tq/translate/fun_compiler.h>
 
 #include "environment_texts.h"
 #include "import_copy.h"
@@ -43,16 +42,20 @@ std::vector<TOID> StoredIds(d_List* list) {
   return ids;
 }
 
-// Reads a function's text with the compiler over the scope: its header, or the whole function.
-void ReadFunction(TFunction& function, const TStrings& text, TideVarProc& scope, bool body) {
-  TStringArrayScaner scanner(import_copy::kTextScanner);
-  scanner.SetSource(text);
-  TFunCompiler compiler(nullptr, &function);
-  compiler.SetVarProc(&scope);
-  if (body)
-    compiler.ReadBody(scanner);
-  else
-    compiler.ReadDeclaration(scanner);
+// The second pass over the package's elements and their copies, one progress step each: pass runs
+// on each pair while it has answered true, and its last answer is the result.
+template <class Element, class Pass>
+bool SecondPass(TtqlBase& base, TtqlBase& package, d_List* list, const std::vector<TOID>& copies, Pass pass) {
+  bool ok = true;
+  const std::vector<TOID> sources = StoredIds(list);
+  for (std::size_t i = 0; i < sources.size() && i < copies.size(); ++i) {
+    if (ok) {
+      Owned<Element> source = FetchSchemaAs<Element>(&package, sources[i]);
+      ok = pass(*source, copies[i]);
+    }
+    base.StepProgress(1);
+  }
+  return ok;
 }
 
 }  // namespace
@@ -144,42 +147,23 @@ void TtqlBase::CopyPackageFunctions(TtqlBase& package, std::vector<TOID>& copies
 }
 
 bool TtqlBase::CopyPackageConstantValues(TtqlBase& package, const std::vector<TOID>& copies, TideVarProc& scope) {
-  bool ok = true;
-  const std::vector<TOID> sources = StoredIds(package.CNL());
-  for (std::size_t i = 0; i < sources.size() && i < copies.size(); ++i) {
-    if (ok) {
-      Owned<TConstant> constant = FetchSchemaAs<TConstant>(&package, sources[i]);
-      ok = CopyConstantValue(*constant, copies[i], scope);
-    }
-    StepProgress(1);
-  }
-  return ok;
+  return SecondPass<TConstant>(*this, package, package.CNL(), copies,
+                               [&](TConstant& c, TOID copy) { return CopyConstantValue(c, copy, scope); });
 }
 
 bool TtqlBase::CompilePackageFunctions(TtqlBase& package, const std::vector<TOID>& copies, TideVarProc& scope) {
-  bool ok = true;
-  const std::vector<TOID> sources = StoredIds(package.FPL());
-  for (std::size_t i = 0; i < sources.size() && i < copies.size(); ++i) {
-    if (ok) {
-      Owned<TideAlgFunction> function = FetchSchemaAs<TideAlgFunction>(&package, sources[i]);
-      ok = CopyFunctionBody(*function, copies[i], scope);
-    }
-    StepProgress(1);
-  }
-  return ok;
+  return SecondPass<TideAlgFunction>(*this, package, package.FPL(), copies,
+                                     [&](TideAlgFunction& f, TOID copy) { return CopyFunctionBody(f, copy, scope); });
 }
 
 TOID TtqlBase::CopyConstant(TConstant& constant, TideVarProc& scope, d_List* target) {
   Owned<TConstant> copy = MakeOwned<TConstant>(this);
-  copy->SetNameText(constant.NameText());
+  import_copy::CopyNamedFields(constant, *copy);
   copy->SetX(constant.X());
   copy->SetY(constant.Y());
-  copy->SetAttribute(constant.Attribute());
-  copy->SetKindCode(constant.KindCode());
   copy->SetTypeCode(constant.TypeCode());
   if (OidIsAssigned(constant.TypeDefOid()))
     copy->SetTypeDefOid(import_copy::CopyTypeDef(constant.Db(), constant.TypeDefOid(), *this));
-  copy->Comment()->Lines() = constant.Comment()->Lines();
   copy->Insert();
   target->Append(copy.get());
   scope.AddLocal(FetchSchemaAs<TConstant>(this, copy->Oid()).release());
@@ -203,7 +187,7 @@ TOID TtqlBase::CopyFunctionHeader(TideAlgFunction& function, TideVarProc& scope,
   // A function nobody compiled has no text to read: it stays such a function, of the same name.
   if (function.IsNotCompiled()) copy->SetAttribute(function.Attribute());
   copy->Insert();
-  if (!function.IsNotCompiled()) ReadFunction(*copy, function.GetSourceText(), scope, false);
+  if (!function.IsNotCompiled()) import_copy::ReadFunctionText(*copy, nullptr, function.GetSourceText(), &scope, false);
   target->Append(copy.get());
   scope.AddFunction(FetchSchemaAs<TideAlgFunction>(this, copy->Oid()).release());
   return copy->Oid();
@@ -212,7 +196,7 @@ TOID TtqlBase::CopyFunctionHeader(TideAlgFunction& function, TideVarProc& scope,
 bool TtqlBase::CopyFunctionBody(TideAlgFunction& source, TOID copyId, TideVarProc& scope) {
   if (source.IsNotCompiled()) return true;
   Owned<TideAlgFunction> copy = FetchSchemaAs<TideAlgFunction>(this, copyId);
-  ReadFunction(*copy, source.GetSourceText(), scope, true);
+  import_copy::ReadFunctionText(*copy, nullptr, source.GetSourceText(), &scope, true);
   return true;
 }
 

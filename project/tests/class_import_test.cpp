@@ -263,8 +263,8 @@ class StructureImportTest : public ImportTest {
     const TOID g3 = Instance(*chain, "g3", *other, {ou, oy});
     SetG(*chain, g1, *gain, "2*k");
     SetG(*chain, g3, *other, "k");
-    Link(*chain, "L1", g1, y, g2, u);
-    Link(*chain, "L2", g2, y, g3, ou);
+    AddLink(*chain, g1, y, g2, u, "L1");
+    AddLink(*chain, g2, y, g3, ou, "L2");
     chain = FetchSchemaAs<TideADOClass>(lib.get(), chain->Oid());
     Compile(*chain, {"g1.u = xin;", "xout = g3.y;", "unknown xout;"});
   }

@@ -33,7 +33,7 @@
 #include <tq/translate/equation_section.h>
 #include <tq/translate/fun_compiler.h>
 
-#include "project_fixture.h"
+#include "declaring_fixture.h"
 
 namespace tq::testing {
 
@@ -42,10 +42,10 @@ inline std::string FileBytes(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-class ImportTest : public ProjectBaseTest {
+class ImportTest : public DeclaringTest {
  protected:
   void SetUp() override {
-    ProjectBaseTest::SetUp();
+    DeclaringTest::SetUp();
     std::filesystem::copy_file(TQ_TEMPLATE_BASE, libPath);
     lib = std::make_unique<TtqlBase>();
     lib->Open(libPath);
@@ -54,7 +54,7 @@ class ImportTest : public ProjectBaseTest {
   void TearDown() override {
     scopes.clear();
     if (lib && lib->IsOpen()) lib->CloseBase(true);
-    ProjectBaseTest::TearDown();
+    DeclaringTest::TearDown();
     if (!libBytes.empty()) {
       EXPECT_EQ(FileBytes(libPath), libBytes) << "the library file was written";
     }
@@ -92,23 +92,6 @@ class ImportTest : public ProjectBaseTest {
     c->Update();
     base.CL()->Append(c.get());
     return FetchSchemaAs<TideADOClass>(&base, c->Oid());
-  }
-  // Variables of the kind declared into cls through one scope per class, later lines seeing earlier
-  // ones; their ids.
-  std::vector<TOID> Declare(TideADOClass& cls, const ClassInfo& kind, const TStrings& lines) {
-    std::unique_ptr<TideVarProc>& scope = scopes[{cls.Database(), cls.Oid()}];
-    if (!scope) scope = std::make_unique<TideVarProc>(cls.Database());
-    std::vector<TOID> ids;
-    for (TVariable* v : TVarDefProc::ParseDeclarations(*scope, kind, lines)) {
-      if (&kind == &TParameter::StaticClass()) cls.PL()->Append(v);
-      if (&kind == &TInput::StaticClass()) cls.IL()->Append(v);
-      if (&kind == &TOutput::StaticClass()) cls.OL()->Append(v);
-      if (&kind == &TState::StaticClass()) cls.SL()->Append(v);
-      if (&kind == &TConstant::StaticClass()) cls.CL()->Append(v);
-      v->Update();
-      ids.push_back(v->Oid());
-    }
-    return ids;
   }
   static void Compile(TideADOClass& cls, const TStrings& lines) {
     TideClassScopes scopes;
@@ -207,17 +190,6 @@ class ImportTest : public ProjectBaseTest {
     owner.Structure()->Instances()->Append(inst.get());
     return inst->Oid();
   }
-  static TOID Link(TideADOClass& owner, const std::string& name, TOID instA, TOID portA, TOID instB, TOID portB) {
-    Owned<TLink> link = MakeOwned<TLink>(owner.Database());
-    link->SetNameText(name);
-    link->InstanceA()->SetTarget(instA);
-    link->PortA()->SetTarget(portA);
-    link->InstanceB()->SetTarget(instB);
-    link->PortB()->SetTarget(portB);
-    link->Insert();
-    owner.Structure()->Links()->Append(link.get());
-    return link->Oid();
-  }
   // The element of the list named name (null when none).
   static TOID Named(d_List* list, const std::string& name) {
     for (TOID id : ElementIds(list))
@@ -246,12 +218,10 @@ class ImportTest : public ProjectBaseTest {
     return ok && items.empty();
   }
 
-  LanguageScope language{"TQLKW", '"'};
   DerivAsPrimeScope primes{true};
   std::string libPath = dir / "lib.tqb";
   std::unique_ptr<TtqlBase> lib;
   std::string libBytes;
-  std::map<std::pair<const d_Database*, TOID>, std::unique_ptr<TideVarProc>> scopes;
   RecordingPrompter prompter;
 };
 

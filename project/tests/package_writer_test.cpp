@@ -166,7 +166,7 @@ TEST_F(PackageWriterTest, AWholeProjectIsWrittenTheSameTwiceAndTheBaseStaysAsItW
   const TOID u = Named(decay->IL(), "u"), y = Named(decay->OL(), "y");
   const TOID d1 = Instance(*plant, "d1", *decay, {u, y});
   const TOID d2 = Instance(*plant, "d2", *decay, {u, y});
-  Link(*plant, "L1", d1, y, d2, u);
+  AddLink(*plant, d1, y, d2, u, "L1");
   Owned<TideADOClass> model = Model();
   Instance(*model, "p", *plant);
 
