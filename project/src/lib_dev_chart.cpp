@@ -88,6 +88,18 @@ Owned<TTransition> TLibBChart::FindTransitionByName(std::string_view name) const
   return Find<TTransition>(name, [](TBehavChart& c) { return c.Transitions(); });
 }
 
+TOID TLibBChart::OverriddenNode(d_Database& from, TOID reference) const {
+  if (OidIsNull(reference)) return NullOid;
+  Owned<TBChartNode> inherited = FindNodeByName(import_copy::NameThrough(from, reference));
+  return inherited && inherited->Database() == class_.Database() ? inherited->Oid() : NullOid;
+}
+
+TOID TLibBChart::OverriddenTransition(d_Database& from, TOID reference) const {
+  if (OidIsNull(reference)) return NullOid;
+  Owned<TTransition> inherited = FindTransitionByName(import_copy::NameThrough(from, reference));
+  return inherited && inherited->Database() == class_.Database() ? inherited->Oid() : NullOid;
+}
+
 // --- The chart -------------------------------------------------------------------------------------
 
 void TLibDevClass::ImportChart(TideADOClass& source) {
@@ -129,11 +141,7 @@ Owned<TBChartNode> TLibDevClass::CopyNode(TBChartNode& source, TLibBChart& looku
   d_Database& from = source.Db();
   Owned<TBChartNode> node = MakeOwned<TBChartNode>(&db);
   import_copy::CopyNamedFields(source, *node);
-  // An overriding node refers to the inherited node of that name when the copy's base holds it.
-  if (const TOID overridden = source.Reference()->GetTarget(); OidIsAssigned(overridden)) {
-    Owned<TBChartNode> inherited = lookup.FindNodeByName(import_copy::NameThrough(from, overridden));
-    if (inherited && inherited->Database() == &db) node->Reference()->SetTarget(inherited->Oid());
-  }
+  node->Reference()->SetTarget(lookup.OverriddenNode(from, source.Reference()->GetTarget()));
   node->SetX(source.X());
   node->SetY(source.Y());
   CopyNodeLayout(*source.Layout(), *node->Layout());
@@ -192,10 +200,7 @@ Owned<TTransition> TLibDevClass::CopyTransition(TTransition& source, TLibBChart&
   d_Database& from = source.Db();
   Owned<TTransition> t = MakeOwned<TTransition>(&db);
   import_copy::CopyNamedFields(source, *t);
-  if (const TOID overridden = source.Reference()->GetTarget(); OidIsAssigned(overridden)) {
-    Owned<TTransition> inherited = lookup.FindTransitionByName(import_copy::NameThrough(from, overridden));
-    if (inherited && inherited->Database() == &db) t->Reference()->SetTarget(inherited->Oid());
-  }
+  t->Reference()->SetTarget(lookup.OverriddenTransition(from, source.Reference()->GetTarget()));
   TTransEdInf& layout = *source.Layout();
   t->Layout()->SetNoteLeft(layout.NoteLeft());
   t->Layout()->SetNoteTop(layout.NoteTop());

@@ -33,6 +33,10 @@ class TLibBChart {
   explicit TLibBChart(TLibDevClass& cls) : class_(cls) {}
   Owned<TBChartNode> FindNodeByName(std::string_view name) const;
   Owned<TTransition> FindTransitionByName(std::string_view name) const;
+  // For an element of the source that overrides the one its reference (of from) names: the
+  // inherited node (transition) of that name when the copy's base holds it; else null.
+  TOID OverriddenNode(d_Database& from, TOID reference) const;
+  TOID OverriddenTransition(d_Database& from, TOID reference) const;
 
  private:
   template <class T>

@@ -89,13 +89,7 @@ TEST_F(ExportTest, AProjectThatCannotBeWrittenIsRefusedBeforeTheQuestion) {
 }
 
 TEST_F(ExportTest, ConstantsAndFunctionsGoIntoTheOtherProjectsGlobalLists) {
-  TideVarProc scope(db.get());
-  TOID constant = NullOid;
-  for (TVariable* c : TVarDefProc::ParseDeclarations(scope, TConstant::StaticClass(), {"n : integer := 3;"})) {
-    db->CNL()->Append(c);
-    c->Update();
-    constant = c->Oid();
-  }
+  const TOID constant = GlobalConstants(*db, {"n : integer := 3;"})[0];
   const TOID function =
       AddFunction(*db, nullptr, "twice", {"function twice(in q: double) return double is begin return 2*q; end twice;"});
   prompter.answers = {Prompter::Answer::Yes};
@@ -119,14 +113,7 @@ TEST_F(ExportTest, ConstantsAndFunctionsGoIntoTheOtherProjectsGlobalLists) {
 
 // A copy that fails raises; the other project is not saved, and its object is open again read-only.
 TEST_F(ExportTest, AFailedCopyLeavesTheOtherProjectUnsavedAndItsObjectOpen) {
-  TideVarProc scope(db.get());
-  for (TVariable* c : TVarDefProc::ParseDeclarations(scope, TConstant::StaticClass(), {"c : double := 5;"})) {
-    db->CNL()->Append(c);
-    c->Update();
-  }
-  Owned<TideADOClass> user = NewClass(*db, "UsesC");
-  scopes[{db.get(), user->Oid()}] = std::make_unique<TprjVarProc>(db.get());
-  Declare(*user, TParameter::StaticClass(), {"p : double := c*2;"});
+  Owned<TideADOClass> user = ClassUsingGlobal(*db);
   const std::string before = FileBytes(otherPath);
   prompter.answers = {Prompter::Answer::Yes};
   EXPECT_THROW(Export(*user), Exception);

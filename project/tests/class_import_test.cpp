@@ -10,7 +10,6 @@
 #include <tq/base/kernel_testing.h>
 #include <tq/lang/varref.h>
 #include <tq/model/class_varproc.h>
-#include <tq/model/prj_varproc.h>
 #include <tq/project/lib_dev_class.h>
 #include <tq/project/recording_presenter.h>
 #include <tq/translate/alg_stm_proc.h>
@@ -362,6 +361,13 @@ TEST_F(ImportTest, ATransitionFromAnInheritedStateEndsAtTheImportedSuperclasssNo
   Owned<TBChartNode> inherited = Node(*p, 2);
   ASSERT_EQ(inherited->NameText(), "S1");
   AddTransition(*q, *inherited, *s2);
+  // O's own S1 overrides the inherited one.
+  Owned<TideADOClass> o = NewClass(*lib, "O", "CEGI", p->Oid());
+  o->SetKindCode("HEGI");
+  o->Update();
+  Owned<TBChartNode> overriding = AddState(*o, "S1", 80);
+  overriding->Reference()->SetTarget(inherited->Oid());
+  overriding->Update();
   // R's transition leaves a state of a class R does not derive from: it cannot be re-bound.
   Owned<TideADOClass> r = NewClass(*lib, "R", "CEGI", p->Oid());
   r->SetKindCode("HEGI");
@@ -380,6 +386,10 @@ TEST_F(ImportTest, ATransitionFromAnInheritedStateEndsAtTheImportedSuperclasssNo
   Owned<TTransition> t = FetchSchemaAs<TTransition>(db.get(), copy->Chart()->Transitions()->GetOIDAt(1));
   EXPECT_EQ(t->FromNode()->GetTarget(), Named(super->Chart()->NL(), "S1"));
   EXPECT_EQ(t->ToNode()->GetTarget(), Named(copy->Chart()->NL(), "S2"));
+  Owned<TideADOClass> oCopy = db->ImportClass(ClassNamed(from, "O").get(), &prompter);
+  ASSERT_TRUE(oCopy);
+  Owned<TBChartNode> own = FetchSchemaAs<TBChartNode>(db.get(), Named(oCopy->Chart()->NL(), "S1"));
+  EXPECT_EQ(own->Reference()->GetTarget(), Named(super->Chart()->NL(), "S1")) << "an override of the copied superclass's";
 
   const RecordSnapshot records = SnapshotRecords(*db);
   EXPECT_FALSE(db->ImportClass(ClassNamed(from, "R").get(), &prompter));
@@ -451,14 +461,7 @@ TEST_F(ImportTest, NestedImportsNestTemporaryLevelsWithoutLimit) {
 // A value that names a global constant of the library is qualified with its package's name: it
 // reads only where the package is connected, and then names the imported constant.
 TEST_F(ImportTest, AGlobalOfTheLibraryIsNamedByItsPackageAndReadWhereThePackageIsConnected) {
-  TideVarProc constants(lib.get());
-  for (TVariable* c : TVarDefProc::ParseDeclarations(constants, TConstant::StaticClass(), {"c : double := 5;"})) {
-    lib->CNL()->Append(c);
-    c->Update();
-  }
-  Owned<TideADOClass> user = NewClass(*lib, "UsesC");
-  scopes[{lib.get(), user->Oid()}] = std::make_unique<TprjVarProc>(lib.get());
-  Declare(*user, TParameter::StaticClass(), {"p : double := c*2;"});
+  ClassUsingGlobal(*lib);
   d_Database& from = UseLibrary();
   const RecordSnapshot records = SnapshotRecords(*db);
 

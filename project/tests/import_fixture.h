@@ -23,6 +23,7 @@
 #include <tq/model/element_ids.h>
 #include <tq/model/ide_var.h>
 #include <tq/model/ide_varproc.h>
+#include <tq/model/prj_varproc.h>
 #include <tq/model/var_def_proc.h>
 #include <tq/project/ide_class.h>
 #include <tq/project/project_base.h>
@@ -92,6 +93,25 @@ class ImportTest : public DeclaringTest {
     c->Update();
     base.CL()->Append(c.get());
     return FetchSchemaAs<TideADOClass>(&base, c->Oid());
+  }
+  // Global constants of the base declared in order (later lines see the earlier ones); their ids.
+  static std::vector<TOID> GlobalConstants(TtqlBase& base, const TStrings& lines) {
+    TideVarProc scope(&base);
+    std::vector<TOID> ids;
+    for (TVariable* c : TVarDefProc::ParseDeclarations(scope, TConstant::StaticClass(), lines)) {
+      base.CNL()->Append(c);
+      c->Update();
+      ids.push_back(c->Oid());
+    }
+    return ids;
+  }
+  // A class "UsesC" of the base whose parameter p := c*2 names the base's global constant c := 5.
+  Owned<TideADOClass> ClassUsingGlobal(TtqlBase& base) {
+    GlobalConstants(base, {"c : double := 5;"});
+    Owned<TideADOClass> user = NewClass(base, "UsesC");
+    scopes[{&base, user->Oid()}] = std::make_unique<TprjVarProc>(&base);
+    Declare(*user, TParameter::StaticClass(), {"p : double := c*2;"});
+    return user;
   }
   static void Compile(TideADOClass& cls, const TStrings& lines) {
     TideClassScopes scopes;

@@ -16,14 +16,6 @@ namespace {
 
 class PackageImportTest : public ImportTest {
  protected:
-  // Constants of the package declared in order (later ones see the earlier ones).
-  void Constants(const TStrings& lines) {
-    if (!constants) constants = std::make_unique<TideVarProc>(lib.get());
-    for (TVariable* c : TVarDefProc::ParseDeclarations(*constants, TConstant::StaticClass(), lines)) {
-      lib->CNL()->Append(c);
-      c->Update();
-    }
-  }
   // The import as the command runs it: in a temporary level kept on success.
   bool Import(d_Database& package) {
     db->NextTempLevel();
@@ -39,11 +31,10 @@ class PackageImportTest : public ImportTest {
     for (TOID id : ElementIds(db->CCL())) names.push_back(FetchSchemaAs<TNamedObject>(db.get(), id)->NameText());
     return names;
   }
-  std::unique_ptr<TideVarProc> constants;
 };
 
 TEST_F(PackageImportTest, ConstantsAndFunctionsArriveUnderThePackagesNameAndNameEachOther) {
-  Constants({"A : double := 2;", "B : double := A + 1;"});
+  GlobalConstants(*lib, {"A : double := 2;", "B : double := A + 1;"});
   // f calls g, declared after it: both headers are read before either body.
   const TOID g = AddFunction(*lib, nullptr, "g", {"function g(in q: double) return double is begin return q; end g;"});
   const TOID f = AddFunction(*lib, nullptr, "f", {"function f(in q: double) return double is begin return g(q) + A; end f;"});
@@ -90,7 +81,7 @@ TEST_F(PackageImportTest, ConstantsAndFunctionsArriveUnderThePackagesNameAndName
 }
 
 TEST_F(PackageImportTest, ASecondImportReplacesTheFirstsCopiesAndKeepsImportedClasses) {
-  Constants({"A : double := 2;"});
+  GlobalConstants(*lib, {"A : double := 2;"});
   // The package's header names it as its file does not: the copies and the earlier ones it takes
   // out are named the same way.
   lib->PrjH()->Name()->SetValue("Pkg");
@@ -136,7 +127,7 @@ class FailingPackageTest : public PackageImportTest, public ::testing::WithParam
 
 TEST_P(FailingPackageTest, TheImportFailsWithTheProjectAsItWas) {
   const FailingPackage& c = GetParam();
-  Constants({"A : double := 1;"});
+  GlobalConstants(*lib, {"A : double := 1;"});
   if (c.function == nullptr) {
     Owned<TConstant> bare = FetchSchemaAs<TConstant>(lib.get(), lib->CNL()->GetOIDAt(1));
     TExpression::DeleteStored(lib.get(), bare->InitOid());

@@ -43,16 +43,6 @@ class PackageWriterTest : public ImportTest {
     db->PrjH()->Name()->SetValue(name);
     db->PrjH()->Update();
   }
-  std::vector<TOID> GlobalConstants(const TStrings& lines) {
-    TideVarProc scope(db.get());
-    std::vector<TOID> ids;
-    for (TVariable* c : TVarDefProc::ParseDeclarations(scope, TConstant::StaticClass(), lines)) {
-      db->CNL()->Append(c);
-      c->Update();
-      ids.push_back(c->Oid());
-    }
-    return ids;
-  }
   // The model class with the root instance "model" of it.
   Owned<TideADOClass> Model() {
     Owned<TideADOClass> model = TideADOClass::NewClass(db.get());
@@ -89,7 +79,7 @@ TEST_F(PackageWriterTest, TheHeaderImportsConstantsAndFunctionsComeBeforeTheClas
   Header("Demo");
   AddLibraryEntry("DUVUVO|01.01.2020 10:00");
   AddLibraryEntry("MyPkg");
-  const std::vector<TOID> constants = GlobalConstants({"c : double := 1;", "hidden : integer := 2;"});
+  const std::vector<TOID> constants = GlobalConstants(*db, {"c : double := 1;", "hidden : integer := 2;"});
   Owned<TConstant> hidden = FetchSchemaAs<TConstant>(db.get(), constants[1]);
   hidden->SetKindCode("      R");
   hidden->Update();
@@ -149,7 +139,7 @@ TEST_F(PackageWriterTest, AClassThatCannotBeWrittenFailsTheGenerationAndTheOther
 // the model. Writing it twice gives the same text, and the base is as it was.
 TEST_F(PackageWriterTest, AWholeProjectIsWrittenTheSameTwiceAndTheBaseStaysAsItWas) {
   Header("Demo");
-  GlobalConstants({"rate : double := 2;"});
+  GlobalConstants(*db, {"rate : double := 2;"});
   AddFunction(*db, nullptr, "twice", {"function twice(in q: double) return double is begin return 2*q; end twice;"});
   Owned<TideADOClass> decay = NewClass(*db, "Decay");
   Declare(*decay, TInput::StaticClass(), {"u : double;"});
