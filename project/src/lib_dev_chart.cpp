@@ -80,24 +80,30 @@ Owned<T> TLibBChart::Find(std::string_view name, d_List* (*listOf)(TBehavChart&)
   return nullptr;
 }
 
-Owned<TBChartNode> TLibBChart::FindNodeByName(std::string_view name) const {
-  return Find<TBChartNode>(name, [](TBehavChart& c) { return c.NL(); });
+namespace {
+d_List* NodesOf(TBehavChart& chart) { return chart.NL(); }
+d_List* TransitionsOf(TBehavChart& chart) { return chart.Transitions(); }
+}  // namespace
+
+template <class T>
+TOID TLibBChart::Overridden(d_Database& from, TOID reference, d_List* (*listOf)(TBehavChart&)) const {
+  if (OidIsNull(reference)) return NullOid;
+  Owned<T> inherited = Find<T>(import_copy::NameThrough(from, reference), listOf);
+  return inherited && inherited->Database() == class_.Database() ? inherited->Oid() : NullOid;
 }
 
+Owned<TBChartNode> TLibBChart::FindNodeByName(std::string_view name) const { return Find<TBChartNode>(name, NodesOf); }
+
 Owned<TTransition> TLibBChart::FindTransitionByName(std::string_view name) const {
-  return Find<TTransition>(name, [](TBehavChart& c) { return c.Transitions(); });
+  return Find<TTransition>(name, TransitionsOf);
 }
 
 TOID TLibBChart::OverriddenNode(d_Database& from, TOID reference) const {
-  if (OidIsNull(reference)) return NullOid;
-  Owned<TBChartNode> inherited = FindNodeByName(import_copy::NameThrough(from, reference));
-  return inherited && inherited->Database() == class_.Database() ? inherited->Oid() : NullOid;
+  return Overridden<TBChartNode>(from, reference, NodesOf);
 }
 
 TOID TLibBChart::OverriddenTransition(d_Database& from, TOID reference) const {
-  if (OidIsNull(reference)) return NullOid;
-  Owned<TTransition> inherited = FindTransitionByName(import_copy::NameThrough(from, reference));
-  return inherited && inherited->Database() == class_.Database() ? inherited->Oid() : NullOid;
+  return Overridden<TTransition>(from, reference, TransitionsOf);
 }
 
 // --- The chart -------------------------------------------------------------------------------------

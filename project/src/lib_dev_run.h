@@ -41,6 +41,8 @@ class TLibBChart {
  private:
   template <class T>
   Owned<T> Find(std::string_view name, d_List* (*listOf)(TBehavChart&)) const;
+  template <class T>
+  TOID Overridden(d_Database& from, TOID reference, d_List* (*listOf)(TBehavChart&)) const;
   TLibDevClass& class_;
 };
 
