@@ -118,7 +118,8 @@ bool TtqlBase::ExportComponent(TNamedObject* component, TtqlBase& other, Prompte
     if (prompter != nullptr) prompter->Error(texts::ProjectPrefix + otherName + texts::NotWritable, texts::FailureCaption);
     return false;
   }
-  if (prompter == nullptr ||
+  // Anything but No goes on; a program without a prompter has decided already.
+  if (prompter != nullptr &&
       prompter->Ask(texts::ExportQuestion + component->NameText() + texts::ExportQuestionProject + otherName + "?",
                     texts::ConfirmCaption) == Prompter::Answer::No)
     return false;

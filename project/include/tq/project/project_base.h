@@ -111,7 +111,8 @@ class TtqlBase : public TTQP {
   // Exports a class, constant or function of this project into the other project (opened by the
   // caller as a project base): refused with the error "Проект <name> недоступен для записи" when it
   // cannot be written; the question "Вы действительно хотите экспортировать компоненту данного
-  // проекта <component> в проект <name>?" ("Подтвердите"), No gives false. The other project is then
+  // проекта <component> в проект <name>?" ("Подтвердите"), No gives false (without a prompter
+  // nothing is shown and nothing asked). The other project is then
   // written through a base of its own and saved; the caller's object is closed meanwhile and opened
   // again on the same file read-only (in dependence mode) however the export ends. A failed copy
   // raises, the other project unsaved. False for a component of any other kind.
