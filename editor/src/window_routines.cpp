@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QStyle>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -28,6 +29,13 @@ std::uint16_t TextWidthPx(const QWidget& window, const QFont* font, std::string_
   const QFontMetrics metrics(font != nullptr ? *font : window.font(), const_cast<QWidget*>(&window));
   const int width = metrics.horizontalAdvance(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
   return static_cast<std::uint16_t>(std::clamp(width, 0, 65535));
+}
+
+void CentreOnScreen(QWidget& window) {
+  if (const QScreen* screen = window.screen()) {
+    const QRect area = screen->availableGeometry();
+    window.move(area.center() - QPoint(window.width() / 2, window.height() / 2));
+  }
 }
 
 int CaptionWidth(const QWidget& window, bool withFrame) {

@@ -20,7 +20,7 @@
 #include <tq/editor/message_box_prompter.h>
 #include <tq/testing/ui_fakes.h>
 
-#include "screenshot.h"
+#include <tq/testing/screenshot.h>
 
 namespace tq::testing {
 namespace {

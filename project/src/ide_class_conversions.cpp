@@ -22,6 +22,7 @@
 #include <tq/project/project_base.h>
 
 #include "chart_nodes.h"
+#include "stored_objects.h"
 
 namespace tq {
 
@@ -42,23 +43,16 @@ bool IsInitial(TBehavChart& chart, TBChartNode& node) {
 // The activity a node refers to; none when it has none or it does not load.
 Owned<TtqActiveDynObject> ActivityOf(TBChartNode& node) {
   const TOID id = node.Activity()->GetTarget();
-  if (OidIsNull(id)) return nullptr;
-  d_Database& db = node.Db();
-  if ((db.GetKind(id) & 0x7F) != kinds::UserObject) return nullptr;
-  const ClassInfo* stored = db.ClassOfOid(id);
-  if (stored == nullptr || !stored->InheritsFrom(&TActiveDynObject::StaticClass())) return nullptr;
-  return FetchSchemaAs<TtqActiveDynObject>(&db, id);
+  if (!IsStoredOf(node.Db(), id, TActiveDynObject::StaticClass())) return nullptr;
+  return FetchSchemaAs<TtqActiveDynObject>(&node.Db(), id);
 }
 
 // The class an activity instantiates, as an environment class in this base; none when it names no
 // stored class of this base.
 Owned<TideADOClass> ActivityClass(TActiveDynObject& activity) {
-  d_Database& db = activity.Db();
   const TOID id = activity.ClassRef()->GetTarget();
-  if (OidIsNull(id) || OidIsVirtual(id) || (db.GetKind(id) & 0x7F) != kinds::UserObject) return nullptr;
-  const ClassInfo* stored = db.ClassOfOid(id);
-  if (stored == nullptr || !stored->InheritsFrom(&TActiveDynObjectClass::StaticClass())) return nullptr;
-  return FetchSchemaAs<TideADOClass>(&db, id);
+  if (!IsStoredOf(activity.Db(), id, TActiveDynObjectClass::StaticClass())) return nullptr;
+  return FetchSchemaAs<TideADOClass>(&activity.Db(), id);
 }
 
 bool Listed(d_List* list, TOID id) { return OidIsAssigned(id) && list->IndexOfOID(id) > 0; }
@@ -68,9 +62,7 @@ bool Listed(d_List* list, TOID id) { return OidIsAssigned(id) && list->IndexOfOI
 Owned<TVariable> ParameterSet(TideADOClass& cls, TAParameter& actual) {
   d_Database& db = cls.Db();
   const TOID target = actual.Parameter()->GetTarget();
-  if (OidIsNull(target) || OidIsVirtual(target) || (db.GetKind(target) & 0x7F) != kinds::UserObject) return nullptr;
-  const ClassInfo* stored = db.ClassOfOid(target);
-  if (stored == nullptr || !stored->InheritsFrom(&TParameter::StaticClass())) return nullptr;
+  if (!IsStoredOf(db, target, TParameter::StaticClass())) return nullptr;
   if (Listed(cls.PL(), target)) return FetchSchemaAs<TVariable>(&db, target);
   const std::string name = FetchSchemaAs<TVariable>(&db, target)->NameText();
   for (TOID id : ElementIds(cls.PL())) {
@@ -108,18 +100,6 @@ std::string FreeName(const std::string& own, const std::string& source, Taken ta
   return name;
 }
 
-// Every element of from joins to (nodes only: the elements stay the same objects); from is emptied.
-void MoveElements(d_List* from, d_List* to) {
-  d_Database& db = from->Db();
-  for (TOID id : ElementIds(from)) {
-    if (OidIsNull(id)) continue;
-    Owned<d_Object> element = db.LoadOwned(id);
-    if (!element) db.RaiseErrorAt(tqberr::SchemaRecord, id);
-    to->Append(element.get());
-  }
-  from->RemoveAllNodes();
-}
-
 // Every equation line of from (equations, then initial values) gets to as its owner and joins its
 // lists, with from's unknowns; from's three lists are emptied.
 void MoveEquations(TEquationsSet& from, TEquationsSet& to) {
@@ -138,6 +118,23 @@ void MoveEquations(TEquationsSet& from, TEquationsSet& to) {
   MoveElements(from.Unknowns(), to.Unknowns());
 }
 
+// Runs a conversion of cls in one temporary level: kept when it completes (the class written), dropped
+// on any exception, after which the object is read again as the base holds it.
+template <class Convert>
+bool InOneLevel(TideADOClass& cls, Convert convert) {
+  TempLevel level(&cls.Db());
+  try {
+    convert();
+    cls.Update();
+    level.Keep();
+    return true;
+  } catch (const std::exception&) {
+  }
+  level.Drop();
+  cls.Load();
+  return false;
+}
+
 }  // namespace
 
 // --- Tests --------------------------------------------------------------------------------------------
@@ -152,19 +149,25 @@ bool TideADOClass::DerivesFromRoot() {
     base = target;
   }
   if (AsciiUpper(base->BaseName()) != AsciiUpper(TtqlBase::RootLibrary)) return false;
-  if (OidIsVirtual(super) || (base->GetKind(super) & 0x7F) != kinds::UserObject) return false;
-  const ClassInfo* stored = base->ClassOfOid(super);
-  if (stored == nullptr || !stored->InheritsFrom(&TActiveDynObjectClass::StaticClass())) return false;
+  if (!IsStoredOf(*base, super, TActiveDynObjectClass::StaticClass())) return false;
   return FetchSchemaAs<TActiveDynObjectClass>(base, super)->NameText() == TtqlBase::RootClassName;
 }
 
-bool TideADOClass::CanConvertToContinuous() {
+bool TideADOClass::CanConvertToContinuous() { return CanConvertToContinuousIn(nullptr); }
+
+bool TideADOClass::CanConvertToContinuous(const std::set<TOID>& namedAsSuperclass) {
+  return CanConvertToContinuousIn(&namedAsSuperclass);
+}
+
+bool TideADOClass::CanConvertToContinuousIn(const std::set<TOID>* namedAsSuperclass) {
   try {
     if (IsContinuous() || OidIsAssigned(Reference()->GetTarget())) return false;
     TBehavChart& chart = *Chart();
     if (chart.NL()->Count() > 2 || chart.Transitions()->Count() > 1 || LocalClasses()->Count() >= 2) return false;
     if (!IsHybrid()) return true;
-    if (IsSuperclassInProject(dynamic_cast<TTQP*>(&Db()), this)) return false;
+    if (namedAsSuperclass != nullptr ? namedAsSuperclass->count(Oid()) != 0
+                                     : IsSuperclassInProject(dynamic_cast<TTQP*>(&Db()), this))
+      return false;
 
     std::vector<Owned<TBChartNode>> nodes = Nodes(chart);
     if (chart.Transitions()->Count() == 1) {
@@ -202,10 +205,15 @@ bool TideADOClass::CanConvertToBlockDiagram() {
 
 // --- Conversions ---------------------------------------------------------------------------------------
 
-bool TideADOClass::ConvertToContinuous() {
-  if (IsContinuous() || !CanConvertToContinuous()) return false;
-  TempLevel level(&Db());
-  try {
+bool TideADOClass::ConvertToContinuous() { return ConvertToContinuousIn(nullptr); }
+
+bool TideADOClass::ConvertToContinuous(const std::set<TOID>& namedAsSuperclass) {
+  return ConvertToContinuousIn(&namedAsSuperclass);
+}
+
+bool TideADOClass::ConvertToContinuousIn(const std::set<TOID>* namedAsSuperclass) {
+  if (IsContinuous() || !CanConvertToContinuousIn(namedAsSuperclass)) return false;
+  return InOneLevel(*this, [this] {
     if (IsHybrid()) {
       TBehavChart& chart = *Chart();
       for (Owned<TBChartNode>& node : Nodes(chart)) {
@@ -228,20 +236,12 @@ bool TideADOClass::ConvertToContinuous() {
     chartServices().DeleteContents(*Chart());
     SetContinuous(true);
     Reference()->SetTarget(NullOid);
-    Update();
-    level.Keep();
-    return true;
-  } catch (const std::exception&) {
-  }
-  level.Drop();
-  Load();
-  return false;
+  });
 }
 
 bool TideADOClass::ConvertToHybrid() {
   if (IsHybrid() || !DerivesFromRoot()) return false;
-  TempLevel level(&Db());
-  try {
+  return InOneLevel(*this, [this] {
     d_Database* db = &Db();
     Owned<TideADOClass> local;
     if (Equations()->EquationList()->Count() > 0) {
@@ -269,20 +269,12 @@ bool TideADOClass::ConvertToHybrid() {
     }
     chartServices().NewModelTransition(chart, *initial, *state);
     SetHybrid(true);
-    Update();
-    level.Keep();
-    return true;
-  } catch (const std::exception&) {
-  }
-  level.Drop();
-  Load();
-  return false;
+  });
 }
 
 bool TideADOClass::ConvertToBlockDiagram() {
   if (!CanConvertToBlockDiagram()) return false;
-  TempLevel level(&Db());
-  try {
+  return InOneLevel(*this, [this] {
     if (IsHybrid()) {
       TBehavChart& chart = *Chart();
       for (Owned<TBChartNode>& node : Nodes(chart)) {
@@ -302,14 +294,7 @@ bool TideADOClass::ConvertToBlockDiagram() {
       chartServices().DeleteContents(chart);
     }
     SetBlockDiagram(true);
-    Update();
-    level.Keep();
-    return true;
-  } catch (const std::exception&) {
-  }
-  level.Drop();
-  Load();
-  return false;
+  });
 }
 
 // --- Moving a class's content in ----------------------------------------------------------------

@@ -144,6 +144,9 @@ bool TLibDevClass::Import(TideADOClass& source, bool readOnlyMark) {
   ImportChart(source);
   Update();
   level.Keep();
+  // The initial values went in through a section of their own: the lists this object holds are read
+  // again, so that what moves the copy's content on sees all of it.
+  Load();
   return true;
 }
 

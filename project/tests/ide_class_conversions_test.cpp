@@ -33,6 +33,11 @@ class ConversionTest : public DeclaringTest {
     std::string message;
     ASSERT_EQ(section.CompileText(lines, message), -1) << message;
   }
+  // The initial-value lines of the class at id.
+  TStrings Initials(TOID id) {
+    TideContinuous section(db.get(), id, sectionScopes);
+    return section.GetInitialText();
+  }
   // The own equation lines of the class at id as its section writes them.
   TStrings Equations(TOID id) {
     TideContinuous section(db.get(), id, sectionScopes);
@@ -173,6 +178,8 @@ TEST_F(ConversionTest, ContinuousToHybridAndBackKeepsTheEquations) {
   EXPECT_TRUE(Passes(h->Oid()));
 
   ASSERT_TRUE(h->CanConvertToContinuous());
+  EXPECT_FALSE(h->CanConvertToContinuous(std::set<TOID>{h->Oid()})) << "a class named as superclass";
+  EXPECT_TRUE(h->CanConvertToContinuous(std::set<TOID>{c->Oid() + 1000}));
   ASSERT_TRUE(h->ConvertToContinuous());
   Owned<TideADOClass> back = Load(c->Oid());
   EXPECT_TRUE(back->IsContinuous());
@@ -344,13 +351,16 @@ TEST_F(ConversionTest, AGlobalActivityClassIsCopiedInAndStaysAsItWas) {
   Declare(*g, TParameter::StaticClass(), {"p : double := 1;"});
   Declare(*g, TState::StaticClass(), {"x : double := 0;"});
   AddFunction(*g, "twice", "function twice(in a: double) return double is begin return 2*a; end twice;");
-  Compile(*g, {"x' = -p*twice(x);", "unknown x;"});
+  // Of the second order: the section keeps an initial value for x'.
+  Compile(*g, {"x'' = -p*twice(x);", "unknown x;"});
   g = Load(g->Oid());
-  ASSERT_EQ(Equations(g->Oid()), TStrings{"  x' = -p*twice(x);"});
+  ASSERT_EQ(Equations(g->Oid()), TStrings{"  x'' = -p*twice(x);"});
+  ASSERT_EQ(g->Equations()->Initials()->Count(), 1);
   // The records of G: the class, its lists' elements and its equation lines.
   std::vector<TOID> ofG{g->Oid(), g->PL()->Oid(), g->SL()->Oid(), g->Functions()->Oid(),
                         g->Equations()->Oid(), g->Equations()->EquationList()->Oid()};
-  for (d_List* list : {g->PL(), g->SL(), g->Functions(), g->Equations()->EquationList(), g->Equations()->Unknowns()})
+  for (d_List* list : {g->PL(), g->SL(), g->Functions(), g->Equations()->EquationList(), g->Equations()->Unknowns(),
+                       g->Equations()->Initials()})
     for (TOID id : ElementIds(list)) ofG.push_back(id);
   const RecordSnapshot before = SnapshotRecords(*db);
 
@@ -367,7 +377,9 @@ TEST_F(ConversionTest, AGlobalActivityClassIsCopiedInAndStaysAsItWas) {
   EXPECT_EQ(Names(h->PL()), (std::vector<std::string>{"p", "G_p"}));
   EXPECT_EQ(Names(h->SL()), (std::vector<std::string>{"x"}));
   EXPECT_EQ(Names(h->Functions()), (std::vector<std::string>{"twice", "G_twice"}));
-  EXPECT_EQ(Equations(h->Oid()), TStrings{"  x' = -G_p*G_twice(x);"}) << "bound to the moved copies";
+  EXPECT_EQ(Equations(h->Oid()), TStrings{"  x'' = -G_p*G_twice(x);"}) << "bound to the moved copies";
+  EXPECT_EQ(Initials(h->Oid()), Initials(g->Oid())) << "the initial values came along";
+  EXPECT_EQ(h->Equations()->Initials()->Count(), 1);
   EXPECT_EQ(ValueText(IdOf(h->PL(), "G_p"), *h), "5") << "the actual parameter's value";
   EXPECT_EQ(ValueText(IdOf(h->PL(), "p"), *h), "7");
   for (TOID id : ElementIds(h->PL())) EXPECT_EQ(std::count(ofG.begin(), ofG.end(), id), 0) << "a copy, not G's own";
@@ -378,7 +390,7 @@ TEST_F(ConversionTest, AGlobalActivityClassIsCopiedInAndStaysAsItWas) {
     ASSERT_TRUE(after.count(id)) << id;
     EXPECT_EQ(after.at(id), before.at(id)) << "G's record " << id << " is as it was";
   }
-  EXPECT_EQ(Equations(g->Oid()), TStrings{"  x' = -p*twice(x);"});
+  EXPECT_EQ(Equations(g->Oid()), TStrings{"  x'' = -p*twice(x);"});
   EXPECT_TRUE(Passes(g->Oid()));
   // No library copy is left behind, listed or not.
   for (TOID id : kernel::ListTQBObjIds(db->Handle1(), db->Handle2())) {

@@ -57,6 +57,52 @@ TEST(Program, TheStagedProgramFindsItsInstallation) {
   EXPECT_EQ(settings.value("PRJ").toString().toStdString(), (staged / "Examples/BallExp/Ball_S.tqb").string());
 }
 
+// Sets an environment variable for the test's life.
+class EnvScope {
+ public:
+  EnvScope(const char* name, const std::string& value) : name_(name) {
+    const char* before = std::getenv(name);
+    had_ = before != nullptr;
+    if (had_) kept_ = before;
+    setenv(name, value.c_str(), 1);
+  }
+  ~EnvScope() {
+    if (had_)
+      setenv(name_, kept_.c_str(), 1);
+    else
+      unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  bool had_ = false;
+  std::string kept_;
+};
+
+TEST(Program, TheSwitchLogKeepsATraceOfEachRun) {
+  TempDir home("tq-program");
+  const EnvScope config("XDG_CONFIG_HOME", home.path());
+  const EnvScope logs("TQW_LOG_DIR", home / "logs");
+  QtProcessRunner runner;
+  ASSERT_EQ(runner.ExecAndWait(TQ_IDE_PROGRAM, {"-x"}, home.path()).exitCode, 0);
+  EXPECT_FALSE(std::filesystem::exists(home / "logs/TQWLog.txt")) << "no log without the switch";
+  ASSERT_EQ(runner.ExecAndWait(TQ_IDE_PROGRAM, {"/log"}, home.path()).exitCode, 0);
+  ASSERT_EQ(runner.ExecAndWait(TQ_IDE_PROGRAM, {"-LOG"}, home.path()).exitCode, 0);
+  ASSERT_EQ(runner.ExecAndWait(TQ_IDE_PROGRAM, {"-LOG1"}, home.path()).exitCode, 0);  // a switch valued "1"
+
+  QStringList lines = QString::fromStdString(TempDir::Read(home / "logs/TQWLog.txt")).split('\n');
+  ASSERT_EQ(lines.size(), 9 + 1 + 4 + 1) << lines.join('\n').toStdString();
+  EXPECT_TRUE(lines[0].startsWith("processor     : "));
+  EXPECT_TRUE(lines[4].startsWith("command line  : ") && lines[4].endsWith(" /log")) << lines[4].toStdString();
+  EXPECT_EQ(lines[6], "tqWendor ver.: 4.0.11");
+  EXPECT_EQ(lines[9], "**************");
+  for (int run : {10, 12}) {
+    EXPECT_TRUE(lines[run].endsWith(":  TQWendor 4.0.11(29 июня 2006) run")) << lines[run].toStdString();
+    EXPECT_TRUE(lines[run + 1].endsWith(":  TQWendor stopped")) << lines[run + 1].toStdString();
+  }
+  EXPECT_EQ(lines[14], "");
+}
+
 TEST(ShellServices, TheProgramsConfigurationIsMadeForThisProgramAndScreen) {
   MemoryRegistry registry;
   RecordingUiPrompter prompter;

@@ -31,6 +31,9 @@ std::uint16_t TextWidthPx(const QWidget& window, const QFont* font, std::string_
 // maximize box, and twice the frame width for a sizing frame.
 int CaptionWidth(const QWidget& window, bool withFrame);
 
+// Moves the window to the middle of the available area of its screen (nothing without a screen).
+void CentreOnScreen(QWidget& window);
+
 // The number of line breaks among the first min(length, position) characters of the text, line
 // breaks counted as the two characters CR LF; -1 for an empty text. Positions count bytes of UTF-8.
 int LineOfPos(std::int64_t position, std::string_view crlfText);

@@ -14,6 +14,8 @@ inline constexpr std::int32_t ProductCode = 15;
 
 // "4.0.11" and "4.0".
 const std::string& VersionText();
+// The date of this version, as the about box and the trace log's start line give it.
+inline constexpr const char* VersionDateText = "29 июня 2006";
 const std::string& ShortVersionText();
 
 // The decimal number written by the major, minor and build texts one after the other, each text at

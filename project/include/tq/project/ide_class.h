@@ -7,6 +7,7 @@
 // whose chain loops ends the walk where it comes back.
 #include <cstddef>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -132,6 +133,9 @@ class TideADOClass : public TtqADOClass {
   // has no superclass but the root, no inputs, outputs, local classes or extra items, and every
   // actual parameter of the activity sets one of its parameters.
   bool CanConvertToContinuous();
+  // The same where the caller knows the classes that classes of the project name as superclass
+  // (the ids in this class's base): the conversion of a whole base asks it of every class.
+  bool CanConvertToContinuous(const std::set<TOID>& namedAsSuperclass);
   // A composite class, continuous without equations or hybrid with exactly one chart node.
   bool CanConvertToBlockDiagram();
   // Refused (false) for a continuous class or when CanConvertToContinuous is false. The activity of
@@ -139,6 +143,7 @@ class TideADOClass : public TtqADOClass {
   // one of this class's local classes, else from a library copy of it) and deleted; the chart is
   // emptied (also when no state has an activity); then letter 1 'C' and no superclass.
   bool ConvertToContinuous();
+  bool ConvertToContinuous(const std::set<TOID>& namedAsSuperclass);
   // Refused for a hybrid class or one that does not derive from the root. The equations, unknowns
   // and initial values move to a new local class "CELI" (named as NewContinuousLocalClassName gives),
   // when there are equations; the chart gets an initial node at (20,80) of 20x20, a state "S1" at
@@ -192,6 +197,8 @@ class TideADOClass : public TtqADOClass {
   // The check of one class at a nesting depth of local classes, within one run of Check.
   struct CheckRun;
   bool CheckClass(TErrorList& items, CheckRun& run, std::size_t depth);
+  bool CanConvertToContinuousIn(const std::set<TOID>* namedAsSuperclass);
+  bool ConvertToContinuousIn(const std::set<TOID>* namedAsSuperclass);
 
   bool library_ = false;
 };

@@ -1,5 +1,6 @@
 #pragma once
-// Pictures of windows under test, saved beside the test program so that a person can look at them.
+// Pictures of windows under test, saved beside the test program so that a person can look at them
+// (header only; for the test programs of the Qt layers).
 #include <string>
 
 #include <QCoreApplication>
