@@ -8,7 +8,6 @@
 #include <tq/base/database.h>
 #include <tq/base/list.h>
 #include <tq/base/values.h>
-#include <tq/lang/schema_records.h>
 #include <tq/model/element_ids.h>
 #include <tq/model/ide_varproc.h>
 #include <tq/model/named.h>
@@ -23,17 +22,6 @@
 namespace tq {
 
 namespace {
-
-// The schema record of that name in a list of the project record; none when there is none.
-template <class T>
-Owned<T> RecordNamed(d_Database& db, d_List* list, std::string_view name) {
-  for (TOID id : ElementIds(list)) {
-    if (OidIsNull(id)) continue;
-    Owned<T> record = OwnedCast<T>(db.LoadOwned(id));
-    if (record && record->Name()->Value() == name) return record;
-  }
-  return nullptr;
-}
 
 // The ids of the list's elements, null entries passed over.
 std::vector<TOID> StoredIds(d_List* list) {
@@ -89,25 +77,6 @@ bool TtqlBase::ImportPackageSpecs(TtqlBase& package) {
   } catch (const std::exception&) {
     return false;
   }
-}
-
-void TtqlBase::SetRootElementClass(std::string_view root, std::string_view schemaClass) {
-  const TOID projectRecord = GetProjectOid();
-  if (OidIsNull(projectRecord)) return;
-  Owned<TPRJ> project = MakeOwned<TPRJ>(this);
-  project->SetOid(projectRecord);
-  project->Load();
-  Owned<TTDF> cls = RecordNamed<TTDF>(*this, project->Classes(), schemaClass);
-  Owned<TVDF> var = RecordNamed<TVDF>(*this, project->Variables(), root);
-  if (!cls || !var) return;
-  constexpr std::uint8_t kList = 19, kOfClass = 9;
-  if (var->TypeCode == kList && var->Selector == kOfClass && var->TypeArg == cls->Oid()) return;
-  var->TypeCode = kList;
-  var->Selector = kOfClass;
-  var->TypeArg = cls->Oid();
-  var->Update();
-  // The schema model read before no longer describes the root.
-  FreeProjectModel();
 }
 
 void TtqlBase::RemovePackageSpecs(std::string_view packageName) {

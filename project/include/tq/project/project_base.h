@@ -136,9 +136,6 @@ class TtqlBase : public TTQP {
   // "Импорт спецификаций из пакета \"<package>\"", 2 x (constants + functions) steps. False on any
   // failure (a value or body that does not read, a constant without a value); never raises.
   bool ImportPackageSpecs(TtqlBase& package);
-  // The stored declaration of a root list made a list of user objects of the schema class; nothing
-  // when it is one already or either is not described in the base.
-  void SetRootElementClass(std::string_view root, std::string_view schemaClass);
   // The constants and functions of CCL named "<package>." and more leave the list (their records
   // stay: texts may still name them).
   void RemovePackageSpecs(std::string_view packageName);
