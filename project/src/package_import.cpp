@@ -18,6 +18,7 @@
 
 #include "environment_texts.h"
 #include "import_copy.h"
+#include "stored_objects.h"
 
 namespace tq {
 
@@ -85,11 +86,8 @@ void TtqlBase::RemovePackageSpecs(std::string_view packageName) {
   bool marked = false;
   for (std::int32_t p = 1; p <= list.Count(); ++p) {
     const TOID id = list.GetOIDAt(p);
-    if (OidIsNull(id) || OidIsVirtual(id)) continue;
-    const ClassInfo* cls = ClassOfOid(id);
     // Imported classes come one by one and stay: only the specifications are replaced.
-    if (cls == nullptr || !(cls->InheritsFrom(&TConstant::StaticClass()) || cls->InheritsFrom(&TFunction::StaticClass())))
-      continue;
+    if (!IsStoredOf(*this, id, TConstant::StaticClass()) && !IsStoredOf(*this, id, TFunction::StaticClass())) continue;
     Owned<TNamedObject> element = FetchSchemaAs<TNamedObject>(this, id);
     if (element->NameText().compare(0, prefix.size(), prefix) != 0) continue;
     list.Seek(p);
