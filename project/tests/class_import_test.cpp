@@ -487,5 +487,25 @@ TEST_F(ImportTest, AGlobalOfTheLibraryIsNamedByItsPackageAndReadWhereThePackageI
   EXPECT_EQ(targets[0]->Oid(), db->FindLibraryConstantOid("LIB.c"));
 }
 
+// The root class of the system library is the one class of its library: a class under it keeps
+// referring to it there, as the project's own classes do, instead of bringing a copy of it along.
+TEST_F(ImportTest, AClassUnderTheRootClassRefersToTheRootInItsLibrary) {
+  const std::string system = std::filesystem::path(TQ_LIBRARY_BASE).parent_path().string();
+  lib->SetSearchFolders(system + ";");
+  NewClass(*lib, "Dev", "CEGI", lib->FindRootClassOid());
+  // The library opened from the project reaches the system library through the project's folders.
+  db->SetSearchFolders(dir.path() + ";" + system + ";");
+  d_Database& from = UseLibrary();
+  Owned<TideADOClass> copy = db->ImportClass(ClassNamed(from, "Dev").get(), &prompter);
+  ASSERT_TRUE(copy) << (prompter.boxes.empty() ? "" : prompter.boxes[0].text);
+  EXPECT_EQ(db->CCL()->Count(), 1) << "no copy of the root class";
+  EXPECT_EQ(copy->Reference()->GetTarget(), db->FindRootClassOid());
+  Owned<TideADOClass> super = IdeSuperclass(*copy);
+  ASSERT_TRUE(super);
+  EXPECT_EQ(super->NameText(), "CDevice");
+  EXPECT_EQ(super->Database()->BaseName(), "DUVUVO");
+  EXPECT_TRUE(Passes(*db, copy->Oid()));
+}
+
 }  // namespace
 }  // namespace tq::testing
