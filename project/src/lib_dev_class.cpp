@@ -236,7 +236,6 @@ Owned<TVariable> TLibDevClass::CopyVariable(TVariable& source, bool withTypeDef)
   if (auto* param = dynamic_cast<TFParam*>(&source)) static_cast<TFParam&>(*copy).SetMode(param->Mode());
   copy->Insert();
   if (withTypeDef) CopySignalType(source, *copy);
-  copies_[source.Oid()] = copy->Oid();
   return copy;
 }
 

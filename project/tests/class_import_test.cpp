@@ -120,6 +120,13 @@ class ChartImportTest : public ImportTest {
     Declare(*hy, TState::StaticClass(), {"n : double := 0;"});
     Owned<TBChartNode> s1 = Node(*hy, 2);
     Owned<TtqActiveDynObject> activity = TtqActiveDynObject::CreateForClass(act.get());
+    // The activity sets the derivative of its class's state.
+    TideClassVarProc actScope(*act);
+    Owned<TAParameter> derivative = MakeOwned<TAParameter>(lib.get());
+    derivative->Parameter()->SetTarget(Expr(*lib, &actScope, "v'"));
+    derivative->SetValueOid(Expr(*lib, &actScope, "2"));
+    derivative->Insert();
+    activity->ActualParams()->Append(derivative.get());
     s1->Activity()->SetTarget(activity->Oid());
     s1->Update();
     Owned<TBChartNode> s2 = AddState(*hy, "S2", 160);
@@ -171,6 +178,14 @@ TEST_F(ChartImportTest, NodesTransitionsGuardsAndActionsNameTheCopysElements) {
   Owned<TBChartNode> s1 = Node(*copy, 2);
   Owned<TActiveDynObject> activity = FetchSchemaAs<TActiveDynObject>(db.get(), s1->Activity()->GetTarget());
   EXPECT_EQ(activity->ClassRef()->GetTarget(), act);
+  // What the activity sets is the derivative of the copied class's state.
+  ASSERT_EQ(activity->ActualParams()->Count(), 1);
+  Owned<TAParameter> sets = FetchSchemaAs<TAParameter>(db.get(), activity->ActualParams()->GetOIDAt(1));
+  Owned<TideADOClass> actCopy = FetchSchemaAs<TideADOClass>(db.get(), act);
+  TideClassVarProc actScope(*actCopy);
+  EXPECT_EQ(Text(actScope, sets->Parameter()->GetTarget()), "v'");
+  Owned<TExpression> derivative = TExpression::LoadOwned(db.get(), sets->Parameter()->GetTarget());
+  for (d_Object* target : Targets(*derivative)) EXPECT_EQ(target->Oid(), Named(actCopy->SL(), "v"));
 
   TideBehavVarProc scope(*copy, &chart);
   for (TOID id : ElementIds(chart.Transitions())) {

@@ -12,8 +12,6 @@
 // nothing behind.
 #include <cstddef>
 #include <cstdint>
-#include <map>
-#include <memory>
 #include <vector>
 
 #include <tq/project/ide_class.h>
@@ -23,7 +21,6 @@ namespace tq {
 class Prompter;
 class TBChartNode;
 class TTransition;
-class TSParam;
 class TVarProcessor;
 class TideBehavVarProc;
 class TideClassVarProc;
@@ -112,8 +109,6 @@ class TLibDevClass : public TideADOClass {
 
   bool asProjectClass_ = false;
   Prompter* prompter_ = nullptr;
-  // The copy of each source element by its id (variables), for what names them by id.
-  std::map<TOID, TOID> copies_;
   std::vector<TStateAssociation> associations_;
 };
 
