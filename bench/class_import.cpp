@@ -58,10 +58,10 @@ void Declare(TideVarProc& scope, const ClassInfo& kind, d_List* list, const TStr
 }
 
 struct Fixture {
-  Fixture() : folder("tqbench-import") {
-    const std::string libPath = folder.dir + "/lib.tqb";
+  explicit Fixture(const bench::ScratchFolder& folder) {
+    const std::string libPath = folder / "lib.tqb";
     WriteProjectTemplate(libPath);
-    WriteProjectTemplate(folder.dir + "/project.tqb");
+    WriteProjectTemplate(folder / "project.tqb");
     {
       TtqlBase lib;
       lib.Open(libPath);
@@ -75,8 +75,8 @@ struct Fixture {
         if (!std::binary_search(empty.begin(), empty.end(), id)) records.push_back(id);
       again.CloseBase(false);
     }
-    db.SetSearchFolders(folder.dir + ";");
-    db.Open(folder.dir + "/project.tqb");
+    db.SetSearchFolders(folder.path() + ";");
+    db.Open(folder / "project.tqb");
     library = db.OpenExternalBase("lib");
     if (library == nullptr) return;
     for (TOID id : ElementIds(static_cast<TTQP*>(library)->CL())) {
@@ -183,7 +183,6 @@ struct Fixture {
     big->Update();
   }
 
-  bench::ScratchFolder folder;
   TtqlBase db;
   d_Database* library = nullptr;
   Owned<TideADOClass> source;
@@ -192,10 +191,12 @@ struct Fixture {
 };
 
 Fixture& Shared() {
-  // Kept past main's end, as the kernel's state may be gone when statics are destroyed.
+  // Kept past main's end, as the kernel's state may be gone when statics are destroyed; the scratch
+  // folder (made first, so removed last) takes the files with it.
+  static bench::ScratchFolder folder("tqbench-import");
   static Fixture* fixture = [] {
     Switches switches;
-    return new Fixture;
+    return new Fixture(folder);
   }();
   return *fixture;
 }

@@ -13,7 +13,6 @@
 #include <tq/base/list.h>
 #include <tq/lang/ambient.h>
 #include <tq/lang/expression.h>
-#include <tq/lang/install.h>
 #include <tq/lang/varref.h>
 #include <tq/model/behav_varproc.h>
 #include <tq/model/chart_services.h>
@@ -24,28 +23,32 @@
 #include <tq/project/ide_class.h>
 #include <tq/project/project_base.h>
 #include <tq/testing/record_snapshot.h>
+#include <tq/testing/temp_dir.h>
 #include <tq/translate/alg_stm_proc.h>
 #include <tq/translate/class_scopes.h>
 #include <tq/translate/equation_section.h>
-#include <tq/translate/install.h>
 
 #include "input_lines.h"
-#include "scratch_base.h"
+#include "start.h"
 
 namespace {
 
 using namespace tq;
 using fuzz::Check;
 
+// The run's scratch folder, removed at exit.
+const testing::TempDir& Dir() {
+  static testing::TempDir dir("tq-fuzz-import");
+  return dir;
+}
+
 struct World {
   World() {
-    // The run's scratch folder; the bases are copies of the template project in it.
-    fuzz::NewScratchBase("tq-fuzz-import", "scratch.tqb");
-    const std::string dir = fuzz::ScratchDir();
-    WriteProjectTemplate(dir + "/lib.tqb");
-    WriteProjectTemplate(dir + "/project.tqb");
-    lib.Open(dir + "/lib.tqb");
-    project.Open(dir + "/project.tqb");
+    // The bases are copies of the template project in the scratch folder.
+    WriteProjectTemplate(Dir() / "lib.tqb");
+    WriteProjectTemplate(Dir() / "project.tqb");
+    lib.Open(Dir() / "lib.tqb");
+    project.Open(Dir() / "project.tqb");
   }
   TtqlBase lib, project;
 };
@@ -156,12 +159,6 @@ void Build(TtqlBase& lib, TideADOClass& cls, const TStrings& input) {
 }
 
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  InstallLanguage();
-  InstallTranslation();
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > 4096) return 0;

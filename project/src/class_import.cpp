@@ -7,18 +7,17 @@
 #include <tq/base/exceptions.h>
 #include <tq/base/kernel.h>
 #include <tq/base/list.h>
+#include <tq/base/notice.h>
 #include <tq/base/temp_level.h>
 #include <tq/model/diagnostics.h>
 #include <tq/model/ide_varproc.h>
 #include <tq/model/prj_varproc.h>
-#include <tq/model/prompter.h>
 #include <tq/model/schema_database.h>
 #include <tq/model/variables.h>
 #include <tq/project/lib_dev_class.h>
 #include <tq/project/project_base.h>
+#include <tq/project/texts.h>
 #include <tq/translate/alg_function.h>
-
-#include "environment_texts.h"
 
 namespace tq {
 
@@ -43,18 +42,18 @@ void ReopenReadOnly(TtqlBase& base, const std::string& path, const std::string& 
 
 }  // namespace
 
-Owned<TideADOClass> TtqlBase::ImportClass(TActiveDynObjectClass* cls, Prompter* prompter) {
+Owned<TideADOClass> TtqlBase::ImportClass(TActiveDynObjectClass* cls, UserNotice* prompter) {
   if (cls == nullptr) return nullptr;
   try {
     return ImportClassAs(*cls, false, prompter);
   } catch (const std::exception& e) {
     if (prompter != nullptr)
-      prompter->Error(texts::ClassPrefix + cls->NameText() + texts::ImportFailed + ExceptionText(e), texts::FailureCaption);
+      prompter->Error(projecttext::FailureCaption, projecttext::ClassPrefix + cls->NameText() + projecttext::ImportFailed + MessageOf(e));
     return nullptr;
   }
 }
 
-Owned<TideADOClass> TtqlBase::ImportClassAs(TActiveDynObjectClass& cls, bool asProjectClass, Prompter* prompter) {
+Owned<TideADOClass> TtqlBase::ImportClassAs(TActiveDynObjectClass& cls, bool asProjectClass, UserNotice* prompter) {
   if (cls.Database() == this) return FetchSchemaAs<TideADOClass>(this, cls.Oid());
   // The source is never changed: its name is read, and the mode passed on.
   std::string name = cls.NameText();
@@ -69,7 +68,8 @@ Owned<TideADOClass> TtqlBase::ImportClassAs(TActiveDynObjectClass& cls, bool asP
   }
   if (projectClass) {
     if (const TOID existing = FindClassOid(name); OidIsAssigned(existing)) {
-      if (prompter != nullptr) prompter->Warning(texts::ClassPrefix + name + texts::AlreadyExists, texts::AttentionCaption);
+      if (prompter != nullptr)
+        prompter->Warning(projecttext::AttentionCaption, projecttext::ClassPrefix + name + projecttext::AlreadyExists);
       return FetchSchemaAs<TideADOClass>(this, existing);
     }
   }
@@ -90,12 +90,12 @@ Owned<TideADOClass> TtqlBase::ImportClassAs(TActiveDynObjectClass& cls, bool asP
   return FetchSchemaAs<TideADOClass>(this, copy->Oid());
 }
 
-bool TtqlBase::ExportClass(TActiveDynObjectClass* cls, TtqlBase& other, Prompter* prompter) {
+bool TtqlBase::ExportClass(TActiveDynObjectClass* cls, TtqlBase& other, UserNotice* prompter) {
   if (cls == nullptr) return false;
   const std::string& name = cls->NameText();
   if (OidIsAssigned(other.FindInList(other.CL(), name, &TActiveDynObjectClass::StaticClass()))) {
     if (prompter != nullptr)
-      prompter->Error(texts::ClassPrefix + other.BaseName() + "." + name + texts::AlreadyExists, texts::FailureCaption);
+      prompter->Error(projecttext::FailureCaption, projecttext::ClassPrefix + other.BaseName() + "." + name + projecttext::AlreadyExists);
     return false;
   }
   Owned<TideADOClass> source = FetchSchemaAs<TideADOClass>(cls->Database(), cls->Oid());
@@ -111,17 +111,18 @@ bool TtqlBase::ExportClass(TActiveDynObjectClass* cls, TtqlBase& other, Prompter
   return true;
 }
 
-bool TtqlBase::ExportComponent(TNamedObject* component, TtqlBase& other, Prompter* prompter) {
+bool TtqlBase::ExportComponent(TNamedObject* component, TtqlBase& other, UserNotice* prompter) {
   if (component == nullptr) return false;
   const std::string otherName = other.BaseName();
   if (!other.Writable() || other.ReadOnly()) {
-    if (prompter != nullptr) prompter->Error(texts::ProjectPrefix + otherName + texts::NotWritable, texts::FailureCaption);
+    if (prompter != nullptr) prompter->Error(projecttext::FailureCaption, projecttext::ProjectPrefix + otherName + projecttext::NotWritable);
     return false;
   }
   // Anything but No goes on; a program without a prompter has decided already.
   if (prompter != nullptr &&
-      prompter->Ask(texts::ExportQuestion + component->NameText() + texts::ExportQuestionProject + otherName + "?",
-                    texts::ConfirmCaption) == Prompter::Answer::No)
+      prompter->Show(UserNotice::Kind::Question, projecttext::ConfirmCaption,
+                     projecttext::ExportQuestion + component->NameText() + projecttext::ExportQuestionProject + otherName + "?",
+                     UserNotice::Buttons::YesNo) == UserNotice::Answer::No)
     return false;
 
   // The other project is written through a base of its own, the caller's object of it closed

@@ -12,12 +12,11 @@
 #include <tq/project/check_driver.h>
 #include <tq/project/ide_class.h>
 #include <tq/project/text_editor.h>
+#include <tq/project/texts.h>
 #include <tq/project/tide_base.h>
 #include <tq/translate/alg_function.h>
 #include <tq/translate/class_scopes.h>
 #include <tq/translate/equation_section.h>
-
-#include "environment_texts.h"
 
 namespace tq {
 
@@ -41,9 +40,9 @@ bool TFunEditor::Edit() {
   if (lines.empty()) lines = NewFunctionTemplate(Function()->NameText());
   TextEditorSetup setup;
   setup.owner = OwnerWindow();
-  setup.caption = texts::FunctionEditorCaption;
+  setup.caption = projecttext::FunctionEditorCaption;
   setup.helpFile = (std::filesystem::path(options_.installFolder) / "Help" / "ide.hlp").string();
-  setup.helpTopic = texts::FunctionHelpContext;
+  setup.helpTopic = projecttext::FunctionHelpContext;
   setup.font = options_.editorFont;
   setup.smartTab = true;
   return editor->EditModal(lines, setup, [this](TStrings& text, std::string& message) { return Compile(text, message); });

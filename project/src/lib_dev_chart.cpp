@@ -15,8 +15,8 @@
 #include <tq/model/instances.h>
 #include <tq/model/schema_database.h>
 #include <tq/project/lib_dev_class.h>
+#include <tq/project/texts.h>
 
-#include "environment_texts.h"
 #include "import_copy.h"
 #include "lib_dev_run.h"
 
@@ -197,7 +197,7 @@ TOID TLibDevClass::CopiedEnd(TOID sourceNode, d_Database& from, TLibBChart& look
   if (!name.empty())
     if (Owned<TBChartNode> node = lookup.FindNodeByName(name); node && node->Database() == Database())
       return node->Oid();
-  throw TideException(std::string(texts::NodeNotCopied) + (name.empty() ? OidToStr(sourceNode) : name));
+  throw TideException(std::string(projecttext::NodeNotCopied) + (name.empty() ? OidToStr(sourceNode) : name));
 }
 
 Owned<TTransition> TLibDevClass::CopyTransition(TTransition& source, TLibBChart& lookup, TideBehavVarProc& target,

@@ -24,12 +24,12 @@
 #include <tq/model/option_letters.h>
 #include <tq/model/schema_database.h>
 #include <tq/project/project_base.h>
+#include <tq/project/texts.h>
 #include <tq/translate/alg_function.h>
 #include <tq/translate/class_scopes.h>
 #include <tq/translate/equation_section.h>
 #include <tq/translate/fun_compiler.h>
 
-#include "environment_texts.h"
 #include "import_copy.h"
 #include "lib_dev_run.h"
 
@@ -58,7 +58,7 @@ bool IsInProgress(const d_Database* base, TOID id) {
 class InProgressScope {
  public:
   explicit InProgressScope(TActiveDynObjectClass& source) {
-    if (InProgress().size() >= TLibDevClass::MaxNesting) throw TideException(texts::ImportTooDeep);
+    if (InProgress().size() >= TLibDevClass::MaxNesting) throw TideException(projecttext::ImportTooDeep);
     InProgress().push_back({source.Database(), source.Oid()});
   }
   InProgressScope(const InProgressScope&) = delete;
@@ -161,11 +161,11 @@ void TLibDevClass::ImportSuperclass(TideADOClass& source) {
   }
   Owned<d_Object> loaded = import_copy::LoadThrough(source.Db(), ref);
   auto* super = dynamic_cast<TActiveDynObjectClass*>(loaded.get());
-  if (super == nullptr) throw TideException(std::string(texts::NoSuperclass) + ": " + source.NameText());
+  if (super == nullptr) throw TideException(std::string(projecttext::NoSuperclass) + ": " + source.NameText());
   if (IsInProgress(super->Database(), super->Oid()))
-    throw TideException(std::string(texts::ImportLoop) + super->NameText());
+    throw TideException(std::string(projecttext::ImportLoop) + super->NameText());
   TtqlBase* project = dynamic_cast<TtqlBase*>(&Db());
-  if (project == nullptr) throw TideException(std::string(texts::NotAProjectBase) + NameText());
+  if (project == nullptr) throw TideException(std::string(projecttext::NotAProjectBase) + NameText());
   // The root class of the system library stays the one class of its library: the copy refers to it
   // as the project's own classes do.
   if (IsRootClass(*super)) {
@@ -181,11 +181,11 @@ void TLibDevClass::ImportSuperclass(TideADOClass& source) {
 Owned<TideADOClass> TLibDevClass::ImportGlobalClass(TOID classRef, d_Database& from) {
   Owned<d_Object> loaded = import_copy::LoadThrough(from, classRef);
   auto* cls = dynamic_cast<TActiveDynObjectClass*>(loaded.get());
-  if (cls == nullptr) throw TideException(std::string(texts::BadClassRef) + OidToStr(classRef));
+  if (cls == nullptr) throw TideException(std::string(projecttext::BadClassGiven) + ": " + OidToStr(classRef));
   if (OidIsAssigned(cls->Owner()->GetTarget())) return nullptr;
   if (cls->Database() == Database()) return FetchSchemaAs<TideADOClass>(&Db(), cls->Oid());
   TtqlBase* project = dynamic_cast<TtqlBase*>(&Db());
-  if (project == nullptr) throw TideException(std::string(texts::NotAProjectBase) + NameText());
+  if (project == nullptr) throw TideException(std::string(projecttext::NotAProjectBase) + NameText());
   return project->ImportClassAs(*cls, asProjectClass_, prompter_);
 }
 
@@ -214,7 +214,7 @@ Owned<TideADOClass> TLibDevClass::ResolveUsedClass(TOID classRef, TActiveDynObje
     Owned<TideADOClass> e = FetchSchemaAs<TideADOClass>(&enclosing->Db(), enclosing->Oid());
     if (Owned<TideADOClass> found = e->FindLocalClassByPath(local.NameText())) return found;
   }
-  throw TideException(std::string(texts::BadClassRef) + path);
+  throw TideException(std::string(projecttext::BadClassGiven) + ": " + path);
 }
 
 // --- Variables ------------------------------------------------------------------------------------
@@ -252,7 +252,7 @@ void TLibDevClass::CopySignalType(TVariable& source, TVariable& copy) {
   if (!own) Db().RaiseErrorAt(tqberr::SchemaRecord, copy.TypeDefOid());
   for (TSParam* p : params) {
     // A parameter that is a signal itself is no parameter a declaration makes (a damaged base).
-    if (TideVarProc::VarTypeToExpType(p->TypeCode()) == signalET) throw TideException(texts::BadSignalParam + p->NameText());
+    if (TideVarProc::VarTypeToExpType(p->TypeCode()) == signalET) throw TideException(projecttext::BadSignalParam + p->NameText());
     Owned<TVariable> param = CopyVariable(*p);
     static_cast<TSParam&>(*param).Signal()->SetTarget(copy.Oid());
     param->Update();
@@ -329,7 +329,7 @@ void TLibDevClass::ImportLocalClasses(TideADOClass& source) {
   for (TOID id : ElementIds(source.LocalClasses())) {
     if (OidIsNull(id)) continue;
     Owned<TideADOClass> local = FetchSchemaAs<TideADOClass>(&from, id);
-    if (IsInProgress(&from, id)) throw TideException(std::string(texts::ImportLoop) + local->NameText());
+    if (IsInProgress(&from, id)) throw TideException(std::string(projecttext::ImportLoop) + local->NameText());
     Owned<TLibDevClass> copy = MakeOwned<TLibDevClass>(&db);
     copy->Owner()->SetTarget(Oid());
     copy->SetAsProjectClass(asProjectClass_);

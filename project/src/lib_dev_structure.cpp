@@ -14,8 +14,8 @@
 #include <tq/model/instances.h>
 #include <tq/model/schema_database.h>
 #include <tq/project/lib_dev_class.h>
+#include <tq/project/texts.h>
 
-#include "environment_texts.h"
 #include "import_copy.h"
 #include "lib_dev_run.h"
 
@@ -56,19 +56,19 @@ void TLibDevClass::CopyActualParams(TActiveDynObject& source, TActiveDynObject& 
     TOID parameter = NullOid;
     if (auto* variable = dynamic_cast<TVariable*>(sets.get())) {
       parameter = cls.FindVariableOid(variable->NameText());
-      if (OidIsNull(parameter)) throw TideException(std::string(texts::NoParameter) + variable->NameText());
+      if (OidIsNull(parameter)) throw TideException(std::string(projecttext::NoParameter) + ": " + variable->NameText());
     } else if (sets != nullptr && sets->Class()->InheritsFrom(&TExpression::StaticClass())) {
       if (!theirClassScope) {
         Owned<d_Object> theirs = import_copy::LoadThrough(from, source.ClassRef()->GetTarget());
         auto* theirClass = dynamic_cast<TActiveDynObjectClass*>(theirs.get());
-        if (theirClass == nullptr) throw TideException(std::string(texts::BadClassRef) + source.NameText());
+        if (theirClass == nullptr) throw TideException(std::string(projecttext::BadClassGiven) + ": " + source.NameText());
         theirClassScope = std::make_unique<TideClassVarProc>(
             Owned<TtqADOClass>(FetchSchemaAs<TtqADOClass>(&theirClass->Db(), theirClass->Oid())));
         ownClassScope = std::make_unique<TideClassVarProc>(Owned<TtqADOClass>(FetchSchemaAs<TtqADOClass>(&db, cls.Oid())));
       }
       parameter = import_copy::CopyExpression(theirClassScope.get(), sets->Db(), sets->Oid(), ownClassScope.get(), db);
     } else {
-      throw TideException(std::string(texts::NoParameter) + source.NameText());
+      throw TideException(std::string(projecttext::NoParameter) + ": " + source.NameText());
     }
     Owned<TAParameter> a = MakeOwned<TAParameter>(&db);
     a->Parameter()->SetTarget(parameter);
@@ -149,7 +149,7 @@ void TLibDevClass::ImportStructure(Run& run, TideADOClass& source) {
           portsOf = it->second.cls.get();
         } else {
           const TOID inherited = InheritedInstance(*self, import_copy::NameThrough(from, theirInstance));
-          if (OidIsNull(inherited)) throw TideException(std::string(texts::LinkNotRebound) + link->NameText());
+          if (OidIsNull(inherited)) throw TideException(std::string(projecttext::BadLink) + ": " + link->NameText());
           newInstance.SetTarget(inherited);
           Owned<TDevInst> i = FetchSchemaAs<TDevInst>(&db, inherited);
           inheritedClass = FetchSchemaAs<TideADOClass>(&db, i->ClassRef()->GetTarget());
@@ -163,7 +163,7 @@ void TLibDevClass::ImportStructure(Run& run, TideADOClass& source) {
         return;
       }
       const TOID port = portsOf != nullptr ? PortOf(*portsOf, import_copy::NameThrough(from, theirPort)) : NullOid;
-      if (OidIsNull(port)) throw TideException(std::string(texts::LinkNotRebound) + link->NameText());
+      if (OidIsNull(port)) throw TideException(std::string(projecttext::BadLink) + ": " + link->NameText());
       newPort.SetTarget(port);
     };
     end(*link->InstanceA(), *link->PortA(), *copy->InstanceA(), *copy->PortA());

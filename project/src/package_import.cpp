@@ -14,9 +14,9 @@
 #include <tq/model/schema_database.h>
 #include <tq/model/variables.h>
 #include <tq/project/project_base.h>
+#include <tq/project/texts.h>
 #include <tq/translate/alg_function.h>
 
-#include "environment_texts.h"
 #include "import_copy.h"
 #include "stored_objects.h"
 
@@ -53,7 +53,7 @@ bool TtqlBase::ImportPackageSpecs(TtqlBase& package) {
   const std::string name = package.GetProjectName();
   TideVarProc scope(this);
   std::vector<TOID> constants, functions;
-  BeginProgress(texts::PackageImportCaption + ("\"" + name + "\""),
+  BeginProgress(projecttext::PackageImportCaption + ("\"" + name + "\""),
                 2 * (package.CNL()->Count() + package.FPL()->Count()));
   struct EndProgressScope {
     TtqlBase& base;

@@ -49,12 +49,12 @@ TEST_F(ExportTest, AClassGoesIntoTheOtherProjectAsAnOrdinaryClassAfterTheQuestio
   const std::string question = "Вы действительно хотите экспортировать компоненту данного проекта K в проект OTHER?";
   const std::string before = FileBytes(otherPath);
   EXPECT_FALSE(Export(*k)) << "No";
-  EXPECT_EQ(prompter.boxes, (std::vector<RecordingPrompter::Box>{{"ask", question, "Подтвердите"}}));
+  EXPECT_EQ(prompter.boxes, (std::vector<RecordingNotice::Box>{{"question", "Подтвердите", question}}));
   EXPECT_EQ(FileBytes(otherPath), before);
   EXPECT_FALSE(other.ReadOnly()) << "nothing was reopened";
 
   prompter.boxes.clear();
-  prompter.answers = {Prompter::Answer::Yes};
+  prompter.answers = {UserNotice::Answer::Yes};
   ASSERT_TRUE(Export(*k));
   ASSERT_TRUE(other.IsOpen());
   EXPECT_TRUE(other.ReadOnly());
@@ -73,18 +73,18 @@ TEST_F(ExportTest, AClassGoesIntoTheOtherProjectAsAnOrdinaryClassAfterTheQuestio
   // Once more: the class is there already.
   OpenOther();
   prompter.boxes.clear();
-  prompter.answers = {Prompter::Answer::Yes};
+  prompter.answers = {UserNotice::Answer::Yes};
   EXPECT_FALSE(Export(*k));
-  EXPECT_EQ(prompter.boxes.back(), (RecordingPrompter::Box{"error", "Класс OTHER.K уже существует", "Ошибка"}));
+  EXPECT_EQ(prompter.boxes.back(), (RecordingNotice::Box{"error", "Ошибка", "Класс OTHER.K уже существует"}));
   EXPECT_TRUE(other.ReadOnly());
 }
 
 TEST_F(ExportTest, AProjectThatCannotBeWrittenIsRefusedBeforeTheQuestion) {
   Owned<TideADOClass> k = ClassToExport();
   other.SetReadOnly(true);
-  prompter.answers = {Prompter::Answer::Yes};
+  prompter.answers = {UserNotice::Answer::Yes};
   EXPECT_FALSE(Export(*k));
-  EXPECT_EQ(prompter.boxes, (std::vector<RecordingPrompter::Box>{{"error", "Проект OTHER недоступен для записи", "Ошибка"}}));
+  EXPECT_EQ(prompter.boxes, (std::vector<RecordingNotice::Box>{{"error", "Ошибка", "Проект OTHER недоступен для записи"}}));
   EXPECT_EQ(other.FindClassOid("K"), NullOid);
 }
 
@@ -92,10 +92,10 @@ TEST_F(ExportTest, ConstantsAndFunctionsGoIntoTheOtherProjectsGlobalLists) {
   const TOID constant = GlobalConstants(*db, {"n : integer := 3;"})[0];
   const TOID function =
       AddFunction(*db, nullptr, "twice", {"function twice(in q: double) return double is begin return 2*q; end twice;"});
-  prompter.answers = {Prompter::Answer::Yes};
+  prompter.answers = {UserNotice::Answer::Yes};
   ASSERT_TRUE(Export(*FetchSchemaAs<TNamedObject>(db.get(), constant)));
   OpenOther();
-  prompter.answers = {Prompter::Answer::Yes};
+  prompter.answers = {UserNotice::Answer::Yes};
   ASSERT_TRUE(Export(*FetchSchemaAs<TNamedObject>(db.get(), function)));
   ASSERT_EQ(other.CNL()->Count(), 1);
   ASSERT_EQ(other.FPL()->Count(), 1);
@@ -107,7 +107,7 @@ TEST_F(ExportTest, ConstantsAndFunctionsGoIntoTheOtherProjectsGlobalLists) {
   EXPECT_EQ(twice->GetSourceText(), FetchSchemaAs<TideAlgFunction>(db.get(), function)->GetSourceText());
   // Anything else is no component.
   OpenOther();
-  prompter.answers = {Prompter::Answer::Yes};
+  prompter.answers = {UserNotice::Answer::Yes};
   EXPECT_FALSE(Export(*FetchSchemaAs<TNamedObject>(db.get(), Named(FetchSchemaAs<TideAlgFunction>(db.get(), function)->Params(), "q"))));
 }
 
@@ -115,7 +115,7 @@ TEST_F(ExportTest, ConstantsAndFunctionsGoIntoTheOtherProjectsGlobalLists) {
 TEST_F(ExportTest, AFailedCopyLeavesTheOtherProjectUnsavedAndItsObjectOpen) {
   Owned<TideADOClass> user = ClassUsingGlobal(*db);
   const std::string before = FileBytes(otherPath);
-  prompter.answers = {Prompter::Answer::Yes};
+  prompter.answers = {UserNotice::Answer::Yes};
   EXPECT_THROW(Export(*user), Exception);
   EXPECT_EQ(FileBytes(otherPath), before);
   ASSERT_TRUE(other.IsOpen());

@@ -233,7 +233,7 @@ TEST_F(ChartImportTest, ASignalTheCopyDoesNotKnowFailsTheWholeImportAndSaysWhy) 
   EXPECT_EQ(db->CCL()->Count(), 0);
   EXPECT_EQ(db->TempLevelDepth(), 0u);
   ASSERT_EQ(prompter.boxes.size(), 1u);
-  EXPECT_EQ(prompter.boxes[0], (RecordingPrompter::Box{"error", "Класс Bad не импортирован: Undeclared variable sig", "Ошибка"}));
+  EXPECT_EQ(prompter.boxes[0], (RecordingNotice::Box{"error", "Ошибка", "Класс Bad не импортирован: Undeclared variable sig"}));
 }
 
 // A composite class of three instances linked in a chain: two of a class of the library, one of a
@@ -349,7 +349,7 @@ TEST_F(ImportTest, ADollarNameAsksForAProjectClassAndFindsOneOfThatName) {
   Owned<TideADOClass> x = db->ImportClass(ClassNamed(from, "$X").get(), &prompter);
   ASSERT_TRUE(x);
   EXPECT_EQ(x->Oid(), own->Oid());
-  EXPECT_EQ(prompter.boxes, (std::vector<RecordingPrompter::Box>{{"warning", "Класс X уже существует", "Внимание !"}}));
+  EXPECT_EQ(prompter.boxes, (std::vector<RecordingNotice::Box>{{"warning", "Внимание !", "Класс X уже существует"}}));
   EXPECT_EQ(db->CL()->Count(), classes);
 
   Owned<TideADOClass> y = db->ImportClass(ClassNamed(from, "$Y").get(), &prompter);
@@ -442,7 +442,7 @@ TEST_F(ImportTest, FailuresLeaveTheProjectAsItWasAndSayWhy) {
     SCOPED_TRACE(c.cls);
     prompter.boxes.clear();
     EXPECT_FALSE(db->ImportClass(ClassNamed(from, c.cls).get(), &prompter));
-    EXPECT_EQ(prompter.boxes, (std::vector<RecordingPrompter::Box>{{"error", c.box, "Ошибка"}}));
+    EXPECT_EQ(prompter.boxes, (std::vector<RecordingNotice::Box>{{"error", "Ошибка", c.box}}));
     EXPECT_EQ(SnapshotRecords(*db), records);
     EXPECT_EQ(db->CurrentRootIds(), roots);
     EXPECT_EQ(db->TempLevelDepth(), 0u);

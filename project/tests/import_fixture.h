@@ -29,6 +29,7 @@
 #include <tq/project/project_base.h>
 #include <tq/project/recording_presenter.h>
 #include <tq/testing/record_snapshot.h>
+#include <tq/testing/recording_notice.h>
 #include <tq/translate/alg_function.h>
 #include <tq/translate/class_scopes.h>
 #include <tq/translate/equation_section.h>
@@ -242,7 +243,7 @@ class ImportTest : public DeclaringTest {
   std::string libPath = dir / "lib.tqb";
   std::unique_ptr<TtqlBase> lib;
   std::string libBytes;
-  RecordingPrompter prompter;
+  RecordingNotice prompter;
 };
 
 }  // namespace tq::testing

@@ -18,13 +18,13 @@
 
 namespace tq {
 
-class Prompter;
 class TBChartNode;
 class TTransition;
 class TVarProcessor;
 class TideBehavVarProc;
 class TideClassVarProc;
 class TLibBChart;
+class UserNotice;
 
 // Which new node stands for which node of the source chart.
 struct TStateAssociation {
@@ -52,7 +52,7 @@ class TLibDevClass : public TideADOClass {
   bool AsProjectClass() const { return asProjectClass_; }
   void SetAsProjectClass(bool on) { asProjectClass_ = on; }
   // Where the boxes of the imports this copy starts go (borrowed; nullptr: nowhere).
-  void SetPrompter(Prompter* prompter) { prompter_ = prompter; }
+  void SetPrompter(UserNotice* prompter) { prompter_ = prompter; }
 
   // Fills this copy (made and inserted by the caller) from source, inside one temporary level of
   // the base: kept on success (true); any failure drops it and passes on, the base as it was. The
@@ -108,7 +108,7 @@ class TLibDevClass : public TideADOClass {
   TOID CopiedEnd(TOID sourceNode, d_Database& from, TLibBChart& lookup);
 
   bool asProjectClass_ = false;
-  Prompter* prompter_ = nullptr;
+  UserNotice* prompter_ = nullptr;
   std::vector<TStateAssociation> associations_;
 };
 

@@ -20,7 +20,6 @@
 namespace tq {
 
 class ProgressSink;
-class Prompter;
 class TActiveDynObjectClass;
 class TConstant;
 class TideADOClass;
@@ -29,6 +28,7 @@ class TideVarProc;
 class TNamedObject;
 class TtqbExtObj;
 class TtqADOClass;
+class UserNotice;
 
 // The message for a text that cannot name a new element: "\"<text>\" - это ключевое слово" for a
 // keyword of the current set (this wins), "\"<text>\" - это не идентификатор" for a text that is no
@@ -109,10 +109,10 @@ class TtqlBase : public TTQP {
   // were, and its reason goes to the prompter as the error "Класс <name> не импортирован: <reason>"
   // ("Ошибка"). The source class is never changed. Usable without any window: the prompter may be
   // null.
-  Owned<TideADOClass> ImportClass(TActiveDynObjectClass* cls, Prompter* prompter = nullptr);
+  Owned<TideADOClass> ImportClass(TActiveDynObjectClass* cls, UserNotice* prompter = nullptr);
   // ImportClass for the imports a copy makes of the classes it builds on: a plain name becomes a
   // project class when asProjectClass is on (as a "$" name would). Raises what the copy raises.
-  Owned<TideADOClass> ImportClassAs(TActiveDynObjectClass& cls, bool asProjectClass, Prompter* prompter);
+  Owned<TideADOClass> ImportClassAs(TActiveDynObjectClass& cls, bool asProjectClass, UserNotice* prompter);
   // Exports a class, constant or function of this project into the other project (opened by the
   // caller as a project base): refused with the error "Проект <name> недоступен для записи" when it
   // cannot be written; the question "Вы действительно хотите экспортировать компоненту данного
@@ -121,12 +121,12 @@ class TtqlBase : public TTQP {
   // written through a base of its own and saved; the caller's object is closed meanwhile and opened
   // again on the same file read-only (in dependence mode) however the export ends. A failed copy
   // raises, the other project unsaved. False for a component of any other kind.
-  bool ExportComponent(TNamedObject* component, TtqlBase& other, Prompter* prompter);
+  bool ExportComponent(TNamedObject* component, TtqlBase& other, UserNotice* prompter);
   // A copy of the class as an ordinary class of the other base (the Imported byte clear), the classes
   // it builds on imported as project classes; refused with the error "Класс <base>.<name> уже
   // существует" ("Ошибка") when the other's CL has one of that name. A failed copy raises, the other
   // base as it was.
-  bool ExportClass(TActiveDynObjectClass* cls, TtqlBase& other, Prompter* prompter);
+  bool ExportClass(TActiveDynObjectClass* cls, TtqlBase& other, UserNotice* prompter);
 
   // --- Package import (package_import.cpp) ---------------------------------------------------------
   // Copies the global constants and functions of the package into CCL under the package's name
