@@ -18,13 +18,6 @@ namespace {
 // A statement of a procedure (one or more lines, each ended by a line end).
 using Statement = std::string;
 
-// A text of the model as a comment of the generated code: a brace in it would end the comment.
-std::string Commented(const std::string& text) {
-  std::string out = "{ ";
-  for (char c : text) out += c == '}' ? ')' : c == '{' ? '(' : c;
-  return out + " }";
-}
-
 // Procedures of at most so many statements, units of at most so many procedures.
 class UnitWriter {
  public:
@@ -93,13 +86,16 @@ std::string Assignment(const Filler& fill, const FlatModel& model, int var, cons
 
 }  // namespace
 
-std::vector<OutputFile> EmitPascal(const Flattener& flat, const FlatModel& model, const EmitOptions& options) {
+std::vector<OutputFile> EmitPascal(const Flattener& flat, const FlatModel& model, const EmitOptions& options,
+                                   std::vector<Warning>& warnings) {
   // The chart engine's tables are not written yet: a model with a behaviour chart is refused rather
   // than simulated without its discrete behaviour.
   if (!model.charts.empty())
     Refuse(msg::UnsupportedConstruct, {"карта поведения", flat.SystemOf(model.charts.front().node).name});
   FunctionUnit functions(flat.Db(), flat, model);
-  Filler fill(flat, model, &functions);
+  RuntimeTables tables;
+  tables.warnings = &warnings;
+  Filler fill(flat, model, &functions, &tables);
   const std::string header = std::string("\n{$mode objfpc}{$H+}") + (options.checked ? "{$R+}{$Q+}" : "") + "\n";
   const std::string temps = TempDeclarations(flat.AllTemps());
   UnitWriter init("mdl_init", header, options, temps), eqs("mdl_eqs", header, options, temps);
@@ -184,6 +180,12 @@ std::vector<OutputFile> EmitPascal(const Flattener& flat, const FlatModel& model
   }
   const std::vector<std::string> eval = eqs.AddStatements("Eval", evaluate);
 
+  // --- The crossing functions of the relations the equations read ----------------------------------
+  // (filling one may locate more: a relation inside an operand of another)
+  std::string crossings;
+  for (std::size_t k = 0; k < tables.crossings.size(); ++k) crossings += fill.Crossing(static_cast<int>(k));
+  eqs.AddProcedure("procedure Crossings(var z, s: TRealVector);", crossings);
+
   std::vector<OutputFile> out;
   if (!functions.Empty()) {
     out.push_back({"mdl_func.pas", functions.Unit(header)});
@@ -240,12 +242,22 @@ std::vector<OutputFile> EmitPascal(const Flattener& flat, const FlatModel& model
     << "] of LongInt = (";
   if (blockSlots.empty()) d << "0";
   for (std::size_t k = 0; k < blockSlots.size(); ++k) d << (k ? ", " : "") << blockSlots[k];
-  d << ");\n\n";
+  d << ");\n";
   auto calls = [&](const std::string& name, const std::vector<std::string>& procs) {
     d << "procedure " << name << ";\nbegin\n";
     for (const std::string& p : procs) d << "  " << p << ";\n";
     d << "end;\n\n";
   };
+  d << "  RelationCount = " << tables.crossings.size() << ";\n  RelationTable: array[0.." << count(tables.crossings.size())
+    << "] of TRelationDesc = (\n";
+  if (tables.crossings.empty()) d << "    (Op: 0; Text: '')";
+  for (std::size_t k = 0; k < tables.crossings.size(); ++k) {
+    const RuntimeTables::Crossing& c = tables.crossings[k];
+    const FlatNode& n = model.nodes[static_cast<std::size_t>(c.node)];
+    d << (k ? ",\n" : "") << "    (Op: " << static_cast<int>(fill.CrossingOp(static_cast<int>(k)))
+      << "; Text: " << Quoted((n.path.empty() ? "" : n.path + ": ") + c.relation->text) << ")";
+  }
+  d << ");\n\n";
   calls("InitParameters", initP);
   calls("InitVariables", initV);
   calls("Evaluate", eval);
@@ -256,13 +268,14 @@ std::vector<OutputFile> EmitPascal(const Flattener& flat, const FlatModel& model
     << "  SetVarTable(D, VarTable, VarCount);\n  SetStateTable(D, StateTable, StateCount);\n"
     << "  SetBlockTable(D, BlockTable, BlockCount, BlockSlotTable, BlockSlotCount);\n"
     << "  D.InitParameters := @InitParameters;\n  D.InitVariables := @InitVariables;\n  D.Evaluate := @Evaluate;\n"
+    << "  SetRelationTable(D, RelationTable, RelationCount);\n  D.Crossings := @Crossings;\n"
     << "end;\n\nend.\n";
   out.push_back({"mdl_desc.pas", d.str()});
   out.push_back({"model.dpr", "program model;\n" + header + "\nuses\n  tqrt_run, mdl_desc;\n\nbegin\n  TqrtMain(@ModelDescription);\nend.\n"});
   return out;
 }
 
-std::string Listing(const Flattener& flat, const FlatModel& model) {
+std::string Listing(const Flattener& flat, const FlatModel& model, const std::vector<Warning>& warnings) {
   std::ostringstream o;
   o << "model " << flat.ProjectName() << "\n\nnodes\n";
   for (const FlatNode& n : model.nodes) {
@@ -300,9 +313,9 @@ std::string Listing(const Flattener& flat, const FlatModel& model) {
     for (int e : b.Equations())
       o << "      " << model.nodes[model.equations[e].node].Display() << ": " << model.equations[e].text << "\n";
   }
-  if (!flat.Warnings().empty()) {
+  if (!warnings.empty()) {
     o << "\nwarnings\n";
-    for (const Warning& w : flat.Warnings()) o << "  " << w.where << ": " << w.message << "\n";
+    for (const Warning& w : warnings) o << "  " << w.where << ": " << w.message << "\n";
   }
   return o.str();
 }
