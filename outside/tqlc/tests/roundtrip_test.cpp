@@ -3,8 +3,13 @@
 // package of classes; every class is compared.
 #include "tqlc_fixture.h"
 
+#include <filesystem>
+#include <regex>
+
 #include <tq/model/ide_var.h>
 #include <tq/translate/alg_function.h>
+
+#include "base_dump.h"
 
 namespace tq::tqlc::testing {
 namespace {
@@ -20,7 +25,44 @@ std::string Package(const Row& row) {
   return text + "end rt;\n";
 }
 
-class RoundTrip : public TqlcTest {};
+class RoundTrip : public TqlcTest {
+ protected:
+  // The package text of a text compiled (strictly or not) and the dump of its base.
+  std::pair<std::string, std::string> Through(const std::string& text, bool strict) {
+    const std::smatch name = [&] {
+      std::smatch m;
+      std::regex_search(text, m, std::regex("package (\\w+) is"));
+      return m;
+    }();
+    if (!Build(text, strict)) return {};
+    return {PackageWritten(name[1]), DumpBase(*db)};
+  }
+};
+
+// The ids the writer puts into the default names of unnamed states and transitions differ from
+// base to base.
+std::string WithoutIds(const std::string& text) {
+  return std::regex_replace(text, std::regex("(_State_|_Switchpoint_|_Tran_)-?[0-9]+"), "$1N");
+}
+
+// Text first: each reference model is compiled as a person wrote it, written, compiled again
+// strictly and written again: the second text is the first and the two bases hold the same facts.
+TEST_F(RoundTrip, ReferenceModelsReachAFixedPoint) {
+  int models = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(TQ_MODELS_DIR)) {
+    const std::string file = (entry.path() / "model.tql").string();
+    if (!std::filesystem::exists(file)) continue;
+    SCOPED_TRACE(entry.path().filename().string());
+    ++models;
+    const auto [t1, dump1] = Through(tq::testing::TempDir::Read(file), false);
+    ASSERT_FALSE(t1.empty());
+    const auto [t2, dump2] = Through(t1, true);
+    EXPECT_EQ(WithoutIds(t2), WithoutIds(t1));
+    EXPECT_EQ(dump2, dump1);
+    Close();
+  }
+  EXPECT_GE(models, 7);
+}
 
 TEST_F(RoundTrip, ClassesComeBackAsWritten) {
   const std::vector<Row> rows = {

@@ -13,6 +13,7 @@
 #include <tq/base/text_writer.h>
 #include <tq/lang/ambient.h>
 #include <tq/model/class_records.h>
+#include <tq/model/prj_varproc.h>
 #include <tq/model/project.h>
 #include <tq/outside/diagnostics.h>
 #include <tq/project/project_base.h>
@@ -20,6 +21,7 @@
 #include <tq/testing/temp_dir.h>
 #include <tq/tqlc/compiler.h>
 #include <tq/translate/class_scopes.h>
+#include <tq/translate/alg_function.h>
 #include <tq/translate/class_writer.h>
 
 namespace tq::tqlc::testing {
@@ -101,6 +103,45 @@ class TqlcTest : public ::testing::Test {
     return out;
   }
   std::string Written(const std::string& name) { return Written(ClassId(name)); }
+  // The whole base as a package text in the package writer's frame: the header's name, the
+  // constants, the functions, every class of the project, the model class and its instance.
+  std::string PackageWritten(const std::string& package) {
+    LanguageScope language("TQLKW", '"');
+    TprjVarProc project(db.get());
+    VarProcessorScope current(&project);
+    TStringsTextWriter w;
+    w.WriteLn("package " + package + " is");
+    if (!db->PrjH()->Name()->Value().empty()) w.WriteLn("-- " + db->PrjH()->Name()->Value());
+    w.Indent();
+    TideClassScopes scopes;
+    TideChartScopes charts;
+    const ClassWriterContext context{&scopes, WriterSettings{true, true}, nullptr, &charts};
+    for (std::int32_t p = 1; p <= db->CNL()->Count(); ++p) {
+      Owned<TtqlPhaseVar> c = db->FetchOwnedAs<TtqlPhaseVar>(db->CNL()->GetOIDAt(p));
+      c->WriteDecl(w, &w, c->Letter(7) == 'R' ? "private constant " : "constant ", context);
+    }
+    for (std::int32_t p = 1; p <= db->FPL()->Count(); ++p) {
+      TStrings lines = db->FetchOwnedAs<TideAlgFunction>(db->FPL()->GetOIDAt(p))->GetSourceText();
+      w.WriteLines(&lines);
+    }
+    std::vector<TOID> classes;
+    for (std::int32_t p = 1; p <= db->CL()->Count(); ++p) classes.push_back(db->CL()->GetOIDAt(p));
+    const TOID model = db->PrjH()->ModelClass()->GetTarget();
+    if (OidIsAssigned(model)) classes.push_back(model);
+    for (TOID id : classes) {
+      w.NewLine();
+      WriteClassText(db.get(), id, w, context);
+    }
+    if (OidIsAssigned(model)) {
+      w.NewLine();
+      WriteInstance(*db->PrjH()->RootInstance(), w, &w, context);
+    }
+    w.Unindent();
+    w.WriteLn("end " + package + ";");
+    std::string out;
+    for (const std::string& line : w.Lines()) out += line + "\n";
+    return out;
+  }
   // The element of a list at a 1-based position.
   template <class T>
   Owned<T> At(d_List* list, std::int32_t position) {
