@@ -153,6 +153,9 @@ TEST_F(WriterChartTest, StateBodiesActivityAndActionBlocks) {
     Statements(cls, n.EntryActions(), "x := 1;");
     Statements(cls, n.ExitActions(), "x := 2;");
   });
+  // One line that ends in a comment: right after the brace the comment would take in the brace.
+  const TOID noted = State(cls, "Noted");
+  Change<TBChartNode>(noted, [&](TBChartNode& n) { Statements(cls, n.EntryActions(), "x := 1; -- set"); });
   EXPECT_EQ(Chart(),
             "    state S do B(k=1);\n"
             "    state One\n"
@@ -170,6 +173,11 @@ TEST_F(WriterChartTest, StateBodiesActivityAndActionBlocks) {
             "    state Both\n"
             "      entry actions {x:=1;}\n"
             "      exit  actions {x:=2;}\n"
+            "    ;\n"
+            "    state Noted\n"
+            "      entry actions {\n"
+            "        x:=1; --set\n"
+            "      }\n"
             "    ;\n");
 }
 

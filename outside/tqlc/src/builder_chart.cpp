@@ -44,6 +44,33 @@ bool IsDefaultTransitionName(std::string_view name, char kind) {
   return kind == 'I' ? name == "_InitTran" : NumberAfter(name, "_Tran_");
 }
 
+namespace {
+
+void CopyLayout(const TBChartNode& from, TBChartNode& to) {
+  const TNodeEdInf& a = *from.Layout();
+  TNodeEdInf& b = *to.Layout();
+  b.SetX(a.X());
+  b.SetY(a.Y());
+  b.SetHeight(a.Height());
+  b.SetWidth(a.Width());
+  b.SetNoteLeft(a.NoteLeft());
+  b.SetNoteTop(a.NoteTop());
+  b.SetNoteWidth(a.NoteWidth());
+  b.SetNoteHeight(a.NoteHeight());
+  to.SetX(from.X());
+  to.SetY(from.Y());
+}
+
+bool SameLayout(const TBChartNode& x, const TBChartNode& y) {
+  const TNodeEdInf& a = *x.Layout();
+  const TNodeEdInf& b = *y.Layout();
+  return a.X() == b.X() && a.Y() == b.Y() && a.Height() == b.Height() && a.Width() == b.Width() &&
+         a.NoteLeft() == b.NoteLeft() && a.NoteTop() == b.NoteTop() && a.NoteWidth() == b.NoteWidth() &&
+         a.NoteHeight() == b.NoteHeight() && x.X() == y.X() && x.Y() == y.Y();
+}
+
+}  // namespace
+
 }  // namespace chart
 
 void Builder::ParseActions(TideBehavVarProc& scope, d_List* list, Span part) {
@@ -82,6 +109,7 @@ void Builder::ChartStates(int index) {
   for (const StateText& s : text.states) {
     if (report_.Full()) return;
     Owned<TBChartNode> node = MakeOwned<TBChartNode>(&db_);
+    Owned<TBChartNode> overridden;
     std::int32_t bits = 0;
     std::string kind;
     if (s.kind != 'O' || !s.override) kind += s.kind;
@@ -93,8 +121,10 @@ void Builder::ChartStates(int index) {
         node->Reference()->SetTarget(inherited);
         // The override keeps the inherited state's name; one without a name is named as the writer
         // names it, so that the text can name the state it overrides.
-        Owned<TBChartNode> overridden = FetchSchemaAs<TBChartNode>(&db_, inherited);
+        overridden = FetchSchemaAs<TBChartNode>(&db_, inherited);
         node->SetNameText(StateName(*overridden));
+        // Where no pragma says otherwise the override keeps the inherited state's layout.
+        chart::CopyLayout(*overridden, *node);
         bits = s.hasActivity ? chart::kActivityBit : 0;
         if (s.entryActions) bits |= chart::kEntryBit;
         if (s.exitActions) bits |= chart::kExitBit;
@@ -117,7 +147,6 @@ void Builder::ChartStates(int index) {
     }
     for (const Pragma& p : c.text->pragmas) {
       if (p.kind != PragmaKind::State || p.target.text != s.name.text) continue;
-      bits |= chart::kLayoutBit;
       TNodeEdInf& l = *node->Layout();
       if (p.part == PragmaPart::Rectangle) {
         l.SetX(static_cast<std::int16_t>(p.left));
@@ -134,8 +163,13 @@ void Builder::ChartStates(int index) {
         l.SetNoteHeight(static_cast<std::int16_t>(p.height));
       }
     }
-    // An override that names none of its parts makes its layout its own, as a fresh one does.
-    if (overriding) node->SetAttribute(bits != 0 ? bits : chart::kLayoutBit);
+    // An override whose layout is not the inherited state's keeps its own (the text says no more
+    // than where it is); one that names none of its parts makes its layout its own, as a fresh one
+    // does.
+    if (overriding) {
+      if (!chart::SameLayout(*overridden, *node)) bits |= chart::kLayoutBit;
+      node->SetAttribute(bits != 0 ? bits : chart::kLayoutBit);
+    }
     if (s.hasActivity) {
       const ClassTarget of = ResolveClass(s.activityClass, index, false);
       if (of.kind == ClassTarget::Library) Fail(s.activityClass.at, Message(msg::NotYetBuilt, {"классы библиотек"}));

@@ -27,6 +27,26 @@ namespace {
 constexpr std::int32_t kOverrideBit = 0x4;
 constexpr int kSignalType = 11;
 
+void CopyLayout(const TDevInst& from, TDevInst& to) {
+  const TDevClassEdInf& a = *from.Layout();
+  TDevClassEdInf& b = *to.Layout();
+  b.SetTop(a.Top());
+  b.SetLeft(a.Left());
+  b.SetHeight(a.Height());
+  b.SetWidth(a.Width());
+  b.SetIconX(a.IconX());
+  b.SetIconY(a.IconY());
+  to.SetX(from.X());
+  to.SetY(from.Y());
+}
+
+bool SameLayout(const TDevInst& x, const TDevInst& y) {
+  const TDevClassEdInf& a = *x.Layout();
+  const TDevClassEdInf& b = *y.Layout();
+  return a.Top() == b.Top() && a.Left() == b.Left() && a.Height() == b.Height() && a.Width() == b.Width() &&
+         a.IconX() == b.IconX() && a.IconY() == b.IconY() && x.X() == y.X() && x.Y() == y.Y();
+}
+
 }  // namespace
 
 void Builder::Structure(int index) {
@@ -72,12 +92,17 @@ TOID Builder::MakeInstance(int index, const Instance& text) {
   } else if (!c.scope->CheckNewIdentifier(inst.get())) {
     Fail(text.name.at, c.scope->Message());
   }
-  // Where no pragma says otherwise the instance's icon sits where its class's does.
-  if (of.kind == ClassTarget::Text)
+  if (OidIsAssigned(inherited)) {
+    // Where no pragma says otherwise a redefining instance keeps the inherited one's layout.
+    Owned<TDevInst> from = FetchSchemaAs<TDevInst>(&db_, inherited);
+    CopyLayout(*from, *inst);
+  } else if (of.kind == ClassTarget::Text) {
+    // Where no pragma says otherwise the instance's icon sits where its class's does.
     if (const TDevClassEdInf* block = classes_[static_cast<std::size_t>(of.index)].cls->EdInf()) {
       inst->Layout()->SetIconX(block->IconX());
       inst->Layout()->SetIconY(block->IconY());
     }
+  }
   inst->Insert();
   c.cls->Structure()->Instances()->Append(inst.get());
   c.made.push_back({inst->Oid(), of, &text});
@@ -166,8 +191,6 @@ void Builder::InstancePragmas(int index) {
         inst->Layout()->SetIconX(static_cast<std::int16_t>(p.x));
         inst->Layout()->SetIconY(static_cast<std::int16_t>(p.y));
       }
-      // An override with a layout of its own.
-      if (OidIsAssigned(inst->Reference()->GetTarget())) inst->SetAttribute(inst->Attribute() | kOverrideBit);
       continue;
     }
     if ((p.kind != PragmaKind::Input && p.kind != PragmaKind::Output) || p.target.text.find('.') == std::string::npos)
@@ -202,7 +225,15 @@ void Builder::InstancePragmas(int index) {
     }
     PlacePort(*record, p);
   }
-  for (auto& [name, inst] : touched) inst->Update();
+  for (auto& [name, inst] : touched) {
+    // A redefining instance whose layout is not the inherited one's keeps its own: the text says
+    // no more than where it is.
+    if (const TOID id = inst->Reference()->GetTarget(); OidIsAssigned(id)) {
+      Owned<TDevInst> from = FetchSchemaAs<TDevInst>(&db_, id);
+      if (!SameLayout(*from, *inst)) inst->SetAttribute(inst->Attribute() | kOverrideBit);
+    }
+    inst->Update();
+  }
 }
 
 void Builder::Links(int index) {

@@ -1,15 +1,12 @@
 // Texts as the class writer writes them, compiled strictly and written back by the class writer:
 // the same text (a fixed point), for every construct the compiler builds so far. Each row is a
 // package of classes; every class is compared.
-#include "tqlc_fixture.h"
+#include "roundtrip_fixture.h"
 
 #include <filesystem>
-#include <regex>
 
 #include <tq/model/ide_var.h>
 #include <tq/translate/alg_function.h>
-
-#include "base_dump.h"
 
 namespace tq::tqlc::testing {
 namespace {
@@ -25,25 +22,7 @@ std::string Package(const Row& row) {
   return text + "end rt;\n";
 }
 
-class RoundTrip : public TqlcTest {
- protected:
-  // The package text of a text compiled (strictly or not) and the dump of its base.
-  std::pair<std::string, std::string> Through(const std::string& text, bool strict) {
-    const std::smatch name = [&] {
-      std::smatch m;
-      std::regex_search(text, m, std::regex("package (\\w+) is"));
-      return m;
-    }();
-    if (!Build(text, strict)) return {};
-    return {PackageWritten(name[1]), DumpBase(*db)};
-  }
-};
-
-// The ids the writer puts into the default names of unnamed states and transitions differ from
-// base to base.
-std::string WithoutIds(const std::string& text) {
-  return std::regex_replace(text, std::regex("(_State_|_Switchpoint_|_Tran_)-?[0-9]+"), "$1N");
-}
+class RoundTrip : public RoundTripTest {};
 
 // Text first: each reference model is compiled as a person wrote it, written, compiled again
 // strictly and written again: the second text is the first and the two bases hold the same facts.
