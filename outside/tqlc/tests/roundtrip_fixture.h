@@ -1,7 +1,6 @@
 #pragma once
 // The round trips through the text: a text compiled, its base written back by the class writers in
 // the package frame, and the base's canonical dump.
-#include <regex>
 #include <string>
 #include <utility>
 
@@ -15,17 +14,24 @@ class RoundTripTest : public TqlcTest {
   // The package text of a text compiled (strictly or not) and the dump of its base; empty when the
   // text does not compile.
   std::pair<std::string, std::string> Through(const std::string& text, bool strict) {
-    std::smatch name;
-    std::regex_search(text, name, std::regex("package (\\w+) is"));
+    const std::size_t from = text.find("package ") + 8;
+    const std::string name = text.substr(from, text.find(' ', from) - from);
     if (!Build(text, strict)) return {};
-    return {PackageWritten(name[1]), DumpBase(*db)};
+    return {PackageWritten(name), DumpBase(*db)};
   }
 };
 
 // The ids the writer puts into the default names of unnamed states and transitions differ from
 // base to base.
-inline std::string WithoutIds(const std::string& text) {
-  return std::regex_replace(text, std::regex("(_State_|_Switchpoint_|_Tran_)-?[0-9]+"), "$1N");
+inline std::string WithoutIds(std::string text) {
+  for (const std::string prefix : {"_State_", "_Switchpoint_", "_Tran_"})
+    for (std::size_t at = text.find(prefix); at != std::string::npos; at = text.find(prefix, at + 1)) {
+      std::size_t end = at + prefix.size();
+      if (end < text.size() && text[end] == '-') ++end;
+      while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+      text.replace(at + prefix.size(), end - at - prefix.size(), "N");
+    }
+  return text;
 }
 
 }  // namespace tq::tqlc::testing
