@@ -2,21 +2,12 @@
 
 #include <locale>
 
+#include <tq/base/checked.h>
 #include <tq/base/database.h>
 #include <tq/base/exceptions.h>
 #include <tq/project/editor_desk.h>
 
 namespace tq {
-
-namespace {
-
-std::int32_t Add(std::int32_t a, std::int32_t b) {
-  std::int32_t sum = 0;
-  if (__builtin_add_overflow(a, b, &sum)) throw Exception("Integer overflow");
-  return sum;
-}
-
-}  // namespace
 
 EditorWindowCore::EditorWindowCore(EditorDesk& desk) : desk_(desk), id_(desk.Enter(this)) {
   startsMaximised_ = desk_.Settings().WinMax();
@@ -96,8 +87,8 @@ void EditorWindowCore::AlignSelection(int horizontal, int vertical) {
   auto target = [](int mode, std::int32_t start, std::int32_t size) -> std::int32_t {
     switch (mode) {
       case 1: return start;
-      case 2: return Add(start, size / 2);
-      case 3: return Add(start, size);
+      case 2: return CheckedAdd(start, size / 2);
+      case 3: return CheckedAdd(start, size);
       case 4: return size;
       default: return 0;
     }

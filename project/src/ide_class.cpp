@@ -21,6 +21,7 @@
 
 #include <tq/model/element_ids.h>
 
+#include "chart_nodes.h"
 #include "stored_class.h"
 
 namespace tq {
@@ -434,23 +435,9 @@ Owned<TideADOClass> TideADOClass::NewClassWithChart(d_Database* db, bool hybrid)
   if (!hybrid) return cls;
   cls->SetHybrid(true);
   TBehavChart& chart = *cls->Chart();
-  auto node = [&](const char* name, const char* kind, int left, int width, int labelY) {
-    Owned<TBChartNode> n = MakeOwned<TBChartNode>(db);
-    n->SetNameText(name);
-    n->SetKindCode(kind);
-    n->SetX(0);
-    n->SetY(static_cast<std::int16_t>(labelY));
-    n->Layout()->SetX(static_cast<std::int16_t>(left));
-    n->Layout()->SetY(40);
-    n->Layout()->SetHeight(20);
-    n->Layout()->SetWidth(static_cast<std::int16_t>(width));
-    n->Insert();
-    chart.NL()->Append(n.get());
-    return n;
-  };
-  Owned<TBChartNode> initial = node("", "I", 20, 20, 0);
+  Owned<TBChartNode> initial = AppendChartNode(chart, "", "I", {20, 40, 20, 20, 0, 0});
   chart.InitialNode()->SetTarget(initial->Oid());
-  Owned<TBChartNode> state = node("S1", "O", 80, 40, -15);
+  Owned<TBChartNode> state = AppendChartNode(chart, "S1", "O", {80, 40, 20, 40, 0, -15});
   chartServices().NewModelTransition(chart, *initial, *state);
   cls->Update();
   return cls;

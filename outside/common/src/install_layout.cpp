@@ -48,16 +48,7 @@ InstallLayout InstallLayout::ForThisProgram() { return ForProgram(ThisProgramPat
 
 std::string InstallLayout::Path(InstallPlace place) const {
   if (!Known()) return {};
-  std::string path = dir_;
-  std::string_view rest = RelativePath(place);
-  while (!rest.empty()) {
-    const std::size_t slash = rest.find('/');
-    const std::string_view part = rest.substr(0, slash);
-    const std::string found = FindFileNoCase(path, part);
-    path = found.empty() ? JoinPath(path, part) : found;
-    rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
-  }
-  return path;
+  return ResolvePathNoCase(dir_, RelativePath(place));
 }
 
 }  // namespace tq::outside

@@ -10,6 +10,11 @@ namespace tq {
 // A window of the environment, known by a number; an editor window's number also owns its undo
 // steps in the base.
 using WindowId = std::int64_t;
+// Window numbers start here, so that none is 0 (no window) or one of the small numbers that outside
+// programs put in the parameters of their messages.
+inline constexpr WindowId FirstWindowId = 1000;
+// A number no window of the program had before in this run; every window is numbered from here.
+WindowId NewWindowId();
 
 // The messages the editor windows post: to themselves, to reload what they show; to the main
 // window, to apply the command states to its buttons and menu items.
