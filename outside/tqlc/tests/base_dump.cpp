@@ -164,14 +164,14 @@ class Dumper {
       for (const auto& [list, kind] : lists)
         for (TOID v : ElementIds(list)) Variable(kind, path, v);
       for (TOID f : ElementIds(c->Functions())) Function(path, f, c.get());
-      Structure(*c, path);
+      Structure(*c);
     }
     if (c->Letter(1) != 'H') Equations(*c, path, scopes);
     Chart(*c, path);
     for (TOID local : ElementIds(c->LocalClasses())) Class(local);
   }
 
-  void Structure(TActiveDynObjectClass& c, const std::string& path) {
+  void Structure(TActiveDynObjectClass& c) {
     for (TOID i : ElementIds(c.Structure()->Instances())) {
       Owned<TDevInst> inst = db_.FetchOwnedAs<TDevInst>(i);
       const TDevClassEdInf& l = *inst->Layout();
