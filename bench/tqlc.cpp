@@ -107,14 +107,23 @@ const Package& PackageOf(int n) {
   return it->second;
 }
 
+// A scratch installation with its template and the package's text written beside it.
+struct Installation {
+  explicit Installation(const Package& package) : folder("tqbench-tqlc") {
+    std::filesystem::create_directories(folder.dir + "/inst/Lib");
+    WriteProjectTemplate(folder.dir + "/inst/Lib/new.tqb");
+    std::ofstream(text, std::ios::binary) << package.text;
+  }
+  bench::ScratchFolder folder;
+  const std::string text = folder.dir + "/big.tql";
+  const outside::InstallLayout install{folder.dir + "/inst"};
+};
+
 void BM_TextCompiler(benchmark::State& state) {
   const Package& package = PackageOf(static_cast<int>(state.range(0)));
-  bench::ScratchFolder folder("tqbench-tqlc");
-  std::filesystem::create_directories(folder.dir + "/inst/Lib");
-  WriteProjectTemplate(folder.dir + "/inst/Lib/new.tqb");
-  const std::string text = folder.dir + "/big.tql";
-  std::ofstream(text, std::ios::binary) << package.text;
-  const outside::InstallLayout install(folder.dir + "/inst");
+  const Installation at(package);
+  const std::string& text = at.text;
+  const outside::InstallLayout& install = at.install;
   for (auto _ : state) {
     outside::DiagnosticList list;
     if (tqlc::Compile(tqlc::CompileRequest{text, "", true, false}, install, list) != 0) {
@@ -170,14 +179,10 @@ void BM_ParsersAlone(benchmark::State& state) {
 // environment checks before a build. The compiler's run is the parsers, these checks and its own
 // passes.
 void BM_ClassChecksAlone(benchmark::State& state) {
-  const Package& package = PackageOf(static_cast<int>(state.range(0)));
-  bench::ScratchFolder folder("tqbench-tqlc-checks");
-  std::filesystem::create_directories(folder.dir + "/inst/Lib");
-  WriteProjectTemplate(folder.dir + "/inst/Lib/new.tqb");
-  const std::string text = folder.dir + "/big.tql";
-  std::ofstream(text, std::ios::binary) << package.text;
+  const Installation at(PackageOf(static_cast<int>(state.range(0))));
+  const std::string& text = at.text;
   outside::DiagnosticList list;
-  if (tqlc::Compile(tqlc::CompileRequest{text, "", true, false}, outside::InstallLayout(folder.dir + "/inst"), list) != 0) {
+  if (tqlc::Compile(tqlc::CompileRequest{text, "", true, false}, at.install, list) != 0) {
     state.SkipWithError(list.Text().c_str());
     return;
   }

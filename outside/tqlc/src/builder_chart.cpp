@@ -157,10 +157,7 @@ void Builder::ChartStates(int index) {
         node->SetX(static_cast<std::int16_t>(p.x));
         node->SetY(static_cast<std::int16_t>(p.y));
       } else {
-        l.SetNoteLeft(static_cast<std::int16_t>(p.left));
-        l.SetNoteTop(static_cast<std::int16_t>(p.top));
-        l.SetNoteWidth(static_cast<std::int16_t>(p.width));
-        l.SetNoteHeight(static_cast<std::int16_t>(p.height));
+        chart::SetFootnote(l, p);
       }
     }
     // An override whose layout is not the inherited state's keeps its own (the text says no more

@@ -158,10 +158,7 @@ void Builder::ChartTransitions(int index) {
         line->Insert();
         l.SetPolylineOid(line->Oid());
       } else {
-        l.SetNoteLeft(static_cast<std::int16_t>(p.left));
-        l.SetNoteTop(static_cast<std::int16_t>(p.top));
-        l.SetNoteWidth(static_cast<std::int16_t>(p.width));
-        l.SetNoteHeight(static_cast<std::int16_t>(p.height));
+        chart::SetFootnote(l, p);
       }
     }
     if (overridden) tr->SetAttribute(bits != 0 ? bits : chart::kLayoutBit);

@@ -1,9 +1,11 @@
 #pragma once
 // What the text of a behaviour chart implies for its stored states and transitions: the default
-// names the class writer gives elements without a name, and the bits of an override telling which
-// parts it makes its own.
+// names the class writer gives elements without a name, the bits of an override telling which parts
+// it makes its own, and the footnotes pragmas give.
 #include <cstdint>
 #include <string_view>
+
+#include <tq/tqlc/skeleton.h>
 
 namespace tq::tqlc::chart {
 
@@ -22,5 +24,14 @@ inline constexpr std::int32_t kActionsBit = 128;
 bool IsDefaultStateName(std::string_view name, char kind);
 // The same for a transition whose first kind letter is given.
 bool IsDefaultTransitionName(std::string_view name, char kind);
+
+// The footnote rectangle of a state's or transition's layout record as a pragma gives it.
+template <class Layout>
+void SetFootnote(Layout& l, const Pragma& p) {
+  l.SetNoteLeft(static_cast<std::int16_t>(p.left));
+  l.SetNoteTop(static_cast<std::int16_t>(p.top));
+  l.SetNoteWidth(static_cast<std::int16_t>(p.width));
+  l.SetNoteHeight(static_cast<std::int16_t>(p.height));
+}
 
 }  // namespace tq::tqlc::chart

@@ -119,6 +119,16 @@ class Generator {
       if (Chance(25)) Declaration(1, "parameter " + k + ";");
   }
 
+  // A local continuous class with one parameter and no equations.
+  void LocalClass(const std::string& name, const std::string& param) {
+    L(1, "local continuous class " + name + " is");
+    L(2, "parameter " + param + ": double := 1;");
+    L(2, "equations {");
+    L(3, "unknown ;");
+    L(2, "};");
+    L(1, "end " + name + ";");
+  }
+
   void ElementaryClass(bool subclass) {
     Elementary e;
     const std::string s = std::to_string(++classes_);
@@ -155,12 +165,7 @@ class Generator {
     }
     if (Chance(25)) {
       // A local class of a class that is not hybrid.
-      L(1, "local continuous class Aux" + s + " is");
-      L(2, "parameter a" + s + ": double := 1;");
-      L(2, "equations {");
-      L(3, "unknown ;");
-      L(2, "};");
-      L(1, "end Aux" + s + ";");
+      LocalClass("Aux" + s, "a" + s);
     }
     L(1, "equations {");
     if (Chance(40)) L(2, "-- the motion");
@@ -244,14 +249,7 @@ class Generator {
     if (Chance(50)) L(2, "pragma link(" + k.link + ") line [(1,2),(3," + Int(-9, 9) + ")];");
     L(1, "link Link_" + s + " from " + k.instance + "." + first.output + " to " + b + "." + second.input + ";");
     L(1, "link M" + s + " from " + b + "." + second.output + " to " + out + ";");
-    if (local) {
-      L(1, "local continuous class Part" + s + " is");
-      L(2, "parameter q" + s + ": double := 1;");
-      L(2, "equations {");
-      L(3, "unknown ;");
-      L(2, "};");
-      L(1, "end Part" + s + ";");
-    }
+    if (local) LocalClass("Part" + s, "q" + s);
     L(1, "equations {");
     if (own) {
       L(2, "r" + s + " = " + k.instance + "." + first.output + " + " + g + ";");
