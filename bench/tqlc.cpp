@@ -110,13 +110,13 @@ const Package& PackageOf(int n) {
 // A scratch installation with its template and the package's text written beside it.
 struct Installation {
   explicit Installation(const Package& package) : folder("tqbench-tqlc") {
-    std::filesystem::create_directories(folder.dir + "/inst/Lib");
-    WriteProjectTemplate(folder.dir + "/inst/Lib/new.tqb");
+    std::filesystem::create_directories(folder.path() + "/inst/Lib");
+    WriteProjectTemplate(folder.path() + "/inst/Lib/new.tqb");
     std::ofstream(text, std::ios::binary) << package.text;
   }
   bench::ScratchFolder folder;
-  const std::string text = folder.dir + "/big.tql";
-  const outside::InstallLayout install{folder.dir + "/inst"};
+  const std::string text = folder.path() + "/big.tql";
+  const outside::InstallLayout install{folder.path() + "/inst"};
 };
 
 void BM_TextCompiler(benchmark::State& state) {
