@@ -10,6 +10,7 @@
 #include <tq/model/prj_varproc.h>
 #include <tq/model/project.h>
 #include <tq/tqlc/messages.h>
+#include <tq/translate/equation_section.h>
 
 #include "declaration_scope.h"
 
@@ -275,8 +276,8 @@ void Builder::ClassPragmas(int index) {
         c.cls->SetIconOid(icon->Oid());
         break;
       }
-      case PragmaPart::EquationsOverride: c.cls->SetAttribute(c.cls->Attribute() | 0x200); break;
-      case PragmaPart::UnknownsOverride: c.cls->SetAttribute(c.cls->Attribute() | 0x400); break;
+      case PragmaPart::EquationsOverride: c.cls->SetAttribute(c.cls->Attribute() | TideContinuous::EquationsOverrideBit); break;
+      case PragmaPart::UnknownsOverride: c.cls->SetAttribute(c.cls->Attribute() | TideContinuous::UnknownsOverrideBit); break;
       default: break;
     }
   }
