@@ -276,8 +276,12 @@ void Builder::ClassPragmas(int index) {
         c.cls->SetIconOid(icon->Oid());
         break;
       }
-      case PragmaPart::EquationsOverride: c.cls->SetAttribute(c.cls->Attribute() | TideContinuous::EquationsOverrideBit); break;
-      case PragmaPart::UnknownsOverride: c.cls->SetAttribute(c.cls->Attribute() | TideContinuous::UnknownsOverrideBit); break;
+      case PragmaPart::EquationsOverride:
+        c.cls->SetAttribute(c.cls->Attribute() | TideContinuous::EquationsOverrideBit);
+        break;
+      case PragmaPart::UnknownsOverride:
+        c.cls->SetAttribute(c.cls->Attribute() | TideContinuous::UnknownsOverrideBit);
+        break;
       default: break;
     }
   }
