@@ -16,6 +16,7 @@
 #include <tq/model/prj_varproc.h>
 #include <tq/model/project.h>
 #include <tq/outside/diagnostics.h>
+#include <tq/project/package_writer.h>
 #include <tq/project/project_base.h>
 #include <tq/testing/integrity.h>
 #include <tq/testing/temp_dir.h>
@@ -103,43 +104,15 @@ class TqlcTest : public ::testing::Test {
     return out;
   }
   std::string Written(const std::string& name) { return Written(ClassId(name)); }
-  // The whole base as a package text in the package writer's frame: the header's name, the
-  // constants, the functions, every class of the project, the model class and its instance.
+  // The whole base as the environment's package writer writes it for a rebuild: the package named
+  // as given, its lines ended by "\n".
   std::string PackageWritten(const std::string& package) {
     LanguageScope language("TQLKW", '"');
-    TprjVarProc project(db.get());
-    VarProcessorScope current(&project);
-    TStringsTextWriter w;
-    w.WriteLn("package " + package + " is");
-    if (!db->PrjH()->Name()->Value().empty()) w.WriteLn("-- " + db->PrjH()->Name()->Value());
-    w.Indent();
-    TideClassScopes scopes;
-    TideChartScopes charts;
-    const ClassWriterContext context{&scopes, WriterSettings{true, true}, nullptr, &charts};
-    for (std::int32_t p = 1; p <= db->CNL()->Count(); ++p) {
-      Owned<TtqlPhaseVar> c = db->FetchOwnedAs<TtqlPhaseVar>(db->CNL()->GetOIDAt(p));
-      c->WriteDecl(w, &w, c->Letter(7) == 'R' ? "private constant " : "constant ", context);
-    }
-    for (std::int32_t p = 1; p <= db->FPL()->Count(); ++p) {
-      TStrings lines = db->FetchOwnedAs<TideAlgFunction>(db->FPL()->GetOIDAt(p))->GetSourceText();
-      w.WriteLines(&lines);
-    }
-    std::vector<TOID> classes;
-    for (std::int32_t p = 1; p <= db->CL()->Count(); ++p) classes.push_back(db->CL()->GetOIDAt(p));
-    const TOID model = db->PrjH()->ModelClass()->GetTarget();
-    if (OidIsAssigned(model)) classes.push_back(model);
-    for (TOID id : classes) {
-      w.NewLine();
-      WriteClassText(db.get(), id, w, context);
-    }
-    if (OidIsAssigned(model)) {
-      w.NewLine();
-      WriteInstance(*db->PrjH()->RootInstance(), w, &w, context);
-    }
-    w.Unindent();
-    w.WriteLn("end " + package + ";");
-    std::string out;
-    for (const std::string& line : w.Lines()) out += line + "\n";
+    const std::string path = work / (package + ".written.tql");
+    TTQLGen gen(*db, path, WriterSettings{true, true}, package + ".tqb");
+    EXPECT_TRUE(gen.Generate());
+    std::string out = tq::testing::TempDir::Read(path);
+    std::erase(out, '\r');
     return out;
   }
   // The element of a list at a 1-based position.
