@@ -1,6 +1,6 @@
 #pragma once
-// The round trips through the text: a text compiled, its base written back by the class writers in
-// the package frame, and the base's canonical dump.
+// The round trips through the text: a text compiled, its base written back by the package writer as
+// the environment writes it for a rebuild, and the base's canonical dump.
 #include <string>
 #include <utility>
 

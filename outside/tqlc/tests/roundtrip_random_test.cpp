@@ -1,5 +1,5 @@
 // Base first: seeded random projects (compiled from random texts into the bases the round trip
-// starts from) written by the class writers, compiled strictly and written again: the two texts are
+// starts from) written by the package writer, compiled strictly and written again: the two texts are
 // the same, and so are the facts of the two bases. The seeds run in shards that the test runner
 // starts side by side.
 #include "random_project.h"
