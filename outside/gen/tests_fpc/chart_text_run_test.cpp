@@ -13,7 +13,7 @@
 namespace tq::testing {
 namespace {
 
-class ChartTextRun : public SimulationTest {
+class ChartTextRunBase : public SimulationTest {
  protected:
   // The reference model's text built into the fixture's base.
   void Compile(const std::string& model) {
@@ -30,6 +30,7 @@ class ChartTextRun : public SimulationTest {
   }
 };
 
+class ChartTextRun : public ChartTextRunBase {};
 TEST_F(ChartTextRun, ThermostatSwitchesAtTheCrossings) {
   ASSERT_NO_FATAL_FAILURE(Compile("thermostat"));
   ASSERT_TRUE(Build());
@@ -64,6 +65,80 @@ TEST_F(ChartTextRun, ThermostatSwitchesAtTheCrossings) {
       EXPECT_LE(row[T], 21 + 1e-6) << row[0];
     }
 }
+
+}  // namespace
+}  // namespace tq::testing
+
+namespace tq::testing {
+namespace {
+
+struct TextCase {
+  const char* model;
+  int status;
+  // A column of the last row and its value (none: "").
+  const char* column;
+  double last;
+  // The transitions the events file lists (-1: not counted), and the time of the first one after the
+  // initial transition (-1: none checked).
+  int transitions;
+  double first;
+  // A line of the log.
+  const char* logLine;
+};
+
+class ChartTextModels : public ChartTextRunBase, public ::testing::WithParamInterface<TextCase> {};
+
+TEST_P(ChartTextModels, RunAsTheirChartsSay) {
+  const TextCase& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(Compile(c.model));
+  ASSERT_TRUE(Build());
+  const int rc = Run({"[MODEL]", "StopTime=20", "OutputStep=1"});
+  const std::string log = TempDir::Read(dir / "project_model.log");
+  EXPECT_EQ(rc, c.status) << log;
+  EXPECT_NE(log.find(c.logLine), std::string::npos) << log;
+  int transitions = 0;
+  double first = -1;
+  for (const std::string& line : Lines(dir / "project_events.csv")) {
+    std::vector<std::string> f;
+    std::stringstream s(line);
+    for (std::string part; std::getline(s, part, ',');) f.push_back(part);
+    if (f.size() < 3 || f[0] == "time" || f[2].empty()) continue;
+    ++transitions;
+    if (f[2] != "_InitTran" && first < 0) first = std::stod(f[0]);
+  }
+  if (c.transitions >= 0) {
+    EXPECT_EQ(transitions, c.transitions);
+  }
+  if (c.first >= 0) {
+    EXPECT_NEAR(first, c.first, 1e-8);
+  }
+  if (*c.column != '\0') {
+    const Results r = ReadRun();
+    const int k = r.Column(c.column);
+    ASSERT_GE(k, 0) << c.column;
+    EXPECT_NEAR(r.rows.back()[k], c.last, 1e-9);
+  }
+}
+
+// The ball falls from 10 m: its first impact at sqrt(2 * 10 / 9.81); the impacts come faster until
+// they accumulate, which ends the run with its error.
+const double kImpact = std::sqrt(2 * 10 / 9.81);
+const char* const kZeno = "Накопление событий (поведение Зенона) при t = 12.8507";
+
+INSTANTIATE_TEST_SUITE_P(
+    References, ChartTextModels,
+    ::testing::Values(TextCase{"ball", 1, "", 0, -1, kImpact, kZeno},
+                      TextCase{"ball_selfloop", 1, "", 0, -1, kImpact, kZeno},
+                      TextCase{"ball_state_vars", 1, "", 0, -1, kImpact, kZeno},
+                      // seeded: the same tosses on every run
+                      TextCase{"coin", 0, "tails", 15, 61, 1, "События: 20"},
+                      TextCase{"final", 0, "time", 3, 2, 3, "Модель перешла в конечное состояние при t = 3"},
+                      TextCase{"nested", 0, "", 0, 4, 1, "переходы: 4"},
+                      TextCase{"saw", 0, "", 0, 11, 2, "События: 10"},
+                      TextCase{"switch3", 0, "chosen", 1, 2, 0, "переходы: 2"},
+                      // after 1 from A, after 0.5 from B: 13 periods of 1.5 before 20
+                      TextCase{"timer", 0, "count", 26, 27, 1, "События: 26"}),
+    [](const auto& info) { return std::string(info.param.model); });
 
 }  // namespace
 }  // namespace tq::testing
