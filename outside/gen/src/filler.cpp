@@ -90,7 +90,11 @@ std::string Filler::One(int node, const Ref& r, const std::map<TOID, std::string
     case Ref::Part::Base: return std::to_string(v.slot);
     case Ref::Part::Rows: return std::to_string(v.rows);
     case Ref::Part::Cols: return std::to_string(v.cols);
-    case Ref::Part::Input: Refuse(msg::UnsupportedFunction, {"INPUTVAR"});
+    case Ref::Part::Input:
+      // the arguments of the runtime's InputVar: the slot array, the slot, the name its values go by
+      if (v.array || v.kind == SlotKind::Str) Refuse(msg::UnsupportedConstruct, {"INPUTVAR", model_.vars[var].name});
+      return std::to_string(static_cast<int>(v.kind)) + ", " + std::to_string(v.slot) + ", " +
+             Quoted(model_.vars[var].name);
     case Ref::Part::Slot: break;
   }
   if (r.row == 0) {

@@ -120,6 +120,20 @@ TEST_P(ChartTextModels, RunAsTheirChartsSay) {
   }
 }
 
+// INPUTVAR in actions: each call takes the next value the settings list for the variable; with none
+// left the variable keeps its value.
+TEST_F(ChartTextRun, InputVarTakesTheSettingsValuesInTurn) {
+  ASSERT_NO_FATAL_FAILURE(Compile("input"));
+  ASSERT_TRUE(Build());
+  ASSERT_EQ(Run({"[MODEL]", "StopTime=3", "OutputStep=0.5", "[INPUTVAR]", "In1=k : 7"}), 0)
+      << TempDir::Read(dir / "project_model.log");
+  const Results r = ReadRun();
+  ASSERT_GE(r.Column("k"), 0);
+  EXPECT_EQ(r.At("k", 0.5), 0);
+  EXPECT_EQ(r.At("k", 1.5), 7);
+  EXPECT_EQ(r.rows.back()[r.Column("k")], 7);
+}
+
 // The ball falls from 10 m: its first impact at sqrt(2 * 10 / 9.81); the impacts come faster until
 // they accumulate, which ends the run with its error.
 const double kImpact = std::sqrt(2 * 10 / 9.81);
