@@ -58,7 +58,7 @@ class UnitWriter {
     for (std::size_t k = 0; k < units_.size(); ++k) {
       const std::string name = prefix_ + std::to_string(k + 1);
       out.push_back({name + ".pas", "unit " + name + ";\n" + header_ + "\ninterface\n\nuses\n  tqrt_base;\n\n" +
-                                        units_[k].interface + "\nimplementation\n\nuses\n  tqrt_math, tqrt_mat, tqrt_run" +
+                                        units_[k].interface + "\nimplementation\n\nuses\n  tqrt_math, tqrt_mat, tqrt_chart, tqrt_run" +
                                         (withFunctions_ ? ", mdl_func" : "") + ";\n\n" +
                                         units_[k].implementation + "end.\n"});
     }

@@ -70,7 +70,9 @@ std::string Filler::One(int node, const Ref& r, const std::map<TOID, std::string
       return functions_->NameOf(r.variable, node);
     case Ref::Kind::Time: return "SimTime";
     case Ref::Kind::LocalTime:
-      if (r.row != 0) Refuse(msg::UnsupportedFunction, {"LOCALTIME"});
+      // in a chart: the time since the chart's state was entered
+      if (r.row != 0 && model_.nodes[static_cast<std::size_t>(node)].chart >= 0)
+        return "LocalTimeOf(" + std::to_string(model_.nodes[static_cast<std::size_t>(node)].chart) + ")";
       return "(SimTime - SimStart)";
     case Ref::Kind::Relation: return RelationCode(node, r, locals);
     case Ref::Kind::Delay: Refuse(msg::UnsupportedFunction, {"DELAY"});

@@ -148,6 +148,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{"coin", 0, "tails", 15, 61, 1, "События: 20"},
                       TextCase{"final", 0, "time", 3, 2, 3, "Модель перешла в конечное состояние при t = 3"},
                       TextCase{"nested", 0, "", 0, 4, 1, "переходы: 4"},
+                      // LOCALTIME 1.5 after entering A, 2.25 after entering B: 10 switches before 20
+                      TextCase{"localtime", 0, "count", 10, 11, 1.5, "переходы: 11"},
                       TextCase{"saw", 0, "", 0, 11, 2, "События: 10"},
                       TextCase{"switch3", 0, "chosen", 1, 2, 0, "переходы: 2"},
                       // after 1 from A, after 0.5 from B: 13 periods of 1.5 before 20
