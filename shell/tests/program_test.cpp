@@ -17,46 +17,6 @@
 namespace tq::testing {
 namespace {
 
-TEST(Program, StartsAndKeepsThePersonsConfiguration) {
-  TempDir home("tq-program");
-  const char* before = std::getenv("XDG_CONFIG_HOME");
-  const std::string kept = before != nullptr ? before : "";
-  setenv("XDG_CONFIG_HOME", home.path().c_str(), 1);
-  QtProcessRunner runner;
-  const ExecResult first = runner.ExecAndWait(TQ_IDE_PROGRAM, {}, home.path());
-  const std::string file = home / "TqWendor/TqWendor4.conf";
-  const bool written = std::filesystem::exists(file);
-  const ExecResult second = runner.ExecAndWait(TQ_IDE_PROGRAM, {}, home.path());
-  setenv("XDG_CONFIG_HOME", kept.c_str(), 1);
-
-  ASSERT_TRUE(first.started);
-  EXPECT_EQ(first.exitCode, 0);
-  EXPECT_TRUE(written) << "the first start writes the whole tree";
-  ASSERT_TRUE(second.started);
-  EXPECT_EQ(second.exitCode, 0);
-  QSettings settings(QString::fromStdString(file), QSettings::NativeFormat);
-  EXPECT_EQ(settings.value("VERSION").toString(), "4.0.11");
-  EXPECT_EQ(settings.value("HISTORY/NUMBER").toInt(), 0);
-  EXPECT_EQ(settings.value("SIZE/MWIDTH").toInt(), 400);
-  EXPECT_TRUE(settings.value("PRJ").toString().endsWith("/Examples/BallExp/Ball_S.tqb"));
-}
-
-TEST(Program, TheStagedProgramFindsItsInstallation) {
-  const std::filesystem::path staged = std::filesystem::path(TQ_IDE_PROGRAM).parent_path().parent_path() / "stage";
-  ASSERT_TRUE(std::filesystem::exists(staged / "bin/tqide")) << "the build stages the program";
-  TempDir home("tq-program");
-  const char* before = std::getenv("XDG_CONFIG_HOME");
-  const std::string kept = before != nullptr ? before : "";
-  setenv("XDG_CONFIG_HOME", home.path().c_str(), 1);
-  const ExecResult run = QtProcessRunner().ExecAndWait((staged / "bin/tqide").string(), {}, home.path());
-  setenv("XDG_CONFIG_HOME", kept.c_str(), 1);
-  ASSERT_TRUE(run.started);
-  EXPECT_EQ(run.exitCode, 0);
-  QSettings settings(QString::fromStdString(home / "TqWendor/TqWendor4.conf"), QSettings::NativeFormat);
-  EXPECT_EQ(settings.value("SYS").toString().toStdString(), staged.string());
-  EXPECT_EQ(settings.value("PRJ").toString().toStdString(), (staged / "Examples/BallExp/Ball_S.tqb").string());
-}
-
 // Sets an environment variable for the test's life.
 class EnvScope {
  public:
@@ -79,9 +39,63 @@ class EnvScope {
   std::string kept_;
 };
 
+// Each run of the program here takes the picture of its main window and closes it.
+class ProgramRun {
+ public:
+  explicit ProgramRun(const TempDir& home)
+      : config_("XDG_CONFIG_HOME", home.path()), shot_("TQW_SCREENSHOT", home / "main.png"),
+        temp_("TMPDIR", home.path()) {}
+
+ private:
+  EnvScope config_, shot_, temp_;
+};
+
+TEST(Program, StartsAndKeepsThePersonsConfiguration) {
+  TempDir home("tq-program");
+  QtProcessRunner runner;
+  ExecResult first, second;
+  std::string file;
+  bool written = false;
+  {
+    const ProgramRun run(home);
+    first = runner.ExecAndWait(TQ_IDE_PROGRAM, {}, home.path());
+    file = home / "TqWendor/TqWendor4.conf";
+    written = std::filesystem::exists(file);
+    second = runner.ExecAndWait(TQ_IDE_PROGRAM, {}, home.path());
+  }
+
+  ASSERT_TRUE(first.started);
+  EXPECT_EQ(first.exitCode, 0);
+  EXPECT_TRUE(written) << "the first start writes the whole tree";
+  ASSERT_TRUE(second.started);
+  EXPECT_EQ(second.exitCode, 0);
+  QSettings settings(QString::fromStdString(file), QSettings::NativeFormat);
+  EXPECT_EQ(settings.value("VERSION").toString(), "4.0.11");
+  EXPECT_EQ(settings.value("HISTORY/NUMBER").toInt(), 0);
+  EXPECT_EQ(settings.value("SIZE/MWIDTH").toInt(), 400);
+  // The program outside an installation finds no demo project, and forgets it.
+  EXPECT_EQ(settings.value("PRJ").toString(), "");
+}
+
+TEST(Program, TheStagedProgramFindsItsInstallation) {
+  const std::filesystem::path staged = std::filesystem::path(TQ_IDE_PROGRAM).parent_path().parent_path() / "stage";
+  ASSERT_TRUE(std::filesystem::exists(staged / "bin/tqide")) << "the build stages the program";
+  TempDir home("tq-program");
+  ExecResult run;
+  {
+    const ProgramRun program(home);
+    run = QtProcessRunner().ExecAndWait((staged / "bin/tqide").string(), {}, home.path());
+  }
+  ASSERT_TRUE(run.started);
+  EXPECT_EQ(run.exitCode, 0);
+  QSettings settings(QString::fromStdString(home / "TqWendor/TqWendor4.conf"), QSettings::NativeFormat);
+  EXPECT_EQ(settings.value("SYS").toString().toStdString(), staged.string());
+  EXPECT_EQ(settings.value("PRJ").toString().toStdString(), (staged / "Examples/BallExp/Ball_S.tqb").string());
+}
+
 TEST(Program, TheSwitchLogKeepsATraceOfEachRun) {
   TempDir home("tq-program");
-  const EnvScope config("XDG_CONFIG_HOME", home.path());
+  const ProgramRun program(home);
   const EnvScope logs("TQW_LOG_DIR", home / "logs");
   QtProcessRunner runner;
   ASSERT_EQ(runner.ExecAndWait(TQ_IDE_PROGRAM, {"-x"}, home.path()).exitCode, 0);
