@@ -263,6 +263,8 @@ void TPrjMan::Close() {
   if (options_) {
     IniFile ini(ProjectIni(*options_));
     if (base.IsOpen()) WriteDesktop(ini, DesktopSection);
+    // No window outlives the base it shows: those the desktop leaves out close too.
+    for (TideWindow* window : host_.ClassWindows()) window->CloseNow();
     // The model settings follow the saved project; unsaved changes take them back to the copy made
     // at the opening.
     const std::string backup = options_->EmBackupFile();

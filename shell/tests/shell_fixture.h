@@ -141,6 +141,21 @@ inline void AddLocalClass(const std::string& path, const std::string& owner, con
   db.CloseBase(true);
 }
 
+// The messages a window receives, in order, as "<number> <wParam>".
+class MessageSpy : public QObject {
+ public:
+  explicit MessageSpy(QObject& window) { window.installEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == MsgEvent::EventType()) {
+      auto* m = static_cast<MsgEvent*>(e);
+      seen.push_back(std::to_string(m->Msg()) + " " + std::to_string(m->WParam()));
+    }
+    return false;
+  }
+  bool Saw(const std::string& message) const { return std::find(seen.begin(), seen.end(), message) != seen.end(); }
+  std::vector<std::string> seen;
+};
+
 inline void Deliver() {
   for (int i = 0; i < 3; ++i) {
     QCoreApplication::sendPostedEvents();
@@ -172,15 +187,18 @@ class MainWindowTest : public ::testing::Test {
     s.log = &log;
     return s;
   }
-  // The main window made and shown with that command line after the program.
-  TwMainTQW4& Start(TStrings args = {}) {
+  // The main window made with that command line after the program, and shown.
+  TwMainTQW4& Make(TStrings args = {}) {
     args.insert(args.begin(), std::string(TQ_STAGE_DIR) + "/bin/tqide");
     main = std::make_unique<TwMainTQW4>(TwMainTQW4::Setup{fakes.Services(), ConfigSetup(), args, ports, temp,
                                                           [this](const std::string& type, EditorDesk& desk) {
                                                             return MakeWindow(type, desk);
                                                           }});
     main->resize(900, 600);
-    main->show();
+    return *main;
+  }
+  TwMainTQW4& Start(TStrings args = {}) {
+    Make(std::move(args)).show();
     Deliver();
     return *main;
   }
