@@ -4,7 +4,7 @@
 #include <vector>
 
 #include <QApplication>
-#include <QFontMetrics>
+#include <QCloseEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -102,6 +102,11 @@ TwErrors::TwErrors(CheckWindows& owner, QMdiArea& area, bool maximised) : owner_
 }
 
 TwErrors::~TwErrors() { owner_.Closed(this); }
+
+void TwErrors::closeEvent(QCloseEvent* event) {
+  QWidget::closeEvent(event);
+  if (event->isAccepted()) owner_.Closed(this);
+}
 
 void TwErrors::SetCaption(const std::string& caption) { setWindowTitle(Q(caption)); }
 
@@ -207,19 +212,9 @@ void TwErrors::ETVDblClick() {
 }
 
 int TwErrors::WidestNode() const {
-  const QFontMetrics metrics(tree_->font());
-  int widest = 0;
-  std::vector<std::pair<QTreeWidgetItem*, int>> nodes;
-  for (int i = tree_->topLevelItemCount() - 1; i >= 0; --i) nodes.push_back({tree_->topLevelItem(i), 1});
-  while (!nodes.empty()) {
-    const auto [node, depth] = nodes.back();
-    nodes.pop_back();
-    int right = depth * tree_->indentation() + metrics.horizontalAdvance(node->text(0)) + 4;
-    if (!node->icon(0).isNull()) right += tree_->iconSize().width() + 4;
-    widest = std::max(widest, right);
-    for (int i = node->childCount() - 1; i >= 0; --i) nodes.push_back({node->child(i), depth + 1});
-  }
-  return widest + 2 * tree_->frameWidth();
+  // The tree's own measure of its column: every node's indentation, image and text.
+  tree_->resizeColumnToContents(0);
+  return tree_->columnWidth(0) + 2 * tree_->frameWidth();
 }
 
 // --- Review and progress windows ------------------------------------------------------------------
@@ -235,7 +230,9 @@ TwReview::TwReview(const std::string& caption, QWidget* owner)
   label1_->move(9, 11);
   item_ = new QLabel(this);
   item_->setObjectName("llObj");
-  item_->setGeometry(92, 11, ClientWidth - 92 - 4, label1_->sizeHint().height());
+  // At its place unless the label's text is wider in the font at hand than the original's.
+  const int left = std::max(92, label1_->x() + label1_->sizeHint().width() + 6);
+  item_->setGeometry(left, 11, ClientWidth - left - 4, label1_->sizeHint().height());
   CentreOnScreen(*this);
   show();
 }

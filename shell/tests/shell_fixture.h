@@ -159,6 +159,7 @@ class MessageSpy : public QObject {
 inline void Deliver() {
   for (int i = 0; i < 3; ++i) {
     QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
   }
 }

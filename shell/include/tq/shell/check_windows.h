@@ -73,6 +73,10 @@ class TwErrors : public QWidget {
   // posts it the message to open them.
   void ETVDblClick();
 
+ protected:
+  // Closing the window forgets it at once; it is freed afterwards.
+  void closeEvent(QCloseEvent* event) override;
+
  private:
   // The widest node's text right edge.
   int WidestNode() const;
