@@ -12,7 +12,6 @@
 
 #include <tq/platform/messages.h>
 #include <tq/platform/msg_event.h>
-#include <tq/platform/temp_folder.h>
 
 namespace tq {
 
@@ -63,8 +62,7 @@ std::string PortDir() {
   if (const std::string runtime = Env("XDG_RUNTIME_DIR"); !runtime.empty()) {
     if (const std::string dir = PrivateFolder(runtime + "/tqwendor"); !dir.empty()) return dir;
   }
-  const std::string temp = ProgramTempDir();
-  return temp.empty() ? "" : PrivateFolder(temp + "/ports");
+  return PrivateFolder("/tmp/tqwendor-" + std::to_string(::getuid()));
 }
 
 std::string PortPath(const std::string& portDir, WindowId window) {

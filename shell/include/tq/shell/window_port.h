@@ -19,9 +19,10 @@ class QLocalSocket;
 
 namespace tq {
 
-// The folder of the ports: TQW_PORT_DIR when set, else "tqwendor" in the user's runtime folder
-// (XDG_RUNTIME_DIR), else "ports" in the environment's temporary folder; made when missing, and
-// entered by its owner only. "" when no such folder can be had.
+// The folder of the ports, as the programs the environment starts find it too: TQW_PORT_DIR when
+// set, else "tqwendor" in the user's runtime folder (XDG_RUNTIME_DIR), else "/tmp/tqwendor-<user
+// id>"; made when missing, and entered by its owner only. "" when no such folder can be had (the
+// name is taken by something that is not a folder of this user).
 std::string PortDir();
 // The port of a window in that folder.
 std::string PortPath(const std::string& portDir, WindowId window);
