@@ -1,5 +1,6 @@
 // The program starts on the offscreen platform, makes the person's configuration and writes it
-// back; the next start finds it and adds the version.
+// back; the next start finds it and adds the version. It opens the project its command line names,
+// shows it and closes cleanly, and answers a version query without touching anything.
 #include <cstdlib>
 #include <filesystem>
 
@@ -8,11 +9,16 @@
 #include <QCoreApplication>
 #include <QSettings>
 
+#include <tq/platform/ini_file.h>
 #include <tq/platform/memory_registry.h>
+#include <tq/platform/msg_event.h>
 #include <tq/platform/process_runner.h>
 #include <tq/shell/shell_services.h>
+#include <tq/shell/window_port.h>
 #include <tq/testing/temp_dir.h>
 #include <tq/testing/ui_fakes.h>
+
+#include "shell_fixture.h"
 
 namespace tq::testing {
 namespace {
@@ -115,6 +121,65 @@ TEST(Program, TheSwitchLogKeepsATraceOfEachRun) {
     EXPECT_TRUE(lines[run + 1].endsWith(":  TQWendor stopped")) << lines[run + 1].toStdString();
   }
   EXPECT_EQ(lines[14], "");
+}
+
+TEST(Program, OpensTheProjectOfItsCommandLineShowsItAndClosesCleanly) {
+  TempDir home("tq-program");
+  const std::string project = home / "P.tqb";
+  WriteProject(project, {"Alpha", "Beta"});
+  const std::string picture =
+      QCoreApplication::applicationDirPath().toStdString() + "/screenshots/program_main_window.png";
+  std::filesystem::create_directories(std::filesystem::path(picture).parent_path());
+  std::filesystem::remove(picture);
+  ExecResult run;
+  {
+    const ProgramRun program(home);
+    const EnvScope shot("TQW_SCREENSHOT", picture);
+    run = QtProcessRunner().ExecAndWait(TQ_IDE_PROGRAM, {home / "A.tqb", project}, home.path());
+  }
+  ASSERT_TRUE(run.started);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_TRUE(std::filesystem::exists(picture));
+  QSettings settings(QString::fromStdString(home / "TqWendor/TqWendor4.conf"), QSettings::NativeFormat);
+  EXPECT_EQ(settings.value("PRJ").toString().toStdString(), project) << "the last plain argument";
+  IniFile ini(home / "P.ini");
+  EXPECT_EQ(ini.ReadInteger("PRJMAN", "WINCOUNT", -1), 0) << "closed with its desktop";
+  EXPECT_TRUE(ini.SectionExists("GENERAL"));
+}
+
+// A window of another program that asks for the version.
+class Asker : public QObject {
+ public:
+  std::vector<std::string> lines;
+  bool event(QEvent* e) override {
+    if (e->type() != MsgEvent::EventType()) return QObject::event(e);
+    auto* m = static_cast<MsgEvent*>(e);
+    lines.push_back(std::to_string(m->Msg()) + " " + std::to_string(m->WParam()) + " " + std::to_string(m->LParam()));
+    return true;
+  }
+};
+
+TEST(Program, AnswersAVersionQueryAndTouchesNothingElse) {
+  TempDir home("tq-program");
+  const std::string ports = home / "ports";
+  std::filesystem::create_directory(ports);
+  std::filesystem::permissions(ports, std::filesystem::perms::owner_all);
+  Asker asker;
+  const WindowId id = RegisterWindow(&asker);
+  WindowPort port(ports, id);
+  ASSERT_TRUE(port.Listening());
+  ExecResult run;
+  {
+    const ProgramRun program(home);
+    const EnvScope portDir("TQW_PORT_DIR", ports);
+    run = QtProcessRunner().ExecAndWait(TQ_IDE_PROGRAM, {"/VER=" + std::to_string(id)}, home.path());
+  }
+  ASSERT_TRUE(run.started);
+  EXPECT_EQ(run.exitCode, 0);
+  ASSERT_TRUE(WaitUntil([&] { return !asker.lines.empty(); }));
+  EXPECT_EQ(asker.lines, (std::vector<std::string>{"993 65451 0"}));
+  EXPECT_FALSE(std::filesystem::exists(home / "TqWendor/TqWendor4.conf")) << "no configuration read or written";
+  EXPECT_FALSE(std::filesystem::exists(home / "main.png")) << "no main window stood";
 }
 
 TEST(ShellServices, TheProgramsConfigurationIsMadeForThisProgramAndScreen) {
