@@ -16,6 +16,7 @@
 
 #include <tq/base/object.h>
 #include <tq/editor/named_icons.h>
+#include <tq/editor/qt_font.h>
 #include <tq/editor/window_routines.h>
 #include <tq/lang/ambient.h>
 #include <tq/model/chart.h>
@@ -79,6 +80,7 @@ TwErrors::TwErrors(CheckWindows& owner, QMdiArea& area, bool maximised) : owner_
   setObjectName("TwErrors");
   tree_ = new QTreeWidget(this);
   tree_->setObjectName("ETV");
+  tree_->setFont(ToQFont(FontSpec{}));  // "MS Sans Serif", 8 points
   tree_->setHeaderHidden(true);
   tree_->setIndentation(TreeIndent);
   tree_->setIconSize(QSize(NamedIconSize, NamedIconSize));
