@@ -152,7 +152,7 @@ end.
 // A project file built in a child process, once per process and kind.
 std::string Built(const std::string& name, const std::function<bool(const std::string&)>& build) {
   static bench::ScratchFolder scratch("tqbench-generator");
-  const std::string path = scratch.dir + "/" + name + "/" + name + ".tqb";
+  const std::string path = scratch.path() + "/" + name + "/" + name + ".tqb";
   if (fs::exists(path)) return path;
   fs::create_directories(fs::path(path).parent_path());
   const pid_t child = fork();
@@ -269,12 +269,12 @@ void BM_Simulate_GeneratedRCLadder1000_1s(benchmark::State& state) {
 void BM_Baseline_Simulate_HandWrittenRCLadder1000_1s(benchmark::State& state) {
   static bench::ScratchFolder scratch("tqbench-handladder");
   static const bool ready = [] {
-    std::ofstream(scratch.dir + "/model.dpr") << kHandLadder;
-    return Compile(scratch.dir);
+    std::ofstream(scratch.path() + "/model.dpr") << kHandLadder;
+    return Compile(scratch.path());
   }();
   if (!ready) return state.SkipWithError("the hand-written ladder did not compile");
   for (auto _ : state) {
-    const pascal::ToolRun r = pascal::RunTool({scratch.dir + "/model.exe"}, scratch.dir, scratch.dir + "/run.txt");
+    const pascal::ToolRun r = pascal::RunTool({scratch.path() + "/model.exe"}, scratch.path(), scratch.path() + "/run.txt");
     if (r.exitCode != 0) return state.SkipWithError("the hand-written ladder failed");
   }
 }

@@ -16,10 +16,10 @@
 #include <tq/platform/ide_cfg.h>
 #include <tq/platform/ini_file.h>
 #include <tq/platform/messages.h>
+#include <tq/platform/prompter_notice.h>
 #include <tq/platform/ui_prompter.h>
 #include <tq/project/old_base_conversion.h>
 #include <tq/project/tide_base.h>
-#include <tq/shell/user_boxes.h>
 
 namespace tq {
 
@@ -152,7 +152,7 @@ bool TPrjMan::ConvertOldBase(const std::string& projectPath) {
   OldBaseConversion settings;
   settings.installFolder = host_.Config().InstallDir;
   settings.searchFolders = options_ ? options_->SearchFolderText() : "";
-  PrompterOverBoxes boxes(host_.Prompter());
+  PrompterNotice boxes(host_.Prompter());
   return tq::ConvertOldBase(projectPath, settings, &boxes);
 }
 
@@ -250,7 +250,7 @@ bool TPrjMan::CanClose() {
     try {
       if (!base.Save()) base.RaiseError(tqberr::SaveFailed);
     } catch (const std::exception& e) {
-      host_.Prompter().Error(SaveFailedCaption, SaveFailed + ExceptionText(e));
+      host_.Prompter().Error(SaveFailedCaption, SaveFailed + MessageOf(e));
       return false;
     }
   }
@@ -284,7 +284,7 @@ void TPrjMan::Close() {
   } catch (const std::exception& e) {
     // The changes were saved when the person answered; a last save that fails here is told, and
     // the base closes as it was saved then.
-    host_.Prompter().Error(SaveFailedCaption, SaveFailed + ExceptionText(e));
+    host_.Prompter().Error(SaveFailedCaption, SaveFailed + MessageOf(e));
     base.CloseBase(false);
   }
 }

@@ -15,7 +15,7 @@
 
 #include <tq/base/oid.h>
 #include <tq/model/diagnostics.h>
-#include <tq/model/prompter.h>
+#include <tq/model/progress.h>
 #include <tq/platform/window_ids.h>
 #include <tq/project/check_driver.h>
 

@@ -8,7 +8,7 @@
 #include <tq/lang/op_result.h>
 #include <tq/lang/varprocessor.h>
 
-#include "install_parts.h"
+#include "parse_text.h"
 
 namespace tq {
 
@@ -373,20 +373,13 @@ struct ParseAccess {
   }
 };
 
-namespace {
-// The parser behind TExpression::ParseText: one expression, no option flags; raises TExpError.
-TExpression* ParseOneText(TScaner& scanner, d_Database* db) {
+TExpression* ParseOneExpression(TScaner& scanner, d_Database* db) {
   TExpProcessor parser(db);
   TExpression* root = parser.Parse(scanner, 0);
   if (root == nullptr) ParseAccess::Raise(parser);
   return root;
 }
 
-}  // namespace
-
-void InstallParser() {
-  SetDFormReader(&ParseAccess::DForm);
-  TExpression::SetTextParser(&ParseOneText);
-}
+TDerivative* ParseDForm(TScaner& scanner, d_Database* db) { return ParseAccess::DForm(scanner, db); }
 
 }  // namespace tq

@@ -6,6 +6,7 @@
 #include <tq/lang/expression.h>
 #include <tq/lang/typedef.h>
 #include <tq/lang/varprocessor.h>
+#include <tq/lang/texts.h>
 
 #include "predef_bodies.h"
 
@@ -217,7 +218,7 @@ ValuePtr Max(const PredefCall& c) { return MinMax(c, false); }
 ValuePtr MainWinHandle(const PredefCall&) { return Int(0); }
 
 ValuePtr Deriv(const PredefCall&) {
-  throw TExpError("Функция \"deriv\" может быть использована только в уравнении или формуле");
+  throw TExpError(langtext::DerivOutsideEquation);
 }
 
 ValuePtr NaN(const PredefCall&) { return Real(std::numeric_limits<double>::quiet_NaN()); }

@@ -6,6 +6,7 @@
 #include <tq/base/kinds.h>
 #include <tq/base/text.h>
 #include <tq/lang/expression.h>
+#include <tq/lang/oql_processor.h>
 
 #include "install_parts.h"
 
@@ -17,8 +18,6 @@ void InstallSchemaModel() {
 }
 
 namespace {
-
-TtqbProject::ProcessorFactory g_processorFactory = nullptr;
 
 std::string Trim(const std::string& s) {
   std::size_t b = s.find_first_not_of(' ');
@@ -49,8 +48,6 @@ std::uint8_t ValueKindOfName(std::string upper) {
 }
 
 }  // namespace
-
-void TtqbProject::SetProcessorFactory(ProcessorFactory factory) { g_processorFactory = factory; }
 
 TtqbProject::TtqbProject(d_Database* db) : db_(db), record_(MakeOwned<TPRJ>(db)) {
   classes_.emplace_back();
@@ -392,8 +389,7 @@ TClassAttrProcessor* TtqbProject::GetClassProcessor(std::uint8_t kind, std::uint
   if (cls >= processors_.size()) return nullptr;
   std::unique_ptr<TClassAttrProcessor>& slot = processors_[cls];
   if (slot != nullptr && (cls != 0 || slot->Kind() == kind)) return slot.get();
-  slot = g_processorFactory != nullptr ? g_processorFactory(this, cls, kind)
-                                       : std::make_unique<TClassAttrProcessor>(db_, cls, kind, this);
+  slot = std::make_unique<ToqlClassAttrProcessor>(db_, cls, kind, this);
   return slot.get();
 }
 

@@ -13,6 +13,9 @@
 #include <tq/lang/typedef.h>
 #include <tq/lang/varprocessor.h>
 
+#include "parse_text.h"
+#include "size_nodes.h"
+
 #include "install_parts.h"
 #include "node_table.h"
 
@@ -32,30 +35,6 @@ Switches g_switches;
 d_Object* LoadStoredHook(d_Database* db, TOID id) { return TExpression::LoadStored(db, id); }
 void DeleteStoredHook(d_Database* db, TOID id) { TExpression::DeleteStored(db, id); }
 const ClassInfo* ClassOfNodeHook(std::uint8_t kind) { return TExpression::ClassOfKind(kind); }
-
-// What type definitions ask of expression nodes: the value and text of a size expression, copies of
-// it, and enumeration literals.
-std::unique_ptr<TtqValue> EvaluateSizeHook(d_Object* e) {
-  auto* node = dynamic_cast<TExpression*>(e);
-  if (node == nullptr) return nullptr;
-  try {
-    return node->Evaluate();
-  } catch (const Exception&) {
-    return nullptr;
-  }
-}
-std::string SizeTextHook(d_Object* e) { return e->AsText(); }
-d_Object* CopySizeHook(d_Object* e, d_Database* target) {
-  auto* node = dynamic_cast<TExpression*>(e);
-  if (node == nullptr || node->NodeKind() == 0 || target == nullptr) return nullptr;
-  Owned<d_Object> copy = Own(node->Class()->New(target));
-  node->CopyTo(copy.get());
-  return copy.release();
-}
-d_Object* NewLiteralHook(d_Database* db) { return MakeOwned<TLiteral>(db).release(); }
-void SetOrdinalHook(d_Object* literal, std::int32_t ordinal) {
-  if (auto* l = dynamic_cast<TLiteral*>(literal)) l->SetOrdinal(ordinal);
-}
 
 // The nodes being loaded (an operator chain loads without recursion, so this can hold many), and how
 // deep the loads of other nodes nest.
@@ -101,14 +80,32 @@ void InstallExpressionHooks() {
   hooks.loadStored = &LoadStoredHook;
   hooks.deleteStored = &DeleteStoredHook;
   SetExpressionHooks(hooks);
-  // Type definitions learn how to evaluate, print and copy their size expressions.
-  TypeDefNodeHooks td;
-  td.evaluate = &EvaluateSizeHook;
-  td.text = &SizeTextHook;
-  td.copyInto = &CopySizeHook;
-  td.newLiteral = &NewLiteralHook;
-  td.setOrdinal = &SetOrdinalHook;
-  SetTypeDefNodeHooks(td);
+}
+
+// --- What type definitions ask of the nodes ----------------------------------------------------------
+
+std::unique_ptr<TtqValue> EvaluateSize(d_Object* e) {
+  auto* node = dynamic_cast<TExpression*>(e);
+  if (node == nullptr) return nullptr;
+  try {
+    return node->Evaluate();
+  } catch (const Exception&) {
+    return nullptr;
+  }
+}
+
+d_Object* CopySize(d_Object* e, d_Database* target) {
+  auto* node = dynamic_cast<TExpression*>(e);
+  if (node == nullptr || node->NodeKind() == 0 || target == nullptr) return nullptr;
+  Owned<d_Object> copy = Own(node->Class()->New(target));
+  node->CopyTo(copy.get());
+  return copy.release();
+}
+
+d_Object* NewEnumLiteral(d_Database* db) { return MakeOwned<TLiteral>(db).release(); }
+
+void SetEnumOrdinal(d_Object* literal, std::int32_t ordinal) {
+  if (auto* l = dynamic_cast<TLiteral*>(literal)) l->SetOrdinal(ordinal);
 }
 
 void TypeDefRelease::operator()(TTypeDef* def) const noexcept {
@@ -279,23 +276,18 @@ TExpression* TExpression::LoadStored(d_Database* db, TOID id) {
   LoadingGuard guard(db, id);
   if (!guard.first) return nullptr;
   LoadNesting nesting;
-  d_Object* object = nullptr;
+  Owned<d_Object> object;
   try {
-    object = cls->New(db);
+    object = Own(cls->New(db));
     object->SetOid(id);
     object->Load();
   } catch (const NotAvailable&) {
-    d_Object::Release(object);
     throw;
   } catch (const Exception&) {
     // A node that does not load is no node; anything else (no memory) is not a damaged record.
-    d_Object::Release(object);
     return nullptr;
-  } catch (...) {
-    d_Object::Release(object);
-    throw;
   }
-  return static_cast<TExpression*>(object);
+  return static_cast<TExpression*>(object.release());
 }
 
 TExpression* TExpression::CopyInto(d_Database* db) {
@@ -322,27 +314,16 @@ void TExpression::DeleteStored(d_Database* db, TOID id) {
   if (node) node->Delete();
 }
 
-namespace {
-TExpression::TextParser g_parser = nullptr;
-}
-
-TExpression::TextParser TExpression::SetTextParser(TextParser parser) {
-  TextParser old = g_parser;
-  g_parser = parser;
-  return old;
-}
-
 TExpression* TExpression::ParseText(const std::string& text, d_Database* db, std::string& message,
                                     TVarProcessor* context) {
   message.clear();
-  if (g_parser == nullptr) throw NotAvailable("The expression parser");
   // Letters above 0x7F, comments as tokens, keyword texts as written.
   TStringScaner scanner(soCyrillic | soComments | soKeywordAsIs);
   scanner.SetText(text);
   std::unique_ptr<VarProcessorScope> in;
   if (context != nullptr) in = std::make_unique<VarProcessorScope>(context);
   try {
-    return g_parser(scanner, db);
+    return ParseOneExpression(scanner, db);
   } catch (const TunknIdException& e) {
     message = e.Message();
   } catch (const TExpError& e) {

@@ -46,17 +46,8 @@ const char* Text(int n) {
 }
 }  // namespace oqlmsg
 
-namespace {
-
-std::unique_ptr<TClassAttrProcessor> MakeClassProcessor(TtqbProject* project, std::uint8_t cls, std::uint8_t kind) {
-  return std::make_unique<ToqlClassAttrProcessor>(project->Database(), cls, kind, project);
-}
-
-}  // namespace
-
 void InstallOqlQuery() {
   SetOqlQuery(&OqlDatabaseQuery::Instance());
-  TtqbProject::SetProcessorFactory(&MakeClassProcessor);
 }
 
 // --- ToqlClassAttrProcessor -------------------------------------------------------------------------

@@ -557,7 +557,7 @@ bool TVarIndexed::Check() {
       if (ask) ok = index->Check();
       t = index->GetExpType();
     } catch (const Exception& e) {
-      throw TExpError(std::string(ExpMessage(expmsg::InvalidIndex)) + ": " + ErrorText(e));
+      throw TExpError(std::string(ExpMessage(expmsg::InvalidIndex)) + ": " + MessageOf(e));
     }
     if (!IntegerTypes.Contains(t)) Raise(expmsg::IndexNotInteger);
     return ok;

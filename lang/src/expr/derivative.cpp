@@ -22,7 +22,6 @@ namespace {
 constexpr std::uint32_t kRecordLength = 5;
 
 bool g_aliasText = false;
-DFormReader g_dformReader = nullptr;
 
 const bool g_registered = RegisterClassSwitch<AliasTextSwitch>();
 
@@ -242,13 +241,6 @@ std::string TDerivAliasVar::AsText() {
 }
 
 // --- The d-form reader and node lists -----------------------------------------------------------------
-
-void SetDFormReader(DFormReader reader) { g_dformReader = reader; }
-
-TDerivative* ParseDForm(TScaner& scanner, d_Database* db) {
-  if (g_dformReader == nullptr) throw NotAvailable("The reader of the d-form of derivatives");
-  return g_dformReader(scanner, db);
-}
 
 bool ExpListContains(const TtqExpList& list, TExpression* node) { return ExpListIndexOf(list, node) >= 0; }
 

@@ -8,6 +8,7 @@
 #include <tq/lang/predef.h>
 #include <tq/lang/varprocessor.h>
 #include <tq/lang/varref.h>
+#include <tq/lang/texts.h>
 
 namespace tq {
 
@@ -49,7 +50,7 @@ class LocalNames {
 };
 
 [[noreturn]] void RaiseUnknown(const std::string& name) {
-  throw TunknIdException("Неопределенный идентификатор: " + name, name);
+  throw TunknIdException(langtext::UndefinedIdentifier + name, name);
 }
 
 }  // namespace

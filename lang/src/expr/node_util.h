@@ -17,12 +17,6 @@ inline void ReleaseQuietly(d_Object* o) noexcept {
   }
 }
 
-// The message of an exception (the whole message of an unknown-identifier error).
-inline std::string ErrorText(const std::exception& e) {
-  if (auto* u = dynamic_cast<const TunknIdException*>(&e)) return u->Message();
-  return e.what();
-}
-
 // Replaces the child in its slot: the replacement is taken over by the slot and the old child
 // released. The caller hands b over with the call and must place it once only.
 inline void ReplaceChild(TExpression*& slot, TExpression* a, TExpression* b) {

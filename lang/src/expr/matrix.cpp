@@ -97,7 +97,7 @@ bool TMatrix::Check() {
         if (result) result = e->Check();
         t = e->GetExpType();
       } catch (const Exception& ex) {
-        RaiseElement(i, j, ErrorText(ex));
+        RaiseElement(i, j, MessageOf(ex));
       }
       // Under the plain context references have no type: only a known type is tested there.
       bool typed = CurrentVarProcessor() != DefaultVarProcessor() || t != nullET;
@@ -116,7 +116,7 @@ bool TMatrix::IsConstant() {
       try {
         if (!e->IsConstant()) return false;
       } catch (const Exception& ex) {
-        RaiseElement(i, j, ErrorText(ex));
+        RaiseElement(i, j, MessageOf(ex));
       }
     }
   return true;

@@ -10,6 +10,7 @@
 #include <tq/lang/predef.h>
 #include <tq/lang/typedef.h>
 #include <tq/lang/varref.h>
+#include <tq/lang/texts.h>
 
 namespace tq {
 
@@ -90,7 +91,7 @@ void TVarProcessor::AddFunction(d_Object* function) {
 }
 
 void TVarProcessor::RaiseArgError(int function, const TtqValue& value) {
-  throw TExpError("Функция " + GetPredefCodeName(function, 0) + " не определена для значения аргумента " +
+  throw TExpError(langtext::FunctionWord + GetPredefCodeName(function, 0) + langtext::UndefinedForArgument +
                   value.ToString());
 }
 

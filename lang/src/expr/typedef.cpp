@@ -11,17 +11,13 @@
 #include <tq/base/values.h>
 
 #include "install_parts.h"
+#include "size_nodes.h"
 
 namespace tq {
 
 TQ_DEFINE_STORED_CLASS(TTypeDef, d_Object, 0)
 
 namespace {
-
-TypeDefNodeHooks& NodeHooks() {
-  static TypeDefNodeHooks hooks;
-  return hooks;
-}
 
 // The database's loader gives a type definition in place of every binary memo of subtype 6.
 d_Object* BuildFromMemo(d_Database*, d_Object* memo) {
@@ -83,8 +79,6 @@ void Store(d_Object* part) {
 
 void InstallTypeDefLoader() { SetTypeDefHooks(TypeDefHooks{&BuildFromMemo, &TTypeDef::StaticClass()}); }
 
-void SetTypeDefNodeHooks(const TypeDefNodeHooks& hooks) { NodeHooks() = hooks; }
-const TypeDefNodeHooks& GetTypeDefNodeHooks() { return NodeHooks(); }
 
 // ---------------------------------------------------------------------------------------------
 // The record
@@ -176,9 +170,7 @@ std::int32_t TTypeDef::SizeOf(std::int32_t count, d_Object*& expression) {
     if (OidIsAssigned(id)) expression = db_->LoadObject(id);
   }
   if (expression != nullptr) {
-    auto evaluate = NodeHooks().evaluate;
-    if (evaluate == nullptr) return 0;
-    std::unique_ptr<TtqValue> v = evaluate(expression);
+    std::unique_ptr<TtqValue> v = EvaluateSize(expression);
     return v ? VariantToInt32(v->Value()) : 0;
   }
   return count;
@@ -201,8 +193,7 @@ std::string TTypeDef::SizeText(std::int32_t count, d_Object*& expression) {
     if (OidIsAssigned(id)) expression = db_->LoadObject(id);
   }
   if (expression == nullptr) return {};
-  auto text = NodeHooks().text;
-  return text ? text(expression) : expression->AsText();
+  return expression->AsText();
 }
 
 std::string TTypeDef::GetRowsText() { return SizeText(rows_, rowsExpr_); }
@@ -246,16 +237,7 @@ void TTypeDef::CopyTo(d_Object* target) {
     }
     d_Object* copy = nullptr;
     // The size expression travels with the count; one a declaration set in memory (count 0) too.
-    if (expression != nullptr) {
-      if (auto copyInto = NodeHooks().copyInto) {
-        copy = copyInto(expression, t->db_);
-      } else {
-        Owned<d_Object> c = Own(expression->Class()->New(t->db_));
-        expression->CopyTo(c.get());
-        c->SetOid(NullOid);
-        copy = c.release();
-      }
-    }
+    if (expression != nullptr) copy = CopySize(expression, t->db_);
     if (targetExpression != copy) ReleaseQuietly(targetExpression);
     targetExpression = copy;
     targetCount = count;
@@ -284,8 +266,8 @@ void TTypeDef::ReadFrom(d_AMemo& memo) {
   if (HasMembers(type_)) {
     for (TOID id : r.members) {
       d_Object* member = nullptr;
-      if (type_ == enumET && NodeHooks().newLiteral != nullptr) {
-        Owned<d_Object> literal = Own(NodeHooks().newLiteral(db_));
+      if (type_ == enumET) {
+        Owned<d_Object> literal = Own(NewEnumLiteral(db_));
         literal->SetOid(id);
         literal->Load();
         member = literal.release();
@@ -364,8 +346,7 @@ void TTypeDef::Insert() {
   memo->Insert();
   SetOid(memo->Oid());
   for (std::size_t i = 0; i < members_.size(); ++i) {
-    if (type_ == enumET && NodeHooks().setOrdinal != nullptr)
-      NodeHooks().setOrdinal(members_[i], static_cast<std::int32_t>(i));
+    if (type_ == enumET) SetEnumOrdinal(members_[i], static_cast<std::int32_t>(i));
     Store(members_[i]);
   }
   if (rowsExpr_ != nullptr) Store(rowsExpr_);
