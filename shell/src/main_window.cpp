@@ -136,7 +136,13 @@ void TwMainTQW4::FormShow() {
   port_ = new WindowPort(portDir_, id_, this);
 
   TIDEcfg::Setup cfg = configSetup_;
-  cfg.cmdLineProject = switches.project;
+  // A project named relative to the folder the program started in: opening makes the project's
+  // folder the current one before the base is opened, which would then miss a relative path.
+  if (!switches.project.empty()) {
+    std::error_code error;
+    const std::filesystem::path whole = std::filesystem::absolute(switches.project, error);
+    cfg.cmdLineProject = error ? switches.project : whole.lexically_normal().string();
+  }
   cfg.logEnabled = switches.log;
   cfg.mainWindow = id_;
   cfg.projectModelType = [] { return PrjOpt() != nullptr ? static_cast<int>(PrjOpt()->ModelType) : 0; };

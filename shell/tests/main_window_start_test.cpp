@@ -26,6 +26,9 @@ namespace {
 using StartTest = MainWindowTest;
 
 TEST_F(StartTest, TheWindowIsMadeWithRussianMenusAndTheEmptyTree) {
+  // A person who has worked before and closed the last project: no project opens at start.
+  registry.Set(TIDEcfg::HistoryKey, "NUMBER", 1);
+  registry.Set(TIDEcfg::HistoryKey, "P0", dir / "Old.tqb");
   TwMainTQW4& w = Start();
   struct Item {
     const char* name;
@@ -99,6 +102,17 @@ TEST_F(StartTest, AMissingOrLockedProjectIsReportedAndNoProjectCommandIsOffered)
     main.reset();
   }
   holder.CloseBase(false);
+}
+
+TEST_F(StartTest, AProjectNamedRelativeToTheStartFolderOpens) {
+  const std::string b = Project("B");
+  const std::filesystem::path folder(dir.path());
+  std::filesystem::current_path(folder.parent_path());
+  TwMainTQW4& w = Start({(folder.filename() / "B.tqb").string()});
+  ASSERT_NE(w.PrjMan(), nullptr) << "the project's folder became the current one before its base opened";
+  EXPECT_EQ(w.Cfg()->ProjectFile, b);
+  EXPECT_EQ(w.windowTitle().toStdString(), "TqWendor 4.0 - [" + b + "]");
+  EXPECT_TRUE(fakes.prompter.boxes.empty());
 }
 
 TEST_F(StartTest, TheLastPlainArgumentOpensAndTheProjectCommandsFollow) {
