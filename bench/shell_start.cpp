@@ -94,7 +94,7 @@ struct Environment {
     config.prompter = &fakes.prompter;
     main = std::make_unique<TwMainTQW4>(TwMainTQW4::Setup{fakes.Services(), config,
                                                           {config.programPath, project}, S().Folder("ports"),
-                                                          S().Folder("temp"), {}});
+                                                          S().Folder("temp"), {}, {}});
     main->show();
   }
 };

@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
   tq::UiServices ui = services.Services();
   tq::TIDEcfg::Setup config = tq::ProgramConfigSetup(*registry, ui.prompter);
   config.log = &traceLog;
-  tq::TwMainTQW4 window({ui, std::move(config), tq::GetCmdLineArgs(), tq::PortDir(), tq::ProgramTempDir(), {}});
+  tq::TwMainTQW4 window({ui, std::move(config), tq::GetCmdLineArgs(), tq::PortDir(), tq::ProgramTempDir(), {}, {}});
   services.SetOwner(&window);
   window.show();
 

@@ -2,6 +2,9 @@
 // project base, and from the programs it starts (through its port).
 #include <tq/shell/main_window.h>
 
+#include <filesystem>
+#include <system_error>
+
 #include <QAction>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -12,12 +15,27 @@
 #include <tq/editor/ide_window.h>
 #include <tq/editor/wait_cursor.h>
 #include <tq/model/class_records.h>
+#include <tq/platform/install_layout.h>
+#include <tq/platform/prj_opt.h>
 #include <tq/platform/messages.h>
 #include <tq/project/ide_class.h>
 #include <tq/shell/check_windows.h>
 #include <tq/shell/project_replacement.h>
 
 namespace tq {
+
+namespace {
+
+constexpr const char* ConfirmCaption = "Подтвердите";
+constexpr const char* NewerLibrariesQuestion = "Обнаружены новые версии импортируемых библиотек (";
+constexpr const char* NewerLibrariesQuestionEnd = "). Хотите ли вы обновить проект ?";
+
+void RemoveFile(const std::string& path) {
+  std::error_code ignored;
+  std::filesystem::remove(path, ignored);
+}
+
+}  // namespace
 
 void TwMainTQW4::BuildMessageTable() {
   messages_.On(MsgSysCommand, [this](MsgEvent& m) {
@@ -26,6 +44,7 @@ void TwMainTQW4::BuildMessageTable() {
   messages_.On(MsgShowElement, [this](MsgEvent&) { WMShowElement(); });
   messages_.On(MsgEditTreeNode, [this](MsgEvent&) { WMEditTreeNode(); });
   messages_.On(MsgReplaceProject, [this](MsgEvent&) { WMReplaceProject(); });
+  messages_.On(MsgRebuildProject, [this](MsgEvent& m) { WMRebuildProject(m.WParam()); });
   messages_.On(MsgBaseChanged, [this](MsgEvent&) { WMBaseChanged(); });
   messages_.On(MsgApplyCommandStates, [this](MsgEvent&) { WMUpdateCommands(); });
   messages_.On(MsgRefreshEditors, [this](MsgEvent&) { WMRefreshEditors(); });
@@ -74,6 +93,48 @@ void TwMainTQW4::WMReplaceProject() {
   if (!CloseProject()) return;
   const std::string project = config_->ProjectFile;
   ReplaceProjectFile(project, JoinPath(ParentDir(project), "tmp.tql.tqb"));
+  OpenProject();
+}
+
+void TwMainTQW4::WMRebuildProject(std::int64_t wParam) {
+  if (!prjMan_ || !config_) return;
+  if (wParam == 0) {
+    std::string names;
+    for (const std::string& name : newerLibraries_) names += (names.empty() ? "" : ",") + name;
+    if (!ui_.prompter.AskYesNo(ConfirmCaption, NewerLibrariesQuestion + names + NewerLibrariesQuestionEnd)) return;
+  }
+  WaitCursor wait;
+  const std::string project = config_->ProjectFile;
+  const std::string folder = ParentDir(project);
+  const std::string text = JoinPath(folder, "tmp.tql");
+  bool written = false;
+  try {
+    written = writePackage_ && writePackage_(base_, text);
+  } catch (const std::exception&) {
+    written = false;
+  }
+  if (!written) {
+    RemoveFile(text);
+    return;
+  }
+  const std::string compiler = InstallLayout(config_->InstallDir).File(InstallFolder::Bin, "tqlc.exe");
+  TStrings args{"/M" + text};
+  if (PrjOpt() != nullptr && !PrjOpt()->LibPath.empty()) args.push_back("/L" + PrjOpt()->LibPath);
+  args.push_back("/H");
+  prjMan_->saveWithoutAsking = true;
+  if (!CloseProject()) {
+    if (prjMan_) prjMan_->saveWithoutAsking = false;
+    RemoveFile(text);
+    return;
+  }
+  const ExecResult run = ui_.processes.ExecAndWait(compiler, args, folder);
+  std::string line = compiler;
+  for (const std::string& arg : args) line += " " + arg;
+  config_->Log(line + ":  " + (run.started ? "true" : "false") + "," + std::to_string(run.exitCode));
+  const std::string result = text + ".tqb";
+  // The replacement checks each of its moves: the project keeps its file whatever fails.
+  convertFailed_ = !(run.started && run.exitCode == 0 && FileIsFree(result) && ReplaceProjectFile(project, result));
+  RemoveFile(text);
   OpenProject();
 }
 

@@ -71,6 +71,7 @@ TwMainTQW4::TwMainTQW4(Setup setup)
       portDir_(std::move(setup.portDir)),
       tempDir_(std::move(setup.tempDir)),
       windows_(std::move(setup.windows)),
+      writePackage_(std::move(setup.writePackage)),
       id_(RegisterWindow(this)),
       changeSink_(id_),
       messageSink_(id_) {

@@ -241,6 +241,97 @@ TEST_F(MessagesTest, AReplacementWithoutItsBaseOrWithTheSaveCancelledKeepsThePro
   EXPECT_TRUE(std::filesystem::exists(dir / "tmp.tql.tqb"));
 }
 
+// The rebuild through the text: the project written as text, the open base saved without a
+// question and closed, the compiler run on the text, its base in the project's place when it made
+// one, and the project opened again in every case.
+TEST_F(MessagesTest, ARebuildCompilesTheProjectTextAndTakesItsBaseOnlyWhenTheCompilerMadeIt) {
+  struct Case {
+    const char* name;
+    ExecResult run;
+    bool resultMade;
+    bool replaced;
+  };
+  const Case cases[] = {
+      {"compiled", {true, 0}, true, true},
+      {"the compiler failed", {true, 1}, true, false},
+      {"the compiler did not start", {false, 0}, false, false},
+      {"no base although it ended well", {true, 0}, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string p = Project("P");
+    std::filesystem::remove(dir / "P.bak");
+    std::vector<std::string> texts;
+    writePackage = [&](TideBase& base, const std::string& file) {
+      EXPECT_TRUE(base.IsOpen()) << "the text is written from the open project";
+      texts.push_back(file);
+      std::ofstream(file) << "package P is end P;";
+      if (c.resultMade) WriteProject(file + ".tqb", {"Gamma"});
+      return true;
+    };
+    fakes.processes.starts.clear();
+    fakes.processes.results = {c.run};
+    fakes.prompter.boxes.clear();
+    Start({"/LOG", p});
+    const char byte = 0;
+    const TOID change = main->Base().CreateRecord(nullptr, NullOid, &byte, kinds::ShortString, 0, 1);  // not saved yet
+    PostMsg(main.get(), MsgRebuildProject, 1, 0);
+    Deliver();
+
+    EXPECT_TRUE(fakes.prompter.boxes.empty()) << "neither the rebuild nor the save asks";
+    ASSERT_EQ(texts, std::vector<std::string>{dir / "tmp.tql"});
+    ASSERT_EQ(fakes.processes.starts.size(), 1u);
+    EXPECT_EQ(fakes.processes.starts[0].program, std::string(TQ_STAGE_DIR) + "/bin/tqlc.exe");
+    EXPECT_EQ(fakes.processes.starts[0].args, (TStrings{"/M" + dir / "tmp.tql", "/H"}));
+    EXPECT_EQ(fakes.processes.starts[0].folder, ParentDir(p));
+    EXPECT_TRUE(log.Has(std::string(TQ_STAGE_DIR) + "/bin/tqlc.exe /M" + dir / "tmp.tql /H:  " +
+                        (c.run.started ? "true" : "false") + "," + std::to_string(c.run.exitCode)));
+    EXPECT_FALSE(std::filesystem::exists(dir / "tmp.tql"));
+    ASSERT_NE(main->PrjMan(), nullptr) << "the project is open again";
+    EXPECT_EQ(main->Cfg()->ProjectFile, p);
+    EXPECT_EQ(OidIsAssigned(main->Base().FindClassOid("Gamma")), c.replaced);
+    EXPECT_EQ(OidIsAssigned(main->Base().FindClassOid("Alpha")), !c.replaced);
+    EXPECT_EQ(main->ConvertFailed(), !c.replaced);
+    if (c.replaced) {
+      EXPECT_FALSE(std::filesystem::exists(dir / "tmp.tql.tqb"));
+      TideBase old;
+      old.Open(dir / "P.bak");
+      EXPECT_EQ(old.GetRecordLength(change), 1u) << "the old project was saved before it became the .bak";
+      old.CloseBase(false);
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(dir / "P.bak"));
+      EXPECT_EQ(main->Base().GetRecordLength(change), 1u) << "the project was saved before the compiler ran";
+    }
+    main.reset();
+    std::filesystem::remove(dir / "tmp.tql.tqb");
+  }
+}
+
+TEST_F(MessagesTest, ARebuildAskedForIsAskedFirstAndOneWithoutItsTextEndsBeforeTheClose) {
+  const std::string p = Project("P");
+  int written = 0;
+  writePackage = [&](TideBase&, const std::string&) {
+    ++written;
+    return false;
+  };
+  Start({p});
+  main->SetNewerLibraries({"PkgA", "PkgB"});
+  fakes.prompter.answers = {BoxNo};
+  TPrjMan* before = main->PrjMan();
+  PostMsg(main.get(), MsgRebuildProject, 0, 0);
+  Deliver();
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"Подтвердите|Обнаружены новые версии импортируемых библиотек (PkgA,PkgB). "
+                                              "Хотите ли вы обновить проект ?"});
+  EXPECT_EQ(written, 0);
+
+  fakes.prompter.answers = {BoxYes};
+  PostMsg(main.get(), MsgRebuildProject, 0, 0);
+  Deliver();
+  EXPECT_EQ(written, 1);
+  EXPECT_TRUE(fakes.processes.starts.empty()) << "a text that was not written is not compiled";
+  EXPECT_EQ(main->PrjMan(), before) << "and the project stays open as it was";
+}
+
 TEST_F(MessagesTest, TheRefreshMessageAsksEveryEditorWindowToReload) {
   Start({Project("P")});
   TestClassWindow* alpha = OpenClassWindow("Alpha");

@@ -163,7 +163,7 @@ TEST_F(StartTest, ASecondCopyWarnsAndEndsWhileTheFirstRunsOn) {
   FakeUiServices secondFakes;
   TIDEcfg::Setup cfg = ConfigSetup();
   cfg.prompter = &secondFakes.prompter;
-  TwMainTQW4 second({secondFakes.Services(), cfg, {"tqide", p}, ports, temp, {}});
+  TwMainTQW4 second({secondFakes.Services(), cfg, {"tqide", p}, ports, temp, {}, {}});
   second.show();
   ASSERT_EQ(secondFakes.prompter.boxes.size(), 1u);
   EXPECT_EQ(secondFakes.prompter.boxes[0].caption, "TqWendor");

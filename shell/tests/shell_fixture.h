@@ -194,7 +194,8 @@ class MainWindowTest : public ::testing::Test {
     main = std::make_unique<TwMainTQW4>(TwMainTQW4::Setup{fakes.Services(), ConfigSetup(), args, ports, temp,
                                                           [this](const std::string& type, EditorDesk& desk) {
                                                             return MakeWindow(type, desk);
-                                                          }});
+                                                          },
+                                                          writePackage});
     main->resize(900, 600);
     return *main;
   }
@@ -237,6 +238,7 @@ class MainWindowTest : public ::testing::Test {
   MemoryRegistry registry;
   RecordingLog log;
   std::vector<QPointer<TestClassWindow>> made;
+  TwMainTQW4::PackageTextWriter writePackage;  // the project text of a rebuild; none: not written
   std::unique_ptr<TwMainTQW4> main;
 };
 

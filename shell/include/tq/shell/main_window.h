@@ -53,6 +53,9 @@ class TwMainTQW4 : public QMainWindow, public PrjManHost {
   // A window of the desktop by its type ("winClass", "winModel"), on the desk given; nullptr for a
   // type it has no window for.
   using WindowFactory = std::function<TideWindow*(const std::string& type, EditorDesk& desk)>;
+  // Writes the whole open project as modeling-language text into the file given; false when it
+  // could not be written. The rebuild through the text (message 1035) needs it.
+  using PackageTextWriter = std::function<bool(TideBase& base, const std::string& file)>;
 
   // What the main window is made with.
   struct Setup {
@@ -64,6 +67,7 @@ class TwMainTQW4 : public QMainWindow, public PrjManHost {
     std::string portDir;      // the folder of the message ports (<tq/shell/window_port.h>)
     std::string tempDir;      // the environment's own temporary folder
     WindowFactory windows;    // the editor windows the desktop restores
+    PackageTextWriter writePackage;  // none: the rebuild through the text cannot write it, and ends
   };
 
   // FormCreate.
@@ -80,6 +84,12 @@ class TwMainTQW4 : public QMainWindow, public PrjManHost {
   TideBase& Base() { return base_; }
   EditorDesk& Desk() { return desk_; }
   CheckWindows& Checks() { return *checks_; }
+  // Set when the last rebuild through the text did not take the place of the project, so that the
+  // next tree load skips its check for newer package libraries once.
+  bool ConvertFailed() const { return convertFailed_; }
+  // The package libraries the tree load found newer than the project's copies, named in the
+  // rebuild's question.
+  void SetNewerLibraries(TStrings names) { newerLibraries_ = std::move(names); }
   QMdiArea* Mdi() const { return mdi_; }
   QTreeWidget* Tree() const { return tree_; }
   QWidget* ProjectPanel() const { return panel_; }
@@ -175,6 +185,7 @@ class TwMainTQW4 : public QMainWindow, public PrjManHost {
   void WMShowElement();
   void WMEditTreeNode();
   void WMReplaceProject();
+  void WMRebuildProject(std::int64_t wParam);
   void WMBaseChanged();
   void WMUpdateCommands();
   void WMRefreshEditors();
@@ -196,6 +207,9 @@ class TwMainTQW4 : public QMainWindow, public PrjManHost {
   std::string portDir_;
   std::string tempDir_;
   WindowFactory windows_;
+  PackageTextWriter writePackage_;
+  bool convertFailed_ = false;
+  TStrings newerLibraries_;
 
   // The class-wide settings the environment runs with, for the window's life.
   KeywordsScope keywords_{"TQLKW"};
