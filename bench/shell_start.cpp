@@ -14,14 +14,14 @@
 #include <QApplication>
 
 #include <tq/base/list.h>
-#include <tq/lang/install.h>
 #include <tq/platform/memory_registry.h>
 #include <tq/project/ide_class.h>
 #include <tq/project/tide_base.h>
 #include <tq/shell/main_window.h>
 #include <tq/testing/temp_dir.h>
 #include <tq/testing/ui_fakes.h>
-#include <tq/translate/install.h>
+
+#include "run_with_language.h"
 
 namespace tq {
 namespace {
@@ -154,11 +154,5 @@ BENCHMARK(BM_ProjectDatabase_Open1000Classes)->Unit(benchmark::kMillisecond)->Re
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(argc, argv);
-  tq::InstallLanguage();
-  tq::InstallTranslation();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return tq::RunBenchmarksWithLanguage(argc, argv);
 }
