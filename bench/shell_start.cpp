@@ -1,7 +1,7 @@
 // The environment's start on the offscreen platform: from nothing to the main window standing with
 // the demo project open (configuration, menus, message port, project manager, base, desktop), and
-// opening a project of 10^3 classes through the main window beside opening the same base with the
-// project database alone, in the same run. The main window's own work should stay a small part of
+// opening a project of 10^3 classes through the main window, each beside opening the same base with
+// the project database alone, in the same run. The main window's own work should stay a small part of
 // the base's open.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -132,13 +132,14 @@ void BM_MainWindow_Open1000Classes(benchmark::State& state) {
 }
 BENCHMARK(BM_MainWindow_Open1000Classes)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
-void BM_ProjectDatabase_Open1000Classes(benchmark::State& state) {
-  const std::string& project = LargeProject();
+// The baseline: the same base opened with the project database alone.
+void BM_ProjectDatabase_Open(benchmark::State& state, const std::string& (*project)()) {
+  const std::string& path = project();
   for (auto _ : state) {
     TideBase db;
-    db.Open(project);
-    if (db.CL()->Count() != kClasses) {
-      state.SkipWithError("the class list is not the project's");
+    db.Open(path);
+    if (db.PrjH() == nullptr) {
+      state.SkipWithError("the base has no project header");
       break;
     }
     state.PauseTiming();
@@ -146,7 +147,14 @@ void BM_ProjectDatabase_Open1000Classes(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_ProjectDatabase_Open1000Classes)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(BM_ProjectDatabase_Open, DemoProject, &DemoProject)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(BM_ProjectDatabase_Open, 1000Classes, &LargeProject)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 }  // namespace tq

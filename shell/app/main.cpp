@@ -11,6 +11,7 @@
 #include <string>
 
 #include <QApplication>
+#include <QIcon>
 #include <QTimer>
 
 #include <tq/base/cmdline.h>
@@ -19,6 +20,7 @@
 #include <tq/platform/temp_folder.h>
 #include <tq/platform/version.h>
 #include <tq/shell/main_window.h>
+#include <tq/shell/product_picture.h>
 #include <tq/shell/shell_services.h>
 #include <tq/shell/trace_log_file.h>
 #include <tq/shell/window_port.h>
@@ -27,6 +29,8 @@
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationDisplayName(QString::fromStdString("TqWendor " + tq::ShortVersionText()));
+  // The emblem stands in the title of every window, the editor windows inside the main one too.
+  QApplication::setWindowIcon(QIcon(tq::EmblemPicture(64)));
   tq::InstallLanguage();
   tq::InstallTranslation();
   tq::SetCmdLineArgs(tq::TStrings(argv, argv + argc));

@@ -16,6 +16,7 @@
 #include <tq/platform/messages.h>
 #include <tq/shell/gate.h>
 #include <tq/shell/window_port.h>
+#include <tq/testing/recording_notice.h>
 #include <tq/testing/screenshot.h>
 
 #include "shell_fixture.h"
@@ -102,6 +103,17 @@ TEST_F(StartTest, AMissingOrLockedProjectIsReportedAndNoProjectCommandIsOffered)
     main.reset();
   }
   holder.CloseBase(false);
+}
+
+TEST_F(StartTest, TheNoticesOfTheLowerLibrariesAreTheWindowsBoxesWhileItLives) {
+  InstalledNotice before;
+  Make();
+  CurrentUserNotice().Warning("tqBase", "a warning of the base");
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"tqBase|a warning of the base"});
+  EXPECT_EQ(fakes.prompter.boxes[0].kind, BoxKind::Warning);
+  main.reset();
+  CurrentUserNotice().Error("after", "the window");
+  EXPECT_EQ(before.boxes, (std::vector<RecordingNotice::Box>{{"error", "after", "the window"}}));
 }
 
 TEST_F(StartTest, AProjectNamedRelativeToTheStartFolderOpens) {

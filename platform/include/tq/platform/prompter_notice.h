@@ -15,4 +15,16 @@ class PrompterNotice : public UserNotice {
   UiPrompter& boxes_;
 };
 
+// Makes a notice the object base's for the guard's life, then gives back the one it replaced.
+class UserNoticeScope {
+ public:
+  explicit UserNoticeScope(UserNotice& notice) : before_(CurrentUserNotice()) { SetUserNotice(&notice); }
+  ~UserNoticeScope() { SetUserNotice(&before_); }
+  UserNoticeScope(const UserNoticeScope&) = delete;
+  UserNoticeScope& operator=(const UserNoticeScope&) = delete;
+
+ private:
+  UserNotice& before_;
+};
+
 }  // namespace tq

@@ -21,6 +21,7 @@
 #include <tq/model/ide_base.h>
 #include <tq/platform/ide_cfg.h>
 #include <tq/platform/msg_event.h>
+#include <tq/platform/prompter_notice.h>
 #include <tq/platform/process_runner.h>
 #include <tq/platform/ui_services.h>
 #include <tq/project/check_driver.h>
@@ -202,6 +203,9 @@ class TwMainTQW4 : public QMainWindow, public PrjManHost {
   };
 
   UiServices ui_;
+  // The lower libraries' notices, shown as the environment's boxes while the window lives.
+  PrompterNotice notice_{ui_.prompter};
+  UserNoticeScope noticeInUse_{notice_};
   TIDEcfg::Setup configSetup_;
   TStrings args_;
   std::string portDir_;
