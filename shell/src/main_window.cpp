@@ -25,6 +25,7 @@
 #include <tq/platform/install_layout.h>
 #include <tq/platform/messages.h>
 #include <tq/platform/version.h>
+#include <tq/project/package_writer.h>
 #include <tq/shell/check_windows.h>
 #include <tq/shell/gate.h>
 #include <tq/shell/start_switches.h>
@@ -46,6 +47,14 @@ constexpr const char* WhatsNewCaption = "Что нового в версии ...
 bool FileExists(const std::string& path) {
   std::error_code ec;
   return std::filesystem::is_regular_file(path, ec);
+}
+
+// The whole project as one package text, with layout pragmas when the project's options ask for
+// them.
+bool WriteProjectPackage(TideBase& base, const std::string& file) {
+  WriterSettings settings;
+  settings.pragma = PrjOpt() != nullptr && PrjOpt()->Pragma;
+  return TTQLGen(base, file, settings).Generate();
 }
 
 }  // namespace
@@ -71,7 +80,7 @@ TwMainTQW4::TwMainTQW4(Setup setup)
       portDir_(std::move(setup.portDir)),
       tempDir_(std::move(setup.tempDir)),
       windows_(std::move(setup.windows)),
-      writePackage_(std::move(setup.writePackage)),
+      writePackage_(setup.writePackage ? std::move(setup.writePackage) : WriteProjectPackage),
       id_(RegisterWindow(this)),
       changeSink_(id_),
       messageSink_(id_) {

@@ -12,6 +12,7 @@
 #include <tq/base/files.h>
 #include <tq/base/kinds.h>
 #include <tq/platform/messages.h>
+#include <tq/platform/process_runner.h>
 #include <tq/shell/window_port.h>
 
 #include "shell_fixture.h"
@@ -305,6 +306,37 @@ TEST_F(MessagesTest, ARebuildCompilesTheProjectTextAndTakesItsBaseOnlyWhenTheCom
     main.reset();
     std::filesystem::remove(dir / "tmp.tql.tqb");
   }
+}
+
+// The rebuild as the program runs it: the project's package writer and the staged text compiler.
+TEST_F(MessagesTest, ARebuildThroughTheProjectsTextAndTheTextCompilerKeepsItsClasses) {
+  class Compiler : public QtProcessRunner {
+   public:
+    ExecResult ExecAndWait(const std::string& program, const TStrings& args, const std::string& folder) override {
+      text = TempDir::Read(args.at(0).substr(2));
+      return QtProcessRunner::ExecAndWait(program, args, folder);
+    }
+    std::string text;
+  } compiler;
+  const std::string p = Project("P", {"Alpha", "Beta"}, false);
+  const UiServices fake = fakes.Services();
+  const UiServices ui{fake.prompter, fake.dialogs, fake.help,    fake.opener,
+                      compiler,      fake.clock,   fake.sleeper, fake.pump};
+  main = std::make_unique<TwMainTQW4>(
+      TwMainTQW4::Setup{ui, ConfigSetup(), {std::string(TQ_STAGE_DIR) + "/bin/tqide", p}, ports, temp, {}, {}});
+  main->show();
+  Deliver();
+  ASSERT_NE(main->PrjMan(), nullptr);
+  PostMsg(main.get(), MsgRebuildProject, 1, 0);
+  Deliver();
+
+  EXPECT_NE(compiler.text.find("package P is"), std::string::npos) << compiler.text;
+  EXPECT_FALSE(main->ConvertFailed()) << compiler.text << TempDir::Read(dir / "tmp.tql.err");
+  ASSERT_NE(main->PrjMan(), nullptr);
+  EXPECT_TRUE(OidIsAssigned(main->Base().FindClassOid("Alpha")));
+  EXPECT_TRUE(OidIsAssigned(main->Base().FindClassOid("Beta")));
+  EXPECT_TRUE(std::filesystem::exists(dir / "P.bak"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "tmp.tql"));
 }
 
 TEST_F(MessagesTest, ARebuildAskedForIsAskedFirstAndOneWithoutItsTextEndsBeforeTheClose) {

@@ -68,7 +68,7 @@ class TwMainTQW4 : public QMainWindow, public PrjManHost {
     std::string portDir;      // the folder of the message ports (<tq/shell/window_port.h>)
     std::string tempDir;      // the environment's own temporary folder
     WindowFactory windows;    // the editor windows the desktop restores
-    PackageTextWriter writePackage;  // none: the rebuild through the text cannot write it, and ends
+    PackageTextWriter writePackage;  // none: the project's package writer
   };
 
   // FormCreate.
