@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include <tq/base/external_query.h>
+#include <tq/base/kinds.h>
 #include <tq/base/strings_buffer.h>
 #include <tq/lang/ambient.h>
 #include <tq/lang/literal.h>
@@ -238,6 +239,33 @@ TEST_F(ClassCheckTest, FindingsGatherUnderTheClassItem) {
     const Result r = CheckClass(id);
     EXPECT_EQ(r.ok, c.ok);
     EXPECT_EQ(r.items, c.items);
+  }
+}
+
+// A composite class whose instances' classes are damaged one at a time (a port record cut short): the
+// scope the check builds has named the ports of the instances before the damaged one when the load
+// fails, and the check reports the failure without leaking those names (LeakSanitizer watches).
+TEST_F(ClassCheckTest, ADamagedInstanceClassFailsTheCheckAndLeaksNothingBuiltBeforeIt) {
+  constexpr int kParts = 4;
+  for (int damaged = 0; damaged < kParts; ++damaged) {
+    SCOPED_TRACE(damaged);
+    const std::string tag = std::to_string(damaged);
+    Owned<TideADOClass> whole = AddClass("Whole" + tag);
+    whole->SetComposite(true);
+    whole->Update();
+    TOID cut = NullOid;
+    for (int k = 0; k < kParts; ++k) {
+      Owned<TideADOClass> part = AddClass("Part" + tag + "_" + std::to_string(k));
+      const TOID in = AddInput(*part, "u");
+      const TOID out = AddOutput(*part, "y");
+      if (k == damaged) cut = out;
+      AddInstance(*whole, "i" + std::to_string(k), part->Oid(), {in, out});
+    }
+    const std::uint8_t shortRecord[2] = {1, 0};
+    ASSERT_TRUE(db->WriteRecord(nullptr, cut, kinds::UserObject, TOutput::kCode, sizeof shortRecord, shortRecord));
+    const Result r = CheckClass(whole->Oid());
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.items, (std::vector<std::string>{"Некорректный класс"}));
   }
 }
 
