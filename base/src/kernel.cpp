@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <utility>
@@ -31,6 +32,7 @@ struct Registry {
   bool oneShotReadOnly = false;
   std::int32_t lastCode = ErrNone;  // of the last failed open or creation, and for bad handles
   TOID lastId = NullOid;
+  std::string lastOpenFailure;  // why the last open failed; empty after one that succeeded
   std::uint64_t totalCalls = 0;
   bool failSave = false, failKeep = false, failCreate = false, failCreateBase = false;
 
@@ -134,10 +136,16 @@ void OpenTQBase(const std::string& path, std::int32_t& h1, std::int32_t& h2) {
   // The one-shot flag belongs to this open alone, whether or not it succeeds.
   bool readOnly = r.oneShotReadOnly;
   r.oneShotReadOnly = false;
-  auto fail = [&](std::int32_t code, TOID id = NullOid) { r.Fail(code, id); };
+  r.lastOpenFailure.clear();
+  auto fail = [&](std::int32_t code, TOID id = NullOid, std::string why = {}) {
+    r.Fail(code, id);
+    r.lastOpenFailure = std::move(why);
+  };
 
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return fail(ErrBadFile);
+  // A file that is not there is not refused: it has no reason to give.
+  if (::stat(path.c_str(), &st) != 0) return fail(ErrBadFile, NullOid, errno == ENOENT ? "" : std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) return fail(ErrBadFile, NullOid, "the path names no regular file");
   // The owner write bit decides, as the read-only attribute did; access() would say "writable" to root.
   bool fileWritable = detail::OwnerCanWrite(st);
   if (!fileWritable) readOnly = true;
@@ -153,15 +161,18 @@ void OpenTQBase(const std::string& path, std::int32_t& h1, std::int32_t& h2) {
       readOnly = true;
       fileWritable = false;
     } else if (code != ErrNone) {
-      return fail(code);
+      return fail(code, NullOid,
+                  code == ErrLocked ? "the base is already open for writing"
+                                    : "the lock of the file could not be taken: " + std::string(std::strerror(err)));
     }
   }
   b->readOnly = readOnly;
   std::uint32_t badId = 0;
-  std::int32_t code = detail::LoadFile(path, fileWritable, b->records, b->saved, badId);
+  std::string why;
+  std::int32_t code = detail::LoadFile(path, fileWritable, b->records, b->saved, badId, why);
   if (code != ErrNone) {
     detail::CloseLockFd(*b);
-    return fail(code, badId);  // the damaged record, when one was found
+    return fail(code, badId, std::move(why));  // the damaged record, when one was found
   }
   b->live = b->saved;
   // Open has checked that every stored id lies below next_id.
@@ -172,7 +183,7 @@ void OpenTQBase(const std::string& path, std::int32_t& h1, std::int32_t& h2) {
   if (index == r.slots.size()) r.slots.emplace_back();
   if (index > 0x7FFFFFFF) {
     detail::CloseLockFd(*b);
-    return fail(ErrIO);
+    return fail(ErrIO, NullOid, "too many bases are open");
   }
   detail::OpenSlot& slot = r.slots[index];
   slot.base = std::move(b);
@@ -307,6 +318,11 @@ void GetLastTQBError(std::int32_t h1, std::int32_t h2, std::int32_t& code, TOID&
     code = Reg().lastCode;
     id = Reg().lastId;
   }
+}
+
+std::string GetLastTQBOpenFailure() {
+  Guard g(detail::KernelMutex());
+  return Reg().lastOpenFailure;
 }
 
 void SetTQBKeyWord(std::int32_t h1, std::int32_t h2, const std::string& keyword) {

@@ -17,6 +17,7 @@
 #include <random>
 
 #include <tq/base/kernel.h>
+#include <tq/base/oid.h>
 #include <tq/base/record_codec.h>
 
 namespace tq::kernel::detail {
@@ -202,14 +203,25 @@ int WriteMeta(Db& db, const Meta& m) {
   return SQLITE_OK;
 }
 
-// Checks the magic number and gives the format, the current one or the one without checksums.
-int CheckHeader(Db& db, std::int32_t& format) {
+// Checks the magic number and gives the format, the current one or the one without checksums. why,
+// when given, receives the reason of a refusal.
+int CheckHeader(Db& db, std::int32_t& format, std::string* why = nullptr) {
   std::int64_t app = 0, ver = 0;
   int rc = PragmaInt(db, "PRAGMA application_id", app);
   if (rc != SQLITE_OK) return rc;
   rc = PragmaInt(db, "PRAGMA user_version", ver);
   if (rc != SQLITE_OK) return rc;
-  if (app != std::int32_t(ApplicationId) || (ver != FormatVersion && ver != FormatNoChecksums)) return SQLITE_NOTADB;
+  if (app != std::int32_t(ApplicationId)) {
+    if (why) *why = "the file is not a base";
+    return SQLITE_NOTADB;
+  }
+  if (ver != FormatVersion && ver != FormatNoChecksums) {
+    if (why)
+      *why = ver > FormatVersion ? "the file is of a newer format (" + std::to_string(ver) + "; this program reads up to " +
+                                       std::to_string(FormatVersion) + ")"
+                                 : "the file is of an unknown format (" + std::to_string(ver) + ")";
+    return SQLITE_NOTADB;
+  }
   format = std::int32_t(ver);
   return SQLITE_OK;
 }
@@ -281,8 +293,8 @@ int ReadMeta(Db& db, Meta& m, bool& ok) {
   return SQLITE_OK;
 }
 
-// badId: the row found damaged, when it has a usable id.
-int ReadRecords(Db& db, const Meta& m, RecordTable& records, bool& ok, std::uint32_t& badId) {
+// badId: the row found damaged, when it has a usable id; why: what is wrong with it.
+int ReadRecords(Db& db, const Meta& m, RecordTable& records, bool& ok, std::uint32_t& badId, std::string& why) {
   const bool checksums = m.format != FormatNoChecksums;
   const int columns = checksums ? 6 : 5;
   Stmt st;
@@ -305,6 +317,7 @@ int ReadRecords(Db& db, const Meta& m, RecordTable& records, bool& ok, std::uint
     if (sqlite3_value_type(v[0]) != SQLITE_INTEGER || sqlite3_value_type(v[1]) != SQLITE_INTEGER ||
         sqlite3_value_type(v[2]) != SQLITE_INTEGER || sqlite3_value_type(v[3]) != SQLITE_INTEGER ||
         sqlite3_value_type(v[4]) != SQLITE_BLOB || (checksums && sqlite3_value_type(v[5]) != SQLITE_INTEGER)) {
+      why = "a record row holds a value of the wrong type";
       ok = false;
       break;
     }
@@ -313,6 +326,7 @@ int ReadRecords(Db& db, const Meta& m, RecordTable& records, bool& ok, std::uint
     // Identifiers are never 0, never have a zero low half and always lie below next_id.
     if (id < 1 || id > 0xFFFFFFFFll || (id & 0xFFFF) == 0 || std::uint64_t(id) >= m.nextId || kind < 0 ||
         kind > 255 || cls < 0 || cls > 255 || (flags != 0 && flags != kFlagCompressed)) {
+      why = "a record row holds an identifier, kind, class or flags out of range";
       ok = false;
       break;
     }
@@ -321,11 +335,13 @@ int ReadRecords(Db& db, const Meta& m, RecordTable& records, bool& ok, std::uint
     if (n > 0 && !p) return SQLITE_NOMEM;
     Slot& r = records.At(std::uint32_t(id));
     if (r.Exists()) {  // the primary key makes this damage, never data
+      why = "record " + OidToStr(TOID(id)) + " is stored twice";
       ok = false;
       break;
     }
     if (flags == kFlagCompressed) {
       if (!Decompress(p, n, inflated)) {
+        why = "record " + OidToStr(TOID(id)) + " does not decompress";
         ok = false;
         break;
       }
@@ -335,8 +351,10 @@ int ReadRecords(Db& db, const Meta& m, RecordTable& records, bool& ok, std::uint
     // Checked on the bytes as read, not on the copy just stored: reading back the stores at once
     // would stall on each of them.
     if (checksums && std::int64_t(RecordCrc(std::uint32_t(id), std::uint8_t(kind), std::uint8_t(cls), p, n)) !=
-                         sqlite3_value_int64(v[5]))
+                         sqlite3_value_int64(v[5])) {
+      why = "the checksum of record " + OidToStr(TOID(id)) + " does not match";
       ok = false;
+    }
     records.Assign(r, std::uint8_t(kind), std::uint8_t(cls), p, n);
   }
   if (!ok) return SQLITE_OK;
@@ -446,22 +464,38 @@ namespace {
 
 }  // namespace
 
-std::int32_t LoadFile(const std::string& path, bool writable, RecordTable& records, Meta& meta, std::uint32_t& badId) {
+std::int32_t LoadFile(const std::string& path, bool writable, RecordTable& records, Meta& meta, std::uint32_t& badId,
+                      std::string& why) {
   badId = 0;
+  why.clear();
   Db db;
+  // An SQLite failure without a reason of ours: SQLite's own words for it.
+  auto failed = [&](int rc, const char* doing) {
+    if (why.empty()) why = std::string(doing) + ": " + sqlite3_errstr(rc);
+    return MapRc(rc);
+  };
   int rc = db.Open(path, writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY);
-  if (rc != SQLITE_OK) return MapRc(rc);
+  if (rc != SQLITE_OK) return failed(rc, "the file could not be opened");
   // One read transaction, so that header, meta and rows come from the same commit (and the file is
   // locked and checked for a journal once).
-  if ((rc = db.Exec("BEGIN")) != SQLITE_OK) return MapRc(rc);
+  if ((rc = db.Exec("BEGIN")) != SQLITE_OK) return failed(rc, "the file could not be read");
   Meta m;
-  if ((rc = CheckHeader(db, m.format)) != SQLITE_OK) return MapRc(rc);
+  if ((rc = CheckHeader(db, m.format, &why)) != SQLITE_OK) {
+    if (why.empty() && (rc & 0xff) == SQLITE_NOTADB) why = "the file is not a base";
+    return failed(rc, "the file could not be read");
+  }
   bool ok = false;
-  if ((rc = QuickCheck(db, ok)) != SQLITE_OK) return MapRc(rc);
-  if (!ok) return ErrBadFile;
-  if ((rc = ReadMeta(db, m, ok)) != SQLITE_OK) return MapRc(rc);
-  if (!ok) return ErrBadFile;
-  if ((rc = ReadRecords(db, m, records, ok, badId)) != SQLITE_OK) return MapRc(rc);
+  if ((rc = QuickCheck(db, ok)) != SQLITE_OK) return failed(rc, "the structural check of the file failed");
+  if (!ok) {
+    why = "the structural check of the file failed";
+    return ErrBadFile;
+  }
+  if ((rc = ReadMeta(db, m, ok)) != SQLITE_OK) return failed(rc, "the meta table could not be read");
+  if (!ok) {
+    why = "the meta table is damaged";
+    return ErrBadFile;
+  }
+  if ((rc = ReadRecords(db, m, records, ok, badId, why)) != SQLITE_OK) return failed(rc, "the records could not be read");
   if (!ok) return ErrBadFile;
   db.Exec("COMMIT");
   meta = m;

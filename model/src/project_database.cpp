@@ -52,14 +52,18 @@ bool TTQP::OpenBase(const std::string& path, const std::string& keyword) {
   // The kernel's comparison takes the record length as 16 bits; the length is checked here in full
   // so that a record of 666 + 65536 bytes starting with the signature is not taken for it.
   const auto& signature = ProjectSignatureBytes();
-  bool matches = CheckProjectVersion(ProjectSignatureSize, signature.data());
-  if (matches && VersionCheck()) {
-    const TOID version = kernel::GetProjectVerIndex(Handle1(), Handle2());
-    matches = GetRecordLength(version) == ProjectSignatureSize;
-  }
-  if (!matches) {
+  if (!CheckProjectVersion(ProjectSignatureSize, signature.data())) {
     refused_ = true;
-    RaiseError(tqberr::VersionMismatch);
+    // Said in words: a base of another version, a damaged one and a foreign one differ here.
+    const TOID version = kernel::GetProjectVerIndex(Handle1(), Handle2());
+    const std::uint32_t length = OidIsNull(version) ? 0 : GetRecordLength(version);
+    RaiseErrorBecause(tqberr::VersionMismatch,
+                      OidIsNull(version) || GetKind(version) == 0
+                          ? "the base has no version record"
+                      : length != ProjectSignatureSize
+                          ? "the version record is " + std::to_string(length) + " bytes long, not " +
+                                std::to_string(ProjectSignatureSize)
+                          : "the version record differs from the schema signature");
   }
 
   try {
