@@ -11,6 +11,8 @@
 #include <tq/model/var_def_proc.h>
 #include <tq/lang/varref.h>
 #include <tq/project/ide_instance.h>
+#include <tq/translate/class_scopes.h>
+#include <tq/translate/equation_section.h>
 #include <tq/testing/trees.h>
 
 #include "project_fixture.h"
@@ -342,6 +344,19 @@ TEST_F(DeleteTest, DeletingAClassBringsTheBaseBackToItsRecordsBefore) {
     link->PortA()->SetTarget(ports[0]->Oid());
     link->Insert();
     cls->Structure()->Links()->Append(link.get());
+    // An equation section with a comment line, a trailing comment and an initial value.
+    std::vector<TVariable*> states = TVarDefProc::ParseDeclarations(scope, TState::StaticClass(), {"s : double;"});
+    ASSERT_EQ(states.size(), 1u);
+    cls->SL()->Append(states[0]);
+    {
+      SilentModeScope silent;
+      TideClassScopes classScopes;
+      TideContinuous section(db.get(), cls->Oid(), classScopes);
+      std::string message;
+      ASSERT_EQ(section.CompileText({"-- motion", "s'' = -s;  -- spring"}, message), -1) << message;
+      ASSERT_EQ(section.Section().Initials()->Count(), 1);
+    }
+    cls = Load(cls->Oid());
     ASSERT_GT(Records(), before);
 
     const TOID id = cls->Oid();
