@@ -67,13 +67,18 @@ class RestoreGuard {
 
 bool NeedsTypeDefAsParam(TExpType type) { return CompoundTypes.Contains(type); }
 
-// An integer-valued static size: every name it refers to is a constant.
-bool RefersOnlyToConstants(TExpression* node) {
+// A static size: every name it refers to is a constant variable of the current name context (a
+// parameter, a constant or a formal parameter: what an instance or a call fixes before the model
+// runs). Without a context only constants count.
+bool IsStatic(TExpression* node) {
+  TVarProcessor* context = TExpression::CurrentVarProcessor();
   TtqExpList refs;
   node->CollectVars(refs);
   for (TExpression* e : refs) {
     auto* ref = dynamic_cast<TAnyVarRef*>(e);
-    if (ref == nullptr || dynamic_cast<TConstant*>(ref->Target()) == nullptr) return false;
+    d_Object* target = ref != nullptr ? ref->Target() : nullptr;
+    if (target == nullptr) return false;
+    if (!(context != nullptr ? context->IsConstVar(target) : dynamic_cast<TConstant*>(target) != nullptr)) return false;
   }
   return true;
 }
@@ -169,9 +174,10 @@ void TVarDefProc::ParseSizes(TTypeDef* type, int count) {
     const bool deferred = IsLocalVariable() && size->NodeKind() != nkLiteral;
     std::int32_t value = 0;
     if (!deferred) {
-      if (!RefersOnlyToConstants(size.get())) Fail(6);
+      if (!IsStatic(size.get())) Fail(6);
+      // An unassigned value (a formal parameter's) is no value at parse time either.
       ValuePtr v = size->Evaluate();
-      if (v != nullptr) {
+      if (v != nullptr && !v->IsEmpty()) {
         value = TExpression::ConstantInt(size.get());
         if (value < 1) Fail(6);
       }
