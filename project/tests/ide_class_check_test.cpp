@@ -17,6 +17,7 @@
 #include <tq/model/project.h>
 #include <tq/model/var_def_proc.h>
 #include <tq/project/ide_instance.h>
+#include <tq/translate/fun_compiler.h>
 #include <tq/testing/trees.h>
 
 #include "declaring_fixture.h"
@@ -55,6 +56,20 @@ class ClassCheckTest : public DeclaringTest {
     local->Insert();
     f->Locals()->Append(local.get());
     cls.Functions()->Append(f.get());
+  }
+  // A function of cls compiled from its text, known to the scope that declares cls's variables.
+  void AddCompiledFunction(TideADOClass& cls, const std::string& text) {
+    Owned<TFunction> f = MakeOwned<TFunction>(db.get());
+    f->SetAttribute(static_cast<std::int32_t>(TFunction::NotCompiledMark));
+    f->Insert();
+    cls.Functions()->Append(f.get());
+    TFunCompiler compiler(&cls, f.get());
+    TStrings lines{text};
+    std::string message;
+    ASSERT_EQ(compiler.Compile(lines, message), -1) << message;
+    std::unique_ptr<TideVarProc>& scope = scopes[cls.Oid()];
+    if (!scope) scope = std::make_unique<TideVarProc>(db.get());
+    scope->AddFunction(FetchSchemaAs<TFunction>(db.get(), f->Oid()).release());
   }
   void SetValue(TOID target, TOID to) {
     Owned<TVariable> v = FetchSchemaAs<TVariable>(db.get(), target);
@@ -200,6 +215,16 @@ TEST_F(ClassCheckTest, FindingsGatherUnderTheClassItem) {
        false,
        {"", ">Выражение не определено на момент создания объекта", ">Выражение не определено на момент создания объекта",
         ">Начальные присваивания содержат цикл: a => b => a"}},
+      {"values that call a user function: not run while editing, they pass while every argument has a value",
+       [&] {
+         Owned<TideADOClass> c = AddClass("Calls");
+         AddCompiledFunction(*c, "function half(in a: double) return double is begin return a / 2; end half;");
+         Declare(*c, TState::StaticClass(), {"s : double;"});
+         Declare(*c, TParameter::StaticClass(), {"R0 : double := 2;", "h : double := half(R0);"});
+         Declare(*c, TState::StaticClass(), {"q : double := half(s);", "w : double := half(h) + 1;"});
+         return c->Oid();
+       },
+       false, {"", ">Выражение не определено на момент создания объекта"}},
       {"a function whose local value does not fit",
        [&] {
          Owned<TideADOClass> c = AddClass("Fun");
