@@ -503,6 +503,14 @@ void d_Database::DeleteObjectById(TOID id) {
     DeleteUserObject(id);
     return;
   }
+  // A binary memo may hold a stored type definition, whose literals, parameters and size
+  // expressions go with it.
+  if (kind == kinds::BinaryMemo) {
+    if (const TypeDefHooks& td = GetTypeDefHooks(); td.remove != nullptr) {
+      td.remove(this, id);
+      return;
+    }
+  }
   const StoredKind* entry = FindStoredKind(kind);
   if (entry == nullptr) return;
   switch (entry->remove) {
