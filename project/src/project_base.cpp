@@ -202,7 +202,9 @@ bool TtqlBase::IsLibraryConnected(std::string_view name, bool ignoreCase) {
     auto* value = dynamic_cast<d_Value*>(entry.get());
     if (value == nullptr) continue;
     std::string text = value->GetVariant().AsString();
-    text = text.substr(0, text.find('|'));
+    // Only the text before the first "|" names the package; an entry without one names none.
+    const std::size_t bar = text.find('|');
+    text = bar == std::string::npos ? std::string() : text.substr(0, bar);
     if (ignoreCase) text = AsciiUpper(text);
     if (text == wanted) return true;
   }
