@@ -194,6 +194,15 @@ TEST_F(RebindTest, VariablesOfAnotherBaseAreReachedByQueriesInTheirOwnersList) {
     // The same object again gives the same reference, also with that reference as context.
     EXPECT_EQ(db->RefOid(k.get(), v.get()), ref);
     EXPECT_EQ(db->RefOid(owner, v.get()), ref);
+    // Loaded as a plain variable, or its class as a plain named object, it is re-bound by what it
+    // is stored as.
+    Owned<TVariable> plain = FetchSchemaAs<TVariable>(lib, v->Oid());
+    ASSERT_EQ(plain->Class(), &TVariable::StaticClass());
+    Owned<TNamedObject> plainClass = FetchSchemaAs<TNamedObject>(lib, k->Oid());
+    ASSERT_EQ(plainClass->Class(), &TNamedObject::StaticClass());
+    EXPECT_EQ(db->RefOid(k.get(), plain.get()), ref);
+    EXPECT_EQ(db->RefOid(plainClass.get(), plain.get()), ref);
+    EXPECT_EQ(db->ExternalRefOfOwner(plainClass.get()), owner);
   }
 }
 
