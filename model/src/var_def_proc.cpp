@@ -65,6 +65,28 @@ class RestoreGuard {
   T old_;
 };
 
+// While a declaration's value is read, the literals of its new enumeration type are names of the
+// current scope (e : (lo, hi) := lo).
+class NewLiterals {
+ public:
+  explicit NewLiterals(const TTypeDef* type)
+      : scope_(type != nullptr && type->GetExpType() == enumET
+                   ? dynamic_cast<TideVarProc*>(TExpression::CurrentVarProcessor())
+                   : nullptr),
+        type_(type) {
+    if (scope_ != nullptr) scope_->LendEnumType(type_);
+  }
+  ~NewLiterals() {
+    if (scope_ != nullptr) scope_->ReturnEnumType(type_);
+  }
+  NewLiterals(const NewLiterals&) = delete;
+  NewLiterals& operator=(const NewLiterals&) = delete;
+
+ private:
+  TideVarProc* scope_;
+  const TTypeDef* type_;
+};
+
 bool NeedsTypeDefAsParam(TExpType type) { return CompoundTypes.Contains(type); }
 
 // A static size: every name it refers to is a constant variable of the current name context (a
@@ -323,6 +345,7 @@ std::vector<Owned<TVariable>> TVarDefProc::ParseVariables(const ClassInfo& varia
   const bool constants = dynamic_cast<TConstant*>(vars.front().get()) != nullptr;
   if (constants && Current().kind != lkAssign) Fail(14);
   if (Current().kind == lkAssign) {
+    const NewLiterals lent(def.get());
     Owned<TExpression> value = ParseExpression(epf::AllowFor);
     bool fits = false;
     try {
@@ -363,6 +386,7 @@ void TVarDefProc::ParseConstant(TConstant* constant) {
   SetTypeOf(constant, type);
   if (type == enumET || CompoundTypes.Contains(type)) constant->SetTypeDefOid(StoreTypeDef(def.get(), true));
   if (Current().kind != lkAssign) Fail(14);
+  const NewLiterals lent(def.get());
   Owned<TExpression> value = ParseExpression(epf::AllowFor);
   // A type named by an identifier is the caller's to settle: there is nothing to check against.
   bool fits = type == nullET;

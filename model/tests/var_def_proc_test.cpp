@@ -273,6 +273,24 @@ TEST_F(VarDefProcTest, SizesByEveryKindOfName) {
   }
 }
 
+// An enumeration's own new literals are names of its value; they are names of nothing afterwards.
+TEST_F(VarDefProcTest, AnEnumerationValueNamesItsOwnNewLiterals) {
+  Outcome ok = Declare({"e : (lo, hi) := hi;"});
+  ASSERT_EQ(ok.message, "");
+  ASSERT_EQ(ok.vars.size(), 1u);
+  Owned<TExpression> value = TExpression::LoadOwned(db.get(), ok.vars[0]->InitOid());
+  ASSERT_TRUE(value);
+  EXPECT_EQ(value->AsText(), "hi");
+  EXPECT_EQ(TExpression::ConstantInt(value.get()), 1);
+  // Two names share one new type; a literal of another line's type is no name of this value.
+  Outcome two = Declare({"a, b : (on, off) := off;"});
+  ASSERT_EQ(two.message, "");
+  EXPECT_EQ(two.vars.size(), 2u);
+  Outcome other = Declare({"c : (up, down) := lo;"});
+  EXPECT_NE(other.message, "");
+  EXPECT_EQ(scope->FindName("hi"), nullptr) << "the literals leave the scope with the declaration";
+}
+
 TEST_F(VarDefProcTest, LaterLinesSeeEarlierOnesAndAFailureUndoesAll) {
   Outcome ok = Declare({"k : integer := 2;", "-- the gain", "m : integer := k * 2;"}, TParameter::StaticClass());
   ASSERT_EQ(ok.message, "");
