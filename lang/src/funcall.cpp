@@ -330,8 +330,9 @@ void TFunCall::Load() {
   HoldFunction(nullptr);
   if (OidIsAssigned(r.function)) {
     d_Object* f = Database()->LoadObject(r.function);
-    if (f == nullptr) Raise(expmsg::Invalid);
-    AdoptFunction(f);
+    // A call of a function that is gone is read so only for its deletion.
+    if (f == nullptr && !LoadingToDelete()) Raise(expmsg::Invalid);
+    if (f != nullptr) AdoptFunction(f);
   }
   ReleaseArgs();
   argListOid_ = r.argList;
@@ -345,7 +346,10 @@ void TFunCall::Load() {
     list->First();
     while (!list->AtEnd()) {
       TExpression* e = LoadStored(Database(), list->NextOID());
-      if (e == nullptr) Raise(expmsg::Invalid);
+      if (e == nullptr) {
+        if (LoadingToDelete()) continue;
+        Raise(expmsg::Invalid);
+      }
       args_.push_back(e);
     }
   }

@@ -648,8 +648,9 @@ void TVarIndexed::Load() {
     } catch (const Exception&) {
     }
   }
-  // An indexed reference without its variable cannot stand in a tree, whatever LoadCheck says.
-  if (target_ == nullptr) Raise(expmsg::Invalid);
+  // An indexed reference without its variable cannot stand in a tree, whatever LoadCheck says; only
+  // its deletion reads it so.
+  if (target_ == nullptr && !LoadingToDelete()) Raise(expmsg::Invalid);
   index1_ = LoadChild(ids[1]);
   index2_ = LoadChild(ids[2]);
 }
