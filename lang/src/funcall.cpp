@@ -260,6 +260,8 @@ void TFunCall::CopyTo(d_Object* target) {
   t->functionOid_ = functionOid_;
   t->HoldFunction(nullptr);
   t->ReleaseArgs();
+  // The copy's references to a local only memory holds share one copy of it.
+  LocalCopiesScope locals;
   for (TExpression* e : args_) t->args_.push_back(e != nullptr ? e->CopyInto(t->Database()) : nullptr);
   // The copy stores a list of its own, also in the same base: sharing the source's list would let
   // storing the copy refill the source's arguments.
@@ -277,6 +279,7 @@ TExpression* TFunCall::CloneStored() {
     copy->HoldFunction(function_);
   }
   SharedLocalsScope shared;
+  LocalCopiesScope locals;
   for (TExpression* e : args_) copy->args_.push_back(e != nullptr ? e->CloneStored() : nullptr);
   copy->UpdateDerivFlag();
   copy->Insert();
