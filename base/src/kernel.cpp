@@ -212,9 +212,9 @@ void UndoTQBase(std::int32_t h1, std::int32_t h2) {
     detail::Slot& s = b->records.At(id);
     if (s.SavedExisted()) {
       const Rec& saved = b->savedImages.at(id);
-      b->records.Assign(s, saved.kind, saved.cls, saved.data.data(), saved.data.size());
+      b->records.Assign(id, s, saved.kind, saved.cls, saved.data.data(), saved.data.size());
     } else {
-      b->records.Erase(s);
+      b->records.Erase(id, s);
     }
   }
   b->ClearDirty();
@@ -450,7 +450,7 @@ bool CreateTQBase(const std::string& path, bool codedStrings) {
   detail::RecordTable records;
   // The named-root list: an empty list header (first, last, count and a spare word, all 0).
   const std::uint8_t header[16] = {};
-  records.Assign(records.At(1), 7, 0, header, sizeof header);
+  records.Assign(1, records.At(1), 7, 0, header, sizeof header);
   detail::Meta meta;
   meta.nextId = 2;
   meta.golIndex = 1;
@@ -521,6 +521,18 @@ std::vector<TOID> RecordIds(std::int32_t h1, std::int32_t h2) {
   ids.reserve(b->records.Count());
   b->records.ForEach([&](std::uint32_t id, const detail::Slot&) { ids.push_back(id); });
   return ids;
+}
+
+std::size_t RecordPages(std::int32_t h1, std::int32_t h2) {
+  Guard g(detail::KernelMutex());
+  Base* b = Reg().Peek(h1, h2);
+  return b ? b->records.PageCount() : 0;
+}
+
+std::size_t ChangedIdCount(std::int32_t h1, std::int32_t h2) {
+  Guard g(detail::KernelMutex());
+  Base* b = Reg().Peek(h1, h2);
+  return b ? b->dirty.size() : 0;
 }
 
 void ReleaseCachedMemory() {

@@ -355,7 +355,7 @@ int ReadRecords(Db& db, const Meta& m, RecordTable& records, bool& ok, std::uint
       why = "the checksum of record " + OidToStr(TOID(id)) + " does not match";
       ok = false;
     }
-    records.Assign(r, std::uint8_t(kind), std::uint8_t(cls), p, n);
+    records.Assign(std::uint32_t(id), r, std::uint8_t(kind), std::uint8_t(cls), p, n);
   }
   if (!ok) return SQLITE_OK;
   badId = 0;
