@@ -71,14 +71,6 @@ class ClassCheckTest : public DeclaringTest {
     if (!scope) scope = std::make_unique<TideVarProc>(db.get());
     scope->AddFunction(FetchSchemaAs<TFunction>(db.get(), f->Oid()).release());
   }
-  void SetValue(TOID target, TOID to) {
-    Owned<TVariable> v = FetchSchemaAs<TVariable>(db.get(), target);
-    Owned<TVariable> other = FetchSchemaAs<TVariable>(db.get(), to);
-    Owned<TExpression> ref = Own(MakeRef(db.get(), other.get()));
-    ref->Insert();
-    v->SetInitOid(ref->Oid());
-    v->Update();
-  }
   struct Result {
     bool ok;
     std::vector<std::string> items;
