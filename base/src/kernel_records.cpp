@@ -168,7 +168,7 @@ bool CreateTQBObjAt(std::int32_t h1, std::int32_t h2, TOID id, const void* buffe
   if (id > b->highestId) b->highestId = id;
   Slot& slot = b->records.At(id);
   b->Touch(id, slot);
-  b->records.Assign(slot, kind, cls, static_cast<const std::uint8_t*>(buffer), length);
+  b->records.Assign(id, slot, kind, cls, static_cast<const std::uint8_t*>(buffer), length);
   return true;
 }
 
