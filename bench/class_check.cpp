@@ -20,6 +20,7 @@
 #include <tq/lang/ambient.h>
 #include <tq/project/ide_class.h>
 #include <tq/project/project_base.h>
+#include <tq/testing/temp_dir.h>
 
 #include "checked_project.h"
 
@@ -27,19 +28,6 @@ namespace tq {
 namespace {
 
 constexpr int kClasses = 1000;
-
-// The scratch folder of the run, removed when the program ends.
-struct Scratch {
-  std::string dir;
-  Scratch() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "tqbench-classcheck.XXXXXX").string();
-    dir = mkdtemp(tmpl.data()) ? tmpl : std::string();
-  }
-  ~Scratch() {
-    std::error_code ec;
-    if (!dir.empty()) std::filesystem::remove_all(dir, ec);
-  }
-};
 
 double PeakRssMb() {
   rusage u{};
@@ -49,9 +37,9 @@ double PeakRssMb() {
 
 // The project file, built once per process in a child process.
 const std::string& ProjectFile() {
-  static Scratch scratch;
+  static testing::TempDir scratch("tqbench-classcheck");
   static std::string path = [] {
-    const std::string p = scratch.dir + "/classes.tqb";
+    const std::string p = scratch / "classes.tqb";
     const pid_t child = fork();
     if (child == 0) _exit(bench::BuildCheckedProject(p, kClasses) ? 0 : 1);
     int status = 0;

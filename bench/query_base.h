@@ -18,29 +18,21 @@
 #include <tq/base/record_codec.h>
 #include <tq/lang/schema_model.h>
 #include <tq/lang/schema_records.h>
+#include <tq/testing/fresh_base.h>
 
 namespace tq::bench {
 
 constexpr int kQueryObjects = 100000;
 
 struct QueryBase {
-  std::string dir;
+  testing::TempDir dir{"tqbench"};
   TSysTQBase db;
   TOID list = NullOid;
   std::int32_t offsetN = 0;
   std::uint32_t size = 0;
 
-  QueryBase() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "tqbench.XXXXXX").string();
-    dir = mkdtemp(tmpl.data()) ? tmpl : std::string("/tmp");
-    kernel::CreateTQBase(dir + "/q.tqb");
-    db.Open(dir + "/q.tqb");
-  }
-  ~QueryBase() {
-    db.CloseBase(false);
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
+  QueryBase() { testing::OpenFreshBase(db, dir / "q.tqb"); }
+  ~QueryBase() { db.CloseBase(false); }
   QueryBase(const QueryBase&) = delete;
   QueryBase& operator=(const QueryBase&) = delete;
 

@@ -147,6 +147,7 @@ void RecordTable::Assign(std::uint32_t id, Slot& s, std::uint8_t kind, std::uint
   }
   s.kind = kind;
   s.cls = cls;
+  kindsHeld_.set(kind);
 }
 
 void RecordTable::SetData(Slot& s, const std::uint8_t* p, std::size_t n) {

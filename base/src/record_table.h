@@ -5,6 +5,7 @@
 // bits and the record's bytes, inline when they fit in the slot and in the table's pool otherwise.
 // Most records are short: inline, a read costs one trip to memory instead of two (each kernel call
 // takes a lock, so the trips of successive reads cannot overlap).
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -85,6 +86,9 @@ class RecordTable {
   std::size_t PageCount() const;
 
   std::size_t Count() const { return count_; }
+  // Whether a record of the kind has been held since the table was made (right after a base is
+  // read: whether its file holds one).
+  bool HeldKind(std::uint8_t kind) const { return kindsHeld_[kind]; }
 
   // Gives the pages that closed tables keep for reuse back to the system; how many there were.
   static std::size_t ReleaseCachedPages();
@@ -127,6 +131,7 @@ class RecordTable {
   std::size_t count_ = 0;
   // Counts a slot of id's page whose state goes from before to after.
   void Count(std::uint32_t id, std::uint8_t before, std::uint8_t after);
+  std::bitset<256> kindsHeld_;
 };
 
 using Slot = RecordTable::Slot;
