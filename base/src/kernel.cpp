@@ -1,5 +1,6 @@
 // Open, close, save and copy a base; modes, dates and roots; the test seams.
 #include <tq/base/kernel.h>
+#include <tq/base/texts.h>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -145,7 +146,7 @@ void OpenTQBase(const std::string& path, std::int32_t& h1, std::int32_t& h2) {
   struct stat st {};
   // A file that is not there is not refused: it has no reason to give.
   if (::stat(path.c_str(), &st) != 0) return fail(ErrBadFile, NullOid, errno == ENOENT ? "" : std::strerror(errno));
-  if (!S_ISREG(st.st_mode)) return fail(ErrBadFile, NullOid, "the path names no regular file");
+  if (!S_ISREG(st.st_mode)) return fail(ErrBadFile, NullOid, std::string(basetext::NoRegularFile));
   // The owner write bit decides, as the read-only attribute did; access() would say "writable" to root.
   bool fileWritable = detail::OwnerCanWrite(st);
   if (!fileWritable) readOnly = true;
@@ -162,8 +163,8 @@ void OpenTQBase(const std::string& path, std::int32_t& h1, std::int32_t& h2) {
       fileWritable = false;
     } else if (code != ErrNone) {
       return fail(code, NullOid,
-                  code == ErrLocked ? "the base is already open for writing"
-                                    : "the lock of the file could not be taken: " + std::string(std::strerror(err)));
+                  code == ErrLocked ? std::string(basetext::AlreadyOpenForWriting)
+                                    : std::string(basetext::LockNotTaken) + std::strerror(err));
     }
   }
   b->readOnly = readOnly;
@@ -183,7 +184,7 @@ void OpenTQBase(const std::string& path, std::int32_t& h1, std::int32_t& h2) {
   if (index == r.slots.size()) r.slots.emplace_back();
   if (index > 0x7FFFFFFF) {
     detail::CloseLockFd(*b);
-    return fail(ErrIO, NullOid, "too many bases are open");
+    return fail(ErrIO, NullOid, std::string(basetext::TooManyBases));
   }
   detail::OpenSlot& slot = r.slots[index];
   slot.base = std::move(b);

@@ -19,6 +19,7 @@
 #include <tq/base/kernel.h>
 #include <tq/base/oid.h>
 #include <tq/base/record_codec.h>
+#include <tq/base/texts.h>
 
 namespace tq::kernel::detail {
 namespace {
@@ -212,14 +213,14 @@ int CheckHeader(Db& db, std::int32_t& format, std::string* why = nullptr) {
   rc = PragmaInt(db, "PRAGMA user_version", ver);
   if (rc != SQLITE_OK) return rc;
   if (app != std::int32_t(ApplicationId)) {
-    if (why) *why = "the file is not a base";
+    if (why) *why = basetext::NotABase;
     return SQLITE_NOTADB;
   }
   if (ver != FormatVersion && ver != FormatNoChecksums) {
     if (why)
-      *why = ver > FormatVersion ? "the file is of a newer format (" + std::to_string(ver) + "; this program reads up to " +
-                                       std::to_string(FormatVersion) + ")"
-                                 : "the file is of an unknown format (" + std::to_string(ver) + ")";
+      *why = ver > FormatVersion ? std::string(basetext::NewerFormat) + std::to_string(ver) + std::string(basetext::ReadsUpTo) +
+                                       std::to_string(FormatVersion) + std::string(basetext::FormatEnd)
+                                 : std::string(basetext::UnknownFormat) + std::to_string(ver) + std::string(basetext::FormatEnd);
     return SQLITE_NOTADB;
   }
   format = std::int32_t(ver);
@@ -317,7 +318,7 @@ int ReadRecords(Db& db, const Meta& m, RecordTable& records, bool& ok, std::uint
     if (sqlite3_value_type(v[0]) != SQLITE_INTEGER || sqlite3_value_type(v[1]) != SQLITE_INTEGER ||
         sqlite3_value_type(v[2]) != SQLITE_INTEGER || sqlite3_value_type(v[3]) != SQLITE_INTEGER ||
         sqlite3_value_type(v[4]) != SQLITE_BLOB || (checksums && sqlite3_value_type(v[5]) != SQLITE_INTEGER)) {
-      why = "a record row holds a value of the wrong type";
+      why = basetext::RowOfWrongType;
       ok = false;
       break;
     }
@@ -326,7 +327,7 @@ int ReadRecords(Db& db, const Meta& m, RecordTable& records, bool& ok, std::uint
     // Identifiers are never 0, never have a zero low half and always lie below next_id.
     if (id < 1 || id > 0xFFFFFFFFll || (id & 0xFFFF) == 0 || std::uint64_t(id) >= m.nextId || kind < 0 ||
         kind > 255 || cls < 0 || cls > 255 || (flags != 0 && flags != kFlagCompressed)) {
-      why = "a record row holds an identifier, kind, class or flags out of range";
+      why = basetext::RowOutOfRange;
       ok = false;
       break;
     }
@@ -335,13 +336,13 @@ int ReadRecords(Db& db, const Meta& m, RecordTable& records, bool& ok, std::uint
     if (n > 0 && !p) return SQLITE_NOMEM;
     Slot& r = records.At(std::uint32_t(id));
     if (r.Exists()) {  // the primary key makes this damage, never data
-      why = "record " + OidToStr(TOID(id)) + " is stored twice";
+      why = std::string(basetext::Record) + OidToStr(TOID(id)) + std::string(basetext::StoredTwice);
       ok = false;
       break;
     }
     if (flags == kFlagCompressed) {
       if (!Decompress(p, n, inflated)) {
-        why = "record " + OidToStr(TOID(id)) + " does not decompress";
+        why = std::string(basetext::Record) + OidToStr(TOID(id)) + std::string(basetext::DoesNotDecompress);
         ok = false;
         break;
       }
@@ -352,7 +353,7 @@ int ReadRecords(Db& db, const Meta& m, RecordTable& records, bool& ok, std::uint
     // would stall on each of them.
     if (checksums && std::int64_t(RecordCrc(std::uint32_t(id), std::uint8_t(kind), std::uint8_t(cls), p, n)) !=
                          sqlite3_value_int64(v[5])) {
-      why = "the checksum of record " + OidToStr(TOID(id)) + " does not match";
+      why = std::string(basetext::ChecksumOfRecord) + OidToStr(TOID(id)) + std::string(basetext::DoesNotMatch);
       ok = false;
     }
     records.Assign(std::uint32_t(id), r, std::uint8_t(kind), std::uint8_t(cls), p, n);
@@ -470,32 +471,32 @@ std::int32_t LoadFile(const std::string& path, bool writable, RecordTable& recor
   why.clear();
   Db db;
   // An SQLite failure without a reason of ours: SQLite's own words for it.
-  auto failed = [&](int rc, const char* doing) {
+  auto failed = [&](int rc, std::string_view doing) {
     if (why.empty()) why = std::string(doing) + ": " + sqlite3_errstr(rc);
     return MapRc(rc);
   };
   int rc = db.Open(path, writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY);
-  if (rc != SQLITE_OK) return failed(rc, "the file could not be opened");
+  if (rc != SQLITE_OK) return failed(rc, basetext::NotOpened);
   // One read transaction, so that header, meta and rows come from the same commit (and the file is
   // locked and checked for a journal once).
-  if ((rc = db.Exec("BEGIN")) != SQLITE_OK) return failed(rc, "the file could not be read");
+  if ((rc = db.Exec("BEGIN")) != SQLITE_OK) return failed(rc, basetext::NotRead);
   Meta m;
   if ((rc = CheckHeader(db, m.format, &why)) != SQLITE_OK) {
-    if (why.empty() && (rc & 0xff) == SQLITE_NOTADB) why = "the file is not a base";
-    return failed(rc, "the file could not be read");
+    if (why.empty() && (rc & 0xff) == SQLITE_NOTADB) why = basetext::NotABase;
+    return failed(rc, basetext::NotRead);
   }
   bool ok = false;
-  if ((rc = QuickCheck(db, ok)) != SQLITE_OK) return failed(rc, "the structural check of the file failed");
+  if ((rc = QuickCheck(db, ok)) != SQLITE_OK) return failed(rc, basetext::StructureCheckFailed);
   if (!ok) {
-    why = "the structural check of the file failed";
+    why = basetext::StructureCheckFailed;
     return ErrBadFile;
   }
-  if ((rc = ReadMeta(db, m, ok)) != SQLITE_OK) return failed(rc, "the meta table could not be read");
+  if ((rc = ReadMeta(db, m, ok)) != SQLITE_OK) return failed(rc, basetext::MetaNotRead);
   if (!ok) {
-    why = "the meta table is damaged";
+    why = basetext::MetaDamaged;
     return ErrBadFile;
   }
-  if ((rc = ReadRecords(db, m, records, ok, badId, why)) != SQLITE_OK) return failed(rc, "the records could not be read");
+  if ((rc = ReadRecords(db, m, records, ok, badId, why)) != SQLITE_OK) return failed(rc, basetext::RecordsNotRead);
   if (!ok) return ErrBadFile;
   db.Exec("COMMIT");
   meta = m;

@@ -5,6 +5,7 @@
 #include <tq/base/kernel.h>
 #include <tq/base/kinds.h>
 #include <tq/base/record_codec.h>
+#include <tq/model/texts.h>
 
 namespace tq {
 
@@ -59,11 +60,11 @@ bool TTQP::OpenBase(const std::string& path, const std::string& keyword) {
     const std::uint32_t length = OidIsNull(version) ? 0 : GetRecordLength(version);
     RaiseErrorBecause(tqberr::VersionMismatch,
                       OidIsNull(version) || GetKind(version) == 0
-                          ? "the base has no version record"
+                          ? modeltext::NoVersionRecord
                       : length != ProjectSignatureSize
-                          ? "the version record is " + std::to_string(length) + " bytes long, not " +
+                          ? modeltext::VersionRecordIs + std::to_string(length) + modeltext::BytesLongNot +
                                 std::to_string(ProjectSignatureSize)
-                          : "the version record differs from the schema signature");
+                          : modeltext::VersionRecordDiffers);
   }
 
   try {
