@@ -344,6 +344,11 @@ void TideContinuous::Compile(TStringArrayScaner& scanner) {
                                                          translatetext::DifferentiationsEnd);
 }
 
+void TideContinuous::ParseUnknownList(TStringArrayScaner& scanner) {
+  ParseUnknowns(scanner);
+  Section().Update();
+}
+
 void TideContinuous::ParseInitialValues(TStringArrayScaner& scanner) {
   Work work(scopes_.MakeScope(Class()));
   d_List& initials = *Section().Initials();
