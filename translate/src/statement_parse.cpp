@@ -113,6 +113,7 @@ void TAlgStmProc::ParseAssignment(d_List* target) {
   d_Object* variable = nullptr;
   Owned<TExpression> node;  // a stored target node: indexed, qualified or derivative
   TQuaVar* qualified = nullptr;
+  d_Object* owner = nullptr;  // of a qualified target
   bool indexed = false;
   if (t.kind == lkIdent) {
     d_Object* found = scope_->FindName(t.text);
@@ -152,13 +153,13 @@ void TAlgStmProc::ParseAssignment(d_List* target) {
     Owned<TQuaVar> q = QualifiedNode(db_, scope_->FindCompoundName(reader.ReadCompoundName()));
     if (!q) RaiseError(2);
     qualified = q.get();
+    owner = qualified->Owner();
     variable = qualified->Member();
     node = std::move(q);
   }
   if (dynamic_cast<TVariable*>(variable) == nullptr) RaiseError(2);
   // Who may be assigned.
   if (qualified != nullptr) {
-    d_Object* owner = qualified->Owner();
     const bool instanceInput = dynamic_cast<TDevInst*>(owner) != nullptr && dynamic_cast<TInput*>(variable) != nullptr;
     if (!instanceInput && dynamic_cast<TBChartNode*>(owner) == nullptr) RaiseError(31);
   } else if (stm::IsExactly<TInput>(variable) || stm::IsExactly<TParameter>(variable) || stm::IsExactly<TConstant>(variable)) {
