@@ -118,7 +118,9 @@ void d_Database::Open(const std::string& path) {
     std::int32_t code = 0;
     TOID id = NullOid;
     GetLastError(code, id);
-    throw DatabaseNotFound("Error " + std::to_string(code) + " while database opening");
+    std::string message = "Error " + std::to_string(code) + " while database opening";
+    if (!errorText_.empty()) message += ": " + errorText_;
+    throw DatabaseNotFound(message);
   }
 }
 
@@ -156,6 +158,8 @@ bool d_Database::OpenBase(const std::string& path, const std::string& keyword) {
   if (h1_ < 0) {
     h1_ = h2_ = -1;
     errorCode_ = tqberr::OpenFailed;
+    // The kernel's reason, so that a person knows what happened to the file.
+    errorText_ = kernel::GetLastTQBOpenFailure();
     return false;
   }
   RefuseWithoutLanguage(path);
@@ -296,6 +300,7 @@ bool d_Database::WriteRecord(d_Object* object, TOID id, std::uint8_t kind, std::
   }
   if (readOnly_) {
     errorCode_ = tqberr::ReadOnly;
+    errorText_.clear();
     throw TtqbAccessExc("writing " + OidToStr(id) + " on ReadOnly mode");
   }
   if (!IsOpen()) RaiseError(tqberr::NotOpen);
@@ -495,6 +500,14 @@ void d_Database::DeleteObjectById(TOID id) {
     DeleteUserObject(id);
     return;
   }
+  // A binary memo may hold a stored type definition, whose literals, parameters and size
+  // expressions go with it.
+  if (kind == kinds::BinaryMemo) {
+    if (const TypeDefHooks& td = GetTypeDefHooks(); td.remove != nullptr) {
+      td.remove(this, id);
+      return;
+    }
+  }
   const StoredKind* entry = FindStoredKind(kind);
   if (entry == nullptr) return;
   switch (entry->remove) {
@@ -567,7 +580,17 @@ void d_Database::RaiseErrorAt(int number, TOID id) {
   errorCode_ = number;
   errorOid_ = id;
   sysError_ = sys;
+  errorText_.clear();
   throw tqb_Error(number, id, sys);
+}
+
+void d_Database::RaiseErrorBecause(int number, const std::string& why) {
+  int sys = errno;
+  errorCode_ = number;
+  errorOid_ = NullOid;
+  sysError_ = sys;
+  errorText_ = why;
+  throw tqb_Error(number, NullOid, sys, why);
 }
 
 void d_Database::GetLastError(std::int32_t& code, TOID& id) {

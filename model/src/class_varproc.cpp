@@ -61,8 +61,8 @@ std::unique_ptr<TideClassVarProc> TideClassVarProc::CreateForInstance(TDevInst& 
 TideClassVarProc::~TideClassVarProc() {
   // The qualified variables borrow their owners (instances, states, other qualified variables) and
   // members from what the scope holds: they go first.
-  for (auto it = compounds_.rbegin(); it != compounds_.rend(); ++it) d_Object::Release(it->node);
-  compounds_.clear();
+  compoundIndex_.clear();
+  while (!compounds_.empty()) compounds_.pop_back();
 }
 
 std::vector<Owned<TtqADOClass>> TideClassVarProc::EnclosingChain() {
@@ -213,35 +213,34 @@ std::vector<d_Object*> TideClassVarProc::SignalParams(TVariable& signal) {
 }
 
 TQuaVar* TideClassVarProc::AddCompoundName(const std::string& text, Owned<TQuaVar> node) {
-  TQuaVar* raw = node.release();
-  compounds_.push_back({text, raw});
+  TQuaVar* raw = node.get();
+  compounds_.push_back({text, std::move(node)});
   compoundIndex_[AsciiUpper(text)].push_back(raw);
   return raw;
 }
 
 void TideClassVarProc::RemoveCompoundNamesOf(const d_Object* owner) {
   std::vector<Compound> kept;
-  std::vector<TQuaVar*> gone;
+  std::vector<Compound> gone;
   for (Compound& c : compounds_) {
     if (c.node->Owner() == owner) {
       auto it = compoundIndex_.find(AsciiUpper(c.text));
       if (it != compoundIndex_.end()) {
-        std::erase(it->second, c.node);
+        std::erase(it->second, c.node.get());
         if (it->second.empty()) compoundIndex_.erase(it);
       }
-      gone.push_back(c.node);
+      gone.push_back(std::move(c));
     } else {
       kept.push_back(std::move(c));
     }
   }
   compounds_ = std::move(kept);
-  for (TQuaVar* q : gone) d_Object::Release(q);
 }
 
 std::vector<TQuaVar*> TideClassVarProc::CompoundNodesOf(const d_Object* owner) const {
   std::vector<TQuaVar*> out;
   for (const Compound& c : compounds_)
-    if (c.node->Owner() == owner) out.push_back(c.node);
+    if (c.node->Owner() == owner) out.push_back(c.node.get());
   return out;
 }
 

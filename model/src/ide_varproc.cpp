@@ -196,9 +196,15 @@ d_Object* TideVarProc::FindName(const std::string& name) {
     if (v->Tag() == 1 && v->Database() != Database()) return GetExternalObject(v);
     return v;
   }
-  for (TTypeDef* t : enumTypes_)
+  auto literalOf = [&name](const TTypeDef* t) -> d_Object* {
     for (d_Object* m : t->Members())
       if (auto* lit = dynamic_cast<TLiteral*>(m); lit != nullptr && lit->AsText() == name) return lit;
+    return nullptr;
+  };
+  for (const TTypeDef* t : enumTypes_)
+    if (d_Object* lit = literalOf(t)) return lit;
+  for (const TTypeDef* t : lentEnumTypes_)
+    if (d_Object* lit = literalOf(t)) return lit;
   return nullptr;
 }
 
@@ -580,6 +586,15 @@ std::unique_ptr<TideVarProc> TideVarProc::CreateForContext(d_Object* object) {
 
 void TideVarProc::AddEnumType(TTypeDef* type) {
   if (type != nullptr) enumTypes_.push_back(type);
+}
+
+void TideVarProc::LendEnumType(const TTypeDef* type) {
+  if (type != nullptr) lentEnumTypes_.push_back(type);
+}
+
+void TideVarProc::ReturnEnumType(const TTypeDef* type) {
+  if (auto it = std::find(lentEnumTypes_.rbegin(), lentEnumTypes_.rend(), type); it != lentEnumTypes_.rend())
+    lentEnumTypes_.erase(std::next(it).base());
 }
 
 }  // namespace tq

@@ -17,6 +17,7 @@
 #include <tq/model/schema_database.h>
 
 #include <tq/project/ide_instance.h>
+#include <tq/translate/equation_section.h>
 #include <tq/translate/formula_analyser.h>
 
 #include <tq/model/element_ids.h>
@@ -450,11 +451,9 @@ void TideADOClass::DeleteOwnContents() {
   // choice lists): they are its parts.
   Functions()->DeleteAll();
   chartServices().DeleteContents(*Chart());
-  // The equations go with their right sides; the left sides and the declared unknowns are the
-  // class's variables or outlive the lines, so the unknowns are only unlisted.
-  Equations()->EquationList()->DeleteAll();
-  Equations()->Unknowns()->RemoveAllNodes();
-  if (OidIsAssigned(Equations()->Oid())) Equations()->Update();
+  // The equations and initial values go with the trees of both their sides; the declared unknowns
+  // are the class's variables, so they are only unlisted.
+  TideContinuous::DeleteContents(*Equations());
   ExtraItems()->DeleteAll();
 
   d_Database& db = Db();

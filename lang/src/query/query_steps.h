@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <tq/base/database.h>
+#include <tq/base/exceptions.h>
 #include <tq/base/kinds.h>
 #include <tq/base/record_codec.h>
 #include <tq/lang/schema_model.h>
@@ -42,10 +43,13 @@ inline bool HoldsObjectId(std::uint8_t code) {
 }
 
 // The identifier stored in attr of the user object id of class cls (layout c); nothing when the
-// field does not lie inside the record.
+// field does not lie inside the record. A record shorter than its class's (a damaged base) raises the
+// schema-record error.
 inline std::optional<TOID> ReadObjectId(d_Database* db, TOID id, std::uint8_t cls, const TtqbClass& c, const TtqbAttr& attr) {
   std::vector<std::uint8_t> record(c.RecordSize, 0);
-  db->ReadRecord(nullptr, id, kinds::UserObject, cls, record.data(), static_cast<std::uint32_t>(record.size()));
+  if (db->GetRecordLength(id) < record.size() ||
+      !db->ReadRecord(nullptr, id, kinds::UserObject, cls, record.data(), static_cast<std::uint32_t>(record.size())))
+    db->RaiseErrorAt(tqberr::SchemaRecord, id);
   if (attr.Offset < 1 || static_cast<std::uint64_t>(attr.Offset) - 1 + 4 > record.size()) return std::nullopt;
   return GetLE<std::uint32_t>(record.data() + attr.Offset - 1);
 }

@@ -1,6 +1,7 @@
 // The name context of an SQL condition: the attributes of one class read from the current object's
 // record, and the three query functions SIZE, LIKE and D_ADDR.
 #include <tq/base/database.h>
+#include <tq/base/exceptions.h>
 #include <tq/base/kinds.h>
 #include <tq/base/list.h>
 #include <tq/base/memos.h>
@@ -144,8 +145,12 @@ void TsqlAttrProcessor::SetBasicObject(d_Object* object) {
   if (object == nullptr || Database() == nullptr || record_.empty() || OidIsNull(object->Oid())) return;
   const TOID id = object->Oid();
   if (Database()->GetKind(id) != kinds::UserObject) return;
-  Database()->ReadRecord(nullptr, id, kinds::UserObject, Database()->GetClassIndex(id), record_.data(),
-                         static_cast<std::uint32_t>(record_.size()));
+  // A record shorter than the class's (a damaged base) would read its missing fields as zero and
+  // could match: the element raises the schema-record error instead.
+  if (Database()->GetRecordLength(id) < record_.size() ||
+      !Database()->ReadRecord(nullptr, id, kinds::UserObject, Database()->GetClassIndex(id), record_.data(),
+                              static_cast<std::uint32_t>(record_.size())))
+    Database()->RaiseErrorAt(tqberr::SchemaRecord, id);
 }
 
 ValuePtr TsqlAttrProcessor::GetValue(d_Object* object) {

@@ -185,10 +185,16 @@ class d_Database : public dDatabase {
   // --- Errors ------------------------------------------------------------------------------------
   [[noreturn]] virtual void RaiseError(int number);
   [[noreturn]] virtual void RaiseErrorAt(int number, TOID id);
+  // RaiseError with why the error happened, in its message and in LastErrorText.
+  [[noreturn]] void RaiseErrorBecause(int number, const std::string& why);
   // The database's own last error when ErrorCode is set, else the kernel's; the error identifier
   // and the system error are then reset (ErrorCode stays).
   void GetLastError(std::int32_t& code, TOID& id);
   std::int32_t ErrorCode() const { return errorCode_; }
+  // Why the error of ErrorCode happened, when that is known (a refused base file: the structural
+  // check failed, the checksum of a record does not match, the file is of a newer format, the
+  // version record differs); else empty.
+  const std::string& LastErrorText() const { return errorText_; }
 
   // --- Modified state ----------------------------------------------------------------------------
   // Posts the notice when the kernel's changed state differs from the one last announced (never
@@ -346,6 +352,7 @@ class d_Database : public dDatabase {
   std::string tqbPath_;
   bool inTempLevel_ = false;
   std::int32_t errorCode_ = 0;
+  std::string errorText_;
   TOID errorOid_ = NullOid;
   std::int32_t sysError_ = 0;
   bool canDelVirtObj_ = false;

@@ -138,6 +138,10 @@ class TideVarProc : public TVarProcessor {
   d_Object* FindMarked(TNamedObject* object);
   // Enumeration types whose literals are names in scope (the scope owns them).
   void AddEnumType(TTypeDef* type);
+  // An enumeration type whose literals are names in scope until it is given back (the caller keeps
+  // it alive meanwhile): a declaration's value names its own new literals (e : (lo, hi) := lo).
+  void LendEnumType(const TTypeDef* type);
+  void ReturnEnumType(const TTypeDef* type);
   // True when the variable is a signal whose stored type has a parameter of that name.
   static bool SignalHasParam(d_Object* variable, const std::string& name);
 
@@ -155,6 +159,7 @@ class TideVarProc : public TVarProcessor {
   std::vector<Owned<d_Object>> collected_;
   std::string message_;
   std::vector<TTypeDef*> enumTypes_;
+  std::vector<const TTypeDef*> lentEnumTypes_;
   std::unordered_map<const d_Object*, Owned<d_Object>> fresh_;
   std::int64_t markedLocals_ = -1;
   std::int64_t markedFunctions_ = -1;
