@@ -98,6 +98,27 @@ void Run(benchmark::State& state, bool nested) {
   state.counters["lines"] = static_cast<double>(lines);
 }
 
+// The same flat body of 10^3 statements parsed with more names in scope: the five it uses are the
+// oldest, then filler variables up to the count given (the newest are met first by a walk of the
+// scope, so a look-up that walked it would pay for every filler). The cost per statement must not
+// grow with the count.
+void BM_ParseWithNamesInScope(benchmark::State& state) {
+  World w;
+  for (std::int64_t i = 5; i < state.range(0); ++i) w.Var<TLVar>(("filler" + std::to_string(i)).c_str(), 1);
+  const std::int64_t n = 1000;
+  const std::string text = Body(n, false);
+  for (auto _ : state) {
+    TAlgStmProc proc(w.scope.get());
+    proc.SetFunctionMode(true);
+    if (!proc.ParseText(w.list.get(), text)) {
+      state.SkipWithError(proc.Message().c_str());
+      break;
+    }
+  }
+  state.counters["names"] = static_cast<double>(state.range(0));
+  state.SetItemsProcessed(state.iterations() * n);
+}
+
 void BM_ParseCheckRenderFlat(benchmark::State& state) { Run(state, false); }
 void BM_ParseCheckRenderNested(benchmark::State& state) { Run(state, true); }
 
@@ -121,5 +142,6 @@ void BM_ScanOnly(benchmark::State& state) {
 BENCHMARK(BM_ScanOnly)->RangeMultiplier(10)->Range(100, 10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ParseCheckRenderFlat)->RangeMultiplier(10)->Range(100, 10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseCheckRenderNested)->RangeMultiplier(10)->Range(100, 10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseWithNamesInScope)->Arg(5)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 #include "language_main.h"

@@ -130,7 +130,7 @@ class TideVarProc : public TVarProcessor {
   // functions are qualified with the project's name. Change it through QualifyGlobalsScope.
   static bool QualifyGlobals();
   static void SetQualifyGlobals(bool on) noexcept;
-  // Remembers the current lengths of the local name list and the function list as the global part.
+  // Remembers the locals and functions in scope now as the global part.
   void MarkGlobals();
   bool GlobalsMarked() const { return markedLocals_ >= 0; }
   // The global entry with the object's name and a different id: variables from the last down, then
@@ -148,6 +148,9 @@ class TideVarProc : public TVarProcessor {
   // The project whose library list and global lists this scope's names are read against: the
   // scope's base when it is a project base, else the environment's project base.
   TTQP* Project() const;
+  // Named elements (variables, functions and the other named objects among the locals) are
+  // indexed by their names.
+  const std::string* IndexedName(const d_Object* object) const override;
 
  private:
   std::vector<Owned<d_Object>> externals_;
@@ -155,7 +158,11 @@ class TideVarProc : public TVarProcessor {
   std::vector<Owned<d_Object>> collected_;
   std::string message_;
   std::vector<TTypeDef*> enumTypes_;
+  // The members of the enumeration types by their texts, in the order they were added.
+  std::unordered_map<std::string, std::vector<d_Object*>> enumMembers_;
   std::unordered_map<const d_Object*, Owned<d_Object>> fresh_;
+  // The locals numbered below markedLocals_ and the functions before markedFunctions_ are the
+  // global part; -1 while none is marked.
   std::int64_t markedLocals_ = -1;
   std::int64_t markedFunctions_ = -1;
 };
