@@ -288,7 +288,7 @@ bool d_Database::WriteRecord(d_Object* object, TOID id, std::uint8_t kind, std::
   if (!IsOpen()) RaiseError(tqberr::NotOpen);
   bool r = kernel::WriteTQBObj(h1_, h2_, id, kind, cls, length, buffer);
   SetModified(modified_ || r);
-  if (r && dependence_ && trackChanges_) NoteWritten(id);
+  if (r && dependence_ && trackChanges_) NoteWritten(id, object);
   return r;
 }
 

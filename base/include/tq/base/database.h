@@ -290,8 +290,8 @@ class d_Database : public dDatabase {
   d_Object* SpaceFetch(TOID id, const ClassInfo* cls);
   // Drops the object space (the instances still held become orphans).
   void DestroyObjectSpace() noexcept;
-  // The object space's side of a record write or deletion.
-  void NoteWritten(TOID id);
+  // The object space's side of a record write (by writer, when an object wrote it) or deletion.
+  void NoteWritten(TOID id, const d_Object* writer);
   void NoteDeleted(TOID id);
   // The object space's deferred work at the outermost level's close, and after an undo (restored:
   // the identifiers the undo step gave back their state).
