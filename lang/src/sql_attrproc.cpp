@@ -11,6 +11,7 @@
 #include <tq/lang/sql_processor.h>
 #include <tq/lang/value.h>
 
+#include "query_steps.h"
 #include "variant_value.h"
 
 namespace tq {
@@ -19,6 +20,8 @@ namespace {
 
 // A name of the context: the attribute it stands for.
 class TsqlAttrName : public d_Object {
+  TQ_STORED_CLASS(TsqlAttrName)
+
  public:
   TsqlAttrName(d_Database* db, TtqbAttr* a) : d_Object(db), attr(a) {}
   TtqbAttr* attr;
@@ -37,6 +40,8 @@ class TsqlFunction : public d_Object {
   ~TsqlFunction() override = default;
 };
 
+TQ_DEFINE_ABSTRACT_CLASS(TsqlAttrName, d_Object, 0)
+
 constexpr const char* kFunctionNames[] = {"SIZE", "LIKE", "D_ADDR"};
 
 // The integer a value holds, when it holds one.
@@ -48,11 +53,6 @@ std::optional<std::int64_t> IntegerOf(const TtqValue& value) {
         return std::nullopt;
       },
       value.Value());
-}
-
-std::string TextOf(const TtqValue& value) {
-  if (const auto* s = std::get_if<std::string>(&value.Value())) return *s;
-  return value.ToString();
 }
 
 // The stored expression at id, or none.
@@ -87,7 +87,7 @@ d_Object* TsqlAttrProcessor::NameObject(TtqbAttr* attr) {
 }
 
 TtqbAttr* TsqlAttrProcessor::AttrOf(d_Object* object) const {
-  auto* n = dynamic_cast<TsqlAttrName*>(object);
+  auto* n = ClassCast<TsqlAttrName>(object);
   return n != nullptr ? n->attr : nullptr;
 }
 
@@ -191,6 +191,25 @@ ValuePtr TsqlAttrProcessor::GetValue(d_Object* object) {
   }
 }
 
+bool TsqlAttrProcessor::GetIntValue(d_Object* object, std::int32_t& value) {
+  TtqbAttr* attr = AttrOf(object);
+  // Codes 3 and 4 read as a 32-bit integer in an integer value (GetValue's default branch).
+  if (attr == nullptr || current_ == nullptr || (attr->TypeCode != 3 && attr->TypeCode != 4)) return false;
+  const Variant v = attr->ReadValue(record_);
+  if (v.Type() != VariantType::Int32) return false;
+  value = v.AsInt32();
+  return true;
+}
+
+bool TsqlAttrProcessor::GetRealValue(d_Object* object, double& value) {
+  TtqbAttr* attr = AttrOf(object);
+  if (attr == nullptr || current_ == nullptr || (attr->TypeCode != 7 && attr->TypeCode != 24)) return false;
+  const Variant v = attr->ReadValue(record_);
+  if (v.Type() != VariantType::Double) return false;
+  value = v.AsDouble();
+  return true;
+}
+
 d_Object* TsqlAttrProcessor::FindFunction(const std::string& name) {
   const std::string upper = AsciiUpper(name);
   for (int i = 0; i < 3; ++i)
@@ -241,10 +260,10 @@ ValuePtr TsqlAttrProcessor::EvalFunction(d_Object* function, const TArgList& arg
     list->Load();
     return std::make_unique<TtqValue>(TValueVariant(list->Count()));
   }
+  if (f == 2) return QueryLike(*args[0], *args[1]);
   ValuePtr a = args[0]->Evaluate();
   ValuePtr b = args[1]->Evaluate();
   if (!a || !b) return nullptr;
-  if (f == 2) return std::make_unique<TtqValue>(TValueVariant(LikeMatch(TextOf(*a), TextOf(*b))));
   std::optional<std::int64_t> low = IntegerOf(*a), high = IntegerOf(*b);
   if (!low || !high) return nullptr;
   const std::uint32_t id = (static_cast<std::uint32_t>(*low) & 0xFFFFu) | ((static_cast<std::uint32_t>(*high) & 0xFFFFu) << 16);

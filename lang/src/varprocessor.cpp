@@ -207,6 +207,7 @@ ValuePtr TVarProcessor::GetValue(d_Object* object) {
 }
 
 bool TVarProcessor::GetRealValue(d_Object* /*object*/, double& /*value*/) { return false; }
+bool TVarProcessor::GetIntValue(d_Object* /*object*/, std::int32_t& /*value*/) { return false; }
 
 bool TVarProcessor::IsConstVar(d_Object* /*object*/) { return false; }
 ValuePtr TVarProcessor::EvalFunction(d_Object* /*function*/, const TArgList& /*args*/) { return nullptr; }

@@ -221,6 +221,11 @@ void TVarRef::EvaluateInto(TEvalValue& out) {
     out.SetReal(d);
     return;
   }
+  std::int32_t k = 0;
+  if (ctx->GetIntValue(target_, k)) {
+    out.SetInt(k);
+    return;
+  }
   out.SetOwned(ctx->GetValue(target_));
 }
 

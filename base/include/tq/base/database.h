@@ -117,6 +117,8 @@ class d_Database : public dDatabase {
   std::uint8_t GetKind(TOID id);
   // The class index for kinds 9 and 18, else 0.
   std::uint8_t GetClassIndex(TOID id);
+  // The class index of a user object (kind 9), else 0: GetKind and GetClassIndex in one call.
+  std::uint8_t UserClassIndex(TOID id);
   // The trigger hooks of the stored-object pattern; no triggers are registered, so each is true.
   virtual bool FireCreateTrigger(d_Object*) { return true; }
   virtual bool FireWriteTrigger(d_Object*) { return true; }
@@ -328,6 +330,8 @@ class d_Database : public dDatabase {
   bool versionCheck_ = true;
   bool autoCreate_ = false;
   std::int32_t h1_ = -1;
+  // Whether the open base stores its short strings coded (fixed when it was made).
+  bool codedStrings_ = false;
   std::int32_t h2_ = -1;
   std::vector<std::string> searchFolders_;
   std::vector<std::unique_ptr<d_Database>> externalBases_;

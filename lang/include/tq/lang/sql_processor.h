@@ -57,6 +57,9 @@ class TsqlAttrProcessor : public TVarProcessor {
   std::string GetCodeName(d_Object* object) override;
   void SetBasicObject(d_Object* object) override;
   ValuePtr GetValue(d_Object* object) override;
+  // A number in place for an integer or real attribute (what GetValue gives for it).
+  bool GetIntValue(d_Object* object, std::int32_t& value) override;
+  bool GetRealValue(d_Object* object, double& value) override;
   d_Object* FindFunction(const std::string& name) override;
   TExpType GetFunctionType(d_Object* function) override;
   TFormalParamList GetFormalParams(d_Object* function) override;

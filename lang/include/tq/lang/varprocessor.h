@@ -106,6 +106,8 @@ class TVarProcessor {
   // the caller ask GetValue. A context that can answer without making a value overrides it (it must
   // agree with GetValue). Base: false.
   virtual bool GetRealValue(d_Object* object, double& value);
+  // Likewise for a variable whose value is a 32-bit integer (GetValue's value holds an int32).
+  virtual bool GetIntValue(d_Object* object, std::int32_t& value);
   virtual bool IsConstVar(d_Object* object);
   virtual ValuePtr EvalFunction(d_Object* function, const TArgList& args);
   // 1..68, compared upper-cased (ASCII); 0 when absent.
