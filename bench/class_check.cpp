@@ -1,8 +1,10 @@
-// The class check over a project of 10^3 classes, each with 20 variables (5 parameters, inputs,
-// outputs and states), 10 equations (x_i' = -x_i + p_i and y_i = x_i + u_i) and 5 instances of the
-// class before it (the first class, the leaf, has none), on a real base file: built once per process by a child process (so that the
-// building never counts in this process's memory), saved, and reopened here. Checking every class
-// one after the other is timed beside only loading every class, the baseline, in the same run.
+// The class check over projects of 10^2, 10^3 and 10^4 classes, each with 20 variables (5
+// parameters, inputs, outputs and states), 10 equations (x_i' = -x_i + p_i and y_i = x_i + u_i) and
+// 5 instances of the class before it (the first class, the leaf, has none), on a real base file:
+// built once per process and size by a child process (so that the building never counts in this
+// process's memory), saved, and reopened here. Checking every class one after the other is timed
+// beside only loading every class, the baseline, in the same run; the cost per class must not grow
+// with the project. The counters give the record reads and kernel calls per class.
 // peak_rss_MB is this process's peak after the row: run a row alone (--benchmark_filter) to read
 // the peak of that row.
 #include <benchmark/benchmark.h>
@@ -12,10 +14,12 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <tq/base/kernel_testing.h>
 #include <tq/base/list.h>
 #include <tq/base/strings_buffer.h>
 #include <tq/lang/ambient.h>
@@ -29,7 +33,6 @@
 namespace tq {
 namespace {
 
-constexpr int kClasses = 1000;
 constexpr int kEach = 5;  // variables of each kind, equations of each form, instances
 
 // The scratch folder of the run, removed when the program ends.
@@ -52,7 +55,7 @@ double PeakRssMb() {
 }
 
 // Writes the project file; false when a class's equations do not compile.
-bool BuildProject(const std::string& path) {
+bool BuildProject(const std::string& path, int classes) {
   OwnElementsScope own{true};
   LanguageScope language{"TQLKW", '"'};
   DerivAsPrimeScope primes{true};
@@ -62,7 +65,7 @@ bool BuildProject(const std::string& path) {
   db.Open(path);
   TideClassScopes scopes;
   TOID previous = NullOid;
-  for (int c = 0; c < kClasses; ++c) {
+  for (int c = 0; c < classes; ++c) {
     Owned<TideADOClass> cls = TideADOClass::NewClass(&db);
     cls->SetNameText("Class" + std::to_string(c));
     cls->Update();
@@ -108,19 +111,24 @@ bool BuildProject(const std::string& path) {
   return true;
 }
 
-// The project file, built once per process in a child process.
-const std::string& ProjectFile() {
+// The project file of that many classes, built once per process in a child process.
+const std::string& ProjectFile(int classes) {
   static Scratch scratch;
-  static std::string path = [] {
-    const std::string p = scratch.dir + "/classes.tqb";
-    const pid_t child = fork();
-    if (child == 0) _exit(BuildProject(p) ? 0 : 1);
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-      return std::string();
-    return p;
-  }();
-  return path;
+  static std::map<int, std::string> paths;
+  auto found = paths.find(classes);
+  if (found != paths.end()) return found->second;
+  std::string p = scratch.dir + "/classes" + std::to_string(classes) + ".tqb";
+  const pid_t child = fork();
+  if (child == 0) _exit(BuildProject(p, classes) ? 0 : 1);
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) p.clear();
+  return paths.emplace(classes, p).first->second;
+}
+
+// Record reads and kernel calls per class of the last pass.
+void CountPerClass(benchmark::State& state, std::size_t classes, const kernel::testing::Counters& c) {
+  state.counters["reads/class"] = static_cast<double>(c.reads) / static_cast<double>(classes);
+  state.counters["calls/class"] = static_cast<double>(c.calls) / static_cast<double>(classes);
 }
 
 struct Reopened {
@@ -138,41 +146,53 @@ struct Reopened {
 };
 
 void BM_Baseline_LoadEveryClass(benchmark::State& state) {
-  const std::string& path = ProjectFile();
+  const std::string& path = ProjectFile(static_cast<int>(state.range(0)));
   if (path.empty()) return state.SkipWithError("the project could not be built");
   Reopened p(path);
   std::size_t variables = 0;
+  kernel::testing::Counters counted;
   for (auto _ : state) {
     variables = 0;
+    kernel::testing::ResetCounters(p.db.Handle1(), p.db.Handle2());
     for (TOID id : p.classes) variables += static_cast<std::size_t>(FetchSchemaAs<TideADOClass>(&p.db, id)->PL()->Count());
+    counted = kernel::testing::GetCounters(p.db.Handle1(), p.db.Handle2());
     benchmark::DoNotOptimize(variables);
   }
   state.counters["classes"] = static_cast<double>(p.classes.size());
+  state.counters["s/class"] = benchmark::Counter(static_cast<double>(state.iterations() * p.classes.size()),
+                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  CountPerClass(state, p.classes.size(), counted);
   state.counters["peak_rss_MB"] = PeakRssMb();
 }
 
 void BM_CheckEveryClass(benchmark::State& state) {
-  const std::string& path = ProjectFile();
+  const std::string& path = ProjectFile(static_cast<int>(state.range(0)));
   if (path.empty()) return state.SkipWithError("the project could not be built");
   Reopened p(path);
   std::size_t findings = 0;
   bool ok = true;
+  kernel::testing::Counters counted;
   for (auto _ : state) {
     findings = 0;
+    kernel::testing::ResetCounters(p.db.Handle1(), p.db.Handle2());
     for (TOID id : p.classes) {
       TErrorList items;
       ok = FetchSchemaAs<TideADOClass>(&p.db, id)->Check(items) && ok;
       findings += items.size();
     }
+    counted = kernel::testing::GetCounters(p.db.Handle1(), p.db.Handle2());
     benchmark::DoNotOptimize(findings);
   }
   state.counters["classes"] = static_cast<double>(p.classes.size());
+  state.counters["s/class"] = benchmark::Counter(static_cast<double>(state.iterations() * p.classes.size()),
+                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  CountPerClass(state, p.classes.size(), counted);
   state.counters["findings"] = static_cast<double>(findings);
   state.counters["peak_rss_MB"] = PeakRssMb();
   if (!ok || findings != 0) state.SkipWithError("a sound class failed its check");
 }
 
-#define TQ_ROW ->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)
+#define TQ_ROW ->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)
 BENCHMARK(BM_Baseline_LoadEveryClass) TQ_ROW;
 BENCHMARK(BM_CheckEveryClass) TQ_ROW;
 

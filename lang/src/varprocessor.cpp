@@ -425,5 +425,6 @@ bool TVarProcessor::CheckProcArgs(int /*code*/, const TArgList& /*args*/) { retu
 std::string TVarProcessor::GetProcCallCode(int /*code*/, const TArgList& /*args*/) { return {}; }
 ValuePtr TVarProcessor::TranslateCode(ValuePtr value) { return value; }
 bool TVarProcessor::IsDerivativeAllowed(TExpression* /*derivative*/) { return true; }
+d_Object* TVarProcessor::HeldObject(const d_Database* /*db*/, TOID /*id*/) { return nullptr; }
 
 }  // namespace tq

@@ -92,6 +92,14 @@ void TAnyVarRef::FetchTarget(TOID id) {
   DropTarget();
   targetOid_ = id;
   if (OidIsNull(id) || Database() == nullptr) return;
+  if (TVarProcessor* ctx = Context())
+    if (d_Object* held = ctx->HeldObject(Database(), id)) {
+      // Counted: the context and this reference each release it once.
+      if (!held->IsShared()) held->SetShared(true);
+      held->AddRef();
+      TakeTarget(held);
+      return;
+    }
   d_Object* fetched = nullptr;
   try {
     fetched = Database()->FetchObject(id);

@@ -150,7 +150,7 @@ void TideClassVarProc::AddInstanceComponents(TtqADOClass& cls) {
     if (found == portsOf.end()) {
       Ports loaded;
       if (Owned<TtqADOClass> of = scope_loading::LoadModelClass(inst->Database(), inst->ClassRef()->GetTarget()))
-        for (Owned<TVariable>& v : of->GetVariables(0)) {
+        for (Owned<TVariable>& v : of->GetPorts(0)) {
           if (!IsPort(v.get())) continue;
           auto* port = static_cast<TVariable*>(Hold(std::move(v)));
           loaded.ports.push_back(port);

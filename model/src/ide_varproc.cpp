@@ -579,6 +579,19 @@ std::unique_ptr<TideVarProc> TideVarProc::CreateForContext(d_Object* object) {
   return std::make_unique<TideClassVarProc>(std::move(loaded));
 }
 
+d_Object* TideVarProc::HeldObject(const d_Database* db, TOID id) {
+  if (!lends_ || db == nullptr || db != Database() || OidIsNull(id) || OidIsVirtual(id)) return nullptr;
+  const std::pair<std::uint64_t, std::size_t> now{NextLocalOrder(), Locals().size()};
+  if (lentAt_ != now) {
+    lent_.clear();
+    for (d_Object* o : Locals())
+      if (ClassCast<TVariable>(o) != nullptr && o->Database() == db && OidIsAssigned(o->Oid())) lent_.emplace(o->Oid(), o);
+    lentAt_ = now;
+  }
+  auto it = lent_.find(id);
+  return it != lent_.end() ? it->second : nullptr;
+}
+
 void TideVarProc::AddEnumType(TTypeDef* type) {
   if (type == nullptr) return;
   enumTypes_.push_back(type);

@@ -318,5 +318,40 @@ TEST_F(IdeVarProcTest, AnEntryRenamedInTheScopeLeavesItCleanly) {
   EXPECT_EQ(scope.FindName("v"), nullptr);
 }
 
+// A scope that lends its variables: a stored reference loaded while it is current shares the
+// scope's entry instead of loading its own, and each releases it once (whichever goes first); one
+// that does not lend, or another base's record, gives the reference a copy of its own.
+TEST_F(IdeVarProcTest, ALendingScopeSharesItsVariablesWithTheReferencesLoadedInIt) {
+  auto scope = std::make_unique<TideVarProc>(db.get());
+  TState* x = Add<TState>(*scope, "x");
+  Owned<TVarRef> stored = MakeOwned<TVarRef>(db.get());
+  stored->SetVar(x);
+  stored->Insert();
+  const TOID refId = stored->Oid();
+  stored.reset();
+  auto load = [&]() {
+    VarProcessorScope current(scope.get());
+    return OwnedCast<TVarRef>(Owned<d_Object>(TExpression::LoadStored(db.get(), refId)));
+  };
+
+  Owned<TVarRef> plain = load();
+  ASSERT_TRUE(plain && plain->Target() != nullptr);
+  EXPECT_NE(plain->Target(), x) << "a scope that does not lend";
+  EXPECT_EQ(plain->Target()->Oid(), x->Oid());
+
+  scope->SetLendsVariables(true);
+  Owned<TVarRef> shared = load();
+  ASSERT_TRUE(shared);
+  EXPECT_EQ(shared->Target(), x);
+  Owned<TVarRef> again = load();
+  EXPECT_EQ(again->Target(), x);
+  again.reset();  // one holder fewer: the entry stays
+  EXPECT_EQ(scope->FindName("x"), x);
+  // The scope goes first: the reference's holding keeps the variable alive.
+  scope.reset();
+  EXPECT_EQ(static_cast<TVariable*>(shared->Target())->NameText(), "x");
+  shared.reset();
+}
+
 }  // namespace
 }  // namespace tq::testing

@@ -134,6 +134,9 @@ class TVarProcessor {
   virtual ValuePtr TranslateCode(ValuePtr value);
   virtual bool IsDerivativeAllowed(TExpression* derivative);
   virtual void SetBasicObject(d_Object* object) { basicObject_ = object; }
+  // An object the context holds already for the stored record id of db, which a reference that
+  // loads its target shares (counted) instead of loading a copy of its own; none to have it load.
+  virtual d_Object* HeldObject(const d_Database* db, TOID id);
 
  protected:
   // An entry of the index by name: the object and when it joined (a local's number counts every

@@ -138,6 +138,11 @@ class TideVarProc : public TVarProcessor {
   d_Object* FindMarked(TNamedObject* object);
   // Enumeration types whose literals are names in scope (the scope owns them).
   void AddEnumType(TTypeDef* type);
+  // While on, references that load a variable of the scope's base that the scope holds share the
+  // scope's entry (HeldObject) instead of loading their own: a check that loads a class's trees in
+  // its scope reads each variable once. Off at start.
+  void SetLendsVariables(bool on) { lends_ = on; }
+  d_Object* HeldObject(const d_Database* db, TOID id) override;
   // True when the variable is a signal whose stored type has a parameter of that name.
   static bool SignalHasParam(d_Object* variable, const std::string& name);
 
@@ -165,6 +170,11 @@ class TideVarProc : public TVarProcessor {
   // global part; -1 while none is marked.
   std::int64_t markedLocals_ = -1;
   std::int64_t markedFunctions_ = -1;
+  // The variables lent by id, made when first asked and made again once the local names changed
+  // (the number of the next local and how many there are, when it was made).
+  bool lends_ = false;
+  std::unordered_map<TOID, d_Object*> lent_;
+  std::pair<std::uint64_t, std::size_t> lentAt_{~std::uint64_t{0}, 0};
 };
 
 struct QualifyGlobalsSwitch {
