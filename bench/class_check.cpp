@@ -1,10 +1,9 @@
-// The class check over projects of 10^2, 10^3 and 10^4 classes, each with 20 variables (5
-// parameters, inputs, outputs and states), 10 equations (x_i' = -x_i + p_i and y_i = x_i + u_i) and
-// 5 instances of the class before it (the first class, the leaf, has none), on a real base file:
-// built once per process and size by a child process (so that the building never counts in this
-// process's memory), saved, and reopened here. Checking every class one after the other is timed
-// beside only loading every class, the baseline, in the same run; the cost per class must not grow
-// with the project. The counters give the record reads and kernel calls per class.
+// The class check over projects of 10^2, 10^3 and 10^4 classes (checked_project.h: each with 20
+// variables, 10 equations and 5 instances of the class before it), on a real base file: built once
+// per process and size by a child process (so that the building never counts in this process's
+// memory), saved, and reopened here. Checking every class one after the other is timed beside only
+// loading every class, the baseline, in the same run; the cost per class must not grow with the
+// project. The counters give the time, the record reads and the kernel calls per class.
 // peak_rss_MB is this process's peak after the row: run a row alone (--benchmark_filter) to read
 // the peak of that row.
 #include <benchmark/benchmark.h>
@@ -21,19 +20,14 @@
 
 #include <tq/base/kernel_testing.h>
 #include <tq/base/list.h>
-#include <tq/base/strings_buffer.h>
 #include <tq/lang/ambient.h>
-#include <tq/model/model.h>
-#include <tq/model/var_def_proc.h>
 #include <tq/project/ide_class.h>
 #include <tq/project/project_base.h>
-#include <tq/translate/class_scopes.h>
-#include <tq/translate/equation_section.h>
+
+#include "checked_project.h"
 
 namespace tq {
 namespace {
-
-constexpr int kEach = 5;  // variables of each kind, equations of each form, instances
 
 // The scratch folder of the run, removed when the program ends.
 struct Scratch {
@@ -54,79 +48,23 @@ double PeakRssMb() {
   return static_cast<double>(u.ru_maxrss) / 1024.0;
 }
 
-// Writes the project file; false when a class's equations do not compile.
-bool BuildProject(const std::string& path, int classes) {
-  OwnElementsScope own{true};
-  LanguageScope language{"TQLKW", '"'};
-  DerivAsPrimeScope primes{true};
-  SilentModeScope silent;
-  WriteProjectTemplate(path);
-  TtqlBase db;
-  db.Open(path);
-  TideClassScopes scopes;
-  TOID previous = NullOid;
-  for (int c = 0; c < classes; ++c) {
-    Owned<TideADOClass> cls = TideADOClass::NewClass(&db);
-    cls->SetNameText("Class" + std::to_string(c));
-    cls->Update();
-    db.CL()->Append(cls.get());
-    TideVarProc scope(&db);
-    auto declare = [&](const ClassInfo& kind, d_List* list, const char* prefix, const char* rest) {
-      TStrings lines;
-      for (int i = 0; i < kEach; ++i) lines.push_back(prefix + std::to_string(i) + rest);
-      for (TVariable* v : TVarDefProc::ParseDeclarations(scope, kind, lines)) {
-        list->Append(v);
-        v->Update();
-      }
-    };
-    declare(TParameter::StaticClass(), cls->PL(), "p", " : double := 1;");
-    declare(TInput::StaticClass(), cls->IL(), "u", " : double;");
-    declare(TOutput::StaticClass(), cls->OL(), "y", " : double;");
-    declare(TState::StaticClass(), cls->SL(), "x", " : double := p0;");
-    cls->Update();
-    TStrings equations;
-    for (int i = 0; i < kEach; ++i) {
-      const std::string n = std::to_string(i);
-      equations.push_back("x" + n + "' = -x" + n + " + p" + n + ";");
-      equations.push_back("y" + n + " = x" + n + " + u" + n + ";");
-    }
-    std::string message;
-    TideContinuous section(&db, cls->Oid(), scopes);
-    if (section.CompileText(equations, message) != -1) return false;
-    if (OidIsAssigned(previous)) {
-      Owned<TideADOClass> fresh = FetchSchemaAs<TideADOClass>(&db, cls->Oid());
-      fresh->SetComposite(true);
-      for (int i = 0; i < kEach; ++i) {
-        Owned<TDevInst> inst = MakeOwned<TDevInst>(&db);
-        inst->SetNameText("i" + std::to_string(i));
-        inst->ClassRef()->SetTarget(previous);
-        inst->Insert();
-        fresh->Structure()->Instances()->Append(inst.get());
-      }
-      fresh->Update();
-    }
-    previous = cls->Oid();
-  }
-  db.CloseBase(true);
-  return true;
-}
-
 // The project file of that many classes, built once per process in a child process.
 const std::string& ProjectFile(int classes) {
   static Scratch scratch;
   static std::map<int, std::string> paths;
-  auto found = paths.find(classes);
-  if (found != paths.end()) return found->second;
+  if (auto found = paths.find(classes); found != paths.end()) return found->second;
   std::string p = scratch.dir + "/classes" + std::to_string(classes) + ".tqb";
   const pid_t child = fork();
-  if (child == 0) _exit(BuildProject(p, classes) ? 0 : 1);
+  if (child == 0) _exit(bench::BuildCheckedProject(p, classes) ? 0 : 1);
   int status = 0;
   if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) p.clear();
   return paths.emplace(classes, p).first->second;
 }
 
-// Record reads and kernel calls per class of the last pass.
-void CountPerClass(benchmark::State& state, std::size_t classes, const kernel::testing::Counters& c) {
+// The time, record reads and kernel calls per class of the last pass.
+void PerClass(benchmark::State& state, std::size_t classes, const kernel::testing::Counters& c) {
+  state.counters["s/class"] = benchmark::Counter(static_cast<double>(state.iterations() * classes),
+                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.counters["reads/class"] = static_cast<double>(c.reads) / static_cast<double>(classes);
   state.counters["calls/class"] = static_cast<double>(c.calls) / static_cast<double>(classes);
 }
@@ -159,9 +97,7 @@ void BM_Baseline_LoadEveryClass(benchmark::State& state) {
     benchmark::DoNotOptimize(variables);
   }
   state.counters["classes"] = static_cast<double>(p.classes.size());
-  state.counters["s/class"] = benchmark::Counter(static_cast<double>(state.iterations() * p.classes.size()),
-                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  CountPerClass(state, p.classes.size(), counted);
+  PerClass(state, p.classes.size(), counted);
   state.counters["peak_rss_MB"] = PeakRssMb();
 }
 
@@ -184,9 +120,7 @@ void BM_CheckEveryClass(benchmark::State& state) {
     benchmark::DoNotOptimize(findings);
   }
   state.counters["classes"] = static_cast<double>(p.classes.size());
-  state.counters["s/class"] = benchmark::Counter(static_cast<double>(state.iterations() * p.classes.size()),
-                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  CountPerClass(state, p.classes.size(), counted);
+  PerClass(state, p.classes.size(), counted);
   state.counters["findings"] = static_cast<double>(findings);
   state.counters["peak_rss_MB"] = PeakRssMb();
   if (!ok || findings != 0) state.SkipWithError("a sound class failed its check");

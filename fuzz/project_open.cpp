@@ -17,19 +17,7 @@
 #include <tq/lang/install.h>
 #include <tq/testing/temp_dir.h>
 
-namespace {
-
-// The template base's bytes, made once; the folder it was written in goes at once.
-const std::string& TemplateBytes() {
-  static const std::string bytes = [] {
-    tq::testing::TempDir dir("tqfuzz-project");
-    tq::WriteProjectTemplate(dir / "new.tqb");
-    return tq::testing::TempDir::Read(dir / "new.tqb");
-  }();
-  return bytes;
-}
-
-}  // namespace
+#include "template_bytes.h"
 
 // The language is plugged into the object base once, before the first input.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -41,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // A scratch folder for one input, removed when the input is done (libFuzzer may end the process
   // without running destructors, so nothing is kept between inputs).
   const tq::testing::TempDir dir("tqfuzz-project");
-  const std::string work = dir.Write("work.tqb", TemplateBytes());
+  const std::string work = dir.Write("work.tqb", tq::fuzz::TemplateBytes());
   std::size_t at = 0;
   auto next = [&]() -> std::uint8_t { return at < size ? data[at++] : 0; };
   {

@@ -221,6 +221,27 @@ std::string FindFileNoCase(const std::string& folder, std::string_view name) {
   });
 }
 
+std::string ResolvePathNoCase(std::string_view folder, std::string_view relative) {
+  std::string path = folder.empty() ? "/" : std::string(folder);
+  bool found = true;  // every part so far exists in one spelling or the other
+  while (!relative.empty()) {
+    const std::size_t cut = relative.find_first_of("/\\");
+    const std::string_view part = relative.substr(0, cut);
+    relative = cut == std::string_view::npos ? std::string_view() : relative.substr(cut + 1);
+    if (part.empty()) continue;
+    if (found) {
+      const std::string existing = FindFileNoCase(path, part);
+      if (!existing.empty()) {
+        path = existing;
+        continue;
+      }
+      found = false;
+    }
+    path = JoinPath(path, part);
+  }
+  return path;
+}
+
 std::string FindRegularFileNoCase(const std::string& folder, std::string_view name) {
   return FindNoCase(folder, name, [](const std::string& path) {
     struct stat st {};

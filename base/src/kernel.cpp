@@ -457,6 +457,16 @@ bool SetTQBRootIndex(std::int32_t h1, std::int32_t h2, RootIndex which, TOID id)
   return true;
 }
 
+std::vector<TOID> ListTQBObjIds(std::int32_t h1, std::int32_t h2) {
+  Guard g(detail::KernelMutex());
+  std::vector<TOID> ids;
+  Base* b = FindBase(h1, h2);
+  if (!b) return ids;
+  ids.reserve(b->records.Count());
+  b->records.ForEach([&](std::uint32_t id, const detail::Slot&) { ids.push_back(id); });
+  return ids;
+}
+
 namespace testing {
 
 Counters GetCounters(std::int32_t h1, std::int32_t h2) {

@@ -149,6 +149,29 @@ TOID CreateTQBObj(std::int32_t h1, std::int32_t h2, const void* buffer, std::uin
   return id;
 }
 
+bool CreateTQBObjAt(std::int32_t h1, std::int32_t h2, TOID id, const void* buffer, std::uint8_t kind,
+                    std::uint8_t cls, std::uint32_t length) {
+  Guard g(detail::KernelMutex());
+  Base* b = FindBase(h1, h2);
+  if (!b) return false;
+  ++b->counters.creates;
+  if (!b->Writable(id)) return false;
+  if (OidLow(id) == 0 || b->records.Exists(id) || (length > 0 && !buffer)) {
+    b->Fail(ErrIO, id);
+    return false;
+  }
+  // The counter stays above every identifier held, so a later creation cannot meet this one.
+  if (std::uint64_t(id) >= b->live.nextId) {
+    b->live.nextId = std::uint64_t(id) + 1;
+    b->metaDirty = true;
+  }
+  if (id > b->highestId) b->highestId = id;
+  Slot& slot = b->records.At(id);
+  b->Touch(id, slot);
+  b->records.Assign(slot, kind, cls, static_cast<const std::uint8_t*>(buffer), length);
+  return true;
+}
+
 bool DelTQBObj(std::int32_t h1, std::int32_t h2, TOID id, std::uint8_t kind, std::uint8_t /*cls*/) {
   Guard g(detail::KernelMutex());
   Base* b = FindBase(h1, h2);

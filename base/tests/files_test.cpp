@@ -87,6 +87,17 @@ TEST(Files, FindFileNoCase) {
   EXPECT_EQ(FindFileNoCase(d.path(), "duvuvo.tqb"), d / "DUVUVO.TQB");  // then name order
 }
 
+TEST(Files, ResolvePathNoCaseTakesEachPartAsItExists) {
+  TempDir d;
+  std::filesystem::create_directories(d / "LIB/Sub");
+  d.Write("LIB/Sub/DuvUvo.tqb", "x");
+  EXPECT_EQ(ResolvePathNoCase(d.path(), "Lib/sub/duvuvo.tqb"), d / "LIB/Sub/DuvUvo.tqb");
+  EXPECT_EQ(ResolvePathNoCase(d.path(), "\\lib\\SUB\\"), d / "LIB/Sub") << "the texts' backslashes";
+  EXPECT_EQ(ResolvePathNoCase(d.path(), "lib/Missing/x.tqb"), d / "LIB/Missing/x.tqb") << "as written from a missing part on";
+  EXPECT_EQ(ResolvePathNoCase(d.path(), ""), d.path());
+  EXPECT_EQ(ResolvePathNoCase("", "no-such-folder-at-the-root/a"), "/no-such-folder-at-the-root/a");
+}
+
 TEST(Files, FindRegularFileNoCasePassesOverFoldersAndDanglingLinks) {
   TempDir d;
   std::filesystem::create_directory(d / "LIB.TQB");

@@ -166,6 +166,39 @@ TEST_F(KernelStore, IdentifiersSkipZeroLowHalf) {
   EXPECT_EQ(again.Read(0xFFFFFFFFu), "d");
 }
 
+TEST_F(KernelStore, RecordsCreatedUnderGivenIdentifiersKeepThem) {
+  Handle b(path);
+  const std::uint8_t kind = 3;
+  const std::string text = "at 70000";
+  EXPECT_TRUE(CreateTQBObjAt(b.h1, b.h2, 70000, text.data(), kind, 0, std::uint32_t(text.size())));
+  EXPECT_TRUE(CreateTQBObjAt(b.h1, b.h2, 5, "five", kind, 0, 4)) << "below the counter, where nothing is";
+  // Refused, the base as it was: an identifier in use, the null one, an in-memory one.
+  EXPECT_FALSE(CreateTQBObjAt(b.h1, b.h2, 5, "again", kind, 0, 5));
+  EXPECT_FALSE(CreateTQBObjAt(b.h1, b.h2, NullOid, "x", kind, 0, 1));
+  EXPECT_FALSE(CreateTQBObjAt(b.h1, b.h2, 0x20000, "x", kind, 0, 1));
+  EXPECT_EQ(b.Read(5), "five");
+  EXPECT_EQ(b.Create("next"), 70001u) << "later creations stay above the given identifier";
+  EXPECT_EQ(ListTQBObjIds(b.h1, b.h2), (std::vector<TOID>{1, 5, 70000, 70001}));
+  ASSERT_TRUE(b.Save());
+  b.Close();
+  Handle r(path);
+  EXPECT_EQ(r.Read(70000), text);
+  EXPECT_EQ(r.Create("after"), 70002u) << "the counter is kept in the file";
+  r.Close();
+
+  // Read-only: nothing is created, and a dropped level takes a creation back like any other.
+  SetTQBaseMode(-1, 0, ModeReadOnly, 1);
+  Handle ro(path);
+  EXPECT_FALSE(CreateTQBObjAt(ro.h1, ro.h2, 80000, "x", kind, 0, 1));
+  ro.Close();
+  Handle lv(path);
+  NextTQBTempLevel(lv.h1, lv.h2);
+  EXPECT_TRUE(CreateTQBObjAt(lv.h1, lv.h2, 90000, "x", kind, 0, 1));
+  DelTQBTempLevel(lv.h1, lv.h2);
+  EXPECT_EQ(lv.Read(90000), "<absent>");
+  EXPECT_EQ(ListTQBObjIds(-1, -1), std::vector<TOID>{}) << "closed handles give nothing";
+}
+
 TEST_F(KernelStore, KeptCopyHoldsUnsavedChanges) {
   std::string copy = dir / "copy.tqb";
   Handle b(path);

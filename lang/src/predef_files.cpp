@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <tq/base/text_encoding.h>
+
 #include "decimal_real.h"
 #include "predef_args.h"
 
@@ -16,51 +18,6 @@ namespace tq {
 using namespace predef;
 
 namespace {
-
-bool ValidUtf8(std::string_view t) {
-  std::size_t i = 0;
-  while (i < t.size()) {
-    auto c = static_cast<unsigned char>(t[i]);
-    std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    if (n == 0 || i + n > t.size() || (n == 2 && c < 0xC2)) return false;
-    for (std::size_t k = 1; k < n; ++k)
-      if ((static_cast<unsigned char>(t[i + k]) & 0xC0) != 0x80) return false;
-    i += n;
-  }
-  return true;
-}
-
-void AppendUtf8(std::string& out, char32_t u) {
-  if (u < 0x80) {
-    out += static_cast<char>(u);
-  } else if (u < 0x800) {
-    out += static_cast<char>(0xC0 | (u >> 6));
-    out += static_cast<char>(0x80 | (u & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (u >> 12));
-    out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (u & 0x3F));
-  }
-}
-
-// Tables written on the original platform are in the Windows Cyrillic code page.
-std::string FromWindows1251(std::string_view t) {
-  static constexpr char16_t high[64] = {
-      0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021, 0x20AC, 0x2030, 0x0409, 0x2039, 0x040A,
-      0x040C, 0x040B, 0x040F, 0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0xFFFD, 0x2122,
-      0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F, 0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6,
-      0x00A7, 0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407, 0x00B0, 0x00B1, 0x0406, 0x0456,
-      0x0491, 0x00B5, 0x00B6, 0x00B7, 0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457};
-  std::string out;
-  out.reserve(t.size() * 2);
-  for (char ch : t) {
-    auto c = static_cast<unsigned char>(ch);
-    if (c < 0x80) out += ch;
-    else if (c < 0xC0) AppendUtf8(out, high[c - 0x80]);
-    else AppendUtf8(out, 0x0410 + (c - 0xC0));
-  }
-  return out;
-}
 
 // The file's text as UTF-8; nothing when it cannot be opened. A file longer than the limit (a device
 // such as /dev/zero never ends) is refused under function's name before it is all read.
@@ -77,9 +34,7 @@ std::optional<std::string> ReadText(const std::string& file, std::string_view fu
     text.append(chunk.data(), n);
   }
   if (in.bad()) return std::nullopt;
-  if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
-  else if (!ValidUtf8(text)) text = FromWindows1251(text);
-  return text;
+  return DecodeTextFile(text);
 }
 
 // The lines of a text one by one, without their line ends (a text of n line feeds has n + 1 lines).

@@ -127,11 +127,18 @@ ValuePtr Ch(const PredefCall& c) {
 }
 ValuePtr Th(const PredefCall& c) {
   double x = X(c);
-  return Real((std::exp(x) - std::exp(-x)) / (std::exp(x) + std::exp(-x)));
+  double r = (std::exp(x) - std::exp(-x)) / (std::exp(x) + std::exp(-x));
+  // Beyond |x| of about 710 both exponentials overflow and the quotient is inf / inf: the limit.
+  if (std::isnan(r) && !std::isnan(x)) r = x > 0 ? 1.0 : -1.0;
+  return Real(r);
 }
 ValuePtr Arsh(const PredefCall& c) {
+  // The function is odd. Over a negative x the formula would subtract two nearly equal numbers in
+  // x + sqrt(x*x + 1), losing every digit below about -1E8.
   double x = X(c);
-  return Real(std::log(x + std::sqrt(x * x + 1)));
+  double a = std::fabs(x);
+  double r = std::log(a + std::sqrt(a * a + 1));
+  return Real(x < 0 ? -r : r);
 }
 ValuePtr Arch(const PredefCall& c) {
   double x = X(c);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include <tq/base/record_codec.h>
+#include <tq/model/element_ids.h>
 
 #include "schema_fixture.h"
 
@@ -171,6 +172,25 @@ TEST_F(DamageTest, NestingPastTheLimitIsRefused) {
   } catch (const tqb_Error& e) {
     EXPECT_NE(std::string(e.what()).find("nested deeper than"), std::string::npos) << e.what();
   }
+}
+
+TEST_F(DamageTest, AListHeaderClaimingTooManyElementsIsRefused) {
+  Owned<d_List> list = MakeOwned<d_List>(db.get());
+  list->Insert();
+  for (int i = 0; i < 2; ++i) {
+    Owned<TActiveDynObjectClass> c = Make<TActiveDynObjectClass>(db.get());
+    c->Insert();
+    list->Append(c.get());
+  }
+  // The count of the header record (bytes 12 to 15) says two thousand million.
+  Bytes header(16);
+  ASSERT_TRUE(db->ReadRecord(nullptr, list->Oid(), kinds::List, 0, header.data(), 16));
+  PutLE<std::int32_t>(header.data() + 12, 0x7FFFFFF0);
+  ASSERT_TRUE(db->WriteRecord(nullptr, list->Oid(), kinds::List, 0, 16, header.data()));
+  Owned<d_List> damaged = MakeOwned<d_List>(db.get());
+  damaged->SetOid(list->Oid());
+  damaged->Load();
+  EXPECT_THROW(ElementIds(damaged.get()), Exception) << "the chain ends long before";
 }
 
 }  // namespace

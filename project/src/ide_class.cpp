@@ -21,6 +21,9 @@
 
 #include <tq/model/element_ids.h>
 
+#include "chart_nodes.h"
+#include "stored_class.h"
+
 namespace tq {
 
 TQ_DEFINE_STORED_CLASS(TideADOClass, TtqADOClass, TActiveDynObjectClass::kCode)
@@ -28,12 +31,6 @@ TQ_DEFINE_STORED_CLASS(TideADOClass, TtqADOClass, TActiveDynObjectClass::kCode)
 namespace {
 
 using Place = std::pair<const d_Database*, TOID>;
-
-bool IsStoredClass(d_Database& db, TOID id) {
-  if (OidIsNull(id) || OidIsVirtual(id) || (db.GetKind(id) & 0x7F) != kinds::UserObject) return false;
-  const ClassInfo* cls = db.ClassOfOid(id);
-  return cls != nullptr && cls->InheritsFrom(&TActiveDynObjectClass::StaticClass());
-}
 
 Owned<TideADOClass> LoadClass(d_Database& db, TOID id) {
   Owned<TideADOClass> cls = MakeOwned<TideADOClass>(&db);
@@ -45,7 +42,7 @@ Owned<TideADOClass> LoadClass(d_Database& db, TOID id) {
 // The enclosing class of a local class, loaded; none for a global class or a dangling reference.
 Owned<TideADOClass> EnclosingClass(TActiveDynObjectClass& cls) {
   const TOID owner = cls.Owner()->GetTarget();
-  if (!IsStoredClass(cls.Db(), owner)) return nullptr;
+  if (!IsStoredClassAt(cls.Db(), owner)) return nullptr;
   return LoadClass(cls.Db(), owner);
 }
 
@@ -65,7 +62,7 @@ std::vector<Owned<TideADOClass>> AncestorsFarFirst(TtqADOClass& cls) {
 TOID FindOwnLocal(TActiveDynObjectClass& cls, std::string_view name, char behaviour) {
   d_Database& db = cls.Db();
   for (TOID id : ElementIds(cls.LocalClasses())) {
-    if (!IsStoredClass(db, id)) continue;
+    if (!IsStoredClassAt(db, id)) continue;
     Owned<TideADOClass> local = LoadClass(db, id);
     if (local->NameText() == name && options::LetterOf(local->GetOptions(), options::Behaviour) == behaviour)
       return id;
@@ -132,7 +129,7 @@ void TideADOClass::Load() {
       return;
     }
     const TOID owner = held ? held->Owner()->GetTarget() : Owner()->GetTarget();
-    if (!IsStoredClass(*db, owner)) return;
+    if (!IsStoredClassAt(*db, owner)) return;
     held = MakeOwned<TideADOClass>(db);
     held->SetOid(owner);
     held->TActiveDynObjectClass::Load();  // the plain record: its own flag is this walk's business
@@ -232,7 +229,7 @@ std::vector<Owned<TideADOClass>> TideADOClass::GetLocalClassesAll() {
   std::vector<Owned<TideADOClass>> out;
   auto append = [&out](TActiveDynObjectClass& cls) {
     for (TOID id : ElementIds(cls.LocalClasses()))
-      if (IsStoredClass(cls.Db(), id)) out.push_back(LoadClass(cls.Db(), id));
+      if (IsStoredClassAt(cls.Db(), id)) out.push_back(LoadClass(cls.Db(), id));
   };
   for (Owned<TideADOClass>& up : AncestorsFarFirst(*this)) append(*up);
   append(*this);
@@ -255,7 +252,7 @@ Owned<TideADOClass> TideADOClass::FindLocalClassByPath(std::string_view path) {
         }
     } else {
       for (TOID id : ElementIds(found->LocalClasses()))
-        if (IsStoredClass(found->Db(), id)) {
+        if (IsStoredClassAt(found->Db(), id)) {
           Owned<TideADOClass> local = LoadClass(found->Db(), id);
           if (local->NameText() == part) {
             next = std::move(local);
@@ -347,7 +344,7 @@ bool TideADOClass::EquationsUsePort(TDevInst* instance, TVariable* port) {
         if (qualified && qualified->OwnerOid() == instance->Oid() && qualified->TargetOid() == port->Oid()) return true;
       }
       for (TOID id : ElementIds(at->LocalClasses()))
-        if (IsStoredClass(db, id) && met.insert(id).second) pending.push_back(LoadClass(db, id));
+        if (IsStoredClassAt(db, id) && met.insert(id).second) pending.push_back(LoadClass(db, id));
       at = next < pending.size() ? pending[next++].get() : nullptr;
     }
   } catch (const std::exception&) {
@@ -444,23 +441,9 @@ Owned<TideADOClass> TideADOClass::NewClassWithChart(d_Database* db, bool hybrid)
   if (!hybrid) return cls;
   cls->SetHybrid(true);
   TBehavChart& chart = *cls->Chart();
-  auto node = [&](const char* name, const char* kind, int left, int width, int labelY) {
-    Owned<TBChartNode> n = MakeOwned<TBChartNode>(db);
-    n->SetNameText(name);
-    n->SetKindCode(kind);
-    n->SetX(0);
-    n->SetY(static_cast<std::int16_t>(labelY));
-    n->Layout()->SetX(static_cast<std::int16_t>(left));
-    n->Layout()->SetY(40);
-    n->Layout()->SetHeight(20);
-    n->Layout()->SetWidth(static_cast<std::int16_t>(width));
-    n->Insert();
-    chart.NL()->Append(n.get());
-    return n;
-  };
-  Owned<TBChartNode> initial = node("", "I", 20, 20, 0);
+  Owned<TBChartNode> initial = AppendChartNode(chart, "", "I", {20, 40, 20, 20, 0, 0});
   chart.InitialNode()->SetTarget(initial->Oid());
-  Owned<TBChartNode> state = node("S1", "O", 80, 40, -15);
+  Owned<TBChartNode> state = AppendChartNode(chart, "S1", "O", {80, 40, 20, 40, 0, -15});
   chartServices().NewModelTransition(chart, *initial, *state);
   cls->Update();
   return cls;
@@ -514,7 +497,7 @@ void TideADOClass::DeleteContents() {
   d_Database& db = Db();
   auto collect = [&](TActiveDynObjectClass& owner) {
     for (TOID id : ElementIds(owner.LocalClasses())) {
-      if (!IsStoredClass(db, id)) continue;
+      if (!IsStoredClassAt(db, id)) continue;
       if (met.insert(id).second)
         all.push_back(LoadClass(db, id));
       else

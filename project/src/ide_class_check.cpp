@@ -26,6 +26,8 @@
 
 #include <tq/model/element_ids.h>
 
+#include "stored_class.h"
+
 namespace tq {
 
 namespace {
@@ -37,12 +39,6 @@ const char* const kTooDeep = "Слишком глубокая вложеннос
 
 std::int32_t CodeOf(TOID id) { return static_cast<std::int32_t>(id); }
 
-bool IsStoredClassAt(d_Database& db, TOID id) {
-  if (OidIsNull(id) || OidIsVirtual(id) || (db.GetKind(id) & 0x7F) != kinds::UserObject) return false;
-  const ClassInfo* cls = db.ClassOfOid(id);
-  return cls != nullptr && cls->InheritsFrom(&TActiveDynObjectClass::StaticClass());
-}
-
 // The scopes a function of a class is checked in: the class's own scope over a fresh copy of it,
 // or the scope of one of its behaviours.
 class ClassFunctionScopes : public IFunctionScopes {
@@ -53,12 +49,6 @@ class ClassFunctionScopes : public IFunctionScopes {
     return std::make_unique<TideClassVarProc>(std::move(copy));
   }
 };
-
-// The message of an exception as the checks show it.
-std::string MessageOf(const std::exception& e) {
-  if (const auto* ide = dynamic_cast<const TideException*>(&e)) return ide->Message();
-  return e.what();
-}
 
 // Why the scope refused the name: a name in use, or one that is a keyword or no identifier.
 std::string Refusal(const TideVarProc& scope, const TNamedObject& object) {
@@ -81,7 +71,7 @@ bool TideADOClass::CheckNewElement(TNamedObject* object, std::string& message) {
     if (scope.CheckNewIdentifier(object)) return true;
     message = scope.Message();
   } catch (const std::exception& e) {
-    message = MessageOf(e);
+    message = ExceptionText(e);
   }
   return false;
 }
@@ -204,7 +194,7 @@ bool TideADOClass::CheckClass(TErrorList& items, CheckRun& run, std::size_t dept
       }
     }
   } catch (const std::exception& e) {
-    message = MessageOf(e);
+    message = ExceptionText(e);
     ok = false;
   }
   // The scope guard has taken its context off already; a sub-check that left one on is undone too.

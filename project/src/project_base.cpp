@@ -8,6 +8,7 @@
 #include <tq/base/text.h>
 #include <tq/base/values.h>
 #include <tq/lang/scanner.h>
+#include <tq/lang/schema_records.h>
 #include <tq/model/chart.h>
 #include <tq/model/class_records.h>
 #include <tq/model/equations.h>
@@ -148,6 +149,31 @@ void TtqlBase::ChangeObjectClass(TOID id, std::uint8_t classIndex) {
   }
   SetModified(true);
   if (Dependence() && TrackChanges() && ObjSpace() != nullptr) ObjSpace()->ClassChanged(id);
+}
+
+void TtqlBase::SetRootElementClass(std::string_view root, std::string_view schemaClass) {
+  const TOID projectId = GetProjectOid();
+  if (OidIsNull(projectId)) RaiseError(tqberr::SchemaRecord);
+  Owned<TPRJ> project = MakeOwned<TPRJ>(this);
+  project->SetOid(projectId);
+  project->Load();
+  TOID varId = NullOid, classId = NullOid;
+  std::uint16_t position = 0;
+  FindVarDefByName(this, project.get(), std::string(root), varId);
+  FindTypeDefByName(this, project.get(), std::string(schemaClass), position, classId);
+  if (OidIsNull(varId)) RaiseErrorAt(tqberr::SchemaRecord, projectId);
+  if (OidIsNull(classId)) RaiseErrorAt(tqberr::SchemaRecord, projectId);
+  Owned<TVDF> variable = MakeOwned<TVDF>(this);
+  variable->SetOid(varId);
+  variable->Load();
+  constexpr std::uint8_t kList = 19, kOfClass = 9;
+  if (variable->TypeCode == kList && variable->Selector == kOfClass && variable->TypeArg == classId) return;
+  variable->TypeCode = kList;
+  variable->Selector = kOfClass;
+  variable->TypeArg = classId;
+  variable->Update();
+  // Queries read the declarations through the schema model: it is built again from the records.
+  FreeProjectModel();
 }
 
 // --- Look-ups ---------------------------------------------------------------------------------------

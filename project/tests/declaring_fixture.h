@@ -9,6 +9,7 @@
 #include <tq/lang/ambient.h>
 #include <tq/model/ide_varproc.h>
 #include <tq/model/var_def_proc.h>
+#include <tq/testing/trees.h>
 
 #include "project_fixture.h"
 
@@ -32,6 +33,15 @@ class DeclaringTest : public ProjectBaseTest {
       ids.push_back(v->Oid());
     }
     return ids;
+  }
+  // The initial value of the variable at target becomes a reference to the one at to.
+  void SetValue(TOID target, TOID to) {
+    Owned<TVariable> v = FetchSchemaAs<TVariable>(db.get(), target);
+    Owned<TVariable> other = FetchSchemaAs<TVariable>(db.get(), to);
+    Owned<TExpression> ref = Own(MakeRef(db.get(), other.get()));
+    ref->Insert();
+    v->SetInitOid(ref->Oid());
+    v->Update();
   }
 
   LanguageScope language{"TQLKW", '"'};

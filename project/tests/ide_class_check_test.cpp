@@ -55,14 +55,6 @@ class ClassCheckTest : public DeclaringTest {
     f->Locals()->Append(local.get());
     cls.Functions()->Append(f.get());
   }
-  void SetValue(TOID target, TOID to) {
-    Owned<TVariable> v = FetchSchemaAs<TVariable>(db.get(), target);
-    Owned<TVariable> other = FetchSchemaAs<TVariable>(db.get(), to);
-    Owned<TExpression> ref = Own(MakeRef(db.get(), other.get()));
-    ref->Insert();
-    v->SetInitOid(ref->Oid());
-    v->Update();
-  }
   struct Result {
     bool ok;
     std::vector<std::string> items;

@@ -7,6 +7,9 @@
 #include <tq/base/viewer.h>
 #include <tq/lang/ambient.h>
 
+#include <tq/lang/schema_records.h>
+#include <tq/base/collection.h>
+
 #include "project_fixture.h"
 
 namespace tq::testing {
@@ -264,6 +267,38 @@ TEST_F(ProjectBaseTest, ChangingTheClassOfAnObjectDetachesItsLoadedInstances) {
   EXPECT_EQ(again->NameText(), "x") << "the record itself is unchanged";
   loaded.reset();
   db->SetDependence(false);
+}
+
+TEST_F(ProjectBaseTest, TheSchemaDeclarationOfARootNamesItsElementClass) {
+  // The class definition a root's variable record names, by the definition's name.
+  auto declared = [&](const std::string& root) {
+    Owned<TPRJ> project = MakeOwned<TPRJ>(db.get());
+    project->SetOid(db->GetProjectOid());
+    project->Load();
+    TOID var = NullOid;
+    FindVarDefByName(db.get(), project.get(), root, var);
+    Owned<TVDF> v = MakeOwned<TVDF>(db.get());
+    v->SetOid(var);
+    v->Load();
+    Owned<TTDF> def = MakeOwned<TTDF>(db.get());
+    def->SetOid(v->TypeArg);
+    def->Load();
+    return std::to_string(v->TypeCode) + "/" + std::to_string(v->Selector) + " " + def->Name()->Value();
+  };
+  EXPECT_EQ(declared("CCL"), "19/9 TNamedObject");
+  db->SetRootElementClass("CCL", "TActiveDynObjectClass");
+  EXPECT_EQ(declared("CCL"), "19/9 TActiveDynObjectClass");
+  // Queries see the change at once.
+  Owned<d_Object> hits = Own(db->ExecOQL("select c from CCL.c where c.Name=\"absent\";"));
+  ASSERT_TRUE(dynamic_cast<d_Collection*>(hits.get()));
+  db->SetRootElementClass("CCL", "TNamedObject");
+  EXPECT_EQ(declared("CCL"), "19/9 TNamedObject");
+  const std::size_t records = Records();
+  db->SetRootElementClass("CCL", "TNamedObject");
+  EXPECT_EQ(Records(), records);
+  EXPECT_THROW(db->SetRootElementClass("NoRoot", "TNamedObject"), Exception);
+  EXPECT_THROW(db->SetRootElementClass("CCL", "TNoClass"), Exception);
+  EXPECT_EQ(declared("CCL"), "19/9 TNamedObject");
 }
 
 TEST_F(ProjectBaseTest, PurgedInstancesLoseThePortRecordsOfRemovedPorts) {

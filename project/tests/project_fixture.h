@@ -3,7 +3,6 @@
 // base, with lists owning their elements as in the running environment. TearDown saves and closes
 // it and asks SQLite whether the file it left is sound.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <filesystem>
 #include <string>
@@ -17,27 +16,10 @@
 #include <tq/model/schema_database.h>
 #include <tq/project/ide_class.h>
 #include <tq/project/project_base.h>
+#include <tq/testing/integrity.h>
 #include <tq/testing/temp_dir.h>
 
 namespace tq::testing {
-
-// "ok" for a sound file, else what the check found.
-inline std::string IntegrityOf(const std::string& path) {
-  sqlite3* h = nullptr;
-  std::string result = "cannot open";
-  if (sqlite3_open_v2(path.c_str(), &h, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-    result.clear();
-    sqlite3_exec(
-        h, "PRAGMA integrity_check;",
-        [](void* out, int, char** values, char**) {
-          *static_cast<std::string*>(out) += values[0] != nullptr ? values[0] : "";
-          return 0;
-        },
-        &result, nullptr);
-  }
-  sqlite3_close(h);
-  return result;
-}
 
 struct RecordingPrompter : Prompter {
   struct Box {
@@ -63,9 +45,11 @@ class ProjectBaseTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::filesystem::copy_file(TQ_TEMPLATE_BASE, path, std::filesystem::copy_options::overwrite_existing);
-    db = std::make_unique<TtqlBase>();
+    db = MakeBase();
     db->Open(path);
   }
+  // The base the tests open; a fixture of a subclass of the project base gives its own.
+  virtual std::unique_ptr<TtqlBase> MakeBase() { return std::make_unique<TtqlBase>(); }
   void TearDown() override {
     if (db && db->IsOpen()) {
       db->CloseBase(true);

@@ -197,7 +197,10 @@ void WriteStructure(TDevStr& structure, TTextWriter& text, TTextWriter* layout, 
     try {
       Owned<TtqlLink> link = FetchSchemaAs<TtqlLink>(db, id);
       name = link->NameText();
-      if (name.empty() || (IsDefaultLinkName(name) && !IsLinkNameUnique(name, id, collected)))
+      // An override keeps the name it shares with the link it redefines: "override link L" finds
+      // that link by name when the text is read back.
+      const bool overrides = link->Attribute() != 0 && OidIsAssigned(link->Reference()->GetTarget());
+      if (name.empty() || (!overrides && IsDefaultLinkName(name) && !IsLinkNameUnique(name, id, collected)))
         AssignLinkName(*link, collected);
       name = link->NameText();
       WriteLink(*link, text, layout);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <tq/base/database.h>
+#include <tq/base/temp_level.h>
 #include <tq/lang/ambient.h>
 #include <tq/model/ide_varproc.h>
 #include <tq/translate/fun_compiler.h>
@@ -46,29 +47,6 @@ class TFunCompiler::Operation {
   TideVarProc* scope_;
   std::optional<VarProcessorScope> context_;
   std::vector<d_Object*> added_;
-};
-
-// A temporary level that is dropped unless it was kept.
-class TempLevel {
- public:
-  explicit TempLevel(d_Database* db) : db_(db) { db_->NextTempLevel(); }
-  TempLevel(const TempLevel&) = delete;
-  TempLevel& operator=(const TempLevel&) = delete;
-  ~TempLevel() {
-    if (open_) db_->DelTempLevel();
-  }
-  void Keep() {
-    open_ = false;
-    db_->SaveTempLevel();
-  }
-  void Drop() {
-    open_ = false;
-    db_->DelTempLevel();
-  }
-
- private:
-  d_Database* db_;
-  bool open_ = true;
 };
 
 }  // namespace tq

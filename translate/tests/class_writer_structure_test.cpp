@@ -60,6 +60,12 @@ TEST_F(WriterStructureTest, LinksWithoutANameTakeTheFirstFreeDefaultName) {
   Link(sub, "Link_1", b, PortOf(b, "y"), b, PortOf(b, "u"));  // a default name taken by the ancestor
   Link(sub, "Link_9", c, PortOf(c, "y"), c, PortOf(c, "u"));  // a default name of its own
   Link(sub, "Link_x", c, PortOf(c, "y"), b, PortOf(b, "u"));  // not a default name
+  // An override of the ancestor's Link_1, named as the link it redefines.
+  const TOID over = Link(sub, "Link_1", NullOid, NullOid, NullOid, NullOid);
+  Change<TLink>(over, [&](TLink& l) {
+    l.SetAttribute(4);
+    l.Reference()->SetTarget(Get<TActiveDynObjectClass>(base)->Structure()->Links()->GetOIDAt(1));
+  });
   EXPECT_EQ(Body(sub),
             "  static b: A;\n"
             "  static c: A;\n"
@@ -67,7 +73,8 @@ TEST_F(WriterStructureTest, LinksWithoutANameTakeTheFirstFreeDefaultName) {
             "  link Link_3 from c.y to b.u;\n"
             "  link Link_4 from b.y to b.u;\n"
             "  link Link_9 from c.y to c.u;\n"
-            "  link Link_x from c.y to b.u;\n");
+            "  link Link_x from c.y to b.u;\n"
+            "  override link Link_1;\n");
 }
 
 TEST_F(WriterStructureTest, DefaultLinkNames) {

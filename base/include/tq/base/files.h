@@ -51,6 +51,11 @@ std::string FindFileNoCase(const std::string& folder, std::string_view name);
 // name is passed over.
 std::string FindRegularFileNoCase(const std::string& folder, std::string_view name);
 
+// The path of relative (parts separated by '/' or '\\') below the folder, each part taken as an
+// existing entry spelt as written or else differing only in ASCII case (FindFileNoCase), and as
+// written from the first part that exists in neither form. An empty folder stands for the root.
+std::string ResolvePathNoCase(std::string_view folder, std::string_view relative);
+
 // folder + '/' + name, without doubling a trailing '/'.
 std::string JoinPath(std::string_view folder, std::string_view name);
 

@@ -78,4 +78,13 @@ bool CreateTQBase(const std::string& path, bool codedStrings = false);
 enum class RootIndex { Gol, ProjectVersion, Project };
 bool SetTQBRootIndex(std::int32_t h1, std::int32_t h2, RootIndex which, TOID id);
 
+// Extensions for the base copier, which rebuilds a base record by record under the same identifiers.
+// Every identifier of the base in increasing order.
+std::vector<TOID> ListTQBObjIds(std::int32_t h1, std::int32_t h2);
+// Creates a record under the identifier given, as a change like any other. False (the base unchanged)
+// for the null identifier, one with a zero low half (those name in-memory objects), one in use, and in
+// read-only mode; later creations never give an identifier at or below it.
+bool CreateTQBObjAt(std::int32_t h1, std::int32_t h2, TOID id, const void* buffer, std::uint8_t kind,
+                    std::uint8_t cls, std::uint32_t length);
+
 }  // namespace tq::kernel

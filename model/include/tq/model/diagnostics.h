@@ -57,4 +57,10 @@ class TideException : public Exception {
   std::string message_;
 };
 
+// The text of an exception as the checks show it: a TideException's whole message, else what().
+inline std::string ExceptionText(const std::exception& e) {
+  if (const auto* ide = dynamic_cast<const TideException*>(&e)) return ide->Message();
+  return e.what();
+}
+
 }  // namespace tq

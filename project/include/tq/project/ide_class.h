@@ -7,6 +7,7 @@
 // whose chain loops ends the walk where it comes back.
 #include <cstddef>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,7 @@
 namespace tq {
 
 class Prompter;
+class TLibDevClass;
 
 // The block of a class: left, top, height, width and where they come from.
 struct BoxLayout {
@@ -112,6 +114,61 @@ class TideADOClass : public TtqADOClass {
   // record shares with its class port stays with the class port. Then reloads the class.
   void DeleteContents();
 
+  // A new library copy of this class in the same base (not listed anywhere), filled from this class
+  // by the class import (TLibDevClass::Import); its references are bound to its own elements.
+  Owned<TLibDevClass> MakeLibraryCopy();
+
+  // --- Kind conversions (ide_class_conversions.cpp) ----------------------------------------------
+  // Each conversion runs in one temporary level of the base: kept when it succeeds, dropped on any
+  // failure, which makes it answer false with the base and this object as they were. Nothing is
+  // shown to the user.
+  //
+  // True when the class has no superclass, or its superclass is the root class "CDevice" of the
+  // library base "DuvUvo" (reached through an external reference, or in that base itself). Stores
+  // nothing.
+  bool DerivesFromRoot();
+  // A class that is not continuous, has no superclass, at most two chart nodes, at most one
+  // transition and fewer than two local classes. A hybrid class besides: no class of the project
+  // names it as superclass; its one transition leaves the initial node without a WHEN condition,
+  // signal, AFTER condition, guard or actions; its state (the first node, or the second when the
+  // first is the initial node) has no entry or exit actions; and the activity of that state, when it
+  // has one, is of a continuous, elementary class whose contents can all move into this class: it
+  // has no superclass but the root, no inputs, outputs, local classes or extra items, and every
+  // actual parameter of the activity sets one of its parameters.
+  bool CanConvertToContinuous();
+  // The same where the caller knows the classes that classes of the project name as superclass
+  // (the ids in this class's base): the conversion of a whole base asks it of every class.
+  bool CanConvertToContinuous(const std::set<TOID>& namedAsSuperclass);
+  // A composite class, continuous without equations or hybrid with exactly one chart node.
+  bool CanConvertToBlockDiagram();
+  // Refused (false) for a continuous class or when CanConvertToContinuous is false. The activity of
+  // the first state that has one is pulled into the class (its class's content moved in when it is
+  // one of this class's local classes, else from a library copy of it) and deleted; the chart is
+  // emptied (also when no state has an activity); then letter 1 'C' and no superclass.
+  bool ConvertToContinuous();
+  bool ConvertToContinuous(const std::set<TOID>& namedAsSuperclass);
+  // Refused for a hybrid class or one that does not derive from the root. The equations, unknowns
+  // and initial values move to a new local class "CELI" (named as NewContinuousLocalClassName gives),
+  // when there are equations; the chart gets an initial node at (20,80) of 20x20, a state "S1" at
+  // (80,80) of 20x40 with its label 15 above and, when a local class was made, an activity of it,
+  // and a transition between them; then letter 1 'H'.
+  bool ConvertToHybrid();
+  // Refused when CanConvertToBlockDiagram is false. For a hybrid class the chart's nodes and
+  // transitions go, with the activity of the node and its class when that class is one of this
+  // class's local classes and no instance of the structure uses it; then letter 1 ' '.
+  bool ConvertToBlockDiagram();
+  // Pulls the content of source (a local class of this class, or a library copy) into this class:
+  // the source leaves the local classes; its equations, unknowns and initial values join this
+  // class's; each actual parameter's value becomes the initial value of the source's parameter it
+  // sets (for a library copy, the copy's parameter of the same name); its parameters, states and
+  // constants join this class's lists and its functions this class's functions, each renamed to the
+  // source's name, "_" and its own name when this class already has a variable (a function) of that
+  // name (with "_2", "_3" ... after it while that is taken too); then the source is deleted with
+  // whatever it still holds. Raises on failure: the caller runs it inside its level.
+  void MoveLocalClassContent(TideADOClass& source, d_List* actualParams);
+  // The same from a library copy of a global class (MakeLibraryCopy); the global class is unchanged.
+  void MoveGlobalClassContent(TideADOClass& global, d_List* actualParams);
+
   // --- Check (ide_class_check.cpp) ----------------------------------------------------------------
   // The deepest nesting of local classes the check follows; a class nested deeper is reported
   // ("Слишком глубокая вложенность локальных классов"), as is a local class met before in the same
@@ -143,6 +200,8 @@ class TideADOClass : public TtqADOClass {
   // The check of one class at a nesting depth of local classes, within one run of Check.
   struct CheckRun;
   bool CheckClass(TErrorList& items, CheckRun& run, std::size_t depth);
+  bool CanConvertToContinuousIn(const std::set<TOID>* namedAsSuperclass);
+  bool ConvertToContinuousIn(const std::set<TOID>* namedAsSuperclass);
 
   bool library_ = false;
 };

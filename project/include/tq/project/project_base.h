@@ -63,6 +63,11 @@ class TtqlBase : public TTQP {
   // told). Raises the database error of the kernel when the change fails.
   void ChangeObjectClass(TOID id, std::uint8_t classIndex);
 
+  // The schema declaration of the root list becomes a list of user objects of the schema class:
+  // the root's variable record in the base's schema records names that class's definition. Raises
+  // a database error when the base has no schema records, or they hold no such root or class.
+  void SetRootElementClass(std::string_view root, std::string_view schemaClass);
+
   // --- Look-ups (exact names, list order, first match; null when nothing is found) --------------
   // A dotted name goes to FindLibraryClassOid; "Model" gives the model class of the header; any
   // other name is searched in CL.
