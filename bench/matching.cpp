@@ -5,7 +5,8 @@
 // every row of one cycle lists an unknown of the other first, which the first row's choice makes
 // impossible only after the system was decomposed. Beside each, as the baseline in the same run,
 // Boost.Graph's maximum cardinality matching on the same graph (any perfect matching, without the
-// order). The counter "perfect" tells that both found one.
+// order; up to 10^4 rows, where it finishes in seconds). The counter "perfect" tells that both
+// found one.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -117,12 +118,15 @@ void BM_Baseline_AnyMatching_TwoCycles(benchmark::State& s) { AnyMatching(s, Two
 
 }  // namespace
 
-#define TQ_SIZES ->Arg(1001)->Arg(10001)->Arg(100001)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)
+#define TQ_ROW ->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)
+#define TQ_SIZES ->Arg(1001)->Arg(10001)->Arg(100001) TQ_ROW
+// Boost's general matcher grows faster than the families (seconds at 10^5): up to 10^4 only.
+#define TQ_BASELINE_SIZES ->Arg(1001)->Arg(10001) TQ_ROW
 BENCHMARK(BM_LexFirst_Random) TQ_SIZES;
-BENCHMARK(BM_Baseline_AnyMatching_Random) TQ_SIZES;
+BENCHMARK(BM_Baseline_AnyMatching_Random) TQ_BASELINE_SIZES;
 BENCHMARK(BM_LexFirst_Chain) TQ_SIZES;
-BENCHMARK(BM_Baseline_AnyMatching_Chain) TQ_SIZES;
+BENCHMARK(BM_Baseline_AnyMatching_Chain) TQ_BASELINE_SIZES;
 BENCHMARK(BM_LexFirst_TwoCycles) TQ_SIZES;
-BENCHMARK(BM_Baseline_AnyMatching_TwoCycles) TQ_SIZES;
+BENCHMARK(BM_Baseline_AnyMatching_TwoCycles) TQ_BASELINE_SIZES;
 
 BENCHMARK_MAIN();

@@ -143,6 +143,14 @@ class SqliteRows {
   std::vector<std::int32_t> ids_;
 };
 
+// Times SQLite's run of the selection over count rows whose classes classOf gives.
+template <class ClassOf>
+void TimeSqlite(benchmark::State& state, ClassOf classOf, const char* sql) {
+  const int count = static_cast<int>(state.range(0));
+  SqliteRows rows(count, classOf);
+  TimeQuery(state, count, [&] { return rows.Select(sql); });
+}
+
 // Made on first use for each count and closed, with its scratch folder removed, when the program
 // ends.
 template <class Base>

@@ -41,9 +41,7 @@ void Sql(benchmark::State& state, const char* text) {
 }
 
 void Sqlite(benchmark::State& state, const char* text) {
-  const int count = static_cast<int>(state.range(0));
-  bench::SqliteRows rows(count, [](int i) { return static_cast<int>(ClassOf(i)); });
-  bench::TimeQuery(state, count, [&] { return rows.Select(text); });
+  bench::TimeSqlite(state, [](int i) { return static_cast<int>(ClassOf(i)); }, text);
 }
 
 void BM_PlainLoop_WhereN(benchmark::State& state) { bench::PlainLoopWhereN(state, Base(state)); }

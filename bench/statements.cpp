@@ -74,6 +74,15 @@ std::string Body(std::int64_t n, bool nested) {
   return t + "return x;\r\n";
 }
 
+// Parses the text into the world's list as a function body; false, with the benchmark stopped, when
+// it fails.
+bool Parse(benchmark::State& state, World& w, TAlgStmProc& proc, const std::string& text) {
+  proc.SetFunctionMode(true);
+  if (proc.ParseText(w.list.get(), text)) return true;
+  state.SkipWithError(proc.Message().c_str());
+  return false;
+}
+
 void Run(benchmark::State& state, bool nested) {
   World w;
   const std::int64_t n = state.range(0);
@@ -81,11 +90,7 @@ void Run(benchmark::State& state, bool nested) {
   std::size_t lines = 0;
   for (auto _ : state) {
     TAlgStmProc proc(w.scope.get());
-    proc.SetFunctionMode(true);
-    if (!proc.ParseText(w.list.get(), text)) {
-      state.SkipWithError(proc.Message().c_str());
-      break;
-    }
+    if (!Parse(state, w, proc, text)) break;
     TErrorList items;
     if (!proc.CheckList(w.list.get(), items)) {
       state.SkipWithError("check failed");
@@ -109,11 +114,7 @@ void BM_ParseWithNamesInScope(benchmark::State& state) {
   const std::string text = Body(n, false);
   for (auto _ : state) {
     TAlgStmProc proc(w.scope.get());
-    proc.SetFunctionMode(true);
-    if (!proc.ParseText(w.list.get(), text)) {
-      state.SkipWithError(proc.Message().c_str());
-      break;
-    }
+    if (!Parse(state, w, proc, text)) break;
   }
   state.counters["names"] = static_cast<double>(state.range(0));
   state.SetItemsProcessed(state.iterations() * n);

@@ -191,21 +191,24 @@ ValuePtr TsqlAttrProcessor::GetValue(d_Object* object) {
   }
 }
 
-bool TsqlAttrProcessor::GetIntValue(d_Object* object, std::int32_t& value) {
+bool TsqlAttrProcessor::ReadPlainAttr(d_Object* object, std::uint8_t code, std::uint8_t other, Variant& value) {
   TtqbAttr* attr = AttrOf(object);
-  // Codes 3 and 4 read as a 32-bit integer in an integer value (GetValue's default branch).
-  if (attr == nullptr || current_ == nullptr || (attr->TypeCode != 3 && attr->TypeCode != 4)) return false;
-  const Variant v = attr->ReadValue(record_);
-  if (v.Type() != VariantType::Int32) return false;
+  if (attr == nullptr || current_ == nullptr || (attr->TypeCode != code && attr->TypeCode != other)) return false;
+  value = attr->ReadValue(record_);
+  return true;
+}
+
+bool TsqlAttrProcessor::GetIntValue(d_Object* object, std::int32_t& value) {
+  // Codes 3 and 4 are integer values of a 32-bit integer (GetValue's default branch).
+  Variant v;
+  if (!ReadPlainAttr(object, 3, 4, v) || v.Type() != VariantType::Int32) return false;
   value = v.AsInt32();
   return true;
 }
 
 bool TsqlAttrProcessor::GetRealValue(d_Object* object, double& value) {
-  TtqbAttr* attr = AttrOf(object);
-  if (attr == nullptr || current_ == nullptr || (attr->TypeCode != 7 && attr->TypeCode != 24)) return false;
-  const Variant v = attr->ReadValue(record_);
-  if (v.Type() != VariantType::Double) return false;
+  Variant v;
+  if (!ReadPlainAttr(object, 7, 24, v) || v.Type() != VariantType::Double) return false;
   value = v.AsDouble();
   return true;
 }

@@ -67,6 +67,8 @@ class TsqlAttrProcessor : public TVarProcessor {
 
  private:
   d_Object* NameObject(TtqbAttr* attr);
+  // What GetValue's default branch reads for an attribute of either code; false for any other name.
+  bool ReadPlainAttr(d_Object* object, std::uint8_t code, std::uint8_t other, Variant& value);
   // 1 SIZE, 2 LIKE, 3 D_ADDR for a function object of this context, else 0.
   int FunctionOf(d_Object* object) const;
 
