@@ -93,7 +93,7 @@ void TVarProcessor::AddLocal(d_Object* object) {
   if (const std::string* name = IndexedName(object)) localIndex_[*name].push_back({object, order});
 }
 
-void TVarProcessor::Unindex(std::unordered_map<std::string, NamedEntries>& index, const std::string* name,
+void TVarProcessor::Unindex(std::unordered_map<std::string, NamedEntries>& index, const std::string& name,
                             const d_Object* object) {
   auto drop = [&](std::unordered_map<std::string, NamedEntries>::iterator at) {
     NamedEntries& entries = at->second;
@@ -103,8 +103,7 @@ void TVarProcessor::Unindex(std::unordered_map<std::string, NamedEntries>& index
     if (entries.empty()) index.erase(at);
     return true;
   };
-  if (name != nullptr)
-    if (auto at = index.find(*name); at != index.end() && drop(at)) return;
+  if (auto at = index.find(name); at != index.end() && drop(at)) return;
   // Renamed since it joined: found under the name it joined with.
   for (auto at = index.begin(); at != index.end(); ++at)
     if (drop(at)) return;
@@ -117,7 +116,8 @@ void TVarProcessor::RemoveLocal(d_Object* object) {
   locals_.erase(std::next(it).base());
   if (auto own = std::find(ownNames_.rbegin(), ownNames_.rend(), object); own != ownNames_.rend())
     ownNames_.erase(std::next(own).base());
-  if (!localIndex_.empty()) Unindex(localIndex_, IndexedName(object), object);
+  // An entry without a name to index by was never indexed (that depends on its class alone).
+  if (const std::string* name = IndexedName(object)) Unindex(localIndex_, *name, object);
 }
 
 void TVarProcessor::AddFunction(d_Object* function) {

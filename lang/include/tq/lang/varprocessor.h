@@ -160,7 +160,7 @@ class TVarProcessor {
 
  private:
   friend class TExpression;
-  static void Unindex(std::unordered_map<std::string, NamedEntries>& index, const std::string* name,
+  static void Unindex(std::unordered_map<std::string, NamedEntries>& index, const std::string& name,
                       const d_Object* object);
   bool onStack_ = false;
   std::vector<d_Object*> locals_;
