@@ -23,24 +23,12 @@
 #include <tq/lang/ambient.h>
 #include <tq/project/ide_class.h>
 #include <tq/project/project_base.h>
+#include <tq/testing/temp_dir.h>
 
 #include "checked_project.h"
 
 namespace tq {
 namespace {
-
-// The scratch folder of the run, removed when the program ends.
-struct Scratch {
-  std::string dir;
-  Scratch() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "tqbench-classcheck.XXXXXX").string();
-    dir = mkdtemp(tmpl.data()) ? tmpl : std::string();
-  }
-  ~Scratch() {
-    std::error_code ec;
-    if (!dir.empty()) std::filesystem::remove_all(dir, ec);
-  }
-};
 
 double PeakRssMb() {
   rusage u{};
@@ -50,10 +38,10 @@ double PeakRssMb() {
 
 // The project file of that many classes, built once per process in a child process.
 const std::string& ProjectFile(int classes) {
-  static Scratch scratch;
+  static testing::TempDir scratch("tqbench-classcheck");
   static std::map<int, std::string> paths;
   if (auto found = paths.find(classes); found != paths.end()) return found->second;
-  std::string p = scratch.dir + "/classes" + std::to_string(classes) + ".tqb";
+  std::string p = scratch / ("classes" + std::to_string(classes) + ".tqb");
   const pid_t child = fork();
   if (child == 0) _exit(bench::BuildCheckedProject(p, classes) ? 0 : 1);
   int status = 0;

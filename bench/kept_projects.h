@@ -21,7 +21,7 @@ Project& KeptProject(const std::string& prefix, int classes) {
   static ScratchFolder scratch(prefix);
   static auto* projects = new std::map<int, std::unique_ptr<Project>>;
   std::unique_ptr<Project>& p = (*projects)[classes];
-  if (!p) p = std::make_unique<Project>(scratch.dir + "/project" + std::to_string(classes) + ".tqb", classes);
+  if (!p) p = std::make_unique<Project>(scratch / ("project" + std::to_string(classes) + ".tqb"), classes);
   return *p;
 }
 

@@ -28,6 +28,7 @@
 #include <tq/lang/op_result.h>
 #include <tq/lang/varref.h>
 #include <tq/model/model.h>
+#include <tq/testing/temp_dir.h>
 #include <tq/translate/formula_analyser.h>
 
 // --- Heap accounting for this program: bytes in use and the peak since the last reset -------------
@@ -73,19 +74,8 @@ void operator delete[](void* p, std::size_t) noexcept {
 namespace tq {
 namespace {
 
-struct Scratch {
-  std::string dir;
-  Scratch() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "tqbench-loop.XXXXXX").string();
-    dir = mkdtemp(tmpl.data()) ? tmpl : std::string("/tmp");
-  }
-  ~Scratch() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
-};
-Scratch& Dir() {
-  static Scratch s;
+testing::TempDir& Dir() {
+  static testing::TempDir s("tqbench-loop");
   return s;
 }
 
@@ -99,7 +89,7 @@ struct Project {
   std::size_t dependencies = 0;
 
   Project(Shape shape, int n) {
-    const std::string path = Dir().dir + "/p" + std::to_string(shape) + "_" + std::to_string(n) + ".tqb";
+    const std::string path = Dir() / ("p" + std::to_string(shape) + "_" + std::to_string(n) + ".tqb");
     kernel::CreateTQBase(path);
     db->Open(path);
     OwnElementsScope own(true);

@@ -79,7 +79,7 @@ Project& P(int size) {
   // that at exit the projects are closed (and their scratch folders removed) before it goes.
   static const bool kernelReady = [] {
     Scratch warm{"tqbench-prjscope"};
-    WriteProjectTemplate(warm.dir + "/warm.tqb");
+    WriteProjectTemplate(warm / "warm.tqb");
     return true;
   }();
   (void)kernelReady;

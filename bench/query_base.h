@@ -23,6 +23,7 @@
 #include <tq/base/record_codec.h>
 #include <tq/lang/schema_model.h>
 #include <tq/lang/schema_records.h>
+#include <tq/testing/fresh_base.h>
 
 namespace tq::bench {
 
@@ -34,24 +35,14 @@ inline std::string NameOf(int i) { return "k" + std::to_string(i % 37); }
 
 struct QueryBase {
   int count;
-  std::string dir;
+  testing::TempDir dir{"tqbench"};
   TSysTQBase db;
   TOID list = NullOid;
   std::int32_t offsetN = 0;
   std::uint32_t size = 0;
 
-  explicit QueryBase(int objects) : count(objects) {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "tqbench.XXXXXX").string();
-    if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("no scratch folder");
-    dir = tmpl;
-    kernel::CreateTQBase(dir + "/q.tqb");
-    db.Open(dir + "/q.tqb");
-  }
-  ~QueryBase() {
-    db.CloseBase(false);
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
+  explicit QueryBase(int objects) : count(objects) { testing::OpenFreshBase(db, dir / "q.tqb"); }
+  ~QueryBase() { db.CloseBase(false); }
   QueryBase(const QueryBase&) = delete;
   QueryBase& operator=(const QueryBase&) = delete;
 

@@ -7,30 +7,16 @@
 #include <string>
 
 #include <tq/model/model.h>
+#include <tq/testing/temp_dir.h>
 
 namespace tq::bench {
 
-struct ScratchFolder {
-  std::string dir;
-  bool made = false;
-  // prefix names the folder in the temporary folder, as "tqbench-prjscope".
-  explicit ScratchFolder(const std::string& prefix) {
-    std::string tmpl = (std::filesystem::temp_directory_path() / (prefix + ".XXXXXX")).string();
-    made = mkdtemp(tmpl.data()) != nullptr;
-    dir = made ? tmpl : std::string("/tmp");
-  }
-  // Only a folder this made is removed: the fallback is the shared temporary folder itself.
-  ~ScratchFolder() {
-    std::error_code ec;
-    if (made) std::filesystem::remove_all(dir, ec);
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-};
+// A scratch folder named by its prefix, as "tqbench-prjscope".
+using ScratchFolder = testing::TempDir;
 
 // Writes project.tqb into the folder from the template and opens it.
 inline void OpenNewProject(TTQP& db, const ScratchFolder& folder) {
-  const std::string path = folder.dir + "/project.tqb";
+  const std::string path = folder / "project.tqb";
   WriteProjectTemplate(path);
   db.Open(path);
 }

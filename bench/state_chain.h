@@ -16,6 +16,7 @@
 #include <tq/lang/varprocessor.h>
 #include <tq/model/model.h>
 #include <tq/testing/class_scopes.h>
+#include <tq/testing/fresh_base.h>
 #include <tq/translate/equation_section.h>
 
 namespace tq::bench {
@@ -35,13 +36,8 @@ class ChainScope : public testing::HeldVariablesScope {
 
 struct ChainBase {
   // prefix names the scratch folder, as "tq-bench-sec"; kind, when given, is the class's option string.
-  ChainBase(std::size_t n, const std::string& prefix, const std::string& kind = "") {
-    std::string tmpl = GetTempDir() + "/" + prefix + "-XXXXXX";
-    char* p = ::mkdtemp(tmpl.data());
-    made = p != nullptr;
-    dir = made ? p : GetTempDir();
-    kernel::CreateTQBase(dir + "/b.tqb");
-    db.Open(dir + "/b.tqb");
+  ChainBase(std::size_t n, const std::string& prefix, const std::string& kind = "") : dir(prefix) {
+    testing::OpenFreshBase(db, dir / "b.tqb");
     Owned<TActiveDynObjectClass> c = MakeOwned<TActiveDynObjectClass>(&db);
     c->SetNameText("K");
     if (!kind.empty()) c->SetKindCode(kind);
@@ -64,15 +60,11 @@ struct ChainBase {
   }
   ~ChainBase() {
     if (db.IsOpen()) db.CloseBase(false);
-    // Only a folder this made: the fallback is the shared temporary folder itself.
-    std::error_code ec;
-    if (made) std::filesystem::remove_all(dir, ec);
   }
   ChainBase(const ChainBase&) = delete;
   ChainBase& operator=(const ChainBase&) = delete;
 
-  std::string dir;
-  bool made = false;
+  testing::TempDir dir;
   TSchemaDatabase db;
   testing::ScopesOf<ChainScope> scopes{&db};
   TOID cls = NullOid;

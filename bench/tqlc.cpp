@@ -104,11 +104,11 @@ const Package& PackageOf(int n) {
 void BM_TextCompiler(benchmark::State& state) {
   const Package& package = PackageOf(static_cast<int>(state.range(0)));
   bench::ScratchFolder folder("tqbench-tqlc");
-  std::filesystem::create_directories(folder.dir + "/inst/Lib");
-  WriteProjectTemplate(folder.dir + "/inst/Lib/new.tqb");
-  const std::string text = folder.dir + "/big.tql";
+  std::filesystem::create_directories(folder.path() + "/inst/Lib");
+  WriteProjectTemplate(folder.path() + "/inst/Lib/new.tqb");
+  const std::string text = folder.path() + "/big.tql";
   std::ofstream(text, std::ios::binary) << package.text;
-  const outside::InstallLayout install(folder.dir + "/inst");
+  const outside::InstallLayout install(folder.path() + "/inst");
   for (auto _ : state) {
     outside::DiagnosticList list;
     if (tqlc::Compile(tqlc::CompileRequest{text, "", true, false}, install, list) != 0) {

@@ -34,7 +34,8 @@ endfunction()
 # tq_link_built_libraries(<target>): links every subsystem library built so far and the test
 # support (benchmarks and fuzz targets reach across the layers).
 function(tq_link_built_libraries target)
-  foreach(lib tq_base tq_lang tq_model tq_translate tq_project tq_platform tq_outside tq_tqlc tq_testing tq_testing_lang tq_testing_v3)
+  foreach(lib tq_base tq_lang tq_model tq_translate tq_project tq_platform tq_outside tq_tqlc tq_pascal tq_gen tq_testing
+              tq_testing_lang tq_testing_translate tq_testing_v3 tq_testing_model)
     if(TARGET ${lib})
       target_link_libraries(${target} PRIVATE ${lib})
     endif()

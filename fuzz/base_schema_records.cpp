@@ -17,8 +17,9 @@
 #include <tq/base/user_object.h>
 #include <tq/lang/schema_model.h>
 #include <tq/lang/schema_records.h>
-#include <tq/lang/install.h>
 #include <tq/testing/fresh_base.h>
+
+#include "start.h"
 
 namespace {
 
@@ -50,12 +51,6 @@ std::vector<int> IdFields(std::uint8_t kind) {
 }
 
 }  // namespace
-
-// The language is plugged into the object base once, before the first input.
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  tq::InstallLanguage();
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const std::uint8_t kKinds[] = {10, 11, 12, 13, 16, tq::kinds::List, tq::kinds::ListNode,

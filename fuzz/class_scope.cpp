@@ -5,7 +5,6 @@
 // whose activities are any of them. Every scope builds, resolves and checks names, enters and
 // leaves every state and is freed without a crash, a hang or a leak; the structure is dropped with
 // its temporary level after each input, and the scratch base is removed at exit.
-#include <stdlib.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -17,12 +16,12 @@
 #include <tq/base/kernel.h>
 #include <tq/base/list.h>
 #include <tq/lang/ambient.h>
-#include <tq/lang/install.h>
 #include <tq/lang/varref.h>
 #include <tq/model/behav_varproc.h>
 #include <tq/model/model.h>
+#include <tq/testing/fresh_base.h>
 
-#include "scratch_base.h"
+#include "start.h"
 
 namespace {
 
@@ -45,7 +44,7 @@ class Input {
 
 struct World {
   World() {
-    db.Open(tq::fuzz::NewScratchBase("tq-fuzz-scope", "f.tqb"));
+    tq::testing::OpenDetachedBase(db, "tq-fuzz-scope");
     // An object that is no class, and an id that names nothing.
     Owned<TState> other = MakeOwned<TState>(&db);
     other->SetNameText("other");
@@ -172,12 +171,6 @@ void Build(World& w, Input& in) {
 }
 
 }  // namespace
-
-// The language is plugged into the object base once, before the first input.
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  tq::InstallLanguage();
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static World world;

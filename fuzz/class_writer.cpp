@@ -6,7 +6,6 @@
 //
 // The writer may refuse a damaged class with an error, never crash, hang or leak; and when it writes
 // the class without a warning list, it writes the same text with one and reports no warning.
-#include <stdlib.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -19,11 +18,12 @@
 #include <tq/base/list.h>
 #include <tq/base/text_writer.h>
 #include <tq/lang/ambient.h>
-#include <tq/lang/install.h>
-#include <tq/translate/install.h>
 #include <tq/model/model.h>
 #include <tq/testing/class_scopes.h>
+#include <tq/testing/fresh_base.h>
 #include <tq/translate/class_writer.h>
+
+#include "start.h"
 
 namespace {
 
@@ -42,16 +42,7 @@ using Scopes = testing::ScopesOf<Scope>;
 
 struct World {
   World() {
-    std::string tmpl = GetTempDir() + "/tq-fuzz-cw-XXXXXX";
-    char* p = ::mkdtemp(tmpl.data());
-    if (p == nullptr) std::abort();
-    Dir() = p;
-    std::atexit([] {
-      std::error_code ec;
-      std::filesystem::remove_all(Dir(), ec);
-    });
-    if (!kernel::CreateTQBase(Dir() + "/f.tqb")) std::abort();
-    db.Open(Dir() + "/f.tqb");
+    testing::OpenDetachedBase(db, "tq-fuzz-cw");
     block = NewClass("A", "CEGO");
     for (int i = 0; i < 2; ++i) {
       Owned<TVariable> v = i == 0 ? Owned<TVariable>(MakeOwned<TInput>(&db).release())
@@ -72,10 +63,6 @@ struct World {
     c->SetAttribute(0x1000);
     c->Insert();
     return c->Oid();
-  }
-  static std::string& Dir() {
-    static std::string d;
-    return d;
   }
 
   TSchemaDatabase db;
@@ -193,13 +180,6 @@ void Build(World& w, Input& in, TOID cls) {
 }
 
 }  // namespace
-
-// The language is plugged into the object base once, before the first input.
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  tq::InstallLanguage();
-  tq::InstallTranslation();
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static World world;

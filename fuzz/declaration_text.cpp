@@ -8,7 +8,6 @@
 #include <vector>
 
 #include <tq/base/kernel_testing.h>
-#include <tq/lang/install.h>
 #include <tq/lang/scanner.h>
 #include <tq/model/diagnostics.h>
 #include <tq/model/ide_var.h>
@@ -18,6 +17,7 @@
 #include <tq/testing/fresh_base.h>
 
 #include "scope_world.h"
+#include "start.h"
 
 namespace {
 
@@ -69,12 +69,6 @@ void Drop(World& w, std::vector<tq::TVariable*>& vars) {
 }
 
 }  // namespace
-
-// The language is plugged into the object base once, before the first input.
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  tq::InstallLanguage();
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1 || size > 2048) return 0;

@@ -3,7 +3,6 @@
 // either succeeds (-1) and its rendered text compiles back to the same text, or fails with a
 // message at a position of at least 1 and leaves every record of the base exactly as it was. In
 // silent mode nothing is asked. Nothing crashes or leaks; the scratch base is removed at exit.
-#include <stdlib.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -19,14 +18,13 @@
 #include <tq/lang/ambient.h>
 #include <tq/lang/exp_processor.h>
 #include <tq/lang/expression.h>
-#include <tq/lang/install.h>
-#include <tq/translate/install.h>
 #include <tq/lang/varprocessor.h>
 #include <tq/model/model.h>
 #include <tq/testing/class_scopes.h>
+#include <tq/testing/fresh_base.h>
 #include <tq/translate/equation_section.h>
 
-#include "scratch_base.h"
+#include "start.h"
 
 namespace {
 
@@ -61,7 +59,7 @@ using Scopes = testing::ScopesOf<Scope>;
 
 struct World {
   World() {
-    db.Open(tq::fuzz::NewScratchBase("tq-fuzz-sec", "f.tqb"));
+    tq::testing::OpenDetachedBase(db, "tq-fuzz-sec");
     const TOID s = MakeClass("S", NullOid, {"a", "b"});
     k = MakeClass("K", s, {"x", "y", "z", "i"});
     std::string message;
@@ -107,13 +105,6 @@ struct World {
 };
 
 }  // namespace
-
-// The language is plugged into the object base once, before the first input.
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  tq::InstallLanguage();
-  tq::InstallTranslation();
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static World world;

@@ -20,9 +20,9 @@
 #include <tq/lang/scanner.h>
 #include <tq/lang/varprocessor.h>
 #include <tq/translate/equations_set.h>
-#include <tq/lang/install.h>
-#include <tq/translate/install.h>
 #include <tq/testing/fresh_base.h>
+
+#include "start.h"
 
 namespace {
 
@@ -93,13 +93,6 @@ struct Result {
 };
 
 }  // namespace
-
-// The language is plugged into the object base once, before the first input.
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  tq::InstallLanguage();
-  tq::InstallTranslation();
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static World* world = new World();  // lives for the whole run

@@ -15,6 +15,8 @@
 #include <tq/lang/lang.h>
 #include <tq/testing/fresh_base.h>
 
+#include "start.h"
+
 namespace {
 
 tq::d_Database* Base() {
@@ -43,12 +45,6 @@ tq::d_Database* Base() {
 }
 
 }  // namespace
-
-// The language is plugged into the object base once, before the first input.
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  tq::InstallLanguage();
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1 || size > 4096) return 0;

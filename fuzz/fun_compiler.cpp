@@ -11,16 +11,15 @@
 #include <tq/base/kernel_testing.h>
 #include <tq/base/list.h>
 #include <tq/lang/ambient.h>
-#include <tq/lang/install.h>
 #include <tq/model/ide_varproc.h>
 #include <tq/model/model.h>
 #include <tq/testing/fresh_base.h>
 #include <tq/translate/alg_function.h>
-#include <tq/translate/install.h>
 #include <tq/translate/fun_compiler.h>
 
 #include "input_lines.h"
 #include "scope_world.h"
+#include "start.h"
 
 namespace {
 
@@ -65,12 +64,6 @@ Records Snapshot(tq::d_Database& db) {
 }
 
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  tq::InstallLanguage();
-  tq::InstallTranslation();
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > 4096) return 0;

@@ -8,12 +8,11 @@
 #include <cstdlib>
 #include <string>
 
-#include <tq/lang/install.h>
-#include <tq/translate/install.h>
 #include <tq/lang/scanner.h>
 #include <tq/translate/interactive_compile.h>
 
 #include "input_lines.h"
+#include "start.h"
 
 namespace {
 
@@ -22,12 +21,6 @@ using tq::fuzz::Check;
 constexpr const char* Mark = " ~~ \x01M";
 
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  tq::InstallLanguage();
-  tq::InstallTranslation();
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > 4096) return 0;

@@ -3,7 +3,6 @@
 // functions, a stored string, itself), so lists hold objects of the wrong kind, bodies contain
 // themselves and functions call each other. The loop finder and the collectors over initial values
 // that call those functions end, and the base file is removed after each input.
-#include <stdlib.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -17,28 +16,17 @@
 #include <tq/lang/literal.h>
 #include <tq/lang/varref.h>
 #include <tq/model/model.h>
+#include <tq/testing/temp_dir.h>
 #include <tq/translate/formula_analyser.h>
-#include <tq/lang/install.h>
-#include <tq/translate/install.h>
+
+#include "start.h"
 
 namespace {
 
 // The private folder of the run, removed at exit.
-struct Scratch {
-  std::string dir;
-  Scratch() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "tq-fuzz-loop-XXXXXX").string();
-    if (::mkdtemp(tmpl.data()) == nullptr) std::abort();
-    dir = tmpl;
-  }
-  ~Scratch() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
-};
-const std::string& Dir() {
-  static Scratch s;
-  return s.dir;
+const tq::testing::TempDir& Dir() {
+  static tq::testing::TempDir dir("tq-fuzz-loop");
+  return dir;
 }
 
 struct Bytes {
@@ -56,7 +44,7 @@ const std::uint8_t kStatementCodes[] = {
 
 void Run(Bytes& in) {
   using namespace tq;
-  const std::string path = Dir() + "/f.tqb";
+  const std::string path = Dir() / "f.tqb";
   std::filesystem::remove(path);
   if (!kernel::CreateTQBase(path)) std::abort();
   TSchemaDatabase db;
@@ -153,13 +141,6 @@ void Run(Bytes& in) {
 }
 
 }  // namespace
-
-// The language is plugged into the object base once, before the first input.
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  tq::InstallLanguage();
-  tq::InstallTranslation();
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Bytes in{data, size};

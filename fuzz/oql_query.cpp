@@ -12,11 +12,11 @@
 #include <tq/base/kinds.h>
 #include <tq/base/record_codec.h>
 #include <tq/base/values.h>
-#include <tq/lang/install.h>
 #include <tq/lang/oql_processor.h>
 #include <tq/lang/schema_model.h>
 
 #include "query_base.h"
+#include "start.h"
 
 namespace {
 
@@ -86,9 +86,8 @@ tq::TOID Ints(tq::TSysTQBase& db, const std::vector<std::int32_t>& values) {
 
 Fixture& Fix() {
   static Fixture* fixture = [] {
-    const std::string path = tq::fuzz::NewScratchBase("tq-fuzz-oql", "oql.tqb");
     auto* f = new Fixture;
-    f->db.Open(path);
+    tq::testing::OpenDetachedBase(f->db, "tq-fuzz-oql");
     tq::TOID cl = tq::fuzz::List(f->db, {}), ch = tq::fuzz::List(f->db, {});
     f->db.AddName("CL", cl);
     f->db.AddName("CH", ch);
@@ -128,12 +127,6 @@ Fixture& Fix() {
 }
 
 }  // namespace
-
-// The language is plugged into the object base once, before the first input.
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  tq::InstallLanguage();
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0 || size > 4096) return 0;

@@ -15,11 +15,12 @@
 #include <tq/base/values.h>
 #include <tq/lang/exp_processor.h>
 #include <tq/lang/expression.h>
-#include <tq/lang/install.h>
 #include <tq/lang/scanner.h>
 #include <tq/lang/typedef.h>
 #include <tq/lang/varprocessor.h>
 #include <tq/testing/fresh_base.h>
+
+#include "start.h"
 
 namespace {
 
@@ -80,12 +81,6 @@ struct World {
 };
 
 }  // namespace
-
-// The language is plugged into the object base once, before the first input.
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  tq::InstallLanguage();
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static World* world = new World();  // lives for the whole run

@@ -3,7 +3,6 @@
 // project scope evaluates. Constants may use each other in any pattern, themselves included; the
 // evaluation, the cycle check of the constants and the check of a new name end without a crash or
 // endless recursion. The project base is removed after each input.
-#include <stdlib.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -13,29 +12,19 @@
 #include <tq/base/list.h>
 #include <tq/lang/ambient.h>
 #include <tq/lang/expression.h>
-#include <tq/lang/install.h>
 #include <tq/model/model.h>
-#include <tq/translate/install.h>
+#include <tq/testing/temp_dir.h>
+
+#include "start.h"
 
 namespace {
 
 // The private folder of the run with the template base, removed at exit.
-struct Scratch {
-  std::string dir;
-  Scratch() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "tq-fuzz-prjscope-XXXXXX").string();
-    if (::mkdtemp(tmpl.data()) == nullptr) std::abort();
-    dir = tmpl;
-    tq::WriteProjectTemplate(dir + "/template.tqb");
-  }
-  ~Scratch() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
-};
-const Scratch& Dir() {
-  static Scratch s;
-  return s;
+const tq::testing::TempDir& Dir() {
+  static tq::testing::TempDir dir("tq-fuzz-prjscope");
+  static const bool written = (tq::WriteProjectTemplate(dir / "template.tqb"), true);
+  (void)written;
+  return dir;
 }
 
 std::vector<std::string> Lines(const std::uint8_t* data, std::size_t size) {
@@ -51,8 +40,8 @@ std::vector<std::string> Lines(const std::uint8_t* data, std::size_t size) {
 
 void Run(const std::vector<std::string>& lines) {
   using namespace tq;
-  const std::string path = Dir().dir + "/p.tqb";
-  std::filesystem::copy_file(Dir().dir + "/template.tqb", path, std::filesystem::copy_options::overwrite_existing);
+  const std::string path = Dir() / "p.tqb";
+  std::filesystem::copy_file(Dir() / "template.tqb", path, std::filesystem::copy_options::overwrite_existing);
   LanguageScope language{"TQLKW", '"'};
   OwnElementsScope own(true);
   TTQP db;
@@ -95,12 +84,6 @@ void Run(const std::vector<std::string>& lines) {
 }
 
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  tq::InstallLanguage();
-  tq::InstallTranslation();
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > 4096) return 0;

@@ -14,16 +14,10 @@
 #include <tq/base/kernel.h>
 #include <tq/base/list.h>
 #include <tq/model/model.h>
-#include <tq/lang/install.h>
 #include <tq/testing/temp_dir.h>
 
+#include "start.h"
 #include "template_bytes.h"
-
-// The language is plugged into the object base once, before the first input.
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  tq::InstallLanguage();
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // A scratch folder for one input, removed when the input is done (libFuzzer may end the process

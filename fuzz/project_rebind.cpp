@@ -12,12 +12,13 @@
 #include <tq/base/exceptions.h>
 #include <tq/base/external_query.h>
 #include <tq/base/list.h>
-#include <tq/lang/install.h>
 #include <tq/lang/scanner.h>
 #include <tq/model/model.h>
 #include <tq/project/project_base.h>
 #include <tq/testing/temp_dir.h>
-#include <tq/translate/install.h>
+
+#define TQ_FUZZ_OWN_START
+#include "start.h"
 
 namespace {
 
@@ -94,8 +95,7 @@ World& TheWorld() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  tq::InstallLanguage();
-  tq::InstallTranslation();
+  tq::fuzz::InstallLibraries();
   tq::TScaner::LoadKeywords("TQLKW");
   TheWorld();
   return 0;

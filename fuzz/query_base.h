@@ -12,7 +12,7 @@
 #include <tq/lang/scanner.h>
 #include <tq/lang/schema_records.h>
 
-#include "scratch_base.h"
+#include <tq/testing/fresh_base.h>
 
 namespace tq::fuzz {
 

@@ -13,10 +13,11 @@
 #include <tq/base/kinds.h>
 #include <tq/base/list.h>
 #include <tq/base/values.h>
-#include <tq/lang/install.h>
 #include <tq/lang/literal.h>
 #include <tq/model/model.h>
 #include <tq/testing/fresh_base.h>
+
+#include "start.h"
 
 namespace {
 
@@ -52,12 +53,6 @@ tq::TSchemaDatabase* Base() {
 }
 
 }  // namespace
-
-// The language is plugged into the object base once, before the first input.
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  tq::InstallLanguage();
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;

@@ -10,11 +10,11 @@
 #include <tq/base/kinds.h>
 #include <tq/base/record_codec.h>
 #include <tq/base/values.h>
-#include <tq/lang/install.h>
 #include <tq/lang/schema_model.h>
 #include <tq/lang/sql_processor.h>
 
 #include "query_base.h"
+#include "start.h"
 
 namespace {
 
@@ -53,9 +53,8 @@ tq::TOID Object(tq::TSysTQBase& db, std::uint8_t cls, const std::string& name, s
 
 Fixture& Fix() {
   static Fixture* fixture = [] {
-    const std::string path = tq::fuzz::NewScratchBase("tq-fuzz-sql", "sql.tqb");
     auto* f = new Fixture;
-    f->db.Open(path);
+    tq::testing::OpenDetachedBase(f->db, "tq-fuzz-sql");
     {
       tq::Owned<tq::TPRJ> prj = tq::fuzz::AddProject(f->db);
       tq::TOID base = AddClass(f->db, *prj, "TBase", {{"Name", 11}, {"n", 4}, {"items", 19}, {"e", 29}}, tq::NullOid);
@@ -78,12 +77,6 @@ Fixture& Fix() {
 }
 
 }  // namespace
-
-// The language is plugged into the object base once, before the first input.
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  tq::InstallLanguage();
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0 || size > 4096) return 0;

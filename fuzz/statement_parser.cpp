@@ -17,11 +17,10 @@
 #include <tq/model/ide_varproc.h>
 #include <tq/model/model.h>
 #include <tq/translate/alg_stm_proc.h>
-#include <tq/lang/install.h>
-#include <tq/translate/install.h>
 #include <tq/testing/fresh_base.h>
 
 #include "scope_world.h"
+#include "start.h"
 
 namespace {
 
@@ -86,13 +85,6 @@ std::string Join(const std::vector<std::string>& lines) {
 }
 
 }  // namespace
-
-// The language is plugged into the object base once, before the first input.
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  tq::InstallLanguage();
-  tq::InstallTranslation();
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1 || size > 4096) return 0;

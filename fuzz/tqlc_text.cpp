@@ -10,14 +10,15 @@
 
 #include <tq/base/files.h>
 #include <tq/base/list.h>
-#include <tq/lang/install.h>
 #include <tq/model/project_template.h>
 #include <tq/outside/diagnostics.h>
 #include <tq/outside/exit_codes.h>
 #include <tq/project/project_base.h>
 #include <tq/testing/integrity.h>
+#include <tq/testing/temp_dir.h>
 #include <tq/tqlc/compiler.h>
-#include <tq/translate/install.h>
+
+#include "start.h"
 
 namespace {
 
@@ -28,16 +29,9 @@ struct Folders {
 };
 
 const Folders& Setup() {
+  static const tq::testing::TempDir dir("tq-fuzz-tqlc");
   static const Folders folders = [] {
-    tq::InstallLanguage();
-    tq::InstallTranslation();
-    std::string tmpl = tq::GetTempDir() + "/tq-fuzz-tqlc-XXXXXX";
-    if (::mkdtemp(tmpl.data()) == nullptr) std::abort();
-    static std::string root = tmpl;
-    std::atexit([] {
-      std::error_code ec;
-      fs::remove_all(root, ec);
-    });
+    const std::string root = dir.path();
     fs::create_directories(root + "/inst/Lib");
     tq::WriteProjectTemplate(root + "/inst/Lib/new.tqb");
     return Folders{root + "/inst", root + "/t.tql"};

@@ -11,8 +11,9 @@
 #include <tq/base/kernel.h>
 #include <tq/base/memos.h>
 #include <tq/lang/typedef.h>
-#include <tq/lang/install.h>
 #include <tq/testing/fresh_base.h>
+
+#include "start.h"
 
 namespace {
 
@@ -32,12 +33,6 @@ tq::d_Database* Base() {
 }
 
 }  // namespace
-
-// The language is plugged into the object base once, before the first input.
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  tq::InstallLanguage();
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   try {

@@ -11,7 +11,6 @@
 #include <tq/base/kinds.h>
 #include <tq/base/list.h>
 #include <tq/lang/ambient.h>
-#include <tq/lang/install.h>
 #include <tq/model/element_ids.h>
 #include <tq/project/base_copier.h>
 #include <tq/project/ide_class.h>
@@ -19,9 +18,9 @@
 #include <tq/project/v3_converter.h>
 #include <tq/testing/temp_dir.h>
 #include <tq/testing/v3_bases.h>
-#include <tq/translate/install.h>
 
 #include "template_bytes.h"
+#include "start.h"
 
 namespace {
 
@@ -37,12 +36,6 @@ const std::string& OldBytes() {
 }
 
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  tq::InstallLanguage();
-  tq::InstallTranslation();
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const tq::testing::TempDir dir("tqfuzz-v3");

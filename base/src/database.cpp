@@ -13,10 +13,12 @@
 #include <tq/base/files.h>
 #include <tq/base/kernel.h>
 #include <tq/base/kinds.h>
+#include <tq/base/memos.h>
 #include <tq/base/notice.h>
 #include <tq/base/object_space.h>
 #include <tq/base/schema_access.h>
 #include <tq/base/text.h>
+#include <tq/base/texts.h>
 #include <tq/base/transaction.h>
 
 #include "at_exit.h"
@@ -158,9 +160,20 @@ bool d_Database::OpenBase(const std::string& path, const std::string& keyword) {
     errorCode_ = tqberr::OpenFailed;
     return false;
   }
+  RefuseWithoutLanguage(path);
   baseName_ = BaseNameOf(path);
   ResolveExternalRefs();
   return true;
+}
+
+void d_Database::RefuseWithoutLanguage(const std::string& path) {
+  // Without the language nothing could load the base's expression trees: such a program would fail
+  // later and obscurely, at the first tree it touches.
+  if (GetExpressionHooks().expressionClass != nullptr || !kernel::TQBaseHeldKind(h1_, h2_, kinds::Expression))
+    return;
+  kernel::CloseTQBase(h1_, h2_);
+  h1_ = h2_ = -1;
+  throw tqb_Error(std::string(basetext::LanguageNotInstalled) + path);
 }
 
 void d_Database::CloseBase(bool save) {
@@ -412,44 +425,32 @@ d_Object* d_Database::LoadObject(TOID id) {
     return entry->loader(this, id);
   }
   const ClassInfo* cls = RequireClass(asKind, *entry);
-  d_Object* object = nullptr;
+  Owned<d_Object> object;
   try {
-    object = cls->New(this);
+    object = Own(cls->New(this));
     if (OidIsNull(object->Oid())) {
       object->SetOid(id);
       object->Load();
     }
   } catch (const Exception&) {
     // A record that does not load gives nothing; any other failure (no memory) goes on.
-    d_Object::Release(object);
     return nullptr;
-  } catch (...) {
-    d_Object::Release(object);
-    throw;
   }
   if (asKind == kinds::BinaryMemo) {
     const TypeDefHooks& td = GetTypeDefHooks();
     if (td.build != nullptr) {
       d_Object* typeDef = nullptr;
       try {
-        typeDef = td.build(this, object);
+        typeDef = td.build(this, object.get());
       } catch (const Exception&) {
-        d_Object::Release(object);
         return nullptr;
-      } catch (...) {
-        d_Object::Release(object);
-        throw;
       }
-      if (typeDef != nullptr) {
-        d_Object::Release(object);
-        return typeDef;
-      }
+      if (typeDef != nullptr) return typeDef;
     } else if (MemoSubtype(h1_, h2_, id, kind) == 6) {
-      d_Object::Release(object);
       throw NotAvailable("Stored type definitions (binary memos of subtype 6)");
     }
   }
-  return object;
+  return object.release();
 }
 
 d_Object* d_Database::FetchObject(TOID id) {
@@ -466,19 +467,15 @@ d_Object* d_Database::FetchObjectAs(TOID id, const ClassInfo* cls) {
   if (OidIsVirtual(id)) return FetchVirtual(id);
   if (dependence_) return SpaceFetch(id, cls);
   if (OidIsNull(id) || cls == nullptr) return nullptr;
-  d_Object* object = nullptr;
+  Owned<d_Object> object;
   try {
-    object = cls->New(this);
+    object = Own(cls->New(this));
     object->SetOid(id);
     object->Load();
   } catch (const Exception&) {
-    d_Object::Release(object);
     return nullptr;
-  } catch (...) {
-    d_Object::Release(object);
-    throw;
   }
-  return object;
+  return object.release();
 }
 
 const ClassInfo* d_Database::ClassOfOid(TOID id) {

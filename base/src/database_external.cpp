@@ -12,6 +12,7 @@
 #include <tq/base/schema_access.h>
 #include <tq/base/switches.h>
 #include <tq/base/text.h>
+#include <tq/base/texts.h>
 
 #include "at_exit.h"
 
@@ -20,7 +21,6 @@ namespace tq {
 namespace {
 
 constexpr const char* kExternalRoot = "__EXOL";
-constexpr const char* kUnresolved = "Unresolved external reference";
 
 ExternalQuery*& InstalledQuery() {
   static ExternalQuery* query = nullptr;
@@ -141,20 +141,20 @@ TOID d_Database::MakeExternalRef(const std::string& baseName, TOID context, cons
   }
   list->Append(ref.get());
   const TOID id = ref->Oid();
-  ExternalRefs().push_back(ref.release());
+  externalRefs_.push_back(std::move(ref));
   return id;
 }
 
 TtqbExtObj* d_Database::FindExternalRefByTarget(const std::string& baseName, TOID target) {
   const std::string upper = AsciiUpper(baseName);
-  for (TtqbExtObj* ref : ExternalRefs())
-    if (ref != nullptr && ref->BaseName == upper && ref->Target == target) return ref;
+  for (const Owned<TtqbExtObj>& ref : externalRefs_)
+    if (ref->BaseName == upper && ref->Target == target) return ref.get();
   return nullptr;
 }
 
 TtqbExtObj* d_Database::FindExternalRef(TOID id) {
-  for (TtqbExtObj* ref : ExternalRefs())
-    if (ref != nullptr && ref->Oid() == id) return ref;
+  for (const Owned<TtqbExtObj>& ref : externalRefs_)
+    if (ref->Oid() == id) return ref.get();
   return nullptr;
 }
 
@@ -173,8 +173,8 @@ TtqbExtObj* d_Database::GetExternalRef(TOID id) {
   if (OidIsNull(target)) return nullptr;
   ref->Target = target;
   ref->TargetBase = base;
-  ExternalRefs().push_back(ref.release());
-  return ExternalRefs().back();
+  externalRefs_.push_back(std::move(ref));
+  return externalRefs_.back().get();
 }
 
 bool d_Database::ExternalTarget(TOID id, TOID& target, d_Database*& base) {
@@ -212,19 +212,12 @@ void d_Database::ResolveExternalRefs() {
     } catch (const Exception&) {
       // A library that changed must not stop the base from opening: the reference stays unresolved.
     }
-    if (resolved == nullptr) CurrentUserNotice().Error(kUnresolved, OidToStr(id) + " " + entry->Query);
+    if (resolved == nullptr) CurrentUserNotice().Error(std::string(basetext::UnresolvedExternal), OidToStr(id) + " " + entry->Query);
   }
 }
 
 void d_Database::DropExternals() noexcept {
-  for (TtqbExtObj*& ref : ExternalRefs()) {
-    try {
-      d_Object::Release(ref);
-    } catch (...) {
-    }
-    ref = nullptr;
-  }
-  ExternalRefs().clear();
+  externalRefs_.clear();
   // An external base is read-only: it closes without saving. Each slot is emptied before its base
   // goes, so that the base does not find itself in the list.
   for (std::unique_ptr<d_Database>& base : externalBases_) base.reset();
@@ -252,7 +245,6 @@ TtqbProject* d_Database::GetProject() {
 
 void d_Database::FreeProjectModel() noexcept {
   schema_.reset();
-  oql_ = nullptr;
 }
 
 }  // namespace tq

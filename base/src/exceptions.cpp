@@ -3,6 +3,11 @@
 
 namespace tq {
 
+std::string MessageOf(const std::exception& e) {
+  if (const auto* ours = dynamic_cast<const Exception*>(&e)) return ours->Message();
+  return e.what();
+}
+
 std::string TqbErrorMessage(int number, TOID id, int sysError) {
   std::string m = "Error: N=" + std::to_string(number) + ", OID=" + OidToStr(id) +
                   ", SysError=" + std::to_string(sysError);

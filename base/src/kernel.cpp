@@ -320,6 +320,12 @@ bool TQBaseHasCodedStrings(std::int32_t h1, std::int32_t h2) {
   return b && b->live.codedStrings;
 }
 
+bool TQBaseHeldKind(std::int32_t h1, std::int32_t h2, std::uint8_t kind) {
+  Guard g(detail::KernelMutex());
+  Base* b = FindBase(h1, h2);
+  return b && b->records.HeldKind(kind);
+}
+
 bool TQBaseIsChanged(std::int32_t h1, std::int32_t h2) {
   Guard g(detail::KernelMutex());
   Base* b = FindBase(h1, h2);

@@ -4,14 +4,20 @@
 
 namespace tq {
 
+UserNotice::Answer UserNotice::DefaultAnswer(Buttons buttons) {
+  switch (buttons) {
+    case Buttons::Ok: return Answer::Ok;
+    case Buttons::YesNo: return Answer::No;
+    default: return Answer::Cancel;
+  }
+}
+
 namespace {
 class StderrNotice final : public UserNotice {
  public:
-  void Warning(const std::string& caption, const std::string& text) override {
-    std::fprintf(stderr, "[%s] %s\n", caption.c_str(), text.c_str());
-  }
-  void Error(const std::string& caption, const std::string& text) override {
-    std::fprintf(stderr, "[%s] error: %s\n", caption.c_str(), text.c_str());
+  Answer Show(Kind kind, const std::string& caption, const std::string& text, Buttons buttons) override {
+    std::fprintf(stderr, kind == Kind::Error ? "[%s] error: %s\n" : "[%s] %s\n", caption.c_str(), text.c_str());
+    return DefaultAnswer(buttons);
   }
 };
 StderrNotice g_default;

@@ -38,14 +38,9 @@ std::uint8_t ClassInfo::StoredKind() const {
 
 d_Object* ClassInfo::New(d_Database* db) const {
   if (create == nullptr) throw Exception(std::string("Cannot create an object of the abstract class ") + name);
-  d_Object* object = create(db);
-  try {
-    object->AfterCreate();
-  } catch (...) {
-    d_Object::Release(object);
-    throw;
-  }
-  return object;
+  Owned<d_Object> object = Own(create(db));
+  object->AfterCreate();
+  return object.release();
 }
 
 const ClassInfo& d_Object::StaticClass() {
@@ -163,14 +158,9 @@ d_Object* d_Object::SetDatabase(d_Database* db) {
 bool d_Object::IsSame(const odmg::d_Object* other) const { return other != nullptr && other->Oid() == Oid(); }
 
 d_Object* d_Object::Clone() {
-  d_Object* copy = Class()->New(db_);
-  try {
-    CopyTo(copy);
-  } catch (...) {
-    Release(copy);
-    throw;
-  }
-  return copy;
+  Owned<d_Object> copy = Own(Class()->New(db_));
+  CopyTo(copy.get());
+  return copy.release();
 }
 
 void d_Object::CopyTo(d_Object* /*target*/) {}

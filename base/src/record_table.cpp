@@ -115,6 +115,7 @@ void RecordTable::Assign(Slot& s, std::uint8_t kind, std::uint8_t cls, const std
   }
   s.kind = kind;
   s.cls = cls;
+  kindsHeld_.set(kind);
 }
 
 void RecordTable::SetData(Slot& s, const std::uint8_t* p, std::size_t n) {

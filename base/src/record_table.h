@@ -5,6 +5,7 @@
 // bits and the record's bytes, inline when they fit in the slot and in the table's pool otherwise.
 // Most records are short: inline, a read costs one trip to memory instead of two (each kernel call
 // takes a lock, so the trips of successive reads cannot overlap).
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -75,6 +76,9 @@ class RecordTable {
   void Erase(Slot& s);
 
   std::size_t Count() const { return count_; }
+  // Whether a record of the kind has been held since the table was made (right after a base is
+  // read: whether its file holds one).
+  bool HeldKind(std::uint8_t kind) const { return kindsHeld_[kind]; }
 
   // Gives the pages that closed tables keep for reuse back to the system; how many there were.
   static std::size_t ReleaseCachedPages();
@@ -112,6 +116,7 @@ class RecordTable {
   std::pmr::unsynchronized_pool_resource pool_;
   std::vector<Slot*> pages_;
   std::size_t count_ = 0;
+  std::bitset<256> kindsHeld_;
 };
 
 using Slot = RecordTable::Slot;

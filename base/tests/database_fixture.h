@@ -14,6 +14,7 @@
 #include <tq/base/kernel.h>
 #include <tq/base/kinds.h>
 #include <tq/base/notice.h>
+#include <tq/testing/recording_notice.h>
 #include <tq/base/object.h>
 #include <tq/base/record_codec.h>
 
@@ -171,15 +172,6 @@ class FakeChStr : public d_Object {
 struct CountingSink : ChangeSink {
   std::vector<std::int32_t> posted;
   void Post(std::int32_t message, std::int64_t, std::int64_t) override { posted.push_back(message); }
-};
-
-// Captures the user notices while it lives.
-struct CapturedNotice : UserNotice {
-  std::vector<std::pair<std::string, std::string>> warnings;
-  CapturedNotice() { SetUserNotice(this); }
-  ~CapturedNotice() override { SetUserNotice(nullptr); }
-  void Warning(const std::string& caption, const std::string& text) override { warnings.emplace_back(caption, text); }
-  void Error(const std::string& caption, const std::string& text) override { warnings.emplace_back(caption, text); }
 };
 
 // A fresh empty base file in a temporary folder, and a TestBase opened on it.

@@ -265,11 +265,11 @@ TEST_F(DatabaseTest, CheckProjectVersion) {
 }
 
 TEST_F(DatabaseTest, ShowWarningGoesToTheUserNotice) {
-  CapturedNotice notice;
+  testing::InstalledNotice notice;
   db.ShowWarning("text");
-  ASSERT_EQ(notice.warnings.size(), 1u);
-  EXPECT_EQ(notice.warnings[0].first, path);
-  EXPECT_EQ(notice.warnings[0].second, "tqBase ver. 8: text");
+  ASSERT_EQ(notice.boxes.size(), 1u);
+  EXPECT_EQ(notice.boxes[0].caption, path);
+  EXPECT_EQ(notice.boxes[0].text, "tqBase ver. 8: text");
 }
 
 TEST_F(DatabaseTest, KeywordIsKeptAndPassedOn) {

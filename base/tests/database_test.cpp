@@ -5,6 +5,8 @@
 
 #include <filesystem>
 
+#include <tq/base/texts.h>
+
 #include "database_fixture.h"
 
 namespace tq::test {
@@ -41,6 +43,40 @@ TEST(DatabaseOpen, MissingFileRaisesNotFoundWithCode82) {
   db.GetLastError(code, id);
   EXPECT_EQ(code, 82);
   EXPECT_EQ(id, NullOid);
+}
+
+// A program that never installed the language cannot load expression trees: a base that holds one
+// is refused at open with a message that says what is missing, instead of failing at the first tree.
+TEST(DatabaseOpen, ABaseHoldingExpressionsIsRefusedWithoutTheLanguage) {
+  ASSERT_EQ(GetExpressionHooks().expressionClass, nullptr);
+  TempDir dir;
+  const std::string plain = dir / "plain.tqb", trees = dir / "trees.tqb";
+  for (const std::string& path : {plain, trees}) {
+    d_Database db;
+    testing::OpenFreshBase(db, path);
+    Put(db, "s");
+    if (path == trees) Put(db, "tree", kinds::Expression);
+    db.CloseBase(true);
+  }
+  d_Database db;
+  db.Open(plain);  // no tree in it: nothing to refuse
+  db.CloseBase(false);
+  try {
+    db.Open(trees);
+    FAIL() << "opened a base of expressions without the language";
+  } catch (const tqb_Error& e) {
+    EXPECT_EQ(e.Message(), std::string(basetext::LanguageNotInstalled) + trees);
+    EXPECT_NE(e.Message().find("tq::InstallLanguage()"), std::string::npos);
+  }
+  EXPECT_FALSE(db.IsOpen());
+  // Once the language's classes are there, the same base opens.
+  ExpressionHooks hooks;
+  hooks.expressionClass = &TestRec::StaticClass();
+  SetExpressionHooks(hooks);
+  EXPECT_NO_THROW(db.Open(trees));
+  EXPECT_TRUE(db.IsOpen());
+  db.CloseBase(false);
+  SetExpressionHooks({});
 }
 
 TEST_F(DatabaseTest, SecondOpenAndSecondCloseRaise) {

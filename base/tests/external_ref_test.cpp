@@ -77,7 +77,7 @@ class ExternalRefTest : public ::testing::Test {
   std::map<std::string, TOID> ids;
   RootQuery query;
   ExternalQueryScope installed{&query};
-  CapturedNotice notices;
+  testing::InstalledNotice notices;
   d_Database db;
 };
 
@@ -98,7 +98,7 @@ TEST_F(ExternalRefTest, AReferenceSurvivesSaveCloseAndReopen) {
 
   db.SaveTo(dir / "kept.tqb");
   Reopen();
-  EXPECT_TRUE(notices.warnings.empty());
+  EXPECT_TRUE(notices.boxes.empty());
   TtqbExtObj* loaded = db.FindExternalRef(ref);
   ASSERT_NE(loaded, nullptr);
   EXPECT_EQ(loaded->BaseName, "LIB1");
@@ -174,7 +174,7 @@ TEST_F(ExternalRefTest, UnresolvedReferencesAreNoticedAndTheOpenGoesOn) {
   ASSERT_TRUE(OidIsAssigned(ref));
   db.CloseBase(true);
   for (bool moveFile : {true, false}) {
-    notices.warnings.clear();
+    notices.boxes.clear();
     if (moveFile) {
       fs::rename(libPath, dir / "away.tqb");
     } else {
@@ -186,9 +186,9 @@ TEST_F(ExternalRefTest, UnresolvedReferencesAreNoticedAndTheOpenGoesOn) {
     }
     OpenProject();
     EXPECT_TRUE(db.IsOpen());
-    ASSERT_EQ(notices.warnings.size(), 1u) << moveFile;
-    EXPECT_EQ(notices.warnings[0].first, "Unresolved external reference");
-    EXPECT_EQ(notices.warnings[0].second, OidToStr(ref) + " T1");
+    ASSERT_EQ(notices.boxes.size(), 1u) << moveFile;
+    EXPECT_EQ(notices.boxes[0].caption, "Unresolved external reference");
+    EXPECT_EQ(notices.boxes[0].text, OidToStr(ref) + " T1");
     EXPECT_EQ(db.FindExternalRef(ref), nullptr);
     EXPECT_EQ(db.LoadOwned(ref), nullptr);
     db.CloseBase(false);
@@ -223,7 +223,7 @@ TEST_F(ExternalRefTest, WithoutAQueryProcessorTheOpenStillSucceeds) {
     EXPECT_THROW(db.QueryExternalOid(&db, NullOid, "x"), NotAvailable);
     OpenProject();
     EXPECT_TRUE(db.IsOpen());
-    EXPECT_EQ(notices.warnings.size(), 1u);
+    EXPECT_EQ(notices.boxes.size(), 1u);
     db.CloseBase(false);
   }
 }
@@ -247,7 +247,7 @@ TEST_F(ExternalRefTest, BasesThatReferToEachOtherOpenOnce) {
     ASSERT_TRUE(OidIsAssigned(l.MakeExternalRef(to, NullOid, "T1"))) << from;
     l.CloseBase(true);
   }
-  notices.warnings.clear();
+  notices.boxes.clear();
   ASSERT_TRUE(OidIsAssigned(db.MakeExternalRef("lib1", NullOid, "T1")));
   Reopen();
   EXPECT_TRUE(db.IsOpen());

@@ -7,7 +7,6 @@ namespace tq {
 void InstallLanguage() {
   InstallExpressionHooks();
   InstallTypeDefLoader();
-  InstallParser();
   InstallSchemaRecords();
   InstallSchemaModel();
   InstallSqlQuery();

@@ -247,28 +247,24 @@ TEST_F(ExpressionTest, DeleteStoredRemovesTheWholeTree) {
   EXPECT_NO_THROW(TExpression::DeleteStored(&db, root));
 }
 
-TEST_F(ExpressionTest, ParseTextRunsTheInstalledParserUnderTheGivenContext) {
+TEST_F(ExpressionTest, ParseTextRunsTheParserUnderTheGivenContext) {
   std::string message;
-  auto saved = TExpression::SetTextParser(nullptr);
-  EXPECT_THROW(TExpression::ParseText("1", &db, message, nullptr), NotAvailable);
-  static TVarProcessor* seen;
-  TExpression::SetTextParser([](TScaner& scanner, d_Database* base) -> TExpression* {
-    seen = TExpression::CurrentVarProcessor();
-    const TLexem& t = scanner.NextLexem();
-    if (t.kind != lkInteger) throw TExpError("Неверное выражение");
-    Owned<TLiteral> l = MakeOwned<TLiteral>(base);
-    l->SetLiteral(byteET, t.text);
-    return l.release();
-  });
   Owned<TExpression> one = Own(TExpression::ParseText("7", &db, message, scope.get()));
   ASSERT_NE(one, nullptr);
   EXPECT_EQ(one->AsText(), "7");
   EXPECT_EQ(message, "");
-  EXPECT_EQ(seen, scope.get());
-  EXPECT_EQ(TExpression::ParseText("x", &db, message, scope.get()), nullptr);
+  // A name that only the given context knows.
+  Owned<TExpression> v = Own(TExpression::ParseText("v", &db, message, scope.get()));
+  ASSERT_NE(v, nullptr) << message;
+  auto* ref = dynamic_cast<TAnyVarRef*>(v.get());
+  ASSERT_NE(ref, nullptr);
+  EXPECT_EQ(ref->Target(), scope->Object("v"));
+  EXPECT_EQ(message, "");
+  EXPECT_EQ(TExpression::ParseText("v", &db, message, nullptr), nullptr);
+  EXPECT_EQ(message, std::string("Неопределенный идентификатор: v") + '\0' + "v|");
+  EXPECT_EQ(TExpression::ParseText("7 +", &db, message, scope.get()), nullptr);
   EXPECT_EQ(message, "Неверное выражение");
   EXPECT_EQ(TExpression::CurrentVarProcessor(), TExpression::DefaultVarProcessor());
-  TExpression::SetTextParser(saved);
 }
 
 TEST_F(ExpressionTest, HelpersOnNodes) {

@@ -6,20 +6,13 @@
 #include <tq/base/external_query.h>
 #include <tq/base/memos.h>
 #include <tq/base/notice.h>
+#include <tq/testing/recording_notice.h>
 #include <tq/lang/sql_processor.h>
 
 #include "query_fixture.h"
 
 namespace tq::testing {
 namespace {
-
-struct Notices : UserNotice {
-  std::vector<std::string> seen;
-  Notices() { SetUserNotice(this); }
-  ~Notices() override { SetUserNotice(nullptr); }
-  void Warning(const std::string& caption, const std::string& text) override { seen.push_back(caption + ": " + text); }
-  void Error(const std::string& caption, const std::string& text) override { seen.push_back(caption + ": " + text); }
-};
 
 class SqlExternalTest : public QueryTest {
  protected:
@@ -45,7 +38,7 @@ class SqlExternalTest : public QueryTest {
 
   std::vector<TOID> ids;
   std::string projectPath = dir_ / "project/p.tqb";
-  Notices notices;
+  InstalledNotice notices;
   TSysTQBase project;
 };
 
@@ -76,7 +69,7 @@ TEST_F(SqlExternalTest, ReferencesFindTheirTargetsInTheOtherBase) {
   // After closing and opening again every reference is resolved by its query, without a notice.
   project.CloseBase(true);
   OpenProject();
-  EXPECT_TRUE(notices.seen.empty()) << notices.seen.front();
+  EXPECT_TRUE(notices.boxes.empty()) << notices.boxes.front().text;
   ASSERT_NE(project.FindExternalRef(ref), nullptr);
   EXPECT_EQ(project.FindExternalRef(ref)->Target, ids[2]);
   EXPECT_EQ(project.FindExternalRef(first)->Target, ids[1]);
@@ -97,8 +90,8 @@ TEST_F(SqlExternalTest, ReferencesFindTheirTargetsInTheOtherBase) {
     lib.CloseBase(true);
   }
   OpenProject();
-  ASSERT_EQ(notices.seen.size(), 1u);
-  EXPECT_EQ(notices.seen[0], "Unresolved external reference: " + OidToStr(ref) + " " + byName);
+  ASSERT_EQ(notices.boxes.size(), 1u);
+  EXPECT_EQ(notices.boxes[0], (RecordingNotice::Box{"error", "Unresolved external reference", OidToStr(ref) + " " + byName}));
   EXPECT_EQ(project.FindExternalRef(ref), nullptr);
   EXPECT_EQ(project.FindExternalRef(first)->Target, ids[1]);
 }

@@ -7,8 +7,10 @@
 #include <tq/base/database.h>
 #include <tq/base/kernel.h>
 #include <tq/base/kernel_testing.h>
+#include <tq/base/kinds.h>
 #include <tq/base/memos.h>
 #include <tq/base/values.h>
+#include <tq/lang/literal.h>
 #include <tq/lang/typedef.h>
 #include <tq/testing/fresh_base.h>
 #include <tq/testing/temp_dir.h>
@@ -80,37 +82,26 @@ TEST(TypeDefRecord, DamagedRecords) {
   EXPECT_TRUE(TTypeDefRecord::Decode(eleven.data(), eleven.size(), 1).members.empty());
 }
 
-// An open base in a private folder; size expressions stand in as stored integers and enumeration
-// literals as stored strings, through the node hooks.
+// An open base in a private folder; size expressions are integer literals, enumeration members the
+// language's literals.
 class StoredTypeDefs : public ::testing::Test {
  protected:
-  void SetUp() override {
-    Open(db_, "a.tqb");
-    saved_ = GetTypeDefNodeHooks();
-    TypeDefNodeHooks hooks;
-    hooks.evaluate = [](d_Object* e) -> std::unique_ptr<TtqValue> {
-      auto* s = dynamic_cast<d_String*>(e);
-      return s && !s->Value().empty() ? TtqValue::Create(std::stoi(s->Value())) : nullptr;
-    };
-    hooks.text = [](d_Object* e) { return "n" + static_cast<d_String*>(e)->Value(); };
-    hooks.newLiteral = [](d_Database* db) -> d_Object* { return MakeOwned<d_String>(db).release(); };
-    hooks.setOrdinal = [](d_Object* literal, std::int32_t ordinal) {
-      auto* s = static_cast<d_String*>(literal);
-      s->SetValue(std::to_string(ordinal) + ":" + s->Value());
-    };
-    SetTypeDefNodeHooks(hooks);
-  }
+  void SetUp() override { Open(db_, "a.tqb"); }
   void TearDown() override {
-    SetTypeDefNodeHooks(saved_);
     if (db_.IsOpen()) db_.CloseFile(false);
     if (other_.IsOpen()) other_.CloseFile(false);
   }
   void Open(d_Database& db, const std::string& name) { testing::OpenFreshBase(db, dir_ / name); }
-  // A size expression stands in as a stored long string holding its value.
-  Owned<d_String> Size(d_Database& db, std::int32_t value) {
-    auto s = MakeOwned<d_String>(&db);
-    s->SetValue(std::to_string(value));
+  // A size expression: an integer literal of that value.
+  Owned<TLiteral> Size(d_Database& db, std::int32_t value) {
+    auto s = MakeOwned<TLiteral>(&db);
+    s->SetLiteral(integerET, std::to_string(value));
     return s;
+  }
+  Owned<TLiteral> EnumLiteral(const std::string& name) {
+    auto l = MakeOwned<TLiteral>(&db_);
+    l->SetLiteral(enumET, name);
+    return l;
   }
   std::vector<std::uint8_t> MemoData(TOID id, std::uint8_t* subtype = nullptr) {
     auto memo = MakeOwned<d_AMemo>(&db_);
@@ -124,7 +115,6 @@ class StoredTypeDefs : public ::testing::Test {
 
   testing::TempDir dir_{"tq-lang"};
   d_Database db_, other_;
-  TypeDefNodeHooks saved_;
 };
 
 TEST_F(StoredTypeDefs, MatrixWithASizeExpression) {
@@ -151,7 +141,7 @@ TEST_F(StoredTypeDefs, MatrixWithASizeExpression) {
   ASSERT_NE(back->ColsExpr(), nullptr);
   EXPECT_EQ(back->ColsExpr()->Oid(), 17u);
   EXPECT_EQ(back->GetCols(), 4);
-  EXPECT_EQ(back->GetMatrixSizeText(), "[3,n4]");
+  EXPECT_EQ(back->GetMatrixSizeText(), "[3,4]");
   EXPECT_FALSE(back->IsSizeOpen());
 }
 
@@ -199,9 +189,6 @@ TEST_F(StoredTypeDefs, SizesAndTheirTexts) {
   m->SetRows(2);
   EXPECT_EQ(m->GetKnownRows(), 9);
 
-  // Without an evaluator a size expression has no value.
-  SetTypeDefNodeHooks({});
-  EXPECT_EQ(d->GetRows(), 0);
   auto missing = MakeOwned<TTypeDef>(&db_);
   missing->SetExpType(matrixET);
   missing->SetRows(-999);
@@ -221,25 +208,25 @@ TEST_F(StoredTypeDefs, InMemoryExpressionsAreStoredWithTheType) {
   EXPECT_EQ(MemoData(t->Oid()), Ints({14, 0, -static_cast<std::int32_t>(e), 1}));
   auto back = Reload(t->Oid());
   EXPECT_EQ(back->GetRows(), 8);
-  EXPECT_EQ(back->GetVectorSizeText(), "[n8]");
+  EXPECT_EQ(back->GetVectorSizeText(), "[8]");
 }
 
 TEST_F(StoredTypeDefs, EnumerationsGiveTheirLiteralsOrdinals) {
   auto t = MakeOwned<TTypeDef>(&db_);
   t->SetExpType(enumET);
-  for (const char* name : {"Red", "Green", "Blue"}) {
-    auto s = MakeOwned<d_String>(&db_);
-    s->SetValue(name);
-    t->AddMember(s.release());
-  }
+  for (const char* name : {"Red", "Green", "Blue"}) t->AddMember(EnumLiteral(name).release());
   t->Insert();
   std::vector<std::int32_t> ids;
   for (d_Object* m : t->Members()) ids.push_back(static_cast<std::int32_t>(m->Oid()));
   EXPECT_EQ(MemoData(t->Oid()), Ints({10, 0, ids[0], ids[1], ids[2]}));
   auto back = Reload(t->Oid());
   ASSERT_EQ(back->Members().size(), 3u);
-  EXPECT_EQ(static_cast<d_String*>(back->Members()[0])->Value(), "0:Red");
-  EXPECT_EQ(static_cast<d_String*>(back->Members()[2])->Value(), "2:Blue");
+  for (std::size_t i = 0; i < 3; ++i) {
+    auto* l = dynamic_cast<TLiteral*>(back->Members()[i]);
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(l->Ordinal(), static_cast<std::int32_t>(i));
+    EXPECT_EQ(l->AsText(), (std::vector<std::string>{"Red", "Green", "Blue"}[i]));
+  }
 }
 
 TEST_F(StoredTypeDefs, SignalsHoldTheirParameterTypes) {
@@ -315,9 +302,7 @@ TEST_F(StoredTypeDefs, DeleteTakesItsPartsAlong) {
 
   auto e = MakeOwned<TTypeDef>(&db_);
   e->SetExpType(enumET);
-  auto s = MakeOwned<d_String>(&db_);
-  s->SetValue("A");
-  e->AddMember(s.release());
+  e->AddMember(EnumLiteral("A").release());
   e->Insert();
   TOID member = e->Members()[0]->Oid();
   e->Delete();
@@ -364,13 +349,13 @@ TEST_F(StoredTypeDefs, CopyIntoAnotherBase) {
   ASSERT_NE(param->RowsExpr(), nullptr);
   EXPECT_EQ(param->RowsExpr()->Database(), &other_);
   EXPECT_EQ(param->GetRows(), 7);
-  EXPECT_EQ(other_.GetKind(param->RowsExpr()->Oid()), 21);  // stored with the member in the new base
+  EXPECT_EQ(other_.GetKind(param->RowsExpr()->Oid()), kinds::Expression);  // stored with the member in the new base
   copy->Insert();
   auto back = OwnedCast<TTypeDef>(Own(other_.LoadObject(copy->Oid())));
   ASSERT_NE(back, nullptr);
   auto* backParam = dynamic_cast<TTypeDef*>(back->Members()[0]);
   ASSERT_NE(backParam, nullptr);
-  EXPECT_EQ(backParam->GetMatrixSizeText(), "[n7,2]");
+  EXPECT_EQ(backParam->GetMatrixSizeText(), "[7,2]");
   // The source is untouched.
   EXPECT_EQ(static_cast<TTypeDef*>(t->Members()[0])->Rows(), -static_cast<std::int32_t>(rows->Oid()));
 }

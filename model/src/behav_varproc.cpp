@@ -8,6 +8,7 @@
 #include <tq/lang/varref.h>
 #include <tq/model/instances.h>
 #include <tq/model/variables.h>
+#include <tq/model/texts.h>
 
 #include "class_varproc_loading.h"
 
@@ -18,10 +19,6 @@ namespace {
 IDerivativeUnknowns* g_derivativeUnknowns = nullptr;
 const bool g_registered = RegisterClassSwitch<DerivativeUnknownsSwitch>();
 
-constexpr const char* kDerivative = "Производная ";
-constexpr const char* kNotDefined = " не определена";
-constexpr const char* kInClass = " в классе ";
-constexpr const char* kInState = " в состоянии ";
 
 // The class of the activity of a chart node, loaded; none when the node has no activity or its
 // class does not load.
@@ -125,17 +122,17 @@ bool TideBehavVarProc::IsDerivativeAllowed(TExpression* derivative) {
     if (answer != IDerivativeUnknowns::Answer::NoSystem) place = where;
   };
   if (!Class().IsHybrid()) {
-    ask(Class(), q != nullptr ? static_cast<d_Object*>(q) : ref->Target(), kInClass + Class().NameText());
+    ask(Class(), q != nullptr ? static_cast<d_Object*>(q) : ref->Target(), modeltext::InClass + Class().NameText());
   } else if (q != nullptr) {
     if (auto* node = dynamic_cast<TBChartNode*>(q->Owner()))
       if (Owned<TtqADOClass> activity = ActivityClass(*node); activity && activity->IsContinuous())
-        ask(*activity, q->Member(), kInState + node->NameText());
+        ask(*activity, q->Member(), modeltext::InState + node->NameText());
   } else if (state_ != nullptr) {
     if (Owned<TtqADOClass> activity = ActivityClass(*state_); activity && activity->IsContinuous())
-      ask(*activity, ref->Target(), kInState + state_->NameText());
+      ask(*activity, ref->Target(), modeltext::InState + state_->NameText());
   }
   if (answer == IDerivativeUnknowns::Answer::Solved) return true;
-  throw TExpError(kDerivative + derivative->AsText() + kNotDefined + place);
+  throw TExpError(modeltext::Derivative + derivative->AsText() + modeltext::NotDefined + place);
 }
 
 }  // namespace tq

@@ -20,12 +20,12 @@
 
 #include "class_varproc_loading.h"
 #include <tq/model/element_ids.h>
+#include <tq/model/texts.h>
 
 namespace tq {
 
 namespace {
 
-constexpr const char* kUsedIdentifier = "Идентификатор уже используется: ";
 // Qualified names are made two or three parts deep; a deeper owner chain is a damaged tree.
 constexpr int kMaxQualifiedDepth = 16;
 
@@ -383,7 +383,7 @@ bool TideClassVarProc::CheckNewIdentifier(TNamedObject* object) {
   const bool isTheClass = object == class_ || (OidIsAssigned(object->Oid()) && object->Oid() == class_->Oid() &&
                                                object->Database() == class_->Database());
   if (!isTheClass && (name == class_->NameText() || (enclosing_ && name == enclosing_->NameText()))) {
-    SetMessage(kUsedIdentifier + name);
+    SetMessage(modeltext::UsedIdentifier + name);
     return false;
   }
   if (!TideVarProc::CheckNewIdentifier(object)) return false;
@@ -399,7 +399,7 @@ bool TideClassVarProc::CheckNewIdentifier(TNamedObject* object) {
       taken = taken || takenBy(node.get());
   if (!taken && class_->IsComposite())
     for (const Owned<TDevInst>& inst : class_->GetInstances(0)) taken = taken || takenBy(inst.get());
-  if (taken) SetMessage(kUsedIdentifier + name);
+  if (taken) SetMessage(modeltext::UsedIdentifier + name);
   return !taken;
 }
 

@@ -8,7 +8,8 @@
 #include <tq/model/diagnostics.h>
 #include <tq/model/ide_var.h>
 #include <tq/model/ide_varproc.h>
-#include <tq/model/prompter.h>
+#include <tq/base/notice.h>
+#include <tq/model/texts.h>
 
 namespace tq {
 
@@ -16,20 +17,11 @@ TQ_DEFINE_STORED_CLASS(TideNamedObject, TNamedObject, TNamedObject::kCode)
 
 namespace {
 
-constexpr const char* kBadIdentifier = "Неверный идентификатор: ";
-constexpr const char* kUsedIdentifier = "Идентификатор уже используется: ";
-constexpr const char* kBadExpression = "Неверное выражение";
-constexpr const char* kIncompatibleValue = "Значение переменной несовместимо с ее типом";
-constexpr const char* kNotStatic = "Должно быть статическое выражение";
-constexpr const char* kUndefinedAtCreation = "Выражение не определено на момент создания объекта";
-constexpr const char* kBadInitialValue = "Неверное начальное значение";
-constexpr const char* kConstantNeedsValue = "Константа должна иметь значение";
-constexpr const char* kBadTypeDefinition = "Неверное определение типа";
 constexpr int kSignalCode = 11, kVectorCode = 9, kMatrixCode = 10;
 
-bool Refuse(std::string& message, std::string text, Prompter* prompter, const char* caption) {
+bool Refuse(std::string& message, std::string text, UserNotice* prompter, const char* caption) {
   message = std::move(text);
-  if (prompter != nullptr) prompter->Error(message, caption);
+  if (prompter != nullptr) prompter->Error(caption, message);
   return false;
 }
 
@@ -41,7 +33,7 @@ bool SameElement(TNamedObject* a, TNamedObject* b) {
 bool NameAccepted(TNamedObject* object, std::string& message) {
   const std::string& name = object->NameText();
   if (!TScaner::IsIdentifier(name)) {
-    message = kBadIdentifier + name;
+    message = modeltext::BadIdentifier + name;
     return false;
   }
   return true;
@@ -50,19 +42,19 @@ bool NameAccepted(TNamedObject* object, std::string& message) {
 // The reason the value fails, or "" when it passes.
 std::string ValueFault(TVariable* v, TExpression* value, TTypeDef* def, bool creation) {
   std::string ignored;
-  if (!TExpression::Validate(value, ignored)) return kBadExpression;
+  if (!TExpression::Validate(value, ignored)) return modeltext::BadExpression;
   bool fits = false;
   try {
     fits = value->CheckType(TideVarProc::VarTypeToExpType(v->TypeCode()), def);
   } catch (const std::exception&) {
     fits = false;
   }
-  if (!fits) return kIncompatibleValue;
+  if (!fits) return modeltext::IncompatibleValue;
   const bool needsStatic = dynamic_cast<TConstant*>(v) != nullptr || dynamic_cast<TParameter*>(v) != nullptr;
-  if (needsStatic && !value->IsConstant()) return kNotStatic;
+  if (needsStatic && !value->IsConstant()) return modeltext::NotStatic;
   if (creation && dynamic_cast<TLVar*>(v) == nullptr) {
     ValuePtr result = value->Evaluate();
-    if (result == nullptr || result->IsEmpty()) return kUndefinedAtCreation;
+    if (result == nullptr || result->IsEmpty()) return modeltext::UndefinedAtCreation;
   }
   return {};
 }
@@ -80,19 +72,19 @@ bool SizeExpressionSound(std::int32_t count, d_Object* expression) {
 // --- Names -----------------------------------------------------------------------------------------
 
 bool TideNamedObject::CheckName(TNamedObject* object, const std::vector<TNamedObject*>& list, std::string& message,
-                                Prompter* prompter) {
+                                UserNotice* prompter) {
   message.clear();
   if (object == nullptr) return false;
   if (!NameAccepted(object, message)) return Refuse(message, message, prompter, kNameCaption);
   for (TNamedObject* entry : list) {
     if (entry == nullptr || SameElement(entry, object)) continue;
     if (entry->NameText() == object->NameText())
-      return Refuse(message, kUsedIdentifier + object->NameText(), prompter, kNameCaption);
+      return Refuse(message, modeltext::UsedIdentifier + object->NameText(), prompter, kNameCaption);
   }
   return true;
 }
 
-bool TideNamedObject::CheckName(TNamedObject* object, d_List* list, std::string& message, Prompter* prompter) {
+bool TideNamedObject::CheckName(TNamedObject* object, d_List* list, std::string& message, UserNotice* prompter) {
   message.clear();
   if (object == nullptr) return false;
   if (!NameAccepted(object, message)) return Refuse(message, message, prompter, kNameCaption);
@@ -103,14 +95,14 @@ bool TideNamedObject::CheckName(TNamedObject* object, d_List* list, std::string&
     Owned<d_Object> element = list->GetObjectAt(p);
     auto* named = dynamic_cast<TNamedObject*>(element.get());
     if (named != nullptr && named->NameText() == object->NameText())
-      return Refuse(message, kUsedIdentifier + object->NameText(), prompter, kNameCaption);
+      return Refuse(message, modeltext::UsedIdentifier + object->NameText(), prompter, kNameCaption);
   }
   return true;
 }
 
 // --- Values and types ------------------------------------------------------------------------------
 
-bool TideVar::CheckInitialValue(TVariable* variable, bool creation, std::string& message, Prompter* prompter) {
+bool TideVar::CheckInitialValue(TVariable* variable, bool creation, std::string& message, UserNotice* prompter) {
   if (variable == nullptr) return false;
   if (variable->TypeCode() == kSignalCode) return true;
   message.clear();
@@ -124,22 +116,22 @@ bool TideVar::CheckInitialValue(TVariable* variable, bool creation, std::string&
     if (value) {
       fault = ValueFault(variable, value.get(), def.get(), creation);
     } else if (OidIsAssigned(variable->InitOid())) {
-      fault = kBadInitialValue;
+      fault = modeltext::BadInitialValue;
     } else if (dynamic_cast<TConstant*>(variable) != nullptr) {
-      fault = kConstantNeedsValue;
+      fault = modeltext::ConstantNeedsValue;
     }
   } catch (const TideException& e) {
     fault = e.Message();
   } catch (const std::exception& e) {
     fault = e.what();
   } catch (...) {
-    fault = kBadExpression;
+    fault = modeltext::BadExpression;
   }
   if (fault.empty()) return true;
   return Refuse(message, fault, prompter, kValueCaption);
 }
 
-bool TideVar::CheckTypeDefinition(TVariable* variable, std::string& message, Prompter* prompter) {
+bool TideVar::CheckTypeDefinition(TVariable* variable, std::string& message, UserNotice* prompter) {
   message.clear();
   if (variable == nullptr) return false;
   const int code = variable->TypeCode();
@@ -157,7 +149,7 @@ bool TideVar::CheckTypeDefinition(TVariable* variable, std::string& message, Pro
     sound = false;
   }
   if (sound) return true;
-  return Refuse(message, kBadTypeDefinition, prompter, kValueCaption);
+  return Refuse(message, modeltext::BadTypeDefinition, prompter, kValueCaption);
 }
 
 }  // namespace tq

@@ -32,15 +32,12 @@
 
 #include "class_varproc_loading.h"
 #include <tq/model/element_ids.h>
+#include <tq/model/texts.h>
 
 namespace tq {
 
 namespace {
 
-constexpr const char* kKeywordMessage = " - это ключевое слово";
-constexpr const char* kBadIdentifier = "Неверный идентификатор: ";
-constexpr const char* kUsedIdentifier = "Идентификатор уже используется: ";
-constexpr const char* kDelayArgument = "Первым параметром в функции Delay должна быть пееменная";
 
 constexpr TExpType kTypeOfCode[] = {nullET,  doubleET, integerET, byteET,   shortET, booleanET, stringET,
                                     charET,  enumET,   vectorET,  matrixET, signalET, arrayET,  listET};
@@ -385,7 +382,7 @@ TExpType TideVarProc::GetPredefType(int index) {
 TypeDefPtr TideVarProc::GetPredefTypeDef(int index, const TArgList& args) {
   if (index != DelayCode) return TVarProcessor::GetPredefTypeDef(index, args);
   TExpression* first = args.empty() ? nullptr : args[0];
-  if (dynamic_cast<TAnyVarRef*>(first) == nullptr) throw TExpError(kDelayArgument);
+  if (dynamic_cast<TAnyVarRef*>(first) == nullptr) throw TExpError(modeltext::DelayArgument);
   if (first->GetExpType() != vectorET) return nullptr;
   TypeDefPtr def = first->GetTypeDef();
   const std::int32_t rows = def && def->Rows() > 0 ? def->Rows() : 0;
@@ -450,11 +447,11 @@ bool TideVarProc::CheckNewIdentifier(TNamedObject* object) {
   if (object == nullptr) return false;
   const std::string& name = object->NameText();
   if (TScaner::KeywordIndex(name) >= 0) {
-    message_ = "\"" + name + "\"" + kKeywordMessage;
+    message_ = "\"" + name + "\"" + modeltext::KeywordMessage;
     return false;
   }
   if (!TScaner::IsIdentifier(name)) {
-    message_ = kBadIdentifier + name;
+    message_ = modeltext::BadIdentifier + name;
     return false;
   }
   bool refused = false;
@@ -472,7 +469,7 @@ bool TideVarProc::CheckNewIdentifier(TNamedObject* object) {
       for (d_Object* m : found->second)
         if (m->Oid() != object->Oid()) refused = true;
   }
-  if (refused) message_ = kUsedIdentifier + name;
+  if (refused) message_ = modeltext::UsedIdentifier + name;
   return !refused;
 }
 

@@ -15,14 +15,12 @@
 #include <tq/model/variables.h>
 
 #include <tq/model/element_ids.h>
+#include <tq/model/texts.h>
 
 namespace tq {
 
 namespace {
 
-constexpr const char* kCycleMessage = "Начальные присваивания содержат цикл";
-constexpr const char* kBadIdentifier = "Неверный идентификатор: ";
-constexpr const char* kUsedIdentifier = "Идентификатор уже используется: ";
 
 // True when a stored object of the schema class code (or a descendant) whole enough to load is at id.
 bool IsStoredOfClass(d_Database& db, TOID id, std::uint8_t code) {
@@ -117,7 +115,7 @@ bool TprjVarProc::CheckNewName(TTQP* project, TNamedObject* object, std::string&
   if (object == nullptr) return false;
   const std::string& name = object->NameText();
   if (!TScaner::IsIdentifier(name)) {
-    message = kBadIdentifier + name;
+    message = modeltext::BadIdentifier + name;
     return false;
   }
   if (project == nullptr) return true;
@@ -127,7 +125,7 @@ bool TprjVarProc::CheckNewName(TTQP* project, TNamedObject* object, std::string&
     for (TOID id : ElementIds(list)) {
       if (OidIsNull(id) || (&db == object->Database() && id == object->Oid())) continue;
       if (StoredName(db, id) == name) {
-        message = kUsedIdentifier + name;
+        message = modeltext::UsedIdentifier + name;
         return false;
       }
     }
@@ -149,7 +147,7 @@ bool TprjVarProc::CheckConstantCycles(TTQP* project, std::string& message) {
   }
   std::vector<d_Object*> path;
   if (!finder->FindCycle(formulas, path)) return false;
-  message = std::string(kCycleMessage) + ": ";
+  message = std::string(modeltext::CycleMessage) + ": ";
   for (std::size_t i = 0; i < path.size(); ++i) {
     if (i > 0) message += " => ";
     auto* named = dynamic_cast<TNamedObject*>(path[i]);

@@ -68,14 +68,14 @@ TEST_F(IdeVarChecks, InitialValueTable) {
     }
     ASSERT_NE(v, nullptr);
     std::string message = "old";
-    RecordingPrompter prompter;
+    RecordingNotice prompter;
     const bool ok = TideVar::CheckInitialValue(v, r.creation, message, &prompter);
     EXPECT_EQ(ok, *r.message == '\0');
     EXPECT_EQ(message, r.message);
     if (ok) {
       EXPECT_TRUE(prompter.boxes.empty());
     } else {
-      EXPECT_EQ(prompter.boxes, (std::vector<RecordingPrompter::Box>{{"error", r.message, "Неверное значение"}}));
+      EXPECT_EQ(prompter.boxes, (std::vector<RecordingNotice::Box>{{"error", "Неверное значение", r.message}}));
     }
     // Silent without a prompter, with the same verdict.
     std::string again;
@@ -103,7 +103,7 @@ TEST_F(IdeVarChecks, ASignalPassesAtOnceAndKeepsTheMessage) {
   TVariable* s = Declare("s : signal(p: double);");
   s->SetInitOid(Tree("true"));  // whatever it holds
   std::string message = "kept";
-  RecordingPrompter prompter;
+  RecordingNotice prompter;
   EXPECT_TRUE(TideVar::CheckInitialValue(s, true, message, &prompter));
   EXPECT_EQ(message, "kept");
   EXPECT_TRUE(prompter.boxes.empty());
@@ -135,7 +135,7 @@ TEST_F(IdeVarChecks, TypeDefinitionTable) {
     TVariable* v = Declare(r.declaration, *r.cls);
     ASSERT_NE(v, nullptr);
     std::string message = "old";
-    RecordingPrompter prompter;
+    RecordingNotice prompter;
     EXPECT_EQ(TideVar::CheckTypeDefinition(v, message, &prompter), r.passes);
     EXPECT_EQ(message, r.passes ? "" : "Неверное определение типа");
     EXPECT_EQ(prompter.boxes.size(), r.passes ? 0u : 1u);
@@ -183,12 +183,12 @@ TEST_F(IdeVarChecks, NameTable) {
     SCOPED_TRACE(r.name);
     r.object->SetNameText(r.name);
     std::string message = "old";
-    RecordingPrompter prompter;
+    RecordingNotice prompter;
     const bool ok = TideNamedObject::CheckName(r.object, list, message, &prompter);
     EXPECT_EQ(ok, *r.message == '\0');
     EXPECT_EQ(message, r.message);
     if (!ok) {
-      EXPECT_EQ(prompter.boxes, (std::vector<RecordingPrompter::Box>{{"error", r.message, "Неверное имя элемента"}}));
+      EXPECT_EQ(prompter.boxes, (std::vector<RecordingNotice::Box>{{"error", "Неверное имя элемента", r.message}}));
     }
   }
   x->SetNameText("x");

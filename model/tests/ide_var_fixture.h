@@ -13,34 +13,12 @@
 #include <tq/model/diagnostics.h>
 #include <tq/model/ide_var.h>
 #include <tq/model/ide_varproc.h>
-#include <tq/model/prompter.h>
 #include <tq/model/var_def_proc.h>
+#include <tq/testing/recording_notice.h>
 
 #include "schema_fixture.h"
 
 namespace tq::testing {
-
-// Keeps every box it is asked to show; questions answer from a queue (No when it is empty).
-class RecordingPrompter : public Prompter {
- public:
-  struct Box {
-    std::string kind, text, caption;
-    bool operator==(const Box&) const = default;
-  };
-  void Error(const std::string& text, const std::string& caption) override { boxes.push_back({"error", text, caption}); }
-  void Warning(const std::string& text, const std::string& caption) override {
-    boxes.push_back({"warning", text, caption});
-  }
-  Answer Ask(const std::string& text, const std::string& caption) override {
-    boxes.push_back({"ask", text, caption});
-    if (answers.empty()) return Answer::No;
-    Answer a = answers.front();
-    answers.erase(answers.begin());
-    return a;
-  }
-  std::vector<Box> boxes;
-  std::vector<Answer> answers;
-};
 
 class IdeVarTest : public SchemaTest {
  protected:

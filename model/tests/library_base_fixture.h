@@ -10,6 +10,7 @@
 
 #include <tq/base/external_query.h>
 #include <tq/base/notice.h>
+#include <tq/testing/recording_notice.h>
 #include <tq/model/project_database.h>
 
 namespace tq::testing {
@@ -22,15 +23,6 @@ struct RootQuery : ExternalQuery {
     return OidIsNull(id) ? std::vector<TOID>{} : std::vector<TOID>{id};
   }
   bool failing = false;
-};
-
-// Keeps the warnings of the bases instead of showing them.
-struct KeptNotices : UserNotice {
-  KeptNotices() { SetUserNotice(this); }
-  ~KeptNotices() override { SetUserNotice(nullptr); }
-  void Warning(const std::string&, const std::string& text) override { texts.push_back(text); }
-  void Error(const std::string&, const std::string& text) override { texts.push_back(text); }
-  std::vector<std::string> texts;
 };
 
 // Base is a project fixture with dir, path and db.
@@ -50,7 +42,7 @@ class WithLibraryBase : public Base {
     this->db->Open(this->path);
   }
 
-  KeptNotices notices;
+  InstalledNotice notices;  // the warnings of the bases, kept instead of shown
   RootQuery query;
   ExternalQueryScope installed{&query};
   std::string libDir = this->dir / "lib";

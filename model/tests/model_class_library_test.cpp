@@ -70,7 +70,7 @@ TEST_F(LibraryChain, TheChainCrossesIntoTheLibraryBase) {
 TEST_F(LibraryChain, AReferenceThatNoLongerResolvesEndsTheChain) {
   query.failing = true;
   OpenWithLibrary();
-  EXPECT_FALSE(notices.texts.empty());  // the user is told on open
+  EXPECT_FALSE(notices.boxes.empty());  // the user is told on open
   Owned<TtqADOClass> k = Load(sub);
   SuperclassChainCheck check = k->CheckSuperclassChain();
   EXPECT_EQ(check.end, SuperclassChainEnd::Dangling);

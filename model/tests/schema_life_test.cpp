@@ -2,10 +2,9 @@
 // moving to another database.
 #include <gtest/gtest.h>
 
-#include <sqlite3.h>
-
 #include <tq/base/coded_string.h>
 #include <tq/base/record_codec.h>
+#include <tq/testing/integrity.h>
 
 #include <string>
 
@@ -17,19 +16,6 @@ namespace {
 class EveryClass : public SchemaTest, public ::testing::WithParamInterface<unsigned> {};
 
 INSTANTIATE_TEST_SUITE_P(Schema, EveryClass, ::testing::ValuesIn(AllCodes()), CodeName);
-
-std::string IntegrityCheck(const std::string& path) {
-  sqlite3* h = nullptr;
-  std::string result = "<not opened>";
-  if (sqlite3_open_v2(path.c_str(), &h, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(h, "PRAGMA integrity_check", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
-      result = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-    sqlite3_finalize(st);
-  }
-  sqlite3_close(h);
-  return result;
-}
 
 TEST_P(EveryClass, RoundTripsThroughABaseFile) {
   const unsigned code = GetParam();
@@ -77,7 +63,7 @@ TEST_P(EveryClass, RoundTripsThroughABaseFile) {
   o.reset();
   loaded.reset();
   db->CloseBase(true);
-  EXPECT_EQ(IntegrityCheck(path), "ok");
+  EXPECT_EQ(IntegrityOf(path), "ok");
 }
 
 TEST_P(EveryClass, DeleteRemovesWhatItOwnsAndKeepsWhatItReferences) {

@@ -3,10 +3,11 @@
 #include <tq/base/exceptions.h>
 #include <tq/model/ide_base.h>
 #include <tq/model/project_database.h>
-#include <tq/model/prompter.h>
+#include <tq/base/notice.h>
+#include <tq/model/progress.h>
 #include <tq/project/check_mode.h>
+#include <tq/project/texts.h>
 
-#include "environment_texts.h"
 
 namespace tq {
 
@@ -21,7 +22,7 @@ class ReviewScope {
  public:
   explicit ReviewScope(CheckPresenter* presenter) : presenter_(presenter), wasOpen_(open_) {
     if (presenter_ == nullptr) return;
-    presenter_->BeginReview(texts::ReviewCaption);
+    presenter_->BeginReview(projecttext::ReviewCaption);
     open_ = true;
   }
   ~ReviewScope() {
@@ -63,7 +64,7 @@ bool RunCheckEx(int mode, const Checker& checker) {
     ok = checker(items);
   }
   if (presenter != nullptr && (!ok || !items.empty()))
-    presenter->ShowErrors(ideBase(), std::move(items), ok ? texts::WarningsCaption : texts::ErrorsCaption);
+    presenter->ShowErrors(ideBase(), std::move(items), ok ? projecttext::WarningsCaption : projecttext::ErrorsCaption);
   return ok;
 }
 
@@ -76,8 +77,8 @@ void ShowReviewItem(const std::string& text) {
 
 bool ReviewWindowOpen() { return ReviewScope::Open(); }
 
-void RaiseIdeError(const std::string& text, Prompter* prompter) {
-  if (prompter != nullptr) prompter->Error(text, texts::ErrorCaption);
+void RaiseIdeError(const std::string& text, UserNotice* prompter) {
+  if (prompter != nullptr) prompter->Error(projecttext::ErrorCaption, text);
   throw Exception(text);
 }
 

@@ -13,13 +13,14 @@
 #include <tq/model/equations.h>
 #include <tq/model/option_letters.h>
 #include <tq/model/project_database.h>
-#include <tq/model/prompter.h>
+#include <tq/base/notice.h>
 #include <tq/model/schema_database.h>
 
 #include <tq/project/ide_instance.h>
 #include <tq/translate/formula_analyser.h>
 
 #include <tq/model/element_ids.h>
+#include <tq/project/texts.h>
 
 #include "chart_nodes.h"
 #include "stored_class.h"
@@ -367,7 +368,7 @@ bool TideADOClass::CheckInitCycles(std::string& message, const std::vector<TVari
     if (OidIsAssigned(v->InitOid())) analyser.AddFormula(v, v->Oid(), v->InitOid());
   std::vector<d_Object*> path;
   if (analyser.Analyse(path)) return false;
-  message = "Начальные присваивания содержат цикл: ";
+  message = projecttext::InitialCycle;
   for (std::size_t i = 0; i < path.size(); ++i) {
     if (i > 0) message += " => ";
     auto* named = dynamic_cast<TNamedObject*>(path[i]);
@@ -417,9 +418,9 @@ std::string TideADOClass::NewContinuousLocalClassName(std::string_view baseName)
 
 std::string TideADOClass::NewHybridLocalClassName(std::string_view baseName) { return NewLocalClassName(baseName); }
 
-bool TideADOClass::CheckNameFree(std::string_view name, Prompter* prompter) {
+bool TideADOClass::CheckNameFree(std::string_view name, UserNotice* prompter) {
   if (!FindElement(name)) return true;
-  if (prompter != nullptr) prompter->Error("Такое имя уже используется: " + std::string(name), "Ошибка");
+  if (prompter != nullptr) prompter->Error(projecttext::TakenNameCaption, projecttext::SuchNameTaken + std::string(name));
   return false;
 }
 

@@ -25,6 +25,9 @@
 #include <tq/translate/equation_section.h>
 
 #include <tq/model/element_ids.h>
+#include <tq/translate/texts.h>
+#include <tq/model/texts.h>
+#include <tq/project/texts.h>
 
 #include "stored_class.h"
 
@@ -32,10 +35,6 @@ namespace tq {
 
 namespace {
 
-const char* const kNoSuperclass = "Указанного суперкласса не существует";
-const char* const kBadClass = "Некорректный класс";
-const char* const kNameTaken = "Идентификатор уже используется: ";
-const char* const kTooDeep = "Слишком глубокая вложенность локальных классов";
 
 std::int32_t CodeOf(TOID id) { return static_cast<std::int32_t>(id); }
 
@@ -52,7 +51,7 @@ class ClassFunctionScopes : public IFunctionScopes {
 
 // Why the scope refused the name: a name in use, or one that is a keyword or no identifier.
 std::string Refusal(const TideVarProc& scope, const TNamedObject& object) {
-  return scope.Message().empty() ? kNameTaken + object.NameText() : scope.Message();
+  return scope.Message().empty() ? modeltext::UsedIdentifier + object.NameText() : scope.Message();
 }
 
 }  // namespace
@@ -71,7 +70,7 @@ bool TideADOClass::CheckNewElement(TNamedObject* object, std::string& message) {
     if (scope.CheckNewIdentifier(object)) return true;
     message = scope.Message();
   } catch (const std::exception& e) {
-    message = ExceptionText(e);
+    message = MessageOf(e);
   }
   return false;
 }
@@ -94,7 +93,7 @@ bool TideADOClass::CheckClass(TErrorList& items, CheckRun& run, std::size_t dept
     if (!chain.Sound()) {
       // A chain that dangles (a deleted superclass, or an external reference that does not
       // resolve) lacks what the class inherits; one that loops would be walked for ever.
-      message = chain.end == SuperclassChainEnd::Dangling ? kNoSuperclass : kBadClass;
+      message = chain.end == SuperclassChainEnd::Dangling ? projecttext::NoSuperclass : translatetext::BadClass;
       ok = false;
     } else {
       // One scope for the whole check, the equation section's included (building it loads the
@@ -106,7 +105,7 @@ bool TideADOClass::CheckClass(TErrorList& items, CheckRun& run, std::size_t dept
         scope.reset();
       }
       if (!scope) {
-        message = kBadClass;
+        message = translatetext::BadClass;
         ok = false;
       } else {
         // The trees loaded in it (initial values, equations) share the variables it holds.
@@ -164,9 +163,9 @@ bool TideADOClass::CheckClass(TErrorList& items, CheckRun& run, std::size_t dept
           Owned<TideADOClass> local = FetchSchemaAs<TideADOClass>(&db, id);
           if (!scope->CheckNewIdentifier(local.get())) add(id, Refusal(*scope, *local));
           if (run.met.count({&db, id}) != 0) {
-            add(id, kBadClass);
+            add(id, translatetext::BadClass);
           } else if (depth + 1 > MaxLocalClassDepth) {
-            add(id, kTooDeep);
+            add(id, projecttext::TooDeep);
           } else if (!local->CheckClass(nested, run, depth + 1)) {
             ok = false;
           }
@@ -194,7 +193,7 @@ bool TideADOClass::CheckClass(TErrorList& items, CheckRun& run, std::size_t dept
       }
     }
   } catch (const std::exception& e) {
-    message = ExceptionText(e);
+    message = MessageOf(e);
     ok = false;
   }
   // The scope guard has taken its context off already; a sub-check that left one on is undone too.

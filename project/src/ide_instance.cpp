@@ -21,6 +21,7 @@
 #include <tq/project/check_mode.h>
 
 #include <tq/model/element_ids.h>
+#include <tq/project/texts.h>
 
 namespace tq {
 
@@ -32,14 +33,6 @@ namespace {
 int g_checkMode = 0;
 const bool g_registered = RegisterClassSwitch<CheckModeSwitch>();
 
-const char* const kBadClass = "Неправильное указание класса";
-const char* const kBadInstance = "Неверный экземпляр устройства";
-const char* const kBadValue = "Неверное выражение для параметра устройства";
-const char* const kNoParameter = "Параметр отсутствует в определении класса";
-const char* const kBadLink = "Неверная связь";
-const char* const kTypes = "Несовместимые типы";
-const char* const kSignalCounts = "Сигналы имеют различное число параметров";
-const char* const kSignalParams = "Несовместимые параметры сигналов";
 
 // Where a reference stored in db leads; an external reference gives its target in the other base.
 // False for the null id and for what does not resolve.
@@ -133,7 +126,7 @@ std::vector<SignalParam> SignalParams(TVariable& port) {
     else if (auto* d = dynamic_cast<TTypeDef*>(member.get()))
       out.push_back({d->GetExpType(), id, db});
     else
-      throw TideLinkExc(kBadLink);
+      throw TideLinkExc(projecttext::BadLink);
   }
   return out;
 }
@@ -192,7 +185,7 @@ bool TideDevInst::Check(TErrorList& items) {
   try {
     ResolveOverride();
     const ClassInfo* cls = ClassAt(Database(), ClassRef()->GetTarget());
-    if (cls == nullptr || !cls->InheritsFrom(&TActiveDynObjectClass::StaticClass())) throw TideDevInstExc(kBadClass);
+    if (cls == nullptr || !cls->InheritsFrom(&TActiveDynObjectClass::StaticClass())) throw TideDevInstExc(projecttext::BadClassGiven);
 
     d_Database& db = Db();
     std::vector<TOID> dropParams;
@@ -206,7 +199,7 @@ bool TideDevInst::Check(TErrorList& items) {
         value.reset();
       }
       if (!value) {
-        item->AddItem(id, kBadValue);
+        item->AddItem(id, projecttext::BadValue);
         ok = false;
         continue;
       }
@@ -220,7 +213,7 @@ bool TideDevInst::Check(TErrorList& items) {
       const bool setsSomething = sets != nullptr && (sets->InheritsFrom(&TVariable::StaticClass()) ||
                                                      sets->InheritsFrom(&TDerivative::StaticClass()));
       if (!setsSomething || !TExpression::Validate(value.get(), message)) {
-        item->AddItem(id, kNoParameter);
+        item->AddItem(id, projecttext::NoParameter);
         ok = false;
       }
     }
@@ -254,7 +247,7 @@ bool TideDevInst::Check(TErrorList& items) {
     item = std::make_unique<TErrorInfo>(Oid(), e.Message());
     ok = false;
   } catch (const std::exception&) {
-    item = std::make_unique<TErrorInfo>(Oid(), kBadInstance);
+    item = std::make_unique<TErrorInfo>(Oid(), projecttext::BadInstance);
     ok = false;
   }
   if (!ok) items.push_back(std::move(item));
@@ -294,36 +287,36 @@ bool TideLink::Check(TErrorList& items) {
     // A null port is as broken as one that does not load.
     Owned<TVariable> source = LoadAt<TVariable>(&db, PortA()->GetTarget());
     Owned<TVariable> target = LoadAt<TVariable>(&db, PortB()->GetTarget());
-    if (!source || !target) throw TideLinkExc(kBadLink);
+    if (!source || !target) throw TideLinkExc(projecttext::BadLink);
     const TOID sourceInst = InstanceA()->GetTarget(), targetInst = InstanceB()->GetTarget();
     const bool sourceDelivers = IsDeliveringEnd(sourceInst, source.get());
     const bool targetDelivers = IsDeliveringEnd(targetInst, target.get());
-    if (sourceDelivers == targetDelivers) throw TideLinkExc(kBadLink);
+    if (sourceDelivers == targetDelivers) throw TideLinkExc(projecttext::BadLink);
 
     Owned<TideDevInst> a = OidIsAssigned(sourceInst) ? LoadAt<TideDevInst, TDevInst>(&db, sourceInst) : nullptr;
     Owned<TideDevInst> b = OidIsAssigned(targetInst) ? LoadAt<TideDevInst, TDevInst>(&db, targetInst) : nullptr;
-    if ((OidIsAssigned(sourceInst) && !a) || (OidIsAssigned(targetInst) && !b)) throw TideLinkExc(kBadLink);
+    if ((OidIsAssigned(sourceInst) && !a) || (OidIsAssigned(targetInst) && !b)) throw TideLinkExc(projecttext::BadLink);
     TVariable& from = sourceDelivers ? *source : *target;
     TVariable& to = sourceDelivers ? *target : *source;
     if (!TExpression::TypesCompatible(from.Database(), to.Database(), TypeOf(from), from.TypeDefOid(), TypeOf(to),
                                       to.TypeDefOid()) &&
         !CheckEndTypes(a.get(), b.get(), target.get(), source.get()))
-      throw TideLinkExc(kTypes);
+      throw TideLinkExc(projecttext::Types);
 
     if (TypeOf(*source) == signalET) {
       const std::vector<SignalParam> sp = SignalParams(*source), tp = SignalParams(*target);
-      if (sp.size() != tp.size()) throw TideLinkExc(kSignalCounts);
+      if (sp.size() != tp.size()) throw TideLinkExc(projecttext::SignalCounts);
       for (std::size_t i = 0; i < sp.size(); ++i) {
         const bool pair =
             TExpression::TypesCompatible(sp[i].base, tp[i].base, sp[i].type, sp[i].def, tp[i].type, tp[i].def);
-        if (!pair && !CheckEndTypes(a.get(), b.get(), target.get(), source.get())) throw TideLinkExc(kSignalParams);
+        if (!pair && !CheckEndTypes(a.get(), b.get(), target.get(), source.get())) throw TideLinkExc(projecttext::SignalParams);
       }
     }
     return true;
   } catch (const TideLinkExc& e) {
     failure = e.Message();
   } catch (const std::exception&) {
-    failure = kBadInstance;
+    failure = projecttext::BadInstance;
   }
   items.push_back(std::make_unique<TErrorInfo>(Oid(), failure));
   return false;

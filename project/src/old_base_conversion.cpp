@@ -11,7 +11,7 @@
 #include <tq/base/files.h>
 #include <tq/base/process.h>
 #include <tq/model/project.h>
-#include <tq/model/prompter.h>
+#include <tq/base/notice.h>
 #include <tq/project/base_copier.h>
 #include <tq/project/tide_base.h>
 #include <tq/project/v3_converter.h>
@@ -165,7 +165,7 @@ std::string ConversionCopyPath(const std::string& projectPath) {
   return (p.parent_path() / (p.stem().string() + "_xxx.tqb")).string();
 }
 
-bool ConvertOldBase(const std::string& projectPath, const OldBaseConversion& settings, Prompter* prompter) {
+bool ConvertOldBase(const std::string& projectPath, const OldBaseConversion& settings, UserNotice* prompter) {
   const std::string copy = ConversionCopyPath(projectPath);
   // The copy and what may stand beside it: its undo and backup files, the copier's work file and
   // log, and the journals a killed writer leaves.
@@ -241,14 +241,14 @@ bool ConvertOldBase(const std::string& projectPath, const OldBaseConversion& set
     if (!visualText.empty()) changes.Rename(visual + ".new", visual);
     changes.Commit();
     dropCopy();
-    if (prompter != nullptr) prompter->Warning(version3 ? kDoneV3 : kDoneOld, kDoneCaption);
+    if (prompter != nullptr) prompter->Warning(kDoneCaption, version3 ? kDoneV3 : kDoneOld);
     return true;
   } catch (const Failure& f) {
     dropCopy();
-    if (prompter != nullptr) prompter->Error(kFailed + f.reason, kFailedCaption);
+    if (prompter != nullptr) prompter->Error(kFailedCaption, kFailed + f.reason);
   } catch (const std::exception& e) {
     dropCopy();
-    if (prompter != nullptr) prompter->Error(kFailed + std::string(e.what()), kFailedCaption);
+    if (prompter != nullptr) prompter->Error(kFailedCaption, kFailed + std::string(e.what()));
   }
   return false;
 }

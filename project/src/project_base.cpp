@@ -14,13 +14,15 @@
 #include <tq/model/equations.h>
 #include <tq/model/ide_base.h>
 #include <tq/model/instances.h>
-#include <tq/model/prompter.h>
+#include <tq/model/progress.h>
 #include <tq/model/schema_database.h>
 #include <tq/model/variables.h>
 #include <tq/project/ide_class.h>
 
 #include <tq/model/element_ids.h>
 #include <tq/model/prj_varproc.h>
+#include <tq/model/texts.h>
+#include <tq/project/texts.h>
 
 namespace tq {
 
@@ -54,8 +56,8 @@ std::string VariableQuery(const d_Object* v, const std::string& name) {
 }  // namespace
 
 std::string IdentifierProblem(std::string_view text) {
-  if (TScaner::KeywordIndex(text) >= 0) return Quoted(text) + " - это ключевое слово";
-  if (!TScaner::IsIdentifier(text)) return Quoted(text) + " - это не идентификатор";
+  if (TScaner::KeywordIndex(text) >= 0) return Quoted(text) + modeltext::KeywordMessage;
+  if (!TScaner::IsIdentifier(text)) return Quoted(text) + projecttext::IsNoIdentifier;
   return {};
 }
 
@@ -242,7 +244,7 @@ std::string TtqlBase::CheckNewElementName(std::string_view name) {
   const bool taken = name == "Model" || OidIsAssigned(FindInList(CL(), name, nullptr)) ||
                      OidIsAssigned(FindInList(CNL(), name, nullptr)) ||
                      OidIsAssigned(FindInList(FPL(), name, nullptr));
-  return taken ? "Элемент проекта " + Quoted(name) + " уже существует" : std::string();
+  return taken ? projecttext::ProjectElement + Quoted(name) + projecttext::AlreadyExists : std::string();
 }
 
 std::string TtqlBase::GetProjectName() { return ProjectNameOf(this); }

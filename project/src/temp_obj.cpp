@@ -12,12 +12,12 @@
 #include <tq/model/ide_var.h>
 #include <tq/model/prj_varproc.h>
 #include <tq/model/project_database.h>
-#include <tq/model/prompter.h>
+#include <tq/base/notice.h>
 #include <tq/model/schema_database.h>
 #include <tq/model/var_def_proc.h>
 #include <tq/model/variables.h>
+#include <tq/project/texts.h>
 
-#include "environment_texts.h"
 
 namespace tq {
 
@@ -51,7 +51,7 @@ void TideTempObj::ForgetWindow(const TideWinTempl* window) {
 }
 
 std::optional<std::vector<Owned<TVariable>>> TideTempObj::Paste(TtqADOClass* target, TBehav* behaviour,
-                                                                const ClassInfo& wanted, Prompter* prompter) {
+                                                                const ClassInfo& wanted, UserNotice* prompter) {
   try {
     if (OidIsAssigned(element_) && IsVariableClass(wanted)) {
       std::vector<Owned<TVariable>> moved = PasteElement(target, wanted);
@@ -64,7 +64,7 @@ std::optional<std::vector<Owned<TVariable>>> TideTempObj::Paste(TtqADOClass* tar
     }
     return PasteText(target, behaviour, wanted);
   } catch (const std::exception& e) {
-    if (prompter != nullptr) prompter->Error(ExceptionText(e), texts::IllegalBufferCaption);
+    if (prompter != nullptr) prompter->Error(projecttext::IllegalBufferCaption, MessageOf(e));
     return std::nullopt;
   }
 }
@@ -80,7 +80,7 @@ std::vector<Owned<TVariable>> TideTempObj::PasteElement(TtqADOClass* target, con
     return result;
   }
   Owned<TVariable> converted = TidePhaseVar::ChangeKind(element.get(), wanted);
-  if (!converted) throw TideException(texts::KindNotConvertible);
+  if (!converted) throw TideException(projecttext::KindNotConvertible);
   result.push_back(std::move(converted));
   return result;
 }

@@ -15,8 +15,8 @@
 #include <tq/project/check_driver.h>
 #include <tq/translate/alg_function.h>
 #include <tq/translate/formula_analyser.h>
+#include <tq/project/texts.h>
 
-#include "environment_texts.h"
 #include "stored_class.h"
 
 namespace tq {
@@ -32,7 +32,7 @@ std::string ConstantCycle(const std::vector<Owned<TVariable>>& constants) {
   for (const Owned<TVariable>& c : constants) analyser.AddFormula(c.get(), c->Oid(), c->InitOid());
   std::vector<d_Object*> path;
   if (analyser.Analyse(path) || path.empty()) return {};
-  std::string text = std::string(texts::ConstantCycle) + ": ";
+  std::string text = std::string(projecttext::ConstantCycle) + ": ";
   for (std::size_t i = 0; i < path.size(); ++i) {
     // The path goes on past the loop to where the search began: the loop ends where it closed.
     if (i > 0 && path[i] == path.front()) break;
@@ -83,7 +83,7 @@ bool TideBase::CheckProject(TErrorList& items) {
     TprjVarProc scope(this);
     VarProcessorScope context(&scope);
 
-    ShowReviewItem(texts::ReviewConstants);
+    ShowReviewItem(projecttext::ReviewConstants);
     std::vector<Owned<TVariable>> constants;
     for (TOID id : ElementIds(CNL())) {
       if (OidIsNull(id)) continue;
@@ -101,7 +101,7 @@ bool TideBase::CheckProject(TErrorList& items) {
       }
     }
 
-    ShowReviewItem(texts::ReviewFunctions);
+    ShowReviewItem(projecttext::ReviewFunctions);
     for (TOID id : ElementIds(FPL())) {
       if (!ok) break;
       if (OidIsNull(id)) continue;
@@ -112,18 +112,18 @@ bool TideBase::CheckProject(TErrorList& items) {
       if (OidIsNull(id)) continue;
       Owned<TideADOClass> cls = FetchSchemaAs<TideADOClass>(this, id);
       if (!IsClassUsed(*cls)) continue;
-      ShowReviewItem(texts::ReviewClassPrefix + cls->NameText());
+      ShowReviewItem(projecttext::ReviewClassPrefix + cls->NameText());
       if (!cls->Check(items)) ok = false;
     }
 
-    ShowReviewItem(texts::ReviewTestBench);
+    ShowReviewItem(projecttext::ReviewTestBench);
     const TOID model = PrjH() != nullptr ? PrjH()->ModelClass()->GetTarget() : NullOid;
     if (OidIsAssigned(model)) {
       Owned<TideADOClass> cls = FetchSchemaAs<TideADOClass>(this, model);
       if (ok) ok = cls->Check(items);
     }
   } catch (const std::exception& e) {
-    fail(NullOid, ExceptionText(e));
+    fail(NullOid, MessageOf(e));
   }
   return ok;
 }

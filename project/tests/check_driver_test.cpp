@@ -140,14 +140,14 @@ TEST(CheckDriver, WithoutAPresenterChecksRunSilently) {
 }
 
 TEST(CheckDriver, RaiseIdeErrorShowsTheBoxAndRaisesTheSameText) {
-  RecordingPrompter prompter;
+  RecordingNotice prompter;
   try {
     RaiseIdeError("t", &prompter);
     ADD_FAILURE() << "no exception";
   } catch (const Exception& e) {
     EXPECT_STREQ(e.what(), "t");
   }
-  EXPECT_EQ(prompter.boxes, (std::vector<RecordingPrompter::Box>{{"error", "t", "Error"}}));
+  EXPECT_EQ(prompter.boxes, (std::vector<RecordingNotice::Box>{{"error", "Error", "t"}}));
   EXPECT_THROW(RaiseIdeError("silent", nullptr), Exception);
 }
 

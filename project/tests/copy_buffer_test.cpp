@@ -48,7 +48,7 @@ class CopyBufferTest : public DeclaringTest {
   }
 
   TideTempObj buffer;
-  RecordingPrompter prompter;
+  RecordingNotice prompter;
   Owned<TideADOClass> a, b;
   TOID p = NullOid;
 };
@@ -78,8 +78,8 @@ TEST_F(CopyBufferTest, ACopyIntoTheClassThatHasTheNameIsRefused) {
   Copy(p);
   const std::size_t records = Records();
   EXPECT_FALSE(Paste(a.get(), TInput::StaticClass()));
-  EXPECT_EQ(prompter.boxes, (std::vector<RecordingPrompter::Box>{
-                                {"error", "Идентификатор уже используется: p", "Illegal temporary buffer"}}));
+  EXPECT_EQ(prompter.boxes, (std::vector<RecordingNotice::Box>{
+                                {"error", "Illegal temporary buffer", "Идентификатор уже используется: p"}}));
   EXPECT_EQ(Records(), records);
 }
 
@@ -141,7 +141,7 @@ TEST_F(CopyBufferTest, WhatCannotBePastedIsRefusedAndChangesNothing) {
     const std::size_t records = Records();
     const TOID element = buffer.ElementOid();
     EXPECT_FALSE(buffer.Paste(b.get(), nullptr, *k.wanted, &prompter));
-    EXPECT_EQ(prompter.boxes, (std::vector<RecordingPrompter::Box>{{"error", message, "Illegal temporary buffer"}}));
+    EXPECT_EQ(prompter.boxes, (std::vector<RecordingNotice::Box>{{"error", "Illegal temporary buffer", message}}));
     EXPECT_EQ(Records(), records);
     EXPECT_EQ(buffer.ElementOid(), k.keepsElement ? element : NullOid);
   }

@@ -92,12 +92,12 @@ TEST_F(ClassTest, LocalClassNamesAreNumberedPastTheTakenOnes) {
 TEST_F(ClassTest, CheckNameFreeReportsATakenNameThroughThePrompter) {
   Owned<TideADOClass> cls = AddClass("C");
   AddParam(*cls, "x");
-  RecordingPrompter prompter;
+  RecordingNotice prompter;
   EXPECT_TRUE(cls->CheckNameFree("y", &prompter));
   EXPECT_TRUE(prompter.boxes.empty());
   EXPECT_FALSE(cls->CheckNameFree("x", &prompter));
   ASSERT_EQ(prompter.boxes.size(), 1u);
-  EXPECT_EQ(prompter.boxes[0], (RecordingPrompter::Box{"error", "Такое имя уже используется: x", "Ошибка"}));
+  EXPECT_EQ(prompter.boxes[0], (RecordingNotice::Box{"error", "Ошибка", "Такое имя уже используется: x"}));
   EXPECT_FALSE(cls->CheckNameFree("x", nullptr)) << "silent without a prompter";
 }
 

@@ -62,7 +62,7 @@ class OldBaseConversion : public V3Test {
   bool Convert(const std::string& search = "") {
     return ConvertOldBase(project, {install.path(), search.empty() ? Lib() : search}, &prompter);
   }
-  RecordingPrompter prompter;
+  RecordingNotice prompter;
 };
 
 TEST_F(OldBaseConversion, AVersion3ProjectIsConvertedAndItsFilesKept) {
@@ -74,10 +74,9 @@ TEST_F(OldBaseConversion, AVersion3ProjectIsConvertedAndItsFilesKept) {
   ASSERT_TRUE(Convert()) << (prompter.boxes.empty() ? "" : prompter.boxes.back().text);
   ASSERT_EQ(prompter.boxes.size(), 1u);
   EXPECT_EQ(prompter.boxes[0],
-            (RecordingPrompter::Box{"warning",
-                                    "Модель, разработанная в версии tqWendor 3.x, преобразована в формат версии "
-                                    "tqWendor 4.x. Старая копия сохранена с расширением \".3.2\"",
-                                    "Успешное преобразование"}));
+            (RecordingNotice::Box{"warning", "Успешное преобразование",
+                                  "Модель, разработанная в версии tqWendor 3.x, преобразована в формат версии "
+                                  "tqWendor 4.x. Старая копия сохранена с расширением \".3.2\""}));
   EXPECT_EQ(TempDir::Read(project + ".3.2"), original) << "the old base, byte for byte";
   EXPECT_EQ(TempDir::Read(ini + ".3.2"), "[GENERAL]\nLibPath=\n");
   EXPECT_EQ(TempDir::Read(visual + ".3.2"), "[MODEL]\na=plant.x\nb=plants\nplant=1\nc=(plant + 1)\n");
@@ -120,8 +119,8 @@ TEST_F(OldBaseConversion, ABaseOfAnotherVersion4LayoutIsCopiedAndKeptAsOld) {
   const std::string original = TempDir::Read(project);
   ASSERT_TRUE(Convert());
   ASSERT_EQ(prompter.boxes.size(), 1u);
-  EXPECT_EQ(prompter.boxes[0], (RecordingPrompter::Box{"warning", "Старая копия сохранена с расширением \".old\"",
-                                                       "Успешное преобразование"}));
+  EXPECT_EQ(prompter.boxes[0], (RecordingNotice::Box{"warning", "Успешное преобразование",
+                                                     "Старая копия сохранена с расширением \".old\""}));
   EXPECT_EQ(TempDir::Read(dir / "plant.old"), original);
   EXPECT_FALSE(Open(project).Refused());
 }

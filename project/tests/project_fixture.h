@@ -12,34 +12,15 @@
 
 #include <tq/base/kernel_testing.h>
 #include <tq/base/list.h>
-#include <tq/model/prompter.h>
+#include <tq/model/progress.h>
+#include <tq/testing/integrity.h>
+#include <tq/testing/recording_notice.h>
 #include <tq/model/schema_database.h>
 #include <tq/project/ide_class.h>
 #include <tq/project/project_base.h>
-#include <tq/testing/integrity.h>
 #include <tq/testing/temp_dir.h>
 
 namespace tq::testing {
-
-struct RecordingPrompter : Prompter {
-  struct Box {
-    std::string kind, text, caption;
-    bool operator==(const Box&) const = default;
-  };
-  std::vector<Box> boxes;
-  std::vector<Answer> answers;  // taken from the front; No when empty
-  void Error(const std::string& text, const std::string& caption) override { boxes.push_back({"error", text, caption}); }
-  void Warning(const std::string& text, const std::string& caption) override {
-    boxes.push_back({"warning", text, caption});
-  }
-  Answer Ask(const std::string& text, const std::string& caption) override {
-    boxes.push_back({"ask", text, caption});
-    if (answers.empty()) return Answer::No;
-    Answer a = answers.front();
-    answers.erase(answers.begin());
-    return a;
-  }
-};
 
 class ProjectBaseTest : public ::testing::Test {
  protected:

@@ -21,6 +21,8 @@
 #include <tq/model/statements.h>
 #include <tq/model/variables.h>
 #include <tq/translate/alg_stm_proc.h>
+#include <tq/model/texts.h>
+#include <tq/translate/texts.h>
 
 #include "loop_walk.h"
 
@@ -30,9 +32,6 @@ TQ_DEFINE_STORED_CLASS(TideAlgFunction, TFunction, TFunction::kCode)
 
 namespace {
 
-constexpr const char* kBadClass = "Некорректный класс";
-constexpr const char* kBadValue = "Неверное начальное значение";
-constexpr const char* kUndefinedAtCreation = "Выражение не определено на момент создания объекта";
 
 // Every element of the list loaded, in list order; the list's cursor is left where it was.
 std::vector<Owned<d_Object>> LoadElements(d_List* list) {
@@ -77,10 +76,10 @@ bool GlobalContext(TideVarProc& scope, TActiveDynObjectClass* cls) {
 // parameters count as known (they give an unassigned value); what gives no value at all does not.
 std::string LocalValueFault(TVariable& local, bool creation) {
   std::string message;
-  if (!TideVar::CheckInitialValue(&local, creation, message)) return message.empty() ? kBadValue : message;
+  if (!TideVar::CheckInitialValue(&local, creation, message)) return message.empty() ? modeltext::BadInitialValue : message;
   if (!creation || OidIsNull(local.InitOid())) return {};
   Owned<TExpression> value = TExpression::LoadOwned(local.Database(), local.InitOid());
-  if (!value || value->Evaluate() == nullptr) return kUndefinedAtCreation;
+  if (!value || value->Evaluate() == nullptr) return modeltext::UndefinedAtCreation;
   return {};
 }
 
@@ -102,7 +101,7 @@ std::unique_ptr<TideVarProc> MakeFunctionScope(d_Database* db, TActiveDynObjectC
     // The chart scope over the function's own class, the behaviour borrowed.
     scope = std::make_unique<TideBehavVarProc>(std::move(loaded), behaviour);
   }
-  if (!scope) throw TideException(kBadClass);
+  if (!scope) throw TideException(translatetext::BadClass);
   return scope;
 }
 

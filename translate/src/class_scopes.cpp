@@ -5,6 +5,7 @@
 #include <tq/model/instances.h>
 #include <tq/model/schema_database.h>
 #include <tq/model/variables.h>
+#include <tq/translate/texts.h>
 
 namespace tq {
 
@@ -15,7 +16,7 @@ bool TSectionClassVarProc::IsInstanceInput(TQuaVar* name) {
 
 std::unique_ptr<TVarProcessor> TideClassScopes::MakeScope(TActiveDynObjectClass& cls) {
   Owned<TtqADOClass> model = FetchSchemaAs<TtqADOClass>(cls.Database(), cls.Oid());
-  if (!model) throw TideException("Некорректный класс");
+  if (!model) throw TideException(translatetext::BadClass);
   return std::make_unique<TSectionClassVarProc>(std::move(model));
 }
 

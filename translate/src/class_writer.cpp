@@ -16,6 +16,7 @@
 #include <tq/model/schema_database.h>
 #include <tq/model/statements.h>
 #include <tq/translate/equation_section.h>
+#include <tq/translate/texts.h>
 
 #include "class_writer_util.h"
 
@@ -32,10 +33,8 @@ namespace {
 constexpr std::size_t kMaxLocalClassDepth = 64;
 
 const char* const kNoScopes = "The class writer needs the scopes of classes";
-const char* const kSuperclassMissing = "Не найден суперкласс класса ";
 const char* const kNoFunctionHeader = "The header of a function cannot be made: ";
 const char* const kFunctionPartMissing = "A part of the function is not stored: ";
-const char* const kLocalClassLoop = "Локальные классы вложены друг в друга по кругу: ";
 
 }  // namespace
 
@@ -109,7 +108,7 @@ void TtqlADOClass::WriteClass(TTextWriter& text, TTextWriter* layout) {
       const TOID id = locals.GetOIDAt(p);
       if (std::find(enclosing_.begin(), enclosing_.end(), id) != enclosing_.end() || id == Oid() ||
           enclosing_.size() >= kMaxLocalClassDepth)
-        throw TClassWriterError(kLocalClassLoop + NameText(), id);
+        throw TClassWriterError(translatetext::LocalClassLoop + NameText(), id);
       Owned<TtqlADOClass> local = FetchSchemaAs<TtqlADOClass>(Database(), id);
       local->SetWriterContext(context_);
       local->enclosing_ = enclosing_;
@@ -140,7 +139,7 @@ void TtqlADOClass::WriteHeader(TTextWriter& text) {
     std::string super = replacementSuper_;
     if (super.empty()) {
       Owned<TtqADOClass> s = GetSuperclass();
-      if (!s) throw TClassWriterError(kSuperclassMissing + NameText(), Oid());
+      if (!s) throw TClassWriterError(translatetext::SuperclassMissing + NameText(), Oid());
       super = s->NameText();
     }
     header += " extends " + super;

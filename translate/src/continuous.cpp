@@ -16,12 +16,13 @@
 #include <tq/translate/equation_section.h>
 #include <tq/translate/equations_set.h>
 #include <tq/translate/user_prompts.h>
+#include <tq/translate/texts.h>
+#include <tq/lang/texts.h>
 
 namespace tq {
 
 namespace {
 
-constexpr std::string_view WarningCaption = "Внимание!";
 
 // The stored elements of a list, loaded, in order.
 template <class T>
@@ -112,7 +113,7 @@ std::unique_ptr<TideContinuous> TideContinuous::Superclass() {
 }
 
 [[noreturn]] void TideContinuous::RaiseUndefinedName(const std::string& name) {
-  throw TunknIdException("Неопределенный идентификатор: " + name, name);
+  throw TunknIdException(langtext::UndefinedIdentifier + name, name);
 }
 
 void TideContinuous::ClearEquations() {
@@ -313,9 +314,9 @@ void TideContinuous::Compile(TStringArrayScaner& scanner) {
   Section().Update();
 
   if (set.Differentiations() > 0 && !silent && prompts_ != nullptr)
-    prompts_->Warn(std::string(WarningCaption), "Для решения этой системы уравнений требуется дифференцирование (" +
-                                                    std::to_string(set.Differentiations()) +
-                                                    ").\n\rЭто может вызвать трудности у численного метода.");
+    prompts_->Warning(translatetext::WarningCaption, translatetext::Differentiations +
+                                                         std::to_string(set.Differentiations()) +
+                                                         translatetext::DifferentiationsEnd);
 }
 
 void TideContinuous::ParseInitialValues(TStringArrayScaner& scanner) {
@@ -462,7 +463,7 @@ void TdFindV::SetLists(TtqExpList* free, TtqExpList* chosen, std::int32_t count)
   right_ = chosen != nullptr ? *chosen : TtqExpList{};
 }
 
-std::string TdFindV::Caption() const { return "Выберите " + std::to_string(count_) + " искомых переменных"; }
+std::string TdFindV::Caption() const { return translatetext::ChooseUnknowns + std::to_string(count_) + translatetext::ChooseUnknownsEnd; }
 
 void TdFindV::Add(std::int32_t index) {
   if (index < 0 || index >= static_cast<std::int32_t>(left_.size())) return;

@@ -15,14 +15,12 @@
 #include <tq/model/variables.h>
 #include <tq/translate/alg_stm_proc.h>
 #include <tq/translate/equation_section.h>
+#include <tq/translate/texts.h>
 
 namespace tq {
 
 namespace {
 
-constexpr const char* kLinkPrefix = "связь ";
-constexpr const char* kChartText = "Карта поведения";
-constexpr const char* kEquationsText = "Уравнения";
 constexpr const char* kUnknownText = "???";
 
 const char* ModePrefix(std::uint8_t mode) {
@@ -63,9 +61,9 @@ std::string TextOf(d_Object* element) {
   if (auto* f = dynamic_cast<TFunction*>(element)) return FunctionText(*f);
   if (auto* s = dynamic_cast<TStatement*>(element)) return StatementText(s);
   if (auto* e = dynamic_cast<TEquation*>(element)) return TideEquation::GetText(*e);
-  if (auto* l = dynamic_cast<TLink*>(element)) return kLinkPrefix + l->NameText();
-  if (dynamic_cast<TBehavChart*>(element) != nullptr) return kChartText;
-  if (dynamic_cast<TEquationsSet*>(element) != nullptr) return kEquationsText;
+  if (auto* l = dynamic_cast<TLink*>(element)) return translatetext::LinkPrefix + l->NameText();
+  if (dynamic_cast<TBehavChart*>(element) != nullptr) return translatetext::ChartText;
+  if (dynamic_cast<TEquationsSet*>(element) != nullptr) return translatetext::EquationsText;
   if (auto* n = dynamic_cast<TNamedObject*>(element)) return n->NameText();
   return kUnknownText;
 }

@@ -24,19 +24,6 @@ using eqkey::KeyOf;
 using eqkey::RefKey;
 using KeySet = std::unordered_set<RefKey, eqkey::RefKeyHash>;
 
-void ReleaseQuietly(d_Object* o) noexcept {
-  try {
-    d_Object::Release(o);
-  } catch (...) {
-  }
-}
-
-// One more owner of a node: shared nodes are destroyed by the last of their owners' releases.
-void Hold(d_Object* o) {
-  o->SetShared(true);
-  o->AddRef();
-}
-
 // A node made by the set, owned by one holder for now.
 template <class T>
 T* MakeShared(d_Database* db) {
@@ -65,7 +52,6 @@ TtqEquationsSet::TtqEquationsSet(d_Database* db) : db_(db) {}
 
 TtqEquationsSet::~TtqEquationsSet() {
   equations_.clear();
-  for (d_Object* o : held_) ReleaseQuietly(o);
   held_.clear();
   aliasVars_.clear();
   unknownRefs_.clear();
@@ -121,8 +107,7 @@ void TtqEquationsSet::ReplaceDerivatives() {
         const auto order = static_cast<std::size_t>(d->Order());
         if (chain.derivatives.size() <= order) chain.derivatives.resize(order + 1, nullptr);
         chain.derivatives[order] = d;
-        Hold(d);
-        held_.push_back(d);
+        held_.push_back(Shared<d_Object>::Also(d));
       }
       // Replace reaches into indexes too: a derivative there that equals one met elsewhere goes.
       for (TDerivative* d : inIndexes)
@@ -142,14 +127,14 @@ void TtqEquationsSet::ReplaceDerivatives() {
       auto& d = chain.derivatives[static_cast<std::size_t>(i)];
       if (d == nullptr) {
         d = MakeShared<TDerivative>(db_);
-        held_.push_back(d);
+        held_.push_back(Own<d_Object>(d));
         d->SetVar(chain.variable, i);
         d->SetSharedRef(true);
       }
       Owned<TDerivAliasVar> alias = MakeOwned<TDerivAliasVar>(db_);
       alias->SetDerivative(d);
       auto* ref = MakeShared<TVarRef>(db_);
-      held_.push_back(ref);
+      held_.push_back(Own<d_Object>(ref));
       ref->SetVar(alias.get());
       aliasVars_.push_back(std::move(alias));
       chain.aliases[static_cast<std::size_t>(i)] = ref;
@@ -203,21 +188,19 @@ void TtqEquationsSet::ReplaceDerivatives() {
     const std::int32_t k = chain.HighestOrder();
     for (std::int32_t i = 1; i <= k; ++i) {
       TVarRef* right = chain.aliases[static_cast<std::size_t>(i)];
-      TDerivative* left = nullptr;
+      Shared<TDerivative> left;
       TAnyVarRef* differentiated = nullptr;
       if (i == 1) {
-        left = chain.derivatives[1];
+        left = Shared<TDerivative>::Also(chain.derivatives[1]);
         differentiated = left->VarRef();
         differentiated->SetRoleMark(5);
-        Hold(left);
       } else {
         differentiated = chain.aliases[static_cast<std::size_t>(i) - 1];
-        left = MakeShared<TDerivative>(db_);
+        left = Own(MakeShared<TDerivative>(db_));
         left->SetVar(differentiated, 1);
         left->SetSharedRef(true);
       }
-      Hold(right);
-      auto eq = std::make_unique<TtqAuxEquation>(left, right);
+      auto eq = std::make_unique<TtqAuxEquation>(std::move(left), Shared<TVarRef>::Also(right));
       eq->differentiatedVar_ = differentiated;
       aux.push_back(std::move(eq));
     }

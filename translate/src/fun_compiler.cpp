@@ -21,6 +21,7 @@
 #include <tq/translate/alg_function.h>
 #include <tq/translate/alg_stm_proc.h>
 #include <tq/translate/element_text.h>
+#include <tq/translate/texts.h>
 
 #include "fun_compiler_operation.h"
 
@@ -47,8 +48,6 @@ const std::array<std::string, 16> kMessages = {
     "Идентификаторы \"d\", \"d2\", ... используются для обозначения производных",
 };
 
-constexpr const char* kHides = "Этот идентификатор скрывает";
-constexpr const char* kUseText = ". Используйте TQL-представление";
 
 // High bytes are letters, comments are tokens, keyword texts upper-cased.
 constexpr std::uint16_t kFunctionScanner = soCyrillic | soComments;
@@ -135,7 +134,7 @@ void TFunCompiler::ReadHeader(Operation& op, bool hidingCheck) {
   if (TDerivative::IsDerivName(name.text)) RaiseError(15);
   if (hidingCheck) {
     if (d_Object* hidden = op.Scope()->FindMarked(function_))
-      throw TideException(std::string(kHides) + " \"" + TTreeObj::GetElementText(hidden) + "\"" + kUseText);
+      throw TideException(std::string(translatetext::Hides) + " \"" + TTreeObj::GetElementText(hidden) + "\"" + translatetext::UseText);
   }
   function_->SetLetter(7, visibility);
   Next();

@@ -17,6 +17,7 @@
 #include <tq/translate/equation_section.h>
 #include <tq/translate/user_prompts.h>
 #include <tq/translate/win_templ.h>
+#include <tq/translate/texts.h>
 
 namespace tq {
 
@@ -134,13 +135,13 @@ bool TideContinuous::RepairUndefinedName(TStrings& lines, const std::string& cap
       // A variable spelt exactly so was not what the compile missed: replacing changes nothing.
       if (found.empty() || found == name) continue;
       if (prompts_ == nullptr) break;
-      if (!prompts_->AskYesNo(caption, "Существует переменная с похожим именем: " + found + ".\r\nЗаменить " + name +
-                                           " на " + found + "?"))
+      if (!prompts_->AskYesNo(caption, translatetext::SimilarVariable + found + translatetext::ReplaceQuestion + name +
+                                           translatetext::ReplaceWith + found + "?"))
         continue;
       return ReplaceIdentifierInLines(lines, name, found) > 0;
     }
   }
-  if (prompts_ == nullptr || !prompts_->AskYesNo(caption, "Добавить новую переменную с именем " + name + "?"))
+  if (prompts_ == nullptr || !prompts_->AskYesNo(caption, translatetext::AddVariable + name + "?"))
     return false;
   return classWindow != nullptr && classWindow->AddNamedVariable(name);
 }
@@ -173,10 +174,7 @@ bool TideContinuous::CompileInteractive(TStrings& lines, bool equationsOverride)
     }
   } catch (const std::exception& e) {
     // Whatever failed around the compile (a window, the base) ends as a mark after the last line.
-    std::string message = e.what();
-    if (auto* u = dynamic_cast<const TunknIdException*>(&e)) message = ShownMessage(u->Message());
-    if (auto* t = dynamic_cast<const TideException*>(&e)) message = ShownMessage(t->Message());
-    MarkErrorInLines(lines, static_cast<std::int32_t>(JoinLines(lines).size()) + 1, message);
+    MarkErrorInLines(lines, static_cast<std::int32_t>(JoinLines(lines).size()) + 1, ShownMessage(MessageOf(e)));
   }
   return false;
 }

@@ -23,6 +23,7 @@
 #include <tq/translate/equations_set.h>
 #include <tq/translate/user_prompts.h>
 #include <tq/translate/win_templ.h>
+#include <tq/translate/texts.h>
 
 #include "tree_walk.h"
 
@@ -50,20 +51,6 @@ Owned<TExpression> LoadSide(d_Database* db, TOID id) {
   return OidIsNull(id) ? nullptr : TExpression::LoadOwned(db, id);
 }
 
-std::string MessageOf(const std::exception& e) {
-  if (auto* t = dynamic_cast<const TideException*>(&e)) return t->Message();
-  if (auto* u = dynamic_cast<const TunknIdException*>(&e)) return u->Message();
-  return e.what();
-}
-
-// One more holder of an object that another holder may release first: counted, so the last release
-// frees it.
-Owned<d_Object> HoldToo(d_Object* o) {
-  if (!o->IsShared()) o->SetShared(true);
-  o->AddRef();
-  return Own(o);
-}
-
 std::int32_t CodeOf(const d_Object& o) { return static_cast<std::int32_t>(o.Oid()); }
 
 std::string NameOf(d_Object* o) {
@@ -85,10 +72,10 @@ bool IsInputPort(d_Database* db, d_Object* member) {
 }
 
 [[noreturn]] void RaiseKind(std::int32_t position) {
-  throw TEqException("Недопустимый вид искомой переменной номер " + std::to_string(position));
+  throw TEqException(translatetext::BadUnknownKind + std::to_string(position));
 }
 [[noreturn]] void RaiseRefused(const std::string& name) {
-  throw TEqException("Переменная " + name + " не может быть искомой");
+  throw TEqException(translatetext::VariableWord + name + translatetext::CannotBeUnknown);
 }
 
 }  // namespace
@@ -145,8 +132,8 @@ std::unique_ptr<TtqEquationsSet> TideContinuous::BuildEquationsSet(LoadedSides* 
     if (!TideEquation::DerivativeTypesAllowed(left.get(), right.get())) RaiseError(20);
     add(std::move(left), std::move(right));
   }
-  std::vector<Owned<d_Object>> unknowns;
-  std::vector<Owned<d_Object>> held;
+  std::vector<Shared<d_Object>> unknowns;
+  std::vector<Shared<d_Object>> held;
   {
     std::vector<Owned<d_Object>> theirs;
     AddInheritedUnknowns(theirs);
@@ -154,9 +141,9 @@ std::unique_ptr<TtqEquationsSet> TideContinuous::BuildEquationsSet(LoadedSides* 
   }
   d_List& ownList = *Section().Unknowns();
   for (std::int32_t p = 1; p <= ownList.Count(); ++p) {
-    Owned<d_Object> o;
+    Shared<d_Object> o;
     if (auto it = inTrees.find(ownList.GetOIDAt(p)); it != inTrees.end()) {
-      o = HoldToo(it->second);
+      o = Shared<d_Object>::Also(it->second);
     } else {
       o = ownList.GetObjectAt(p);
     }
@@ -166,18 +153,18 @@ std::unique_ptr<TtqEquationsSet> TideContinuous::BuildEquationsSet(LoadedSides* 
       // keeps the check from refusing a system that compiles.
       unknowns.push_back(std::move(o));
     } else if (auto* ref = dynamic_cast<TVarRef*>(o.get()); ref != nullptr && ref->Target() != nullptr) {
-      unknowns.push_back(HoldToo(ref->Target()));
+      unknowns.push_back(Shared<d_Object>::Also(ref->Target()));
       held.push_back(std::move(o));
     }
   }
   std::unordered_set<TOID> seen;
-  for (Owned<d_Object>& u : unknowns) {
+  for (Shared<d_Object>& u : unknowns) {
     if (OidIsAssigned(u->Oid()) && !seen.insert(u->Oid()).second) continue;
     set->AddUnknown(u.get());
   }
   // The set's references borrow the objects: they live as long as the set.
-  for (Owned<d_Object>& u : unknowns) set->Keep(std::move(u));
-  for (Owned<d_Object>& h : held) set->Keep(std::move(h));
+  for (Shared<d_Object>& u : unknowns) set->Keep(std::move(u));
+  for (Shared<d_Object>& h : held) set->Keep(std::move(h));
   return set;
 }
 

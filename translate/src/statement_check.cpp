@@ -62,12 +62,6 @@ bool Reported(d_Object* s, TErrorList& items, int fallback, Check check) {
   return false;
 }
 
-std::string MessageOf(const std::exception& e) {
-  if (auto* t = dynamic_cast<const TideException*>(&e)) return t->Message();
-  if (auto* u = dynamic_cast<const TunknIdException*>(&e)) return u->Message();
-  return e.what();
-}
-
 }  // namespace
 
 bool TAlgStmProc::CheckList(d_List* list, TErrorList& items) {

@@ -52,7 +52,7 @@ class ConstantCyclesTest : public ::testing::Test {
     }
   }
 
-  LoopTempDir dir;
+  TempDir dir{"tq-loop"};
   std::string path = dir / "project.tqb";
   OwnElementsScope ownElements{true};
   LanguageScope language{"TQLKW", '"'};

@@ -8,6 +8,7 @@
 
 #include <stdlib.h>
 
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -25,6 +26,7 @@
 #include <tq/lang/varref.h>
 #include <tq/translate/equations_set.h>
 #include <tq/translate/user_prompts.h>
+#include <tq/testing/recording_notice.h>
 #include <tq/testing/fresh_base.h>
 #include <tq/testing/temp_dir.h>
 
@@ -114,18 +116,27 @@ class EqScope : public TVarProcessor, public IInstanceInputs {
   std::vector<Owned<d_ChStr>> objects_;
 };
 
-// The prompts double: answers from a script and records what it was asked.
+// The prompts double: answers from a script and records what it was asked (the boxes in notice).
 class ScriptedPrompts : public IUserPrompts {
  public:
   struct ChooserCall {
     std::vector<std::string> free, chosen;
     std::int32_t count = 0;
   };
-  void Warn(const std::string& caption, const std::string& text) override { warnings.push_back(caption + "|" + text); }
-  bool AskYesNo(const std::string& caption, const std::string& text) override {
-    questions.push_back(caption + "|" + text);
-    return yes;
+  Answer Show(Kind kind, const std::string& caption, const std::string& text, Buttons buttons) override {
+    if (kind == Kind::Question) {
+      bool a = yes;
+      if (!answers.empty()) {
+        a = answers.front();
+        answers.pop_front();
+      }
+      notice.answers = {a ? Answer::Yes : Answer::No};
+    }
+    return notice.Show(kind, caption, text, buttons);
   }
+  // The warnings and the questions shown, each as "caption|text".
+  std::vector<std::string> Warnings() const { return Texts("warning"); }
+  std::vector<std::string> Questions() const { return Texts("question"); }
   bool ChooseUnknowns(TtqExpList& free, TtqExpList& chosen, std::int32_t count) override {
     ChooserCall call;
     for (TExpression* e : free) call.free.push_back(e->AsText());
@@ -136,11 +147,20 @@ class ScriptedPrompts : public IUserPrompts {
     return confirm;
   }
 
+  RecordingNotice notice;
+  std::deque<bool> answers;  // the answers to the questions in turn; then yes
   bool yes = false;
   bool confirm = true;
   std::function<void(TtqExpList& free, TtqExpList& chosen)> pick;
-  std::vector<std::string> warnings, questions;
   std::vector<ChooserCall> calls;
+
+ private:
+  std::vector<std::string> Texts(const std::string& kind) const {
+    std::vector<std::string> r;
+    for (const RecordingNotice::Box& b : notice.boxes)
+      if (b.kind == kind) r.push_back(b.caption + "|" + b.text);
+    return r;
+  }
 };
 
 // Moves the free entry whose text is name to the chosen list.

@@ -14,7 +14,7 @@ TEST_F(SectionTest, CommentLinesCompileIntoCommentEquations) {
   const TOID k = MakeClass("K", {"x"});
   EXPECT_EQ(Compile(k, {"-- a", "-- b"}), -1) << message;
   EXPECT_EQ(Equations(k), (std::vector<Stored>{{'C', "|a", "-- a"}, {'C', "|b", "-- b"}}));
-  EXPECT_TRUE(prompts.warnings.empty());
+  EXPECT_TRUE(prompts.Warnings().empty());
   EXPECT_TRUE(prompts.calls.empty());
   EXPECT_EQ(Section(k)->GetText(), (Lines{"  -- a", "  -- b"}));
 }
@@ -151,9 +151,9 @@ TEST_F(SectionUnknownsTest, SilentModeAsksNothingAndWarnsOfNothing) {
     EXPECT_EQ(Compile(k, {"x' = y;", "x = 1;"}), -1) << message;
   }
   EXPECT_TRUE(prompts.calls.empty());
-  EXPECT_TRUE(prompts.warnings.empty());
+  EXPECT_TRUE(prompts.Warnings().empty());
   EXPECT_EQ(Compile(k, {"x' = y;", "x = 1;"}), -1) << message;
-  EXPECT_EQ(prompts.warnings,
+  EXPECT_EQ(prompts.Warnings(),
             (Lines{"Внимание!|Для решения этой системы уравнений требуется дифференцирование (1).\n\rЭто может "
                    "вызвать трудности у численного метода."}));
   // A chooser that declines leaves the system unchosen.

@@ -98,17 +98,7 @@ TEST(MarkErrorInLines, MarksTheLineOfThePosition) {
 // --- The interactive compile ---------------------------------------------------------------------
 
 // Answers the questions in turn from a list (no once the list is used up) and records them.
-class QueuedAnswers : public ScriptedPrompts {
- public:
-  bool AskYesNo(const std::string& caption, const std::string& text) override {
-    questions.push_back(caption + "|" + text);
-    if (answers.empty()) return false;
-    const bool a = answers.front();
-    answers.pop_front();
-    return a;
-  }
-  std::deque<bool> answers;
-};
+using QueuedAnswers = ScriptedPrompts;
 
 class InteractiveCompileTest : public SectionTest {
  protected:
@@ -155,7 +145,7 @@ TEST_F(InteractiveCompileTest, SuccessRefreshesTheEditorAfterItsUndoStep) {
   EXPECT_EQ(lines, (Lines{"x = y;"}));
   EXPECT_EQ(editor.calls, (Lines{"undo step", "refresh"}));
   EXPECT_EQ(Equations(k), (std::vector<Stored>{{0, "", "x = y"}}));
-  EXPECT_TRUE(answers.questions.empty());
+  EXPECT_TRUE(answers.Questions().empty());
 }
 
 // A failure that is not an undefined name is marked where it happened; the base keeps the section.
@@ -206,12 +196,12 @@ TEST_F(InteractiveCompileTest, SimilarNameOffersAreAnsweredInTurn) {
     const TOID k = MakeClass("K" + std::to_string(++n), c.variables);
     RecordingWindow& editor = SectionWindow(k);
     RecordingWindow& window = ClassWindow(k);
-    answers.questions.clear();
+    answers.notice.boxes.clear();
     answers.answers = c.answers;
     Lines lines = c.lines;
     EXPECT_EQ(CompileInteractive(k, lines), c.ok);
     EXPECT_EQ(lines, c.result);
-    EXPECT_EQ(answers.questions, c.questions);
+    EXPECT_EQ(answers.Questions(), c.questions);
     EXPECT_EQ(editor.calls, (Lines{"undo step"}));
     // The class window holds the steps and the refresh from the first repair on.
     if (c.ok) {
@@ -231,7 +221,7 @@ TEST_F(InteractiveCompileTest, NewVariableIsAddedByTheClassWindow) {
   Lines lines = {"X = y;"};
   EXPECT_TRUE(CompileInteractive(k, lines)) << ::testing::PrintToString(lines);
   EXPECT_EQ(lines, (Lines{"X = y;"}));
-  EXPECT_EQ(answers.questions, (Lines{"Неопределенный идентификатор: X|Добавить новую переменную с именем X?"}));
+  EXPECT_EQ(answers.Questions(), (Lines{"Неопределенный идентификатор: X|Добавить новую переменную с именем X?"}));
   EXPECT_EQ(window.calls, (Lines{"add X", "undo step", "refresh"}));
   EXPECT_EQ(Equations(k), (std::vector<Stored>{{0, "", "X = y"}}));
 }
@@ -249,12 +239,12 @@ TEST_F(InteractiveCompileTest, RefusedOrFailedAdditionEndsMarked) {
     SCOPED_TRACE(c.what);
     const TOID k = MakeClass(c.what, {"y"});
     if (c.window) ClassWindow(k).add = [&](const std::string&) { return c.added; };
-    answers.questions.clear();
+    answers.notice.boxes.clear();
     answers.answers = {true, true, true};
     Lines lines = {"X = y;"};
     EXPECT_FALSE(CompileInteractive(k, lines));
     EXPECT_EQ(lines, (Lines{"X = y  ~~ Неопределенный идентификатор: X"}));
-    EXPECT_EQ(answers.questions.size(), 1u);
+    EXPECT_EQ(answers.Questions().size(), 1u);
   }
 }
 

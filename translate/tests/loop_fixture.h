@@ -3,14 +3,10 @@
 // node, user functions with stored bodies, and the analyser over the variables' initial values.
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
-#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
-#include <tq/base/files.h>
 #include <tq/base/kernel.h>
 #include <tq/base/list.h>
 #include <tq/lang/funcall.h>
@@ -21,28 +17,10 @@
 #include <tq/lang/typedef.h>
 #include <tq/lang/varref.h>
 #include <tq/model/model.h>
+#include <tq/testing/temp_dir.h>
 #include <tq/translate/formula_analyser.h>
 
 namespace tq::testing {
-
-class LoopTempDir {
- public:
-  LoopTempDir() {
-    std::string tmpl = GetTempDir() + "/tq-loop-XXXXXX";
-    char* p = ::mkdtemp(tmpl.data());
-    path_ = p != nullptr ? p : "";
-  }
-  ~LoopTempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  LoopTempDir(const LoopTempDir&) = delete;
-  LoopTempDir& operator=(const LoopTempDir&) = delete;
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
 
 // A name of an object the tests made (variables and functions are named objects).
 inline std::string NameOf(const d_Object* o) {
@@ -211,7 +189,7 @@ class LoopTest : public ::testing::Test {
     return r;
   }
 
-  LoopTempDir dir;
+  TempDir dir{"tq-loop"};
   std::string path = dir / "p.tqb";
   int bases = 0;
   std::unique_ptr<TSchemaDatabase> db;

@@ -6,15 +6,11 @@
 // from its type code (2 integer, anything else double).
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <tq/base/files.h>
 #include <tq/base/kernel.h>
 #include <tq/base/kernel_testing.h>
 #include <tq/base/list.h>
@@ -24,6 +20,7 @@
 #include <tq/lang/varprocessor.h>
 #include <tq/model/model.h>
 #include <tq/testing/class_scopes.h>
+#include <tq/testing/fresh_base.h>
 #include <tq/translate/equation_section.h>
 #include <tq/translate/interactive_compile.h>
 
@@ -134,17 +131,10 @@ std::unique_ptr<IClassScopes> MakeSectionScopes(d_Database* db);
 class SectionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = GetTempDir() + "/tq-sec-XXXXXX";
-    char* p = ::mkdtemp(tmpl.data());
-    ASSERT_NE(p, nullptr);
-    dir_ = p;
-    ASSERT_TRUE(kernel::CreateTQBase(dir_ + "/t.tqb"));
-    db.Open(dir_ + "/t.tqb");
+    OpenFreshBase(db, dir_ / "t.tqb");
   }
   void TearDown() override {
     if (db.IsOpen()) db.CloseBase(false);
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
   }
 
   // A class with states of the given names (and the other variables added with Add).
@@ -229,7 +219,7 @@ class SectionTest : public ::testing::Test {
     return out;
   }
 
-  std::string dir_;
+  TempDir dir_{"tq-sec"};
   TSchemaDatabase db;
   OwnElementsScope own_{true};
   LanguageScope language_{"TQLKW", '"'};

@@ -58,7 +58,64 @@ const
   rmSettings = 9;
   rmInitialGuard = 10;
 
+type
+  { What a generated model program describes of itself: its slots, the names and roles of its
+    variables, its states with their derivatives, the algebraic blocks solved by Newton's method (or
+    in affine form, whose names the message of a failure needs), and the procedures that initialize
+    and evaluate it. The tables are typed constants of the generated units. }
+  TPlainProc = procedure;
+  { The residuals F of a block's equations with its unknowns set to z. }
+  TResidualFunc = procedure(const z: TRealVector; var F: TRealVector);
+
+  TVarDesc = record
+    Name: string;
+    { skReal .. skStr: the slot array; vrConstant .. vrDiscrete: the role. }
+    Kind: Byte;
+    Slot: LongInt;
+    Rows, Cols: LongInt;
+    Role: Byte;
+    { A column of the results file when the settings name none. }
+    Column: Boolean;
+  end;
+  TStateDesc = record
+    Slot, Derivative: LongInt;
+  end;
+  TBlockDesc = record
+    { The reals solved for; 0 for an affine block (one unknown, no residual procedure). }
+    Size: LongInt;
+    Residual: TResidualFunc;
+    { Where its unknowns' slots begin in the table of block slots. }
+    First: LongInt;
+    Names: string;
+  end;
+
+  TModelDescription = record
+    Name: string;
+    RealCount, IntCount, BoolCount, StrCount: LongInt;
+    Vars: array of TVarDesc;
+    States: array of TStateDesc;
+    Blocks: array of TBlockDesc;
+    BlockSlots: TIntVector;
+    { Constants and parameters; the other initial values; every block in order. }
+    InitParameters, InitVariables, Evaluate: TPlainProc;
+  end;
+  TDescribeProc = procedure(var D: TModelDescription);
+
+const
+  skReal = 0; skInt = 1; skBool = 2; skStr = 3;
+  vrConstant = 0; vrParameter = 1; vrState = 2; vrAlgebraic = 3; vrInput = 4; vrDiscrete = 5;
+
 var
+  { The slots of the running model: reals, integers, booleans, strings. }
+  R: TRealVector;
+  Iv: TIntVector;
+  Bv: array of Boolean;
+  Sv: array of string;
+  { The simulated time, and the start and stop times of the run. }
+  SimTime: Double = 0;
+  SimStart: Double = 0;
+  SimStop: Double = 0;
+
   { The window id given with -H (0 without it): what MAINWINHANDLE gives. }
   MainWinHandle: LongInt = 0;
   { The folder of the project file given with -P ('' without it): relative table-file names are read
@@ -76,6 +133,14 @@ function TimeText(t: Double): string;
 
 { True when every element is a finite number; Index is then -1, else the first one that is not. }
 function AllFinite(const v: TRealVector; n: Integer; out Index: Integer): Boolean;
+
+{ The description's tables copied from the typed constants of a generated unit. }
+procedure SetVarTable(var D: TModelDescription; const T: array of TVarDesc; Count: Integer);
+procedure SetStateTable(var D: TModelDescription; const T: array of TStateDesc; Count: Integer);
+procedure SetBlockTable(var D: TModelDescription; const T: array of TBlockDesc; Count: Integer;
+  const Slots: array of LongInt; SlotCount: Integer);
+{ The slot arrays sized for the model, every slot 0, False or ''. }
+procedure AllocateSlots(const D: TModelDescription);
 
 implementation
 
@@ -157,6 +222,49 @@ begin
     end;
   Index := -1;
   Result := True;
+end;
+
+procedure SetVarTable(var D: TModelDescription; const T: array of TVarDesc; Count: Integer);
+var
+  k: Integer;
+begin
+  SetLength(D.Vars, Count);
+  for k := 0 to Count - 1 do
+    D.Vars[k] := T[k];
+end;
+
+procedure SetStateTable(var D: TModelDescription; const T: array of TStateDesc; Count: Integer);
+var
+  k: Integer;
+begin
+  SetLength(D.States, Count);
+  for k := 0 to Count - 1 do
+    D.States[k] := T[k];
+end;
+
+procedure SetBlockTable(var D: TModelDescription; const T: array of TBlockDesc; Count: Integer;
+  const Slots: array of LongInt; SlotCount: Integer);
+var
+  k: Integer;
+begin
+  SetLength(D.Blocks, Count);
+  for k := 0 to Count - 1 do
+    D.Blocks[k] := T[k];
+  SetLength(D.BlockSlots, SlotCount);
+  for k := 0 to SlotCount - 1 do
+    D.BlockSlots[k] := Slots[k];
+end;
+
+procedure AllocateSlots(const D: TModelDescription);
+begin
+  R := nil;
+  Iv := nil;
+  Bv := nil;
+  Sv := nil;
+  SetLength(R, D.RealCount);
+  SetLength(Iv, D.IntCount);
+  SetLength(Bv, D.BoolCount);
+  SetLength(Sv, D.StrCount);
 end;
 
 initialization

@@ -27,9 +27,13 @@ ScratchBase::~ScratchBase() {
 
 std::unique_ptr<d_Database> OpenDetachedBase(const std::string& prefix, std::unique_ptr<d_Database> db) {
   if (db == nullptr) db = std::make_unique<d_Database>();
-  TempDir dir(prefix);
-  OpenFreshBase(*db, dir / "b.tqb");
-  return db;  // the folder goes with dir, the base stays open
+  OpenDetachedBase(*db, prefix);
+  return db;
 }
+
+void OpenDetachedBase(d_Database& db, const std::string& prefix) {
+  TempDir dir(prefix);
+  OpenFreshBase(db, dir / "b.tqb");
+}  // the folder goes with dir, the base stays open
 
 }  // namespace tq::testing

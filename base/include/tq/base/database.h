@@ -274,7 +274,8 @@ class d_Database : public dDatabase {
   std::int32_t Handle2() const { return h2_; }
   // The external bases this base opened; it owns them.
   std::vector<std::unique_ptr<d_Database>>& ExternalBases() { return externalBases_; }
-  std::vector<TtqbExtObj*>& ExternalRefs() { return externalRefs_; }
+  // The external references resolved so far; it owns them.
+  const std::vector<Owned<TtqbExtObj>>& ExternalRefs() const { return externalRefs_; }
   // The list of external bases that owns this one (nullptr for a base of its own).
   std::vector<std::unique_ptr<d_Database>>* HomeList() const { return homeList_; }
   void SetHomeList(std::vector<std::unique_ptr<d_Database>>* list) { homeList_ = list; }
@@ -301,7 +302,7 @@ class d_Database : public dDatabase {
   void SpaceRefreshRestored(const std::vector<TOID>& restored);
   // Frees the external references and bases (CloseBase, destruction).
   void DropExternals() noexcept;
-  // The schema model and the OQL processor (made on first use, freed on close).
+  // The schema model (made on first use, freed on close).
   void FreeProjectModel() noexcept;
   // Posts the notice when changed differs from the state last announced.
   void NotifyChanged(bool changed);
@@ -321,6 +322,9 @@ class d_Database : public dDatabase {
 
   // Commits and frees a transaction of this thread still in progress (Close).
   void EndTransactionOnClose();
+  // Closes the base just opened and raises tqb_Error when it holds expression trees and the
+  // language is not installed (tq::InstallLanguage).
+  void RefuseWithoutLanguage(const std::string& path);
 
   d_Object* FetchVirtual(TOID id) const;
 
@@ -336,12 +340,11 @@ class d_Database : public dDatabase {
   std::vector<std::string> searchFolders_;
   std::vector<std::unique_ptr<d_Database>> externalBases_;
   std::vector<std::unique_ptr<d_Database>>* homeList_ = nullptr;
-  std::vector<TtqbExtObj*> externalRefs_;
+  std::vector<Owned<TtqbExtObj>> externalRefs_;
   std::unique_ptr<TtqbObjSpace> space_;
   bool dependence_ = false;
   bool trackChanges_ = true;
   std::vector<d_Object*> virtual_;
-  void* oql_ = nullptr;  // the OQL processor, owned by the query library
   std::vector<bool> levelStack_;
   std::string codedKeyword_;
   std::string tqbPath_;

@@ -1,6 +1,7 @@
 #pragma once
 // The exception tree of the object base. Every exception of the system is rooted in tq::Exception,
-// which carries the message text.
+// which carries the whole message text.
+#include <exception>
 #include <stdexcept>
 #include <string>
 
@@ -8,10 +9,19 @@
 
 namespace tq {
 
+// A message may hold zero bytes (an unknown identifier's message carries the name after one), so
+// what() may stop short of it: Message() is all of it.
 class Exception : public std::runtime_error {
  public:
-  explicit Exception(const std::string& message) : std::runtime_error(message) {}
+  explicit Exception(const std::string& message) : std::runtime_error(message), message_(message) {}
+  const std::string& Message() const { return message_; }
+
+ private:
+  std::string message_;
 };
+
+// The message of any exception as the user is shown it: the whole message of ours, what() of others.
+std::string MessageOf(const std::exception& e);
 
 // Numbered errors of the database object.
 class tqb_Error : public Exception {

@@ -54,6 +54,9 @@ TOID CreateTQBObj(std::int32_t h1, std::int32_t h2, const void* buffer, std::uin
 bool DelTQBObj(std::int32_t h1, std::int32_t h2, TOID id, std::uint8_t kind, std::uint8_t cls);
 void SetTQBKeyWord(std::int32_t h1, std::int32_t h2, const std::string& keyword);
 bool TQBaseHasCodedStrings(std::int32_t h1, std::int32_t h2);
+// Whether a record of the kind has been held since the base was opened (right after the open:
+// whether the file holds one).
+bool TQBaseHeldKind(std::int32_t h1, std::int32_t h2, std::uint8_t kind);
 bool TQBaseIsChanged(std::int32_t h1, std::int32_t h2);
 TOID GetGOLindex(std::int32_t h1, std::int32_t h2);
 TOID GetProjectVerIndex(std::int32_t h1, std::int32_t h2);

@@ -7,6 +7,7 @@
 // Lifetime: objects are destroyed only through d_Object::Release, never by delete. Call sites hold
 // "the caller releases" results in Owned<T>; local parts, list templates and the object space's
 // internals are borrowed plain pointers.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -283,6 +284,46 @@ template <class T>
 Owned<T> Own(T* object) {
   return Owned<T>(object);
 }
+
+// A holder of an object that other holders may release first: the object is marked shared, every
+// holder (this one and each copy) counts one reference, and the last release frees it. Made from an
+// Owned handle it takes over that hold; Also adds a holder to an object someone else holds.
+template <class T>
+class Shared {
+ public:
+  Shared() = default;
+  Shared(std::nullptr_t) {}
+  Shared(Owned<T> object) noexcept : p_(object.release()) {}
+  template <class U>
+    requires std::is_convertible_v<U*, T*>
+  Shared(Shared<U>&& other) noexcept : p_(other.release()) {}
+  static Shared Also(T* object) {
+    Hold(object);
+    return Shared(Owned<T>(object));
+  }
+  Shared(const Shared& other) : p_(other.p_) { Hold(p_); }
+  Shared(Shared&& other) noexcept : p_(std::exchange(other.p_, nullptr)) {}
+  Shared& operator=(Shared other) noexcept {
+    std::swap(p_, other.p_);
+    return *this;
+  }
+  ~Shared() { ReleaseDeleter{}(p_); }
+
+  T* get() const { return p_; }
+  T* operator->() const { return p_; }
+  T& operator*() const { return *p_; }
+  explicit operator bool() const { return p_ != nullptr; }
+  // Hands this holder's reference to the caller, who releases it.
+  T* release() noexcept { return std::exchange(p_, nullptr); }
+
+ private:
+  static void Hold(T* object) {
+    if (object == nullptr) return;
+    object->SetShared(true);
+    object->AddRef();
+  }
+  T* p_ = nullptr;
+};
 
 // Narrows an owned object to T; an object of another class is released and nullptr given.
 template <class T>

@@ -87,14 +87,11 @@ class TDerivAliasVar : public TExpression {
   TDerivative* derivative_ = nullptr;
 };
 
-// The d-form of a derivative is read by the expression parser, which lives above the nodes: it
-// installs the reader here. ParseDForm runs with the scanner on a name for which IsDerivName holds
-// and gives the derivative, or nullptr when the name is an ordinary identifier (the name is then
-// the current token again); it raises TExpError (messages 30 and 31) for a malformed d-form.
+// The d-form of a derivative, read by the expression parser. ParseDForm runs with the scanner on a
+// name for which IsDerivName holds and gives the derivative, or nullptr when the name is an ordinary
+// identifier (the name is then the current token again); it raises TExpError (messages 30 and 31)
+// for a malformed d-form.
 class TScaner;
-using DFormReader = TDerivative* (*)(TScaner& scanner, d_Database* db);
-void SetDFormReader(DFormReader reader);
-// NotAvailable until a reader is installed.
 TDerivative* ParseDForm(TScaner& scanner, d_Database* db);
 
 // The node lists of the equation analysis, searched by node equality (nil items skipped).

@@ -18,12 +18,10 @@ class TExpError : public Exception {
 class TunknIdException : public TExpError {
  public:
   TunknIdException(const std::string& text, const std::string& name)
-      : TExpError(text), message_(text + std::string(1, '\0') + name + "|"), name_(name) {}
-  const std::string& Message() const { return message_; }
+      : TExpError(text + std::string(1, '\0') + name + "|"), name_(name) {}
   const std::string& Name() const { return name_; }
 
  private:
-  std::string message_;
   std::string name_;
 };
 

@@ -136,13 +136,9 @@ class TExpression : public d_Object {
   // Deletes the stored tree at id (with LoadCheck off); nothing for an id that does not load.
   static void DeleteStored(d_Database* db, TOID id);
   // Parses one expression of text into a stored tree in db (the context, when given, current for the
-  // parse). Never raises for a parse error: nullptr and the parser's message. Raises NotAvailable
-  // while no parser is installed (SetTextParser).
+  // parse). Never raises for a parse error: nullptr and the parser's message.
   static TExpression* ParseText(const std::string& text, d_Database* db, std::string& message,
                                 TVarProcessor* context);
-  // The parser behind ParseText: one expression from the scanner, no option flags; raises TExpError.
-  using TextParser = TExpression* (*)(TScaner& scanner, d_Database* db);
-  static TextParser SetTextParser(TextParser parser);
 
   // --- The context stack --------------------------------------------------------------------------
   // Prefer VarProcessorScope. Push: nullptr is allowed and leaves no context current.

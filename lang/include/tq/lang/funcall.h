@@ -61,6 +61,8 @@ class TFunCall : public TExpression {
   // Fills the record before it is written: stores the arguments that have no id and the argument list
   // (kept when it still holds the arguments in order, else emptied and refilled).
   Record PackRecord();
+  // The fixed-record protocol of the base stays visible beside it.
+  using TExpression::PackRecord;
 
  protected:
   ~TFunCall() override;

@@ -186,12 +186,6 @@ class TtqbProject : public UserSchema {
   std::uint8_t RegisterStructClass(const std::vector<std::tuple<std::string, std::uint8_t, std::uint8_t>>& attrs);
   // The kept attribute context for a class (or, with index 0, for elements of a kind).
   TClassAttrProcessor* GetClassProcessor(std::uint8_t kind, std::uint8_t cls);
-  // Installs what makes the kept contexts (the query layer gives its own class; the plain
-  // TClassAttrProcessor otherwise).
-  using ProcessorFactory = std::unique_ptr<TClassAttrProcessor> (*)(TtqbProject* project, std::uint8_t cls,
-                                                                      std::uint8_t kind);
-  static void SetProcessorFactory(ProcessorFactory factory);
-
   // --- UserSchema ----------------------------------------------------------------------------------
   TtqbProject* Project() override { return this; }
   std::optional<std::uint32_t> RecordSizeOf(std::uint8_t cls) override;

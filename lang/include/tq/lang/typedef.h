@@ -29,24 +29,6 @@ class TDefException : public Exception {
   using Exception::Exception;
 };
 
-// What a type definition asks of expression nodes (size expressions, enumeration literals). The
-// expression-node unit installs it; without it a size expression has no value, its text is its
-// AsText, a copy is a plain copy of its class, members load as whatever the base holds at their id.
-struct TypeDefNodeHooks {
-  // The value of a size expression, or nothing.
-  std::unique_ptr<TtqValue> (*evaluate)(d_Object* expression) = nullptr;
-  // The modeling-language text of a size expression.
-  std::string (*text)(d_Object* expression) = nullptr;
-  // A deep copy of an expression in the target base, not stored yet (caller releases).
-  d_Object* (*copyInto)(d_Object* expression, d_Database* target) = nullptr;
-  // A new literal node of the base (the member class of enumerations; caller releases).
-  d_Object* (*newLiteral)(d_Database* db) = nullptr;
-  // Gives an enumeration literal its ordinal.
-  void (*setOrdinal)(d_Object* literal, std::int32_t ordinal) = nullptr;
-};
-void SetTypeDefNodeHooks(const TypeDefNodeHooks& hooks);
-const TypeDefNodeHooks& GetTypeDefNodeHooks();
-
 // The integers of a stored record, decoded; raises TDefException for a record that cannot be one.
 struct TTypeDefRecord {
   TExpType type = nullET;

@@ -46,21 +46,10 @@ class TWarningInfo : public TErrorInfo {
   using TErrorInfo::TErrorInfo;
 };
 
-// The exception of the checkers and compilers. The message is kept whole: it may carry a zero
-// byte, which what() would cut.
+// The exception of the checkers and compilers.
 class TideException : public Exception {
  public:
-  explicit TideException(const std::string& message) : Exception(message), message_(message) {}
-  const std::string& Message() const { return message_; }
-
- private:
-  std::string message_;
+  using Exception::Exception;
 };
-
-// The text of an exception as the checks show it: a TideException's whole message, else what().
-inline std::string ExceptionText(const std::exception& e) {
-  if (const auto* ide = dynamic_cast<const TideException*>(&e)) return ide->Message();
-  return e.what();
-}
 
 }  // namespace tq

@@ -15,7 +15,7 @@
 namespace tq {
 
 class d_List;
-class Prompter;
+class UserNotice;
 class TTypeDef;
 class TVarProcessor;
 class TActiveDynObjectClass;
@@ -37,9 +37,9 @@ class TideNamedObject : public TNamedObject {
   // through the prompter when one is given. An entry counts as another element when it has
   // another id, or when either has none and it is another object.
   static bool CheckName(TNamedObject* object, const std::vector<TNamedObject*>& list, std::string& message,
-                        Prompter* prompter = nullptr);
+                        UserNotice* prompter = nullptr);
   // The same against the elements of a stored list.
-  static bool CheckName(TNamedObject* object, d_List* list, std::string& message, Prompter* prompter = nullptr);
+  static bool CheckName(TNamedObject* object, d_List* list, std::string& message, UserNotice* prompter = nullptr);
 
  protected:
   ~TideNamedObject() override = default;
@@ -84,11 +84,11 @@ class TideVar : public TVariable {
   // Without a value: a value id that does not load fails ("Неверное начальное значение"), a
   // constant fails ("Константа должна иметь значение"), anything else passes. An exception fails
   // with its message.
-  static bool CheckInitialValue(TVariable* variable, bool creation, std::string& message, Prompter* prompter = nullptr);
+  static bool CheckInitialValue(TVariable* variable, bool creation, std::string& message, UserNotice* prompter = nullptr);
   // Vectors and matrices: every size given by an expression is static and of an integer type, and
   // when neither size is open both sizes are non-zero; else "Неверное определение типа". Other
   // types pass. The message is "" on a pass.
-  static bool CheckTypeDefinition(TVariable* variable, std::string& message, Prompter* prompter = nullptr);
+  static bool CheckTypeDefinition(TVariable* variable, std::string& message, UserNotice* prompter = nullptr);
 
  protected:
   ~TideVar() override = default;

@@ -15,7 +15,7 @@
 namespace tq {
 
 class d_Database;
-class Prompter;
+class UserNotice;
 
 // The review and errors windows of check runs as the driver drives them.
 class CheckPresenter {
@@ -67,6 +67,6 @@ bool ReviewWindowOpen();
 
 // Shows the text in an error box captioned "Error" (when a prompter is given), then raises
 // tq::Exception with the same text.
-[[noreturn]] void RaiseIdeError(const std::string& text, Prompter* prompter);
+[[noreturn]] void RaiseIdeError(const std::string& text, UserNotice* prompter);
 
 }  // namespace tq

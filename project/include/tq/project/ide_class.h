@@ -18,7 +18,7 @@
 
 namespace tq {
 
-class Prompter;
+class UserNotice;
 class TLibDevClass;
 
 // The block of a class: left, top, height, width and where they come from.
@@ -98,7 +98,7 @@ class TideADOClass : public TtqADOClass {
   std::string NewHybridLocalClassName(std::string_view baseName = {});
   // True when FindElement finds nothing; else the prompter (when given) shows the error
   // "Такое имя уже используется: <name>" captioned "Ошибка", and false.
-  bool CheckNameFree(std::string_view name, Prompter* prompter);
+  bool CheckNameFree(std::string_view name, UserNotice* prompter);
 
   // --- Creation and deletion -----------------------------------------------------------------------
   // A stored class with the options "CEGI", no name and no superclass; its equation system, chart

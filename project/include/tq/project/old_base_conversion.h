@@ -11,7 +11,7 @@
 
 namespace tq {
 
-class Prompter;
+class UserNotice;
 
 struct OldBaseConversion {
   // The installation folder: "Bin/dbcopy.exe" and "Lib/tqp4.tqb" below it (letter case ignored).
@@ -25,7 +25,7 @@ std::string ConversionCopyPath(const std::string& projectPath);
 
 // Converts the project base; true when the converted base stands at the project path. The result
 // (success or failure) is shown through the prompter when one is given.
-bool ConvertOldBase(const std::string& projectPath, const OldBaseConversion& settings, Prompter* prompter);
+bool ConvertOldBase(const std::string& projectPath, const OldBaseConversion& settings, UserNotice* prompter);
 
 // In every "name=value" line of the text, each identifier of the value equal to name becomes
 // replacement; other lines, and identifiers only containing name, are left alone.

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include <tq/model/diagnostics.h>
-#include <tq/model/prompter.h>
+#include <tq/model/progress.h>
 #include <tq/project/check_driver.h>
 
 namespace tq {

@@ -13,7 +13,7 @@
 
 namespace tq {
 
-class Prompter;
+class UserNotice;
 class TBehav;
 class TideWinTempl;
 class TtqADOClass;
@@ -45,7 +45,7 @@ class TideTempObj {
   //     variable stored and loaded afresh, in declaration order; for any other class: none.
   // The caller places what it gets (into the lists of the class).
   std::optional<std::vector<Owned<TVariable>>> Paste(TtqADOClass* target, TBehav* behaviour, const ClassInfo& wanted,
-                                                     Prompter* prompter);
+                                                     UserNotice* prompter);
 
   TOID ElementOid() const { return element_; }
   const ClassInfo* ElementClass() const { return elementClass_; }

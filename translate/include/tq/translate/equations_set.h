@@ -95,7 +95,9 @@ class TtqEquation {
 // the alias of order k + 1.
 class TtqAuxEquation : public TtqEquation {
  public:
-  TtqAuxEquation(TExpression* left, TExpression* right) : TtqEquation(HeldSides{}, left, right) {}
+  // The equation takes over the holds of its sides.
+  TtqAuxEquation(Shared<TExpression> left, Shared<TExpression> right)
+      : TtqEquation(HeldSides{}, left.release(), right.release()) {}
   bool IsAuxiliary() const override { return true; }
   // Solved for its right-hand alias instead of the differentiated variable: the sides are swapped.
   bool Differentiated() const { return differentiated_; }
@@ -135,7 +137,7 @@ class TtqEquationsSet {
   // the qualified-name node of a.u). An object already declared adds nothing; false then.
   bool AddUnknown(d_Object* object);
   // Keeps an object alive as long as the set (a declared unknown loaded for the set alone).
-  void Keep(Owned<d_Object> object) { kept_.push_back(std::move(object)); }
+  void Keep(Shared<d_Object> object) { kept_.push_back(std::move(object)); }
 
   // The whole analysis; false with Message() telling why. Runs once: later calls give the first
   // result again.
@@ -198,7 +200,7 @@ class TtqEquationsSet {
   std::vector<TDerivN> chains_;
   Matcher matcher_ = Matcher::LexFirst;
   // Every node the set holds a count on (released with the set, after the equations).
-  std::vector<d_Object*> held_;
+  std::vector<Shared<d_Object>> held_;
   // The references made for declared unknowns.
   std::vector<Owned<TVarRef>> unknownRefs_;
   // The identity and kind of each variable, and the index of each identity met (-1 for known
@@ -213,7 +215,7 @@ class TtqEquationsSet {
   mutable std::unique_ptr<eqkey::RefIndex> solvedDerivatives_;
   int analysed_ = 0;  // 0 not yet, 1 succeeded, -1 failed
   // Released after everything that may refer to them.
-  std::vector<Owned<d_Object>> kept_;
+  std::vector<Shared<d_Object>> kept_;
 };
 
 }  // namespace tq

@@ -42,5 +42,7 @@ class ScratchBase {
 // fails), and nothing stays behind however the program ends. For fuzz targets, which may end
 // without running destructors. db is the database to open (a new d_Database when null).
 std::unique_ptr<d_Database> OpenDetachedBase(const std::string& prefix, std::unique_ptr<d_Database> db = nullptr);
+// The same for a database the caller keeps.
+void OpenDetachedBase(d_Database& db, const std::string& prefix);
 
 }  // namespace tq::testing

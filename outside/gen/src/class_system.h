@@ -1,0 +1,84 @@
+#pragma once
+// The equation system of one class as the generator uses it, made once per class and shared by all
+// its nodes: the analysis of the environment (the inherited and own equations, the chosen unknowns,
+// the derivative chains with their auxiliary equations) run under the class's name context, and
+// every equation, initial value and actual value translated to Pascal with holes for the slots.
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <tq/base/oid.h>
+#include <tq/gen/code.h>
+
+#include "pascal_expr.h"
+
+namespace tq {
+class d_Database;
+class IClassScopes;
+class TExpression;
+class TVarProcessor;
+class TAParameter;
+}  // namespace tq
+
+namespace tq::gen {
+
+struct EquationTemplate {
+  // The equation as the class writes it ("C*v' = i"); auxiliary ones "x' = x'".
+  std::string text;
+  // d(x)/dt = x': the unknown is a state whose derivative is the right side's alias.
+  bool auxiliary = false;
+  Ref unknown;
+  Ref derivative;  // auxiliary only
+  PasType unknownType = PasType::Real;
+  Side left, right;
+  // u = f or f = u with u not in f: the side that is f.
+  enum class Explicit : std::uint8_t { No, Left, Right };
+  Explicit explicitSide = Explicit::No;
+  const Side& ExplicitValue() const { return explicitSide == Explicit::Left ? left : right; }
+  // A scalar residual a*u + b (a and b free of u; nullopt: 0).
+  bool affine = false;
+  std::optional<Code> a, b;
+};
+
+// A value the class gives (a variable's initial value, a derivative's initial value) or an actual
+// value a holder gives one of its instances' variables, translated in the scope it was written in.
+struct ValueTemplate {
+  Ref target;  // the variable as the scope's class sees it (order > 0: a derivative)
+  Side value;
+};
+
+struct ClassSystem {
+  TOID id = NullOid;
+  std::string name;
+  std::vector<EquationTemplate> equations;
+  // Per differentiated variable, the highest order of its chain.
+  std::map<TOID, std::int32_t> chains;
+  // The class's initial values of variables (by variable) and of derivatives (the initial section).
+  std::map<TOID, Side> initValues;
+  std::map<std::pair<TOID, std::int32_t>, Side> initialDerivatives;
+  // Actual values of the instances of the class's structure, by instance.
+  std::map<TOID, std::vector<ValueTemplate>> actuals;
+  Temps temps;
+};
+
+// Names a reference node of the class's trees as a hole; raises GenError for one that names nothing
+// the generator can fill.
+Ref NameOf(TAnyVarRef* ref);
+
+// The variable (and order) an actual parameter sets, as its instance's class sees it; none when it
+// names neither a variable nor a derivative.
+std::optional<Ref> ActualTarget(d_Database* db, TAParameter& actual);
+
+// The analysis of the class's section and the translation of its texts, under its name context made
+// by scopes. Raises GenError (messages 4, 5, 13, 14) with the class named.
+std::unique_ptr<ClassSystem> BuildClassSystem(d_Database* db, TOID classId, IClassScopes& scopes);
+
+// One expression stored at id translated under the scope (made current meanwhile); temporaries and
+// functions used are added to the system's.
+Side TranslateStored(d_Database* db, TOID id, TVarProcessor* scope, ClassSystem& system);
+
+}  // namespace tq::gen

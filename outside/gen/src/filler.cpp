@@ -1,0 +1,98 @@
+#include "filler.h"
+
+#include <algorithm>
+
+#include "flatten.h"
+#include "functions.h"
+#include "gen_error.h"
+
+namespace tq::gen {
+
+const char* ArrayOf(SlotKind k) {
+  switch (k) {
+    case SlotKind::Real: return "R";
+    case SlotKind::Int: return "Iv";
+    case SlotKind::Bool: return "Bv";
+    case SlotKind::Str: return "Sv";
+  }
+  return "R";
+}
+
+PasType PasOf(const FlatVar& v) {
+  if (v.array) return PasType::Mat;
+  switch (v.kind) {
+    case SlotKind::Real: return PasType::Real;
+    case SlotKind::Int: return PasType::Int;
+    case SlotKind::Bool: return PasType::Bool;
+    case SlotKind::Str: return PasType::Str;
+  }
+  return PasType::Real;
+}
+
+std::string Quoted(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) {
+    if (c == '\'') out += '\'';
+    out += c;
+  }
+  return out + "'";
+}
+
+std::string TempDeclarations(const Temps& temps) {
+  std::string out;
+  for (int t = 0; t < static_cast<int>(temps.count.size()); ++t)
+    for (std::int32_t k = 0; k < temps.count[t]; ++k)
+      out += (out.empty() ? "var\n" : "") + std::string("  ") + TempName(static_cast<PasType>(t), k) + ": " +
+             PasTypeName(static_cast<PasType>(t)) + ";\n";
+  return out;
+}
+
+std::string Filler::Slot(int var, std::int32_t offset) const {
+  const FlatVar& v = model_.vars[model_.vars[var].representative];
+  return std::string(ArrayOf(v.kind)) + "[" + std::to_string(v.slot + offset) + "] {" + model_.vars[var].name + "}";
+}
+
+std::string Filler::Fill(int node, const Code& code) const {
+  return code.Fill([&](const Ref& r) { return One(node, r, nullptr); });
+}
+
+std::string Filler::Fill(int node, const Code& code, const std::map<TOID, std::string>& locals) const {
+  return code.Fill([&](const Ref& r) { return One(node, r, &locals); });
+}
+
+std::string Filler::One(int node, const Ref& r, const std::map<TOID, std::string>* locals) const {
+  switch (r.kind) {
+    case Ref::Kind::Temp: return TempName(static_cast<PasType>(r.column), r.row);
+    case Ref::Kind::Function:
+      if (functions_ == nullptr) Refuse(msg::Internal, {"вызов функции вне модели"});
+      return functions_->NameOf(r.variable, node);
+    default: break;
+  }
+  if (locals != nullptr && r.kind == Ref::Kind::Variable && r.order == 0)
+    if (auto it = locals->find(r.variable); it != locals->end()) {
+      if (r.part != Ref::Part::Slot || r.row != 0)
+        Refuse(msg::UnsupportedConstruct, {"индекс", "переменная функции " + it->second});
+      return it->second;
+    }
+  const int var = flat_.Resolve(node, r);
+  const FlatVar& v = model_.vars[model_.vars[var].representative];
+  switch (r.part) {
+    case Ref::Part::Base: return std::to_string(v.slot);
+    case Ref::Part::Rows: return std::to_string(v.rows);
+    case Ref::Part::Cols: return std::to_string(v.cols);
+    case Ref::Part::Slot: break;
+  }
+  if (r.row == 0) {
+    if (v.array) Refuse(msg::Internal, {"вектор без индекса: " + model_.vars[var].name});
+    return Slot(var);
+  }
+  const std::int32_t column = std::max(r.column, 1);
+  const std::string index =
+      "[" + std::to_string(r.row) + (r.column > 0 ? "," + std::to_string(r.column) : std::string()) + "]";
+  if (!v.array || r.row > v.rows || column > v.cols || (r.column == 0 && v.cols != 1))
+    Refuse(msg::UnsupportedConstruct, {"индекс", model_.vars[var].name + index});
+  return std::string(ArrayOf(v.kind)) + "[" + std::to_string(v.slot + (r.row - 1) + (column - 1) * v.rows) + "] {" +
+         model_.vars[var].name + index + "}";
+}
+
+}  // namespace tq::gen

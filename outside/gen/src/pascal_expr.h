@@ -1,0 +1,74 @@
+#pragma once
+// Expressions of the modeling language as Pascal, with holes for the model's slots. Scalar operators,
+// scalar functions and slots become one Pascal expression; what Pascal cannot say in one (a
+// conditional expression, whose branch not taken must not be evaluated) fills temporaries first, in
+// statements that come before the expression. Vectors and matrices are values of the runtime's
+// TMatrix. The translation runs with the name context of the class current: the types of the nodes
+// come from it.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include <tq/gen/code.h>
+
+namespace tq {
+class TExpression;
+class TAnyVarRef;
+class d_Object;
+}  // namespace tq
+
+namespace tq::gen {
+
+struct Side {
+  Code pre;    // statements run before the value is read (each ends with ";" and a line end)
+  Code value;  // the expression
+  PasType type = PasType::Real;
+};
+
+// The temporaries a translation used, by type: the statement that holds it declares them.
+struct Temps {
+  std::array<std::int32_t, 6> count{};
+  std::int32_t Next(PasType t) { return count[static_cast<int>(t)]++; }
+  void Merge(const Temps& o) {
+    for (std::size_t k = 0; k < count.size(); ++k) count[k] = std::max(count[k], o.count[k]);
+  }
+};
+// The name of temporary index of a type ("tr0", "ti2", "tm1").
+std::string TempName(PasType t, std::int32_t index);
+
+// The Pascal type of a value type of the language.
+PasType PasTypeOf(int expType);
+// The Pascal type of what a reference node names.
+PasType RefType(TAnyVarRef* ref);
+
+class ExprTranslator {
+ public:
+  // Names a reference node of the class as a hole (a variable, a port of an instance, a derivative);
+  // raises GenError for one it cannot name.
+  using RefNamer = std::function<Ref(TAnyVarRef* ref)>;
+  explicit ExprTranslator(RefNamer namer) : namer_(std::move(namer)) {}
+
+  Side Translate(TExpression* e);
+  // The value converted to the Pascal type wanted (an integer read as a real, a number as a matrix
+  // of one element); raises GenError when it does not convert.
+  static Code Convert(const Side& side, PasType want);
+
+  Temps& UsedTemps() { return temps_; }
+
+ private:
+  Side Literal(TExpression* e);
+  Side Reference(TAnyVarRef* e);
+  Side Indexed(TExpression* e);
+  Side Operator(TExpression* e);
+  Side Call(TExpression* e);
+  Side Conditional(TExpression* e);
+  Side MatrixLiteral(TExpression* e);
+  Code NewTemp(PasType t);
+
+  RefNamer namer_;
+  Temps temps_;
+  int depth_ = 0;
+};
+
+}  // namespace tq::gen

@@ -1,0 +1,200 @@
+{ The settings of a run of the model program, read from the visual-model settings file: the times,
+  the integrator's tolerances and limits, the seed, parameters overridden by their dotted names, and
+  what the outputs hold. A missing file means every default; a value that cannot be read is the
+  settings error (R9), which ends the run with status 2. }
+unit tqrt_ini;
+
+{$mode objfpc}{$H+}
+
+interface
+
+uses
+  tqrt_base, tqrt_ode;
+
+type
+  { A settings error: the run ends before it starts, with status 2. }
+  ESettingsError = class(ETqrtError);
+
+  TParamOverride = record
+    Name: string;
+    Value: Double;
+  end;
+
+  TRunSettings = record
+    StartTime, StopTime: Double;
+    { The distance of the rows of the results file; 0 in the file means (StopTime - StartTime) / 500. }
+    OutputStep: Double;
+    Ode: TOdeSettings;
+    Seed: QWord;
+    Overrides: array of TParamOverride;
+    { Where the outputs go ('' for the project file's folder) and which are written. }
+    Folder: string;
+    Results, Events, Plot: Boolean;
+    { The columns of the results file by dotted name; none: every variable and output. }
+    Columns: array of string;
+  end;
+
+{ StartTime 0, StopTime 10, the integrator's defaults, seed 1, every output on. }
+function DefaultRunSettings: TRunSettings;
+
+{ The settings of the file (every default for a file that does not exist), with the limits that
+  depend on the times worked out (the output step, the longest step). Raises ESettingsError. }
+function ReadRunSettings(const FileName: string): TRunSettings;
+
+implementation
+
+uses
+  SysUtils, Classes, Math, IniFiles, tqrt_text;
+
+function DefaultRunSettings: TRunSettings;
+begin
+  Result := Default(TRunSettings);
+  Result.StartTime := 0;
+  Result.StopTime := 10;
+  Result.OutputStep := 0;
+  Result.Ode := DefaultOdeSettings;
+  Result.Seed := 1;
+  Result.Folder := '';
+  Result.Results := True;
+  Result.Events := True;
+  Result.Plot := True;
+end;
+
+procedure Fail(const FileName, Detail: string);
+begin
+  raise ESettingsError.CreateAt(RuntimeMessage(rmSettings, [FileName, Detail], []), NaN);
+end;
+
+{ The key's value without surrounding blanks; False when it is missing or empty (the default then
+  holds). }
+function Given(Ini: TMemIniFile; const Section, Key: string; out Text: string): Boolean;
+begin
+  Text := Trim(Ini.ReadString(Section, Key, ''));
+  Result := Text <> '';
+end;
+
+function ReadReal(Ini: TMemIniFile; const FileName, Section, Key: string; Default: Double): Double;
+var
+  text: string;
+begin
+  Result := Default;
+  if Given(Ini, Section, Key, text) and not ReadDecimalReal(text, Result) then
+    Fail(FileName, Key + '=' + text);
+end;
+
+function ReadInt(Ini: TMemIniFile; const FileName, Section, Key: string; Default: Int64): Int64;
+var
+  text: string;
+begin
+  Result := Default;
+  if Given(Ini, Section, Key, text) and not TryStrToInt64(text, Result) then
+    Fail(FileName, Key + '=' + text);
+end;
+
+function ReadFlag(Ini: TMemIniFile; const FileName, Section, Key: string; Default: Boolean): Boolean;
+var
+  text: string;
+begin
+  Result := Default;
+  if not Given(Ini, Section, Key, text) then
+    Exit;
+  if (text <> '0') and (text <> '1') then
+    Fail(FileName, Key + '=' + text);
+  Result := text = '1';
+end;
+
+{ "<dotted name> := <number>" }
+procedure ReadOverride(const FileName, Key, Text: string; out O: TParamOverride);
+var
+  at: Integer;
+  value: string;
+begin
+  at := Pos(':=', Text);
+  if at = 0 then
+    Fail(FileName, Key + '=' + Text);
+  O.Name := Trim(Copy(Text, 1, at - 1));
+  value := Trim(Copy(Text, at + 2, MaxInt));
+  if (O.Name = '') or not ReadDecimalReal(value, O.Value) then
+    Fail(FileName, Key + '=' + Text);
+end;
+
+function ReadRunSettings(const FileName: string): TRunSettings;
+var
+  ini: TMemIniFile;
+  keys: TStringList;
+  solver, key: string;
+  k: Integer;
+  span: Double;
+begin
+  Result := DefaultRunSettings;
+  if (FileName <> '') and FileExists(FileName) then
+  begin
+    ini := nil;
+    keys := TStringList.Create;
+    try
+      try
+        ini := TMemIniFile.Create(FileName);
+      except
+        on E: Exception do
+          Fail(FileName, E.Message);
+      end;
+      Result.StartTime := ReadReal(ini, FileName, 'MODEL', 'StartTime', Result.StartTime);
+      Result.StopTime := ReadReal(ini, FileName, 'MODEL', 'StopTime', Result.StopTime);
+      Result.OutputStep := ReadReal(ini, FileName, 'MODEL', 'OutputStep', 0);
+      Result.Ode.RelTol := ReadReal(ini, FileName, 'MODEL', 'RelTol', Result.Ode.RelTol);
+      Result.Ode.AbsTol := ReadReal(ini, FileName, 'MODEL', 'AbsTol', Result.Ode.AbsTol);
+      Result.Ode.MaxStep := ReadReal(ini, FileName, 'MODEL', 'MaxStep', 0);
+      Result.Ode.MaxSteps := ReadInt(ini, FileName, 'MODEL', 'MaxSteps', Result.Ode.MaxSteps);
+      Result.Seed := QWord(ReadInt(ini, FileName, 'MODEL', 'Seed', 1));
+      solver := LowerCase(Trim(ini.ReadString('MODEL', 'Solver', 'auto')));
+      if solver = 'auto' then
+        Result.Ode.Solver := scAuto
+      else if solver = 'dopri5' then
+        Result.Ode.Solver := scDopri5
+      else if solver = 'rosenbrock' then
+        Result.Ode.Solver := scRosenbrock
+      else
+        Fail(FileName, 'Solver=' + solver);
+      ini.ReadSection('PARAMETERS', keys);
+      SetLength(Result.Overrides, keys.Count);
+      for k := 0 to keys.Count - 1 do
+        ReadOverride(FileName, keys[k], Trim(ini.ReadString('PARAMETERS', keys[k], '')), Result.Overrides[k]);
+      Result.Folder := Trim(ini.ReadString('OUTPUT', 'Folder', ''));
+      Result.Results := ReadFlag(ini, FileName, 'OUTPUT', 'Results', True);
+      Result.Events := ReadFlag(ini, FileName, 'OUTPUT', 'Events', True);
+      Result.Plot := ReadFlag(ini, FileName, 'OUTPUT', 'Plot', True);
+      k := 1;
+      while True do
+      begin
+        key := Trim(ini.ReadString('OUTPUT', 'Var' + IntToStr(k), ''));
+        if key = '' then
+          Break;
+        SetLength(Result.Columns, k);
+        Result.Columns[k - 1] := key;
+        Inc(k);
+      end;
+    finally
+      keys.Free;
+      ini.Free;
+    end;
+  end;
+  span := Result.StopTime - Result.StartTime;
+  if IsNan(span) or (span <= 0) then
+    Fail(FileName, 'StopTime=' + FormatReal(Result.StopTime, ffGeneral, 15, 0));
+  if not (Result.Ode.RelTol > 0) then
+    Fail(FileName, 'RelTol=' + FormatReal(Result.Ode.RelTol, ffGeneral, 15, 0));
+  if not (Result.Ode.AbsTol > 0) then
+    Fail(FileName, 'AbsTol=' + FormatReal(Result.Ode.AbsTol, ffGeneral, 15, 0));
+  if Result.OutputStep < 0 then
+    Fail(FileName, 'OutputStep=' + FormatReal(Result.OutputStep, ffGeneral, 15, 0));
+  if Result.Ode.MaxStep < 0 then
+    Fail(FileName, 'MaxStep=' + FormatReal(Result.Ode.MaxStep, ffGeneral, 15, 0));
+  if Result.Ode.MaxSteps <= 0 then
+    Fail(FileName, 'MaxSteps=' + IntToStr(Result.Ode.MaxSteps));
+  if Result.OutputStep = 0 then
+    Result.OutputStep := span / 500;
+  if Result.Ode.MaxStep = 0 then
+    Result.Ode.MaxStep := span / 50;
+end;
+
+end.

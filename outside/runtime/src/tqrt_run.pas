@@ -1,0 +1,725 @@
+{ The model program: TqrtMain reads the command line and the settings, initializes the model the
+  generated units describe, integrates it from StartTime to StopTime writing the results table, and
+  ends by writing the log and sending the end line. Beside it, the routines the generated units call:
+  vector and matrix values in slots, the affine and Newton solution of algebraic blocks, indexes
+  checked at run time, and the powers of the "**" operator.
+
+  Command line: -H <window id> (the end line goes to that window), -N <runs>, -P "<project file>"
+  (it names the settings file, "<project>_em.ini", and the folder and base name of the outputs),
+  /R+ (nothing to register on this platform: the program ends at once). Exit code and end status:
+  0 a normal end, 1 a run-time error, 2 a settings error. }
+unit tqrt_run;
+
+{$mode objfpc}{$H+}
+
+interface
+
+uses
+  tqrt_base, tqrt_mat;
+
+{ Runs the model; never returns (the process ends with the exit code). }
+procedure TqrtMain(Describe: TDescribeProc);
+
+{ --- Called by the generated units --------------------------------------------------------------- }
+function ToReal(x: Double): Double; inline;
+{ A vector or matrix variable's slots as a value, and a value into them (sizes checked). }
+function SlotsMat(Base, Rows, Cols: LongInt): TMatrix;
+procedure MatToSlots(const M: TMatrix; Base, Rows, Cols: LongInt);
+{ The elements of a residual that is a matrix, from F[Offset] on. }
+procedure ResidualMat(var F: TRealVector; Offset: LongInt; const M: TMatrix);
+function ScalarMat(x: Double): TMatrix;
+function MatScalar(const M: TMatrix): Double;
+function MatEqual(const a, b: TMatrix): Boolean;
+{ The 0-based offset of element i (i, j) of a variable of Rows (x Cols); the index error outside. }
+function IndexOf(i, Rows: LongInt): LongInt;
+function IndexOf2(i, j, Rows, Cols: LongInt): LongInt;
+{ The "**" operator: integer powers of integers, integer and real powers of reals. A real power of a
+  negative base (and a negative power of 0) has no value: NaN, which the run reports. }
+function PowII(x, n: LongInt): LongInt;
+function PowRI(x: Double; n: LongInt): Double;
+function PowRR(x, e: Double): Double;
+{ -b / a for the affine block Block; R2 naming its unknown when a is 0 (or no number). }
+function AffineSolve(a, b: Double; Block: LongInt): Double; inline;
+{ The failure of an affine block (AffineSolve's other path). }
+procedure AffineFailed(Block: LongInt);
+{ The Newton block Block solved from the values its unknowns hold, which take the solution. }
+procedure SolveBlock(Block: LongInt);
+
+implementation
+
+uses
+  SysUtils, Math, tqrt_lin, tqrt_ode, tqrt_rng, tqrt_ini, tqrt_out, tqrt_port, tqrt_text;
+
+function CPow(x, y: Double): Double; cdecl; external 'm' name 'pow';
+
+type
+  { A Newton block's residual procedure as the solver takes it (a method). }
+  TBlockResidual = class
+    Proc: TResidualFunc;
+    procedure Call(const z: TRealVector; var F: TRealVector);
+  end;
+
+  TRun = class
+    D: TModelDescription;
+    Settings: TRunSettings;
+    Solvers: array of TNewtonBlock;
+    Residuals: array of TBlockResidual;
+    { Per column of the results: the variable, the offset of its element, the header's name. }
+    Columns: array of Integer;
+    ColumnElement: array of Integer;
+    ColumnNames: array of string;
+    Results: TResultsWriter;
+    Log: TBufferedText;
+    { The slots of the states and algebraic variables, and the variable of each. }
+    FiniteSlots, FiniteVars: TIntVector;
+    YOut: TRealVector;
+    procedure Rhs(t: Double; const y: TRealVector; var dy: TRealVector);
+    function StateName(Index: Integer): string;
+    procedure SetStates(const y: TRealVector);
+    procedure WriteRow;
+    procedure CheckFinite;
+    procedure ChooseColumns;
+    procedure ApplyOverrides;
+    procedure Integrate;
+    destructor Destroy; override;
+  end;
+
+var
+  Current: TRun = nil;
+
+procedure TBlockResidual.Call(const z: TRealVector; var F: TRealVector);
+begin
+  Proc(z, F);
+end;
+
+{ --- Values in slots --------------------------------------------------------------------------------- }
+
+function ToReal(x: Double): Double;
+begin
+  Result := x;
+end;
+
+function SlotsMat(Base, Rows, Cols: LongInt): TMatrix;
+begin
+  Result.Rows := Rows;
+  Result.Cols := Cols;
+  Result.Data := Copy(R, Base, Rows * Cols);
+end;
+
+procedure SizeError;
+begin
+  RuntimeError(rmFunction, SimTime, [MatrixSizesMessage]);
+end;
+
+procedure MatToSlots(const M: TMatrix; Base, Rows, Cols: LongInt);
+var
+  k: Integer;
+begin
+  if (M.Rows <> Rows) or (M.Cols <> Cols) then
+    SizeError;
+  for k := 0 to Rows * Cols - 1 do
+    R[Base + k] := M.Data[k];
+end;
+
+procedure ResidualMat(var F: TRealVector; Offset: LongInt; const M: TMatrix);
+var
+  k: Integer;
+begin
+  for k := 0 to M.Rows * M.Cols - 1 do
+    F[Offset + k] := M.Data[k];
+end;
+
+function ScalarMat(x: Double): TMatrix;
+begin
+  Result := MatrixOf(1, 1, [x]);
+end;
+
+function MatScalar(const M: TMatrix): Double;
+begin
+  if (M.Rows <> 1) or (M.Cols <> 1) then
+    SizeError;
+  Result := M.Data[0];
+end;
+
+function MatEqual(const a, b: TMatrix): Boolean;
+var
+  k: Integer;
+begin
+  if (a.Rows <> b.Rows) or (a.Cols <> b.Cols) then
+    SizeError;
+  for k := 0 to a.Rows * a.Cols - 1 do
+    if a.Data[k] <> b.Data[k] then
+      Exit(False);
+  Result := True;
+end;
+
+function IndexOf(i, Rows: LongInt): LongInt;
+begin
+  if (i < 1) or (i > Rows) then
+    RuntimeError(rmFunction, SimTime, [IndexRangeMessage]);
+  Result := i - 1;
+end;
+
+function IndexOf2(i, j, Rows, Cols: LongInt): LongInt;
+begin
+  if (i < 1) or (i > Rows) or (j < 1) or (j > Cols) then
+    RuntimeError(rmFunction, SimTime, [IndexRangeMessage]);
+  Result := (i - 1) + (j - 1) * Rows;
+end;
+
+{ --- Powers ------------------------------------------------------------------------------------------ }
+
+function RealPowInt(x: Double; n: Int64): Double;
+var
+  k: Int64;
+  b: Double;
+begin
+  if n <= 64 then
+  begin
+    Result := x;
+    for k := 2 to n do
+      Result := Result * x;
+    Exit;
+  end;
+  Result := 1;
+  b := x;
+  while n > 0 do
+  begin
+    if Odd(n) then
+      Result := Result * b;
+    b := b * b;
+    n := n shr 1;
+  end;
+end;
+
+function PowII(x, n: LongInt): LongInt;
+var
+  p: Double;
+begin
+  if n >= 1 then
+  begin
+    p := RealPowInt(x, n);
+    if Abs(p) > 2147483647.0 then
+      RuntimeError(rmFunction, SimTime, ['Целое значение выходит за допустимый диапазон']);
+    Exit(Round(p));
+  end;
+  if n = 0 then
+    Exit(1);
+  { a negative power of an integer is an integer only for 1 and -1 }
+  if x = 1 then
+    Exit(1);
+  if x = -1 then
+    if Odd(n) then Exit(-1) else Exit(1);
+  RuntimeError(rmFunction, SimTime, ['Целое значение выходит за допустимый диапазон']);
+  Result := 0;
+end;
+
+function PowRI(x: Double; n: LongInt): Double;
+begin
+  if n > 1 then
+    Exit(RealPowInt(x, n));
+  if n = 1 then
+    Exit(x);
+  if n = 0 then
+    Exit(1);
+  if x > 0 then
+    Exit(CPow(x, n));
+  Result := NaN;
+end;
+
+function PowRR(x, e: Double): Double;
+begin
+  if IsNan(x) or (x < 0) or ((x = 0) and (e < 0)) then
+    Exit(NaN);
+  Result := CPow(x, e);
+end;
+
+{ --- Blocks ------------------------------------------------------------------------------------------ }
+
+procedure AffineFailed(Block: LongInt);
+begin
+  RuntimeError(rmAlgebraicFailed, SimTime, [Current.D.Blocks[Block].Names], Current.D.Blocks[Block].Names);
+end;
+
+function AffineSolve(a, b: Double; Block: LongInt): Double;
+begin
+  { "not (|a| > 1E-300)" is true for a NaN too }
+  if not (Abs(a) > 1E-300) then
+    AffineFailed(Block);
+  Result := -b / a;
+end;
+
+procedure SolveBlock(Block: LongInt);
+var
+  z: TRealVector;
+  k, first, n: Integer;
+begin
+  first := Current.D.Blocks[Block].First;
+  n := Current.D.Blocks[Block].Size;
+  SetLength(z, n);
+  for k := 0 to n - 1 do
+    z[k] := R[Current.D.BlockSlots[first + k]];
+  Current.Solvers[Block].Solve(z, SimTime);
+  for k := 0 to n - 1 do
+    R[Current.D.BlockSlots[first + k]] := z[k];
+end;
+
+{ --- The run ----------------------------------------------------------------------------------------- }
+
+destructor TRun.Destroy;
+var
+  k: Integer;
+begin
+  for k := 0 to High(Solvers) do
+    Solvers[k].Free;
+  for k := 0 to High(Residuals) do
+    Residuals[k].Free;
+  Results.Free;
+  Log.Free;
+  inherited Destroy;
+end;
+
+procedure TRun.SetStates(const y: TRealVector);
+var
+  k: Integer;
+begin
+  for k := 0 to High(D.States) do
+    R[D.States[k].Slot] := y[k];
+end;
+
+procedure TRun.Rhs(t: Double; const y: TRealVector; var dy: TRealVector);
+var
+  k: Integer;
+begin
+  SimTime := t;
+  SetStates(y);
+  D.Evaluate();
+  for k := 0 to High(D.States) do
+    dy[k] := R[D.States[k].Derivative];
+end;
+
+function TRun.StateName(Index: Integer): string;
+var
+  k: Integer;
+begin
+  for k := 0 to High(D.Vars) do
+    if (D.Vars[k].Kind = skReal) and (D.Vars[k].Role = vrState) and (D.Vars[k].Slot <= D.States[Index].Slot) and
+       (D.States[Index].Slot < D.Vars[k].Slot + D.Vars[k].Rows * D.Vars[k].Cols) then
+      Exit(D.Vars[k].Name);
+  Result := 'y[' + IntToStr(Index + 1) + ']';
+end;
+
+procedure TRun.CheckFinite;
+const
+  ExponentBits = QWord($7FF0000000000000);
+var
+  k, v, n: Integer;
+begin
+  if FiniteSlots = nil then
+  begin
+    n := 0;
+    for v := 0 to High(D.Vars) do
+      if (D.Vars[v].Kind = skReal) and (D.Vars[v].Role in [vrState, vrAlgebraic]) then
+        Inc(n, D.Vars[v].Rows * D.Vars[v].Cols);
+    SetLength(FiniteSlots, n);
+    SetLength(FiniteVars, n);
+    n := 0;
+    for v := 0 to High(D.Vars) do
+      if (D.Vars[v].Kind = skReal) and (D.Vars[v].Role in [vrState, vrAlgebraic]) then
+        for k := 0 to D.Vars[v].Rows * D.Vars[v].Cols - 1 do
+        begin
+          FiniteSlots[n] := D.Vars[v].Slot + k;
+          FiniteVars[n] := v;
+          Inc(n);
+        end;
+  end;
+  { a NaN or an infinity has every exponent bit set }
+  for k := 0 to High(FiniteSlots) do
+    if (PQWord(@R[FiniteSlots[k]])^ and ExponentBits) = ExponentBits then
+      RuntimeError(rmNotFinite, SimTime, [D.Vars[FiniteVars[k]].Name], D.Vars[FiniteVars[k]].Name);
+end;
+
+procedure TRun.WriteRow;
+var
+  c, v, e: Integer;
+begin
+  if Results = nil then
+    Exit;
+  Results.BeginRow(SimTime);
+  for c := 0 to High(Columns) do
+  begin
+    v := Columns[c];
+    e := ColumnElement[c];
+    case D.Vars[v].Kind of
+      skReal: Results.AddReal(R[D.Vars[v].Slot + e]);
+      skInt: Results.AddInt(Iv[D.Vars[v].Slot]);
+      skBool: Results.AddBool(Bv[D.Vars[v].Slot]);
+    end;
+  end;
+  Results.EndRow;
+end;
+
+procedure TRun.ChooseColumns;
+var
+  k, e, n, element: Integer;
+  wanted: string;
+  found: Boolean;
+
+  { The variable and the offset of the element a name "v[i]" or "m[i,j]" stands for. }
+  function ElementOf(const Name: string; out v, Offset: Integer): Boolean;
+  var
+    open, comma, i, j, c: Integer;
+    base: string;
+  begin
+    Result := False;
+    open := Pos('[', Name);
+    if (open < 2) or (Name[Length(Name)] <> ']') then
+      Exit;
+    base := Copy(Name, 1, open - 1);
+    comma := Pos(',', Name);
+    j := 1;
+    if comma > 0 then
+    begin
+      if not TryStrToInt(Copy(Name, open + 1, comma - open - 1), i) or
+         not TryStrToInt(Copy(Name, comma + 1, Length(Name) - comma - 1), j) then
+        Exit;
+    end
+    else if not TryStrToInt(Copy(Name, open + 1, Length(Name) - open - 1), i) then
+      Exit;
+    for c := 0 to High(D.Vars) do
+      if (D.Vars[c].Name = base) and (D.Vars[c].Kind = skReal) and (i >= 1) and (i <= D.Vars[c].Rows) and
+         (j >= 1) and (j <= D.Vars[c].Cols) and ((comma = 0) = (D.Vars[c].Cols = 1)) then
+      begin
+        v := c;
+        Offset := (i - 1) + (j - 1) * D.Vars[c].Rows;
+        Exit(True);
+      end;
+  end;
+
+  procedure Add(v, element: Integer; const Name: string);
+  begin
+    SetLength(Columns, n + 1);
+    SetLength(ColumnElement, n + 1);
+    SetLength(ColumnNames, n + 1);
+    Columns[n] := v;
+    ColumnElement[n] := element;
+    ColumnNames[n] := Name;
+    Inc(n);
+  end;
+
+  procedure AddVar(v: Integer);
+  var
+    i, j: Integer;
+  begin
+    if D.Vars[v].Kind = skStr then
+      Exit;
+    if (D.Vars[v].Rows = 1) and (D.Vars[v].Cols = 1) then
+      Add(v, 0, D.Vars[v].Name)
+    else
+      for i := 1 to D.Vars[v].Rows do
+        for j := 1 to D.Vars[v].Cols do
+          if D.Vars[v].Cols = 1 then
+            Add(v, i - 1, D.Vars[v].Name + '[' + IntToStr(i) + ']')
+          else
+            Add(v, (i - 1) + (j - 1) * D.Vars[v].Rows, D.Vars[v].Name + '[' + IntToStr(i) + ',' + IntToStr(j) + ']');
+  end;
+
+begin
+  n := 0;
+  if Length(Settings.Columns) = 0 then
+  begin
+    for k := 0 to High(D.Vars) do
+      if D.Vars[k].Column then
+        AddVar(k);
+  end
+  else
+    for e := 0 to High(Settings.Columns) do
+    begin
+      wanted := Settings.Columns[e];
+      found := False;
+      for k := 0 to High(D.Vars) do
+        if D.Vars[k].Name = wanted then
+        begin
+          AddVar(k);
+          found := True;
+          Break;
+        end;
+      { an element of a vector or matrix: "v[2]", "m[1,3]" }
+      if not found and ElementOf(wanted, k, element) then
+      begin
+        Add(k, element, wanted);
+        found := True;
+      end;
+      if not found then
+        raise ESettingsError.CreateAt(RuntimeMessage(rmSettings, ['[OUTPUT]', 'Var' + IntToStr(e + 1) + '=' + wanted], []), NaN);
+    end;
+end;
+
+procedure TRun.ApplyOverrides;
+var
+  k, v: Integer;
+  found: Boolean;
+begin
+  for k := 0 to High(Settings.Overrides) do
+  begin
+    found := False;
+    for v := 0 to High(D.Vars) do
+      if (D.Vars[v].Name = Settings.Overrides[k].Name) and (D.Vars[v].Role = vrParameter) then
+      begin
+        case D.Vars[v].Kind of
+          skReal: R[D.Vars[v].Slot] := Settings.Overrides[k].Value;
+          skInt: Iv[D.Vars[v].Slot] := Round(Settings.Overrides[k].Value);
+          skBool: Bv[D.Vars[v].Slot] := Settings.Overrides[k].Value <> 0;
+        end;
+        found := True;
+        Break;
+      end;
+    if not found then
+      raise ESettingsError.CreateAt(RuntimeMessage(rmSettings, ['[PARAMETERS]', Settings.Overrides[k].Name], []), NaN);
+  end;
+end;
+
+procedure TRun.Integrate;
+var
+  ode: TOdeIntegrator;
+  y0: TRealVector;
+  k, count, n: Integer;
+  span, dt, tout: Double;
+  last: Boolean;
+begin
+  n := Length(D.States);
+  SetLength(y0, n);
+  SetLength(YOut, n);
+  for k := 0 to n - 1 do
+    y0[k] := R[D.States[k].Slot];
+  span := Settings.StopTime - Settings.StartTime;
+  dt := Settings.OutputStep;
+  count := Ceil(span / dt - 1E-9);
+  ode := TOdeIntegrator.Create(n, @Rhs, Settings.Ode);
+  try
+    ode.StateName := @StateName;
+    if n > 0 then
+      ode.Start(Settings.StartTime, y0, Settings.StopTime);
+    k := 1;
+    while k <= count do
+    begin
+      last := k = count;
+      if last then
+        tout := Settings.StopTime
+      else
+        tout := Settings.StartTime + k * dt;
+      if n > 0 then
+        while ode.T < tout do
+          ode.Step(Settings.StopTime);
+      if n > 0 then
+      begin
+        ode.Dense(tout, YOut);
+        SetStates(YOut);
+      end;
+      SimTime := tout;
+      D.Evaluate();
+      CheckFinite;
+      WriteRow;
+      Inc(k);
+    end;
+    Log.WriteLine('Шаги: ' + IntToStr(ode.Stats.Accepted) + ' принято, ' + IntToStr(ode.Stats.Rejected) + ' отвергнуто');
+    Log.WriteLine('Правые части: ' + IntToStr(ode.Stats.RhsEvals) + ', якобианы: ' + IntToStr(ode.Stats.Jacobians));
+    if ode.Stats.Switched then
+      Log.WriteLine('Переход к методу Розенброка при t = ' + TimeText(ode.Stats.SwitchTime));
+  finally
+    ode.Free;
+  end;
+end;
+
+{ --- The command line -------------------------------------------------------------------------------- }
+
+type
+  TSwitches = record
+    Window: LongInt;
+    HasWindow: Boolean;
+    Runs: LongInt;
+    ProjectFile: string;
+    Register: Boolean;
+  end;
+
+function StripQuotes(const s: string): string;
+begin
+  Result := s;
+  if (Length(Result) >= 2) and (Result[1] = '"') and (Result[Length(Result)] = '"') then
+    Result := Copy(Result, 2, Length(Result) - 2);
+end;
+
+function CommandLineText: string;
+var
+  k: Integer;
+begin
+  Result := '';
+  for k := 1 to ParamCount do
+    Result := Result + ' ' + ParamStr(k);
+  Result := Trim(Result);
+end;
+
+function ReadSwitches(out S: TSwitches): Boolean;
+var
+  k: Integer;
+  arg, value: string;
+  letter: Char;
+begin
+  S := Default(TSwitches);
+  S.Runs := 1;
+  k := 1;
+  while k <= ParamCount do
+  begin
+    arg := ParamStr(k);
+    Inc(k);
+    if (Length(arg) < 2) or not (arg[1] in ['-', '/']) then
+      Exit(False);
+    letter := UpCase(arg[2]);
+    if (letter = 'R') and (Copy(arg, 3, MaxInt) = '+') then
+    begin
+      S.Register := True;
+      Continue;
+    end;
+    if not (letter in ['H', 'N', 'P']) then
+      Exit(False);
+    value := Copy(arg, 3, MaxInt);
+    if value = '' then
+    begin
+      if k > ParamCount then
+        Exit(False);
+      value := ParamStr(k);
+      Inc(k);
+    end;
+    value := StripQuotes(value);
+    case letter of
+      'H':
+        begin
+          if not TryStrToInt(value, S.Window) then
+            Exit(False);
+          S.HasWindow := True;
+        end;
+      'N':
+        if not TryStrToInt(value, S.Runs) or (S.Runs < 1) then
+          Exit(False);
+      'P': S.ProjectFile := value;
+    end;
+  end;
+  Result := True;
+end;
+
+procedure TqrtMain(Describe: TDescribeProc);
+var
+  sw: TSwitches;
+  run: TRun;
+  status: Integer;
+  settingsFile, folder, base, error, message: string;
+  started: QWord;
+  k: Integer;
+begin
+  if not ReadSwitches(sw) then
+  begin
+    WriteLn(StdErr, RuntimeMessage(rmSettings, ['(командная строка)', CommandLineText], []));
+    Halt(2);
+  end;
+  if sw.Register then
+    Halt(0);
+  started := GetTickCount64;
+  status := 0;
+  if sw.ProjectFile <> '' then
+  begin
+    settingsFile := ChangeFileExt(sw.ProjectFile, '') + '_em.ini';
+    ProjectFolder := ExtractFileDir(ExpandFileName(sw.ProjectFile));
+    base := ChangeFileExt(ExtractFileName(sw.ProjectFile), '');
+  end
+  else
+  begin
+    settingsFile := ExtractFilePath(ParamStr(0)) + 'model.ini';
+    base := 'model';
+  end;
+  MainWinHandle := sw.Window;
+  run := TRun.Create;
+  Current := run;
+  message := '';
+  try
+    try
+      Describe(run.D);
+      run.Settings := ReadRunSettings(settingsFile);
+      folder := run.Settings.Folder;
+      if folder = '' then
+        if sw.ProjectFile <> '' then
+          folder := ProjectFolder
+        else
+          folder := GetCurrentDir;
+      folder := IncludeTrailingPathDelimiter(folder);
+      run.Log := TBufferedText.Create(folder + base + '_model.log');
+      run.Log.WriteLine('Модель ' + run.D.Name);
+      run.Log.WriteLine('Настройки: ' + settingsFile);
+      run.Log.WriteLine('StartTime=' + ResultText(run.Settings.StartTime) + ' StopTime=' +
+        ResultText(run.Settings.StopTime) + ' OutputStep=' + ResultText(run.Settings.OutputStep) + ' RelTol=' +
+        ResultText(run.Settings.Ode.RelTol) + ' AbsTol=' + ResultText(run.Settings.Ode.AbsTol) + ' MaxStep=' +
+        ResultText(run.Settings.Ode.MaxStep));
+      RngSeed(run.Settings.Seed);
+      AllocateSlots(run.D);
+      SimStart := run.Settings.StartTime;
+      SimStop := run.Settings.StopTime;
+      SimTime := SimStart;
+      run.ChooseColumns;
+      if run.Settings.Results then
+        run.Results := TResultsWriter.Create(folder + base + '_results.csv', run.ColumnNames);
+      run.D.InitParameters();
+      run.ApplyOverrides;
+      run.D.InitVariables();
+      SetLength(run.Solvers, Length(run.D.Blocks));
+      SetLength(run.Residuals, Length(run.D.Blocks));
+      for k := 0 to High(run.D.Blocks) do
+        if run.D.Blocks[k].Size > 0 then
+        begin
+          run.Residuals[k] := TBlockResidual.Create;
+          run.Residuals[k].Proc := run.D.Blocks[k].Residual;
+          run.Solvers[k] := TNewtonBlock.Create(run.D.Blocks[k].Size, @run.Residuals[k].Call, run.D.Blocks[k].Names);
+        end;
+      run.D.Evaluate();
+      run.CheckFinite;
+      run.WriteRow;
+      run.Integrate;
+    except
+      on E: ESettingsError do
+      begin
+        status := 2;
+        message := E.Message;
+      end;
+      on E: ETqrtError do
+      begin
+        status := 1;
+        message := E.Message;
+      end;
+      on E: Exception do
+      begin
+        status := 1;
+        message := E.Message;
+      end;
+    end;
+    if message <> '' then
+    begin
+      WriteLn(StdErr, message);
+      if run.Log <> nil then
+        run.Log.WriteLine('Ошибка: ' + message);
+    end;
+    { The results are complete before the environment hears of the end. }
+    FreeAndNil(run.Results);
+    if sw.HasWindow and not SendEndLine(sw.Window, 1, status, error) then
+    begin
+      WriteLn(StdErr, error);
+      if run.Log <> nil then
+        run.Log.WriteLine('Сообщение о завершении не отправлено: ' + error);
+    end;
+    if run.Log <> nil then
+      run.Log.WriteLine('Время счёта: ' + IntToStr(GetTickCount64 - started) + ' мс');
+  finally
+    Current := nil;
+    run.Free;
+  end;
+  Halt(status);
+end;
+
+end.
