@@ -111,6 +111,9 @@ void IniFile::Reload() {
 void IniFile::Parse(std::string_view text) {
   preamble_.clear();
   sections_.clear();
+  // A file saved twice by an editor that adds a byte-order mark each time starts with several:
+  // none of them is text, and a kept one would turn into a blank line the next time it is read.
+  while (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   std::vector<std::string>* target = &preamble_;
   while (!text.empty()) {
     const std::size_t end = text.find('\n');
@@ -287,6 +290,9 @@ std::string IniFile::Text() const {
     add(s.header);
     for (const std::string& line : s.lines) add(line);
   }
+  // A file marked as UTF-8 may hold bytes that are none; written without the mark, the next read
+  // would take the whole file for Windows-1251 and change every value with a letter outside ASCII.
+  if (!IsValidUtf8(out)) out.insert(0, "\xEF\xBB\xBF");
   return out;
 }
 

@@ -163,6 +163,24 @@ TEST_F(IniFileTest, AHandWrittenWindowsFileIsReadAndRewrittenAsUtf8) {
             "Title=Модель\n");
 }
 
+TEST_F(IniFileTest, RepeatedByteOrderMarksAreNotText) {
+  for (const std::string bytes : {"\xEF\xBB\xBF\xEF\xBB\xBF", "\xEF\xBB\xBF\xEF\xBB\xBF[A]\nk=v\n"}) {
+    IniFile ini = Make(bytes);
+    IniFile again = Make(ini.Text());
+    EXPECT_EQ(again.Text(), ini.Text());
+    EXPECT_EQ(ini.Text().find("\xEF\xBB\xBF"), std::string::npos);
+  }
+  EXPECT_EQ(Make("\xEF\xBB\xBF\xEF\xBB\xBF[A]\nk=v\n").ReadString("A", "k", ""), "v");
+}
+
+TEST_F(IniFileTest, AFileMarkedAsUtf8KeepsItsBytesThatAreNone) {
+  IniFile ini = Make("\xEF\xBB\xBF[A]\nk=\xE9t\xE9\n");
+  ASSERT_TRUE(ini.WriteString("A", "n", "1"));
+  IniFile again(Path());
+  EXPECT_EQ(again.ReadString("A", "k", ""), "\xE9t\xE9");
+  EXPECT_EQ(again.ReadString("A", "n", ""), "1");
+}
+
 TEST_F(IniFileTest, UpdatesAreWrittenOnceAtTheEnd) {
   IniFile ini = Make("[S]\nA=1\n");
   ini.BeginUpdate();

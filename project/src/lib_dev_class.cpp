@@ -1,72 +1,84 @@
+// The class copy: the class record with its superclass, the variables, functions, initial values,
+// local classes and equations. The chart and the structure are in lib_dev_chart.cpp and
+// lib_dev_structure.cpp.
 #include <tq/project/lib_dev_class.h>
 
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <tq/base/database.h>
-#include <tq/base/kinds.h>
 #include <tq/base/list.h>
 #include <tq/base/memos.h>
 #include <tq/base/temp_level.h>
+#include <tq/base/text.h>
 #include <tq/lang/ambient.h>
-#include <tq/lang/exp_processor.h>
 #include <tq/lang/expression.h>
-#include <tq/lang/scanner.h>
 #include <tq/lang/typedef.h>
 #include <tq/model/class_varproc.h>
 #include <tq/model/element_ids.h>
-#include <tq/model/ide_var.h>
 #include <tq/model/ide_varproc.h>
 #include <tq/model/layouts.h>
 #include <tq/model/option_letters.h>
 #include <tq/model/schema_database.h>
+#include <tq/project/project_base.h>
+#include <tq/project/texts.h>
 #include <tq/translate/alg_function.h>
 #include <tq/translate/class_scopes.h>
 #include <tq/translate/equation_section.h>
 #include <tq/translate/fun_compiler.h>
 
+#include "import_copy.h"
+#include "lib_dev_run.h"
+
 namespace tq {
 
 TQ_DEFINE_STORED_CLASS(TLibDevClass, TideADOClass, TActiveDynObjectClass::kCode)
 
+using import_copy::kTextScanner;
+
 namespace {
 
-// What the copy of a class does not do yet; each refusal comes before anything is written.
-const char* const kOtherBase = "Копирование класса из другой базы данных здесь не выполняется: ";
-const char* const kChartCopy = "Копирование карты поведения класса здесь не выполняется: ";
-const char* const kStructureCopy = "Копирование структуры класса здесь не выполняется: ";
-const char* const kUnknownCopy = "Искомая класса не является его переменной: ";
-
-// Texts are read as the declarations and equations are: letters above 0x7F, comments as tokens.
-constexpr std::uint16_t kTextScanner = soCyrillic | soComments;
-
-// The text of a stored expression under the scope.
-std::string TextIn(TVarProcessor* scope, d_Database& db, TOID id) {
-  VarProcessorScope current(scope);
-  Owned<TExpression> tree = OwnedCast<TExpression>(db.LoadOwned(id));
-  if (!tree) db.RaiseErrorAt(tqberr::SchemaRecord, id);
-  return tree->AsText();
+// The classes being copied in this thread's import, outermost first (by base and id): the nesting
+// of imports (superclasses, used classes, local classes) is bounded, and a superclass or local class
+// that leads back to one of them (a damaged base) is refused instead of followed.
+std::vector<std::pair<const d_Database*, TOID>>& InProgress() {
+  static std::vector<std::pair<const d_Database*, TOID>> classes;
+  return classes;
 }
 
-// The text read as one expression under the scope and stored; the parser's message when it does
-// not read, or when text is left after it.
-Owned<TExpression> StoredExpression(TVarProcessor* scope, d_Database& db, const std::string& text) {
-  VarProcessorScope current(scope);
-  const TStrings lines{text};
-  TStringArrayScaner scanner(kTextScanner);
-  scanner.SetSource(lines);
-  TExpProcessor parser(&db);
-  Owned<TExpression> tree = parser.ParseOwned(scanner, epf::AllowFor);
-  if (!tree) throw TideException(parser.Message());
-  if (scanner.GetLexem().kind != lkEnd) throw TideException("Неверное выражение: " + text);
-  tree->Insert();
-  return tree;
+bool IsInProgress(const d_Database* base, TOID id) {
+  for (const auto& c : InProgress())
+    if (c.first == base && c.second == id) return true;
+  return false;
 }
 
-bool HasSizeExpression(TTypeDef& def) { return def.Rows() < 0 || def.Cols() < 0; }
+class InProgressScope {
+ public:
+  explicit InProgressScope(TActiveDynObjectClass& source) {
+    if (InProgress().size() >= TLibDevClass::MaxNesting) throw TideException(projecttext::ImportTooDeep);
+    InProgress().push_back({source.Database(), source.Oid()});
+  }
+  InProgressScope(const InProgressScope&) = delete;
+  InProgressScope& operator=(const InProgressScope&) = delete;
+  ~InProgressScope() { InProgress().pop_back(); }
+};
+
+bool IsRootClass(const TActiveDynObjectClass& cls) {
+  return cls.NameText() == TtqlBase::RootClassName && cls.Database() != nullptr &&
+         cls.Database()->BaseName() == AsciiUpper(TtqlBase::RootLibrary);
+}
 
 }  // namespace
+
+TLibDevClass::Run::Run(TLibDevClass& copy, TideADOClass& source)
+    : source(source), from(source.Db()), sourceScope(source) {
+  copyScope = std::make_unique<TideClassVarProc>(Owned<TtqADOClass>(FetchSchemaAs<TideADOClass>(&copy.Db(), copy.Oid())));
+}
+
+TLibDevClass::Run::~Run() = default;
 
 TLibDevClass::TLibDevClass(d_Database* db) : TideADOClass(db) {}
 
@@ -87,58 +99,49 @@ void TLibDevClass::Insert() {
 }
 
 bool TLibDevClass::Import(TideADOClass& source, bool readOnlyMark) {
-  if (source.Database() != Database()) throw TideException(kOtherBase + source.NameText());
-  if (source.Chart()->NL()->Count() > 0 || source.Chart()->Transitions()->Count() > 0)
-    throw TideException(kChartCopy + source.NameText());
-  if (source.Structure()->Instances()->Count() > 0 || source.Structure()->Links()->Count() > 0)
-    throw TideException(kStructureCopy + source.NameText());
-
+  InProgressScope inProgress(source);
   d_Database& db = Db();
+  d_Database& from = source.Db();
   TempLevel level(&db);
   if (NameText().empty()) SetNameText(source.NameText());
-  // In the same base the superclass is there already: the copy names the same one.
-  Reference()->SetTarget(source.Reference()->GetTarget());
+  ImportSuperclass(source);
   SetAttribute(source.Attribute());
   SetKindCode(source.KindCode());
   Comment()->Lines() = source.Comment()->Lines();
   SetImported(readOnlyMark);
-  if (TDevClassEdInf* from = source.EdInf(); from != nullptr && EdInf() != nullptr) {
-    TDevClassEdInf* to = EdInf();
-    to->SetTop(from->Top());
-    to->SetLeft(from->Left());
-    to->SetHeight(from->Height());
-    to->SetWidth(from->Width());
-    to->SetIconX(from->IconX());
-    to->SetIconY(from->IconY());
+  if (TDevClassEdInf* layout = source.EdInf(); layout != nullptr && EdInf() != nullptr) import_copy::CopyBlockLayout(*layout, *EdInf());
+  if (OidIsAssigned(source.IconOid())) SetIconOid(import_copy::CopyBinaryMemo(from, source.IconOid(), db));
+
+  // The global classes the chart's activities and the structure's instances are of come first; the
+  // local ones are copied with the local classes below.
+  for (TOID id : ElementIds(source.Chart()->NL())) {
+    Owned<TBChartNode> node = FetchSchemaAs<TBChartNode>(&from, id);
+    if (node && OidIsAssigned(node->Activity()->GetTarget())) {
+      Owned<TActiveDynObject> activity = FetchSchemaAs<TActiveDynObject>(&from, node->Activity()->GetTarget());
+      ImportGlobalClass(activity->ClassRef()->GetTarget(), from);
+    }
   }
-  if (OidIsAssigned(source.IconOid())) {
-    Owned<d_Object> icon = Own(db.DuplicateObject(source.IconOid()));
-    if (!icon) db.RaiseErrorAt(tqberr::SchemaRecord, source.IconOid());
-    SetIconOid(icon->Oid());
-  }
+  for (TOID id : ElementIds(source.Structure()->Instances()))
+    if (Owned<TDevInst> instance = FetchSchemaAs<TDevInst>(&from, id))
+      ImportGlobalClass(instance->ClassRef()->GetTarget(), from);
   Update();
 
   const std::pair<d_List*, d_List*> lists[] = {
       {source.PL(), PL()}, {source.IL(), IL()}, {source.OL(), OL()}, {source.SL(), SL()}, {source.CL(), CL()}};
-  for (auto [from, to] : lists) CopyVariables(from, to);
+  for (auto [theirs, own] : lists) CopyVariables(theirs, own);
   CopyFunctions(source);
-  for (auto [from, to] : lists) CopyValues(source, from, to);
-  ImportEquations(source);
-
-  for (TOID id : ElementIds(source.LocalClasses())) {
-    if (OidIsNull(id)) continue;
-    Owned<TideADOClass> local = FetchSchemaAs<TideADOClass>(&db, id);
-    Owned<TLibDevClass> copy = MakeOwned<TLibDevClass>(&db);
-    copy->Owner()->SetTarget(Oid());
-    copy->Insert();
-    copy->Import(*local, false);
-    LocalClasses()->Append(copy.get());
+  {
+    Run run(*this, source);
+    for (auto [theirs, own] : lists) CopyValues(run, theirs, own);
   }
-
-  Chart()->Position()->SetX(source.Chart()->Position()->X());
-  Chart()->Position()->SetY(source.Chart()->Position()->Y());
-  Chart()->SetReserved(source.Chart()->Reserved());
-  Chart()->Update();
+  ImportLocalClasses(source);
+  {
+    // The values of actual parameters name the copy's variables, its local classes are there.
+    Run run(*this, source);
+    ImportStructure(run, source);
+  }
+  ImportEquations(source);
+  ImportChart(source);
   Update();
   level.Keep();
   // The initial values went in through a section of their own: the lists this object holds are read
@@ -147,76 +150,140 @@ bool TLibDevClass::Import(TideADOClass& source, bool readOnlyMark) {
   return true;
 }
 
+// --- The classes the copy builds on --------------------------------------------------------------
+
+void TLibDevClass::ImportSuperclass(TideADOClass& source) {
+  const TOID ref = source.Reference()->GetTarget();
+  // In the same base the superclass is there already: the copy names the same one.
+  if (OidIsNull(ref) || source.Database() == Database()) {
+    Reference()->SetTarget(ref);
+    return;
+  }
+  Owned<d_Object> loaded = import_copy::LoadThrough(source.Db(), ref);
+  auto* super = dynamic_cast<TActiveDynObjectClass*>(loaded.get());
+  if (super == nullptr) throw TideException(std::string(projecttext::NoSuperclass) + ": " + source.NameText());
+  if (IsInProgress(super->Database(), super->Oid()))
+    throw TideException(std::string(projecttext::ImportLoop) + super->NameText());
+  TtqlBase* project = dynamic_cast<TtqlBase*>(&Db());
+  if (project == nullptr) throw TideException(std::string(projecttext::NotAProjectBase) + NameText());
+  // The root class of the system library stays the one class of its library: the copy refers to it
+  // as the project's own classes do.
+  if (IsRootClass(*super)) {
+    if (const TOID root = project->FindRootClassOid(); OidIsAssigned(root)) {
+      Reference()->SetTarget(root);
+      return;
+    }
+  }
+  Owned<TideADOClass> copy = project->ImportClassAs(*super, asProjectClass_, prompter_);
+  Reference()->SetTarget(copy->Oid());
+}
+
+Owned<TideADOClass> TLibDevClass::ImportGlobalClass(TOID classRef, d_Database& from) {
+  Owned<d_Object> loaded = import_copy::LoadThrough(from, classRef);
+  auto* cls = dynamic_cast<TActiveDynObjectClass*>(loaded.get());
+  if (cls == nullptr) throw TideException(std::string(projecttext::BadClassGiven) + ": " + OidToStr(classRef));
+  if (OidIsAssigned(cls->Owner()->GetTarget())) return nullptr;
+  if (cls->Database() == Database()) return FetchSchemaAs<TideADOClass>(&Db(), cls->Oid());
+  TtqlBase* project = dynamic_cast<TtqlBase*>(&Db());
+  if (project == nullptr) throw TideException(std::string(projecttext::NotAProjectBase) + NameText());
+  return project->ImportClassAs(*cls, asProjectClass_, prompter_);
+}
+
+Owned<TideADOClass> TLibDevClass::ResolveUsedClass(TOID classRef, TActiveDynObjectClass& source) {
+  if (Owned<TideADOClass> global = ImportGlobalClass(classRef, source.Db())) return global;
+  // A local class: its path from the source class, found among the copy's local classes (its own
+  // and inherited ones), else among those of the classes enclosing the copy.
+  Owned<d_Object> loaded = import_copy::LoadThrough(source.Db(), classRef);
+  auto& local = static_cast<TActiveDynObjectClass&>(*loaded);
+  std::string path = local.NameText();
+  {
+    d_Database& base = local.Db();
+    std::set<TOID> met{local.Oid()};
+    TOID up = local.Owner()->GetTarget();
+    while (OidIsAssigned(up) && up != source.Oid() && &base == source.Database() && met.insert(up).second) {
+      Owned<TActiveDynObjectClass> enclosing = base.FetchOwnedAs<TActiveDynObjectClass>(up);
+      if (!enclosing) break;
+      path = enclosing->NameText() + "." + path;
+      up = enclosing->Owner()->GetTarget();
+    }
+    if (up != source.Oid()) path = local.NameText();
+  }
+  Owned<TideADOClass> self = FetchSchemaAs<TideADOClass>(&Db(), Oid());
+  if (Owned<TideADOClass> found = self->FindLocalClassByPath(path)) return found;
+  for (Owned<TtqADOClass>& enclosing : self->GetEnclosingClasses()) {
+    Owned<TideADOClass> e = FetchSchemaAs<TideADOClass>(&enclosing->Db(), enclosing->Oid());
+    if (Owned<TideADOClass> found = e->FindLocalClassByPath(local.NameText())) return found;
+  }
+  throw TideException(std::string(projecttext::BadClassGiven) + ": " + path);
+}
+
 // --- Variables ------------------------------------------------------------------------------------
 
-Owned<TVariable> TLibDevClass::CopyVariable(TVariable& source) {
+Owned<TVariable> TLibDevClass::CopyVariable(TVariable& source, bool withTypeDef) {
   d_Database& db = Db();
-  const ClassInfo* stored = db.ClassOfOid(source.Oid());
-  if (stored == nullptr || !stored->InheritsFrom(&TVariable::StaticClass())) db.RaiseErrorAt(tqberr::SchemaRecord, source.Oid());
+  d_Database& from = source.Db();
+  const ClassInfo* stored = from.ClassOfOid(source.Oid());
+  if (stored == nullptr || !stored->InheritsFrom(&TVariable::StaticClass())) from.RaiseErrorAt(tqberr::SchemaRecord, source.Oid());
   Owned<TVariable> copy = OwnedCast<TVariable>(Own(stored->New(&db)));
-  copy->SetNameText(source.NameText());
+  import_copy::CopyNamedFields(source, *copy);
   copy->SetX(source.X());
   copy->SetY(source.Y());
-  copy->SetAttribute(source.Attribute());
-  copy->SetKindCode(source.KindCode());
   copy->SetTypeCode(source.TypeCode());
-  if (OidIsAssigned(source.TypeDefOid())) {
-    Owned<d_Object> def = Own(db.DuplicateObject(source.TypeDefOid()));
-    if (!def) db.RaiseErrorAt(tqberr::SchemaRecord, source.TypeDefOid());
-    copy->SetTypeDefOid(def->Oid());
-  }
-  copy->Comment()->Lines() = source.Comment()->Lines();
+  if (withTypeDef && OidIsAssigned(source.TypeDefOid()))
+    copy->SetTypeDefOid(import_copy::CopyTypeDef(from, source.TypeDefOid(), db));
   copy->SetSide(source.Side());
   copy->SetDisp(source.Disp());
   if (auto* param = dynamic_cast<TFParam*>(&source)) static_cast<TFParam&>(*copy).SetMode(param->Mode());
   copy->Insert();
-  copies_[source.Oid()] = copy->Oid();
+  if (withTypeDef) CopySignalType(source, *copy);
   return copy;
 }
 
+void TLibDevClass::CopySignalType(TVariable& source, TVariable& copy) {
+  if (OidIsNull(source.TypeDefOid())) return;
+  TypeDefPtr theirs = TideVarProc::LoadTypeDef(&source.Db(), source.TypeDefOid());
+  if (!theirs || theirs->GetExpType() != signalET) return;
+  std::vector<TSParam*> params;
+  for (d_Object* m : theirs->Members())
+    if (auto* p = dynamic_cast<TSParam*>(m)) params.push_back(p);
+  if (params.empty()) return;
+  // The parameters are the copy's own: they name the copied signal.
+  TypeDefPtr own = TideVarProc::LoadTypeDef(&Db(), copy.TypeDefOid());
+  if (!own) Db().RaiseErrorAt(tqberr::SchemaRecord, copy.TypeDefOid());
+  for (TSParam* p : params) {
+    // A parameter that is a signal itself is no parameter a declaration makes (a damaged base).
+    if (TideVarProc::VarTypeToExpType(p->TypeCode()) == signalET) throw TideException(projecttext::BadSignalParam + p->NameText());
+    Owned<TVariable> param = CopyVariable(*p);
+    static_cast<TSParam&>(*param).Signal()->SetTarget(copy.Oid());
+    param->Update();
+    own->AddMember(param.release());
+  }
+  own->Update();
+}
+
 void TLibDevClass::CopyVariables(d_List* from, d_List* to) {
-  d_Database& db = Db();
+  d_Database& base = from->Db();
   for (TOID id : ElementIds(from)) {
     if (OidIsNull(id)) continue;
-    Owned<TVariable> source = OwnedCast<TVariable>(db.LoadOwned(id));
-    if (!source) db.RaiseErrorAt(tqberr::SchemaRecord, id);
+    Owned<TVariable> source = OwnedCast<TVariable>(base.LoadOwned(id));
+    if (!source) base.RaiseErrorAt(tqberr::SchemaRecord, id);
     to->Append(CopyVariable(*source).get());
   }
 }
 
-void TLibDevClass::CopyValues(TideADOClass& source, d_List* from, d_List* to) {
+void TLibDevClass::CopyValues(Run& run, d_List* from, d_List* to) {
   d_Database& db = Db();
-  TideClassVarProc sourceScope(source);
-  Owned<TtqADOClass> self = FetchSchemaAs<TideADOClass>(&db, Oid());
-  TideClassVarProc copyScope(std::move(self));
   const std::vector<TOID> targets = ElementIds(to);
   std::size_t i = 0;
   for (TOID id : ElementIds(from)) {
     if (OidIsNull(id)) continue;
     if (i >= targets.size()) break;
-    Owned<TVariable> original = FetchSchemaAs<TVariable>(&db, id);
+    Owned<TVariable> original = FetchSchemaAs<TVariable>(&run.from, id);
     Owned<TVariable> copy = FetchSchemaAs<TVariable>(&db, targets[i++]);
-    if (OidIsAssigned(original->InitOid())) {
-      Owned<TExpression> value = StoredExpression(&copyScope, db, TextIn(&sourceScope, db, original->InitOid()));
-      copy->SetInitOid(value->Oid());
-    }
+    copy->SetInitOid(import_copy::CopyExpression(&run.sourceScope, run.from, original->InitOid(), run.copyScope.get(), db));
     // A size given by an expression names the source's elements: it is read again in the copy.
-    if (OidIsAssigned(copy->TypeDefOid())) {
-      TypeDefPtr theirs = TideVarProc::LoadTypeDef(&db, original->TypeDefOid());
-      TypeDefPtr own = TideVarProc::LoadTypeDef(&db, copy->TypeDefOid());
-      if (theirs && own && HasSizeExpression(*theirs)) {
-        auto rebind = [&](std::int32_t theirCount, std::int32_t ownCount, auto set) {
-          if (theirCount >= 0) return;
-          Owned<TExpression> size =
-              StoredExpression(&copyScope, db, TextIn(&sourceScope, db, static_cast<TOID>(-theirCount)));
-          if (ownCount < 0) db.DeleteObjectById(static_cast<TOID>(-ownCount));
-          set(size.release());
-        };
-        rebind(theirs->Rows(), own->Rows(), [&](d_Object* e) { own->SetRowsExpr(e); });
-        rebind(theirs->Cols(), own->Cols(), [&](d_Object* e) { own->SetColsExpr(e); });
-        own->Update();
-      }
-    }
+    import_copy::RebindSizes(run.from, original->TypeDefOid(), &run.sourceScope, db, copy->TypeDefOid(),
+                             run.copyScope.get());
     copy->Update();
   }
 }
@@ -225,6 +292,7 @@ void TLibDevClass::CopyValues(TideADOClass& source, d_List* from, d_List* to) {
 
 void TLibDevClass::CopyFunctions(TideADOClass& source) {
   d_Database& db = Db();
+  d_Database& from = source.Db();
   struct Pending {
     Owned<TideAlgFunction> original;
     Owned<TideAlgFunction> copy;
@@ -233,7 +301,7 @@ void TLibDevClass::CopyFunctions(TideADOClass& source) {
   std::vector<Pending> pending;
   for (TOID id : ElementIds(source.Functions())) {
     if (OidIsNull(id)) continue;
-    Pending p{FetchSchemaAs<TideAlgFunction>(&db, id), MakeOwned<TideAlgFunction>(&db), {}};
+    Pending p{FetchSchemaAs<TideAlgFunction>(&from, id), MakeOwned<TideAlgFunction>(&db), {}};
     p.original->SetContext(&source, nullptr);
     p.copy->SetNameText(p.original->NameText());
     p.copy->SetKindCode(p.original->KindCode());
@@ -249,42 +317,52 @@ void TLibDevClass::CopyFunctions(TideADOClass& source) {
     pending.push_back(std::move(p));
   }
   // Every header before any body, so that a body may call a function declared after it.
-  for (bool body : {false, true}) {
-    for (Pending& p : pending) {
-      TStringArrayScaner scanner(kTextScanner);
-      scanner.SetSource(p.text);
-      TFunCompiler compiler(this, p.copy.get());
-      if (body)
-        compiler.ReadBody(scanner);
-      else
-        compiler.ReadDeclaration(scanner);
-    }
+  for (bool body : {false, true})
+    for (Pending& p : pending) import_copy::ReadFunctionText(*p.copy, this, p.text, nullptr, body);
+}
+
+// --- Local classes ---------------------------------------------------------------------------------
+
+void TLibDevClass::ImportLocalClasses(TideADOClass& source) {
+  d_Database& db = Db();
+  d_Database& from = source.Db();
+  for (TOID id : ElementIds(source.LocalClasses())) {
+    if (OidIsNull(id)) continue;
+    Owned<TideADOClass> local = FetchSchemaAs<TideADOClass>(&from, id);
+    if (IsInProgress(&from, id)) throw TideException(std::string(projecttext::ImportLoop) + local->NameText());
+    Owned<TLibDevClass> copy = MakeOwned<TLibDevClass>(&db);
+    copy->Owner()->SetTarget(Oid());
+    copy->SetAsProjectClass(asProjectClass_);
+    copy->SetPrompter(prompter_);
+    copy->Insert();
+    copy->Import(*local, false);
+    LocalClasses()->Append(copy.get());
   }
+  Update();
 }
 
 // --- Equations -------------------------------------------------------------------------------------
 
 void TLibDevClass::ImportEquations(TideADOClass& source) {
   d_Database& db = Db();
-  TEquationsSet& section = *Equations();
-  // The declared unknowns are the class's variables: each becomes its copy.
-  for (TOID id : ElementIds(source.Equations()->Unknowns())) {
-    if (OidIsNull(id)) continue;
-    const auto copy = copies_.find(id);
-    if (copy == copies_.end()) {
-      Owned<TNamedObject> named = OwnedCast<TNamedObject>(db.LoadOwned(id));
-      throw TideException(kUnknownCopy + (named ? named->NameText() : OidToStr(id)));
-    }
-    Owned<d_Object> variable = db.LoadOwned(copy->second);
-    section.Unknowns()->Append(variable.get());
+  d_Database& from = source.Db();
+  TideClassScopes scopes;
+  TideContinuous theirs(&from, source.Oid(), scopes);
+  // The declared unknowns by their names: each names the copy's variable (or instance port) now.
+  if (const std::string unknowns = theirs.GetUnknownsText(); !unknowns.empty()) {
+    TideContinuous own(&db, Oid(), scopes);
+    const TStrings lines{unknowns + ";"};
+    TStringArrayScaner scanner(kTextScanner);
+    scanner.SetSource(lines);
+    own.ParseUnknownList(scanner);
   }
 
-  TideClassScopes scopes;
+  TEquationsSet& section = *Equations();
   std::unique_ptr<TVarProcessor> sourceScope = scopes.MakeScope(source);
   std::unique_ptr<TVarProcessor> copyScope = scopes.MakeScope(*this);
   for (TOID id : ElementIds(source.Equations()->EquationList())) {
     if (OidIsNull(id)) continue;
-    Owned<TEquation> original = FetchSchemaAs<TEquation>(&db, id);
+    Owned<TEquation> original = FetchSchemaAs<TEquation>(&from, id);
     std::string text;
     {
       VarProcessorScope current(sourceScope.get());
@@ -305,14 +383,13 @@ void TLibDevClass::ImportEquations(TideADOClass& source) {
   }
   section.Update();
 
-  TideContinuous from(&db, source.Oid(), scopes);
-  TStrings initial = from.GetInitialText();
+  TStrings initial = theirs.GetInitialText();
   if (initial.empty()) return;
   for (std::string& line : initial) line += ";";
-  TideContinuous to(&db, Oid(), scopes);
+  TideContinuous own(&db, Oid(), scopes);
   TStringArrayScaner scanner(kTextScanner);
   scanner.SetSource(initial);
-  to.ParseInitialValues(scanner);
+  own.ParseInitialValues(scanner);
 }
 
 // --- The copy a class makes of itself ---------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <tq/model/element_ids.h>
 #include <tq/model/ide_var.h>
 #include <tq/model/instances.h>
+#include <tq/project/package_writer.h>
 #include <tq/model/prj_varproc.h>
 #include <tq/model/project.h>
 #include <tq/model/schema_database.h>
@@ -72,6 +73,11 @@ std::vector<TOID> ClassesUsedBy(TActiveDynObjectClass& cls) {
 TideBase::TideBase() = default;
 
 TideBase::~TideBase() = default;
+
+void TideBase::CloseBase(bool save) {
+  ClearRenamedSuperclass();
+  TtqlBase::CloseBase(save);
+}
 
 bool TideBase::CheckProject(TErrorList& items) {
   bool ok = true;

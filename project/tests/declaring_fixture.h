@@ -3,6 +3,7 @@
 // class so that later lines see the earlier ones (the parameters a size or a value names).
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <tq/base/strings_buffer.h>
@@ -17,10 +18,10 @@ namespace tq::testing {
 
 class DeclaringTest : public ProjectBaseTest {
  protected:
-  // Variables of the kind declared into cls, appended to the class's list of that kind.
+  // Variables of the kind declared into cls (of any base), appended to the class's list of that kind.
   std::vector<TOID> Declare(TideADOClass& cls, const ClassInfo& kind, const TStrings& lines) {
-    std::unique_ptr<TideVarProc>& scope = scopes[cls.Oid()];
-    if (!scope) scope = std::make_unique<TideVarProc>(db.get());
+    std::unique_ptr<TideVarProc>& scope = scopes[{cls.Database(), cls.Oid()}];
+    if (!scope) scope = std::make_unique<TideVarProc>(cls.Database());
     std::vector<TOID> ids;
     for (TVariable* v : TVarDefProc::ParseDeclarations(*scope, kind, lines)) {
       if (&kind == &TParameter::StaticClass()) cls.PL()->Append(v);
@@ -45,7 +46,8 @@ class DeclaringTest : public ProjectBaseTest {
   }
 
   LanguageScope language{"TQLKW", '"'};
-  std::map<TOID, std::unique_ptr<TideVarProc>> scopes;
+  // The scope of each class's declarations, by its base and id.
+  std::map<std::pair<const d_Database*, TOID>, std::unique_ptr<TideVarProc>> scopes;
 };
 
 }  // namespace tq::testing

@@ -174,8 +174,8 @@ TEST_F(ClassCheckTest, FindingsGatherUnderTheClassItem) {
          Owned<TideADOClass> c = AddClass("V");
          // A constant without value leaves the vector without a size.
          const TOID open = AddVar<TConstant>(*c, "open", [](auto& k) { return k.CL(); }, 2);
-         scopes[c->Oid()] = std::make_unique<TideVarProc>(db.get());
-         scopes[c->Oid()]->AddLocal(db->LoadObject(open));
+         scopes[{db.get(), c->Oid()}] = std::make_unique<TideVarProc>(db.get());
+         scopes[{db.get(), c->Oid()}]->AddLocal(db->LoadObject(open));
          Declare(*c, TState::StaticClass(), {"v : vector[open];"});
          return c->Oid();
        },

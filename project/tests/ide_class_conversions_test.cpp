@@ -513,11 +513,13 @@ TEST_F(ConversionTest, ALibraryCopyIsBoundToItsOwnElements) {
   EXPECT_TRUE(Passes(copy->Oid()));
   EXPECT_EQ(Equations(a->Oid()), text);
 
-  // What the copy cannot take yet is refused before anything is written.
+  // A hybrid class's copy takes its chart: nodes and transition of its own, the initial node among them.
   Owned<TideADOClass> hybrid = HybridWith("Hy", nullptr);
-  const RecordSnapshot records = SnapshotRecords(*db);
-  EXPECT_THROW(hybrid->MakeLibraryCopy(), TideException);
-  EXPECT_EQ(SnapshotRecords(*db), records);
+  Owned<TLibDevClass> chartCopy = hybrid->MakeLibraryCopy();
+  ASSERT_EQ(chartCopy->Chart()->NL()->Count(), 2);
+  ASSERT_EQ(chartCopy->Chart()->Transitions()->Count(), 1);
+  EXPECT_EQ(chartCopy->Chart()->InitialNode()->GetTarget(), chartCopy->Chart()->NL()->GetOIDAt(1));
+  EXPECT_FALSE(Listed(hybrid->Chart()->NL(), chartCopy->Chart()->NL()->GetOIDAt(1)));
 }
 
 // Chart services whose transitions cannot be made: a conversion fails after it has written most

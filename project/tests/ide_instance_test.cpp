@@ -19,16 +19,6 @@ namespace {
 
 class StructureTest : public DeclaringTest {
  protected:
-  TOID AddLink(TActiveDynObjectClass& owner, TOID instA, TOID portA, TOID instB, TOID portB) {
-    Owned<TLink> link = MakeOwned<TLink>(db.get());
-    link->InstanceA()->SetTarget(instA);
-    link->PortA()->SetTarget(portA);
-    link->InstanceB()->SetTarget(instB);
-    link->PortB()->SetTarget(portB);
-    link->Insert();
-    owner.Structure()->Links()->Append(link.get());
-    return link->Oid();
-  }
   // The check's item message for the link, or "passes".
   std::string CheckLink(TOID id) {
     Owned<TideLink> link = FetchSchemaAs<TideLink>(db.get(), id);

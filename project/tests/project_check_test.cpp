@@ -295,7 +295,7 @@ TEST_F(ProjectCheckTest, BothChecksOverAReopenedProjectFile) {
   AddFunction("function scale(in x: double) return double is begin return x * m; end scale;");
   Owned<TideADOClass> model = AddModel();
   Owned<TideADOClass> a = AddClass("A");
-  scopes[a->Oid()] = std::make_unique<TideClassVarProc>(*a);
+  scopes[{db.get(), a->Oid()}] = std::make_unique<TideClassVarProc>(*a);
   Declare(*a, TParameter::StaticClass(), {"p : double := m;"});
   Declare(*a, TState::StaticClass(), {"x : double := p;"});
   a->Update();
@@ -306,7 +306,7 @@ TEST_F(ProjectCheckTest, BothChecksOverAReopenedProjectFile) {
     ASSERT_EQ(section.CompileText({"x' = -x + scale(p);"}, message), -1) << message;
   }
   Owned<TideADOClass> b = AddClass("B");
-  scopes[b->Oid()] = std::make_unique<TideClassVarProc>(*b);
+  scopes[{db.get(), b->Oid()}] = std::make_unique<TideClassVarProc>(*b);
   Declare(*b, TParameter::StaticClass(), {"q : double := k;"});
   b->Update();
   TOID cb = NullOid;

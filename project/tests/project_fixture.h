@@ -96,6 +96,19 @@ class ProjectBaseTest : public ::testing::Test {
     owner.Structure()->Instances()->Append(inst.get());
     return inst->Oid();
   }
+  // A link of owner's structure (of any base) between the two ends; its id.
+  static TOID AddLink(TActiveDynObjectClass& owner, TOID instA, TOID portA, TOID instB, TOID portB,
+                      const std::string& name = "") {
+    Owned<TLink> link = MakeOwned<TLink>(owner.Database());
+    link->SetNameText(name);
+    link->InstanceA()->SetTarget(instA);
+    link->PortA()->SetTarget(portA);
+    link->InstanceB()->SetTarget(instB);
+    link->PortB()->SetTarget(portB);
+    link->Insert();
+    owner.Structure()->Links()->Append(link.get());
+    return link->Oid();
+  }
   std::vector<TOID> Ids(d_List* list) {
     std::vector<TOID> ids;
     for (std::int32_t p = 1; p <= list->Count(); ++p) ids.push_back(list->GetOIDAt(p));

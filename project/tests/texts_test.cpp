@@ -13,6 +13,32 @@ TEST(ProjectTexts, AreTheTextsShownBefore) {
       {projecttext::IllegalBufferCaption, "Illegal temporary buffer"},
       {projecttext::InitialCycle, "Начальные присваивания содержат цикл: "},
       {projecttext::BadClassGiven, "Неправильное указание класса"},
+      {projecttext::NoSuperclass, "Указанного суперкласса не существует"},
+      {projecttext::NoParameter, "Параметр отсутствует в определении класса"},
+      {projecttext::BadLink, "Неверная связь"},
+      {projecttext::AlreadyExists, " уже существует"},
+  });
+}
+
+TEST(ProjectTexts, AreTheBoxesAndFailuresOfTheImportsShownBefore) {
+  testing::ExpectTextsKept({
+      {projecttext::FailureCaption, "Ошибка"},
+      {projecttext::ClassPrefix, "Класс "},
+      {projecttext::AttentionCaption, "Внимание !"},
+      {projecttext::ImportFailed, " не импортирован: "},
+      {projecttext::ProjectPrefix, "Проект "},
+      {projecttext::NotWritable, " недоступен для записи"},
+      {projecttext::ExportQuestion, "Вы действительно хотите экспортировать компоненту данного проекта "},
+      {projecttext::ExportQuestionProject, " в проект "},
+      {projecttext::ConfirmCaption, "Подтвердите"},
+      {projecttext::ImportLoop, "Класс импортируется внутри самого себя: "},
+      {projecttext::ImportTooDeep, "Слишком глубокая вложенность импортируемых классов"},
+      {projecttext::NotAProjectBase, "Класс нельзя импортировать в базу, не являющуюся проектом: "},
+      {projecttext::BadSignalParam, "Неверный параметр сигнала: "},
+      {projecttext::NodeNotCopied, "Состояние перехода не найдено: "},
+      {projecttext::PackageImportCaption, "Импорт спецификаций из пакета "},
+      {projecttext::FunctionEditorCaption, "Алгоритмическая процедура или функция"},
+      {projecttext::FunctionHelpContext, "HELPID_DEFFUN"},
   });
 }
 

@@ -319,6 +319,12 @@ void TideContinuous::Compile(TStringArrayScaner& scanner) {
                                                          translatetext::DifferentiationsEnd);
 }
 
+void TideContinuous::ParseUnknownList(TStringArrayScaner& scanner) {
+  Work work(scopes_.MakeScope(Class()));
+  ParseUnknowns(scanner, work);
+  Section().Update();
+}
+
 void TideContinuous::ParseInitialValues(TStringArrayScaner& scanner) {
   Work work(scopes_.MakeScope(Class()));
   d_List& initials = *Section().Initials();

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <tq/base/switches.h>
 #include <tq/model/project_database.h>
@@ -19,8 +20,15 @@
 namespace tq {
 
 class ProgressSink;
+class TActiveDynObjectClass;
+class TConstant;
+class TideADOClass;
+class TideAlgFunction;
+class TideVarProc;
+class TNamedObject;
 class TtqbExtObj;
 class TtqADOClass;
+class UserNotice;
 
 // The message for a text that cannot name a new element: "\"<text>\" - это ключевое слово" for a
 // keyword of the current set (this wins), "\"<text>\" - это не идентификатор" for a text that is no
@@ -89,6 +97,67 @@ class TtqlBase : public TTQP {
   // The name of the project header; when empty, the base name (file name without extension, upper
   // case).
   std::string GetProjectName();
+
+  // --- Class import and export (class_import.cpp) ------------------------------------------------
+  // The class of this base that stands for cls, a class of any base: cls itself when it lies here.
+  // A name beginning with "$" asks for an ordinary project class (CL) of the plain name: one of that
+  // name already there is the answer, after the warning "Класс <name> уже существует" ("Внимание !").
+  // Any other name is a library class (CCL) under its qualified name (a plain name gets the project
+  // name of its base and "." in front): one of that name already in CCL is the answer. Otherwise a
+  // copy is made (TLibDevClass, the Imported byte set) with the global names of its texts qualified,
+  // inside a temporary level kept on success. A failed copy gives none, the base's records as they
+  // were, and its reason goes to the prompter as the error "Класс <name> не импортирован: <reason>"
+  // ("Ошибка"). The source class is never changed. Usable without any window: the prompter may be
+  // null.
+  Owned<TideADOClass> ImportClass(TActiveDynObjectClass* cls, UserNotice* prompter = nullptr);
+  // ImportClass for the imports a copy makes of the classes it builds on: a plain name becomes a
+  // project class when asProjectClass is on (as a "$" name would). Raises what the copy raises.
+  Owned<TideADOClass> ImportClassAs(TActiveDynObjectClass& cls, bool asProjectClass, UserNotice* prompter);
+  // Exports a class, constant or function of this project into the other project (opened by the
+  // caller as a project base): refused with the error "Проект <name> недоступен для записи" when it
+  // cannot be written; the question "Вы действительно хотите экспортировать компоненту данного
+  // проекта <component> в проект <name>?" ("Подтвердите"), No gives false (without a prompter
+  // nothing is shown and nothing asked). The other project is then
+  // written through a base of its own and saved; the caller's object is closed meanwhile and opened
+  // again on the same file read-only (in dependence mode) however the export ends. A failed copy
+  // raises, the other project unsaved. False for a component of any other kind.
+  bool ExportComponent(TNamedObject* component, TtqlBase& other, UserNotice* prompter);
+  // A copy of the class as an ordinary class of the other base (the Imported byte clear), the classes
+  // it builds on imported as project classes; refused with the error "Класс <base>.<name> уже
+  // существует" ("Ошибка") when the other's CL has one of that name. A failed copy raises, the other
+  // base as it was.
+  bool ExportClass(TActiveDynObjectClass* cls, TtqlBase& other, UserNotice* prompter);
+
+  // --- Package import (package_import.cpp) ---------------------------------------------------------
+  // Copies the global constants and functions of the package into CCL under the package's name
+  // ("<package>.<name>"), inside the caller's temporary level (kept on true): the earlier copies of
+  // that package's constants and functions leave CCL first; the headers of every constant and
+  // function are copied before any value or body, so that they may name each other. Progress:
+  // "Импорт спецификаций из пакета \"<package>\"", 2 x (constants + functions) steps. False on any
+  // failure (a value or body that does not read, a constant without a value); never raises.
+  bool ImportPackageSpecs(TtqlBase& package);
+  // The constants and functions of CCL named "<package>." and more leave the list (their records
+  // stay: texts may still name them).
+  void RemovePackageSpecs(std::string_view packageName);
+  // The first passes, one progress step per element: each copy appended to copies and to CCL.
+  void CopyPackageConstants(TtqlBase& package, std::vector<TOID>& copies, TideVarProc& scope);
+  void CopyPackageFunctions(TtqlBase& package, std::vector<TOID>& copies, TideVarProc& scope);
+  // The second passes, one progress step per element; after the first false the rest are passed over.
+  bool CopyPackageConstantValues(TtqlBase& package, const std::vector<TOID>& copies, TideVarProc& scope);
+  bool CompilePackageFunctions(TtqlBase& package, const std::vector<TOID>& copies, TideVarProc& scope);
+  // A new constant of this base with the constant's name, coordinates, attribute, kind letters, type
+  // code, type definition and comment, appended to target and added to the scope's names; its id.
+  TOID CopyConstant(TConstant& constant, TideVarProc& scope, d_List* target);
+  // The source's initial value read again into the copy in the scope (its sizes too); false when the
+  // source has none. Raises the parser's message.
+  bool CopyConstantValue(TConstant& source, TOID copy, TideVarProc& scope);
+  // A new function of this base from the function's source text, its header read in the scope, appended
+  // to target and added to the scope's functions; its id. A function never compiled stays such a
+  // function of the same name. Raises the compiler's message.
+  TOID CopyFunctionHeader(TideAlgFunction& function, TideVarProc& scope, d_List* target);
+  // The whole text of the source read into the copy in the scope; true (a never-compiled function
+  // has nothing to read). Raises the compiler's message.
+  bool CopyFunctionBody(TideAlgFunction& source, TOID copy, TideVarProc& scope);
 
   // --- Progress of a long operation ---------------------------------------------------------------
   // The step count becomes 0; the installed progress display (ProgressDisplaySwitch), when there is

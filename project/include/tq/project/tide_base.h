@@ -19,6 +19,10 @@ class TideBase : public TtqlBase {
   TideBase();
   ~TideBase() override;
 
+  // The inherited close; a renamed superclass waiting for the next package text goes with the
+  // project (package_writer.h).
+  void CloseBase(bool save) override;
+
   // The whole-project check, with the project scope current throughout, naming each part in the
   // review window as it is reached:
   //   "global constants": the cycle search among the constants' initial values first: a cycle gives

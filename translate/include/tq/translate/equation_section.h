@@ -131,6 +131,10 @@ class TideContinuous {
   std::int32_t CompileText(const TStrings& lines, std::string& message);
   // The compile proper, on a loaded section (raises on error; the caller drops the level).
   void Compile(TStringArrayScaner& scanner);
+  // Reads a list of declared unknowns (names, or compound names of instance ports, "," between them
+  // and ";" after the last) into the section's unknown list: what the class copy reads again in
+  // the copy. An unknown listed already adds nothing. Raises as the compile does.
+  void ParseUnknownList(TStringArrayScaner& scanner);
   // Reads initial-value lines (a derivative, "=", an expression, ";") and appends each as a stored
   // equation to the section's initial list (raises on error; the caller keeps the level).
   void ParseInitialValues(TStringArrayScaner& scanner);
