@@ -10,6 +10,7 @@
 #include <tq/lang/op_result.h>
 #include <tq/lang/varprocessor.h>
 #include <tq/lang/varref.h>
+#include <tq/model/chart.h>
 #include <tq/model/class_records.h>
 #include <tq/model/instances.h>
 #include <tq/model/model_class.h>
@@ -158,8 +159,15 @@ struct CurrentScope {
   explicit CurrentScope(std::unique_ptr<TVarProcessor> s) : scope(std::move(s)), in(scope.get()) {}
 };
 
-Side Translated(TExpression* e, ClassSystem& system) {
-  ExprTranslator tr(NameOf);
+// An expression of the class; in an equation, the conditions of its conditional expressions are
+// located (their relations change only at events).
+Side Translated(TExpression* e, ClassSystem& system, bool equation = false) {
+  TranslateContext context;
+  if (equation) {
+    context.relations = &system.relations;
+    context.locateConditions = true;
+  }
+  ExprTranslator tr(NameOf, context);
   Side s = tr.Translate(e);
   system.temps.Merge(tr.UsedTemps());
   return s;
@@ -214,8 +222,8 @@ void TranslateEquations(TtqEquationsSet& set, ClassSystem& system) {
       system.equations.push_back(std::move(t));
       continue;
     }
-    t.left = Translated(eq->Left(), system);
-    t.right = Translated(eq->Right(), system);
+    t.left = Translated(eq->Left(), system, true);
+    t.right = Translated(eq->Right(), system, true);
     if (IsWholeRefTo(eq->Left(), t.unknown) && !Mentions(eq->Right(), t.unknown)) {
       t.explicitSide = EquationTemplate::Explicit::Right;
     } else if (IsWholeRefTo(eq->Right(), t.unknown) && !Mentions(eq->Left(), t.unknown)) {
@@ -245,11 +253,27 @@ Ref NameOf(TAnyVarRef* ref) {
   switch (ref->NodeKind()) {
     case nkQuaVar: {
       auto* q = static_cast<TQuaVar*>(ref);
-      if (dynamic_cast<TDevInst*>(q->Owner()) == nullptr || dynamic_cast<TVariable*>(q->Member()) == nullptr)
+      d_Object* owner = q->Owner();
+      if (dynamic_cast<TVariable*>(q->Member()) == nullptr || owner == nullptr)
         Refuse(msg::UnsupportedConstruct, {"составное имя", ref->AsText()});
-      r.kind = Ref::Kind::InstancePort;
-      r.instance = q->Owner()->Oid();
       r.variable = q->Member()->Oid();
+      if (dynamic_cast<TDevInst*>(owner) != nullptr) {
+        // a port of an instance of the structure
+        r.kind = Ref::Kind::InstancePort;
+        r.instance = owner->Oid();
+      } else if (dynamic_cast<TBChartNode*>(owner) != nullptr) {
+        // "S.x": a variable of the activity of state S
+        r.kind = Ref::Kind::StateVar;
+        r.instance = owner->Oid();
+      } else if (auto* signal = dynamic_cast<TQuaVar*>(owner)) {
+        // "a.s.p", "S.s.p": a parameter of a signal named by its owner
+        const Ref of = NameOf(signal);
+        r.kind = of.kind;
+        r.instance = of.instance;
+      } else if (dynamic_cast<TVariable*>(owner) == nullptr) {
+        Refuse(msg::UnsupportedConstruct, {"составное имя", ref->AsText()});
+      }
+      // "s.p": a parameter of the class's own signal s is a variable of the node
       return r;
     }
     case nkVarRef:
@@ -314,6 +338,7 @@ std::unique_ptr<ClassSystem> BuildClassSystem(d_Database* db, TOID classId, ICla
     Owned<TExpression> init = TExpression::LoadOwned(db, v->InitOid());
     if (init) system->initValues[v->Oid()] = Translated(init.get(), *system);
   }
+  if (model->IsHybrid()) AddChartTexts(db, *model, *system);
   // The actual values the class gives its instances, read in the class's scope.
   for (Owned<TDevInst>& inst : model->GetInstances(0)) {
     std::vector<ValueTemplate>& list = system->actuals[inst->Oid()];

@@ -14,10 +14,12 @@
 #include <tq/base/oid.h>
 #include <tq/gen/code.h>
 
+#include "chart_model.h"
 #include "pascal_expr.h"
 
 namespace tq {
 class d_Database;
+class TtqADOClass;
 class IClassScopes;
 class TExpression;
 class TVarProcessor;
@@ -51,6 +53,30 @@ struct ValueTemplate {
   Side value;
 };
 
+// A statement list as Pascal, and the loop variables its procedure declares.
+struct StatementsTemplate {
+  Code code;
+  std::vector<std::string> loopVars;
+  bool Empty() const { return code.Empty(); }
+};
+
+// The texts of a hybrid class's effective chart, translated in its chart scope: per node its entry
+// and exit actions, per transition its guard (or, leaving a probabilistic branch point, its
+// probability), WHEN condition, AFTER delay, signal and actions.
+struct ChartTexts {
+  ChartModel model;
+  struct Node {
+    StatementsTemplate entry, exit;
+  };
+  struct Transition {
+    std::optional<Side> guard, probability, when, after;
+    std::optional<Ref> signal;
+    StatementsTemplate actions;
+  };
+  std::vector<Node> nodes;
+  std::vector<Transition> transitions;
+};
+
 struct ClassSystem {
   TOID id = NullOid;
   std::string name;
@@ -60,8 +86,14 @@ struct ClassSystem {
   // The class's initial values of variables (by variable) and of derivatives (the initial section).
   std::map<TOID, Side> initValues;
   std::map<std::pair<TOID, std::int32_t>, Side> initialDerivatives;
-  // Actual values of the instances of the class's structure, by instance.
+  // Actual values of the instances of the class's structure and of the activities of its chart's
+  // states (read in the chart scope), by instance or activity.
   std::map<TOID, std::vector<ValueTemplate>> actuals;
+  // The relations its texts locate (conditions of conditional expressions in equations, WHEN
+  // conditions and level guards of the chart), numbered as their holes say.
+  std::vector<RelationTemplate> relations;
+  // A hybrid class with a chart: its texts.
+  std::unique_ptr<ChartTexts> chart;
   Temps temps;
 };
 
@@ -80,5 +112,9 @@ std::unique_ptr<ClassSystem> BuildClassSystem(d_Database* db, TOID classId, ICla
 // One expression stored at id translated under the scope (made current meanwhile); temporaries and
 // functions used are added to the system's.
 Side TranslateStored(d_Database* db, TOID id, TVarProcessor* scope, ClassSystem& system);
+
+// The chart texts of a hybrid class (its effective chart), translated under its chart scope; its
+// activities' actual values into the system's actuals. Raises GenError.
+void AddChartTexts(d_Database* db, TtqADOClass& cls, ClassSystem& system);
 
 }  // namespace tq::gen

@@ -94,6 +94,10 @@ std::string Assignment(const Filler& fill, const FlatModel& model, int var, cons
 }  // namespace
 
 std::vector<OutputFile> EmitPascal(const Flattener& flat, const FlatModel& model, const EmitOptions& options) {
+  // The chart engine's tables are not written yet: a model with a behaviour chart is refused rather
+  // than simulated without its discrete behaviour.
+  if (!model.charts.empty())
+    Refuse(msg::UnsupportedConstruct, {"карта поведения", flat.SystemOf(model.charts.front().node).name});
   FunctionUnit functions(flat.Db(), flat, model);
   Filler fill(flat, model, &functions);
   const std::string header = std::string("\n{$mode objfpc}{$H+}") + (options.checked ? "{$R+}{$Q+}" : "") + "\n";
@@ -128,7 +132,7 @@ std::vector<OutputFile> EmitPascal(const Flattener& flat, const FlatModel& model
     std::string names;
     for (int u : b.unknowns) names += (names.empty() ? "" : ", ") + model.vars[u].name;
     if (b.form == BlockForm::Explicit) {
-      const FlatEquation& e = model.equations[b.equations[0]];
+      const FlatEquation& e = model.equations[b.definitions[0][0]];
       const EquationTemplate& t = flat.TemplateOf(e);
       const Side& value = t.ExplicitValue();
       evaluate.push_back("  " + Commented(model.nodes[e.node].Display() + ": " + e.text) + "\n" +
@@ -138,7 +142,7 @@ std::vector<OutputFile> EmitPascal(const Flattener& flat, const FlatModel& model
     }
     const int index = static_cast<int>(solved.size());
     if (b.form == BlockForm::Affine) {
-      const FlatEquation& e = model.equations[b.equations[0]];
+      const FlatEquation& e = model.equations[b.definitions[0][0]];
       const EquationTemplate& t = flat.TemplateOf(e);
       solved.push_back({0, "nil", {}, names});
       evaluate.push_back("  " + Commented(model.nodes[e.node].Display() + ": " + e.text) + "\n  " + fill.Slot(e.unknown) +
@@ -157,7 +161,7 @@ std::vector<OutputFile> EmitPascal(const Flattener& flat, const FlatModel& model
       }
     }
     std::int32_t f = 0;
-    for (int k : b.equations) {
+    for (int k : b.Equations()) {
       const FlatEquation& e = model.equations[k];
       const EquationTemplate& t = flat.TemplateOf(e);
       body += "  " + Commented(model.nodes[e.node].Display() + ": " + e.text) + "\n";
@@ -199,13 +203,13 @@ std::vector<OutputFile> EmitPascal(const Flattener& flat, const FlatModel& model
   auto count = [](std::size_t n) { return std::to_string(n == 0 ? 0 : n - 1); };
   d << "const\n  VarCount = " << model.vars.size() << ";\n  VarTable: array[0.." << count(model.vars.size())
     << "] of TVarDesc = (\n";
-  if (model.vars.empty()) d << "    (Name: ''; Kind: 0; Slot: 0; Rows: 0; Cols: 0; Role: 0; Column: False)";
+  if (model.vars.empty()) d << "    (Name: ''; Kind: 0; Slot: 0; Rows: 0; Cols: 0; Role: 0; Column: False; Act: -1)";
   for (std::size_t k = 0; k < model.vars.size(); ++k) {
     const FlatVar& v = model.vars[k];
     const bool column = v.node >= 0 && v.order == 0 && (v.declared == 'S' || v.declared == 'O') && v.kind != SlotKind::Str;
     d << (k ? ",\n" : "") << "    (Name: " << Quoted(v.name) << "; Kind: " << static_cast<int>(v.kind)
       << "; Slot: " << v.slot << "; Rows: " << v.rows << "; Cols: " << v.cols << "; Role: " << static_cast<int>(v.role)
-      << "; Column: " << (column ? "True" : "False") << ")";
+      << "; Column: " << (column ? "True" : "False") << "; Act: " << v.act << ")";
   }
   std::size_t stateCount = 0;
   for (int s : model.states) stateCount += static_cast<std::size_t>(model.vars[s].Size());
@@ -293,7 +297,7 @@ std::string Listing(const Flattener& flat, const FlatModel& model) {
     o << ":";
     for (int u : b.unknowns) o << " " << model.vars[u].name;
     o << "\n";
-    for (int e : b.equations)
+    for (int e : b.Equations())
       o << "      " << model.nodes[model.equations[e].node].Display() << ": " << model.equations[e].text << "\n";
   }
   if (!flat.Warnings().empty()) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <tq/lang/op_result.h>
+
 #include "flatten.h"
 #include "functions.h"
 #include "gen_error.h"
@@ -66,6 +68,14 @@ std::string Filler::One(int node, const Ref& r, const std::map<TOID, std::string
     case Ref::Kind::Function:
       if (functions_ == nullptr) Refuse(msg::Internal, {"вызов функции вне модели"});
       return functions_->NameOf(r.variable, node);
+    case Ref::Kind::Time: return "SimTime";
+    case Ref::Kind::LocalTime:
+      if (r.row != 0) Refuse(msg::UnsupportedFunction, {"LOCALTIME"});
+      return "(SimTime - SimStart)";
+    case Ref::Kind::Relation: return RelationCode(node, r, locals);
+    case Ref::Kind::Delay: Refuse(msg::UnsupportedFunction, {"DELAY"});
+    case Ref::Kind::Finalized: Refuse(msg::UnsupportedFunction, {"FINALIZED"});
+    case Ref::Kind::Route: Refuse(msg::UnsupportedConstruct, {"SEND", "сигнал вне карты поведения"});
     default: break;
   }
   if (locals != nullptr && r.kind == Ref::Kind::Variable && r.order == 0)
@@ -80,6 +90,7 @@ std::string Filler::One(int node, const Ref& r, const std::map<TOID, std::string
     case Ref::Part::Base: return std::to_string(v.slot);
     case Ref::Part::Rows: return std::to_string(v.rows);
     case Ref::Part::Cols: return std::to_string(v.cols);
+    case Ref::Part::Input: Refuse(msg::UnsupportedFunction, {"INPUTVAR"});
     case Ref::Part::Slot: break;
   }
   if (r.row == 0) {
@@ -93,6 +104,24 @@ std::string Filler::One(int node, const Ref& r, const std::map<TOID, std::string
     Refuse(msg::UnsupportedConstruct, {"индекс", model_.vars[var].name + index});
   return std::string(ArrayOf(v.kind)) + "[" + std::to_string(v.slot + (r.row - 1) + (column - 1) * v.rows) + "] {" +
          model_.vars[var].name + index + "}";
+}
+
+// The relation worked out from the current values (until the run locates its crossings as events).
+std::string Filler::RelationCode(int node, const Ref& r, const std::map<TOID, std::string>* locals) const {
+  const std::vector<RelationTemplate>& relations = flat_.SystemOf(node).relations;
+  if (r.row < 0 || r.row >= static_cast<std::int32_t>(relations.size())) Refuse(msg::Internal, {"отношение без номера"});
+  const RelationTemplate& t = relations[static_cast<std::size_t>(r.row)];
+  const char* op = " = ";
+  switch (t.op) {
+    case op::Less: op = " < "; break;
+    case op::Greater: op = " > "; break;
+    case op::LessEq: op = " <= "; break;
+    case op::GreaterEq: op = " >= "; break;
+    case op::NotEqual: op = " <> "; break;
+    default: break;
+  }
+  auto side = [&](const Code& c) { return c.Fill([&](const Ref& h) { return One(node, h, locals); }); };
+  return "(" + side(t.left.value) + op + side(t.right.value) + ")";
 }
 
 }  // namespace tq::gen

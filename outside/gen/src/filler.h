@@ -1,8 +1,14 @@
 #pragma once
 // The holes of the generated code filled for one node: a variable's slot (its name as a comment), a
-// variable's first slot and sizes as numbers, a temporary's name, a user function's Pascal name.
+// variable's first slot and sizes as numbers, a temporary's name, a user function's Pascal name, the
+// built-in names, and what the runtime keeps for the model (the stored value of a relation whose
+// operands are continuous, the delay line of a variable, the route of a signal, a signal's presence).
+// Those are numbered as the code that needs them is filled.
 #include <map>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <tq/gen/code.h>
 #include <tq/gen/flat_model.h>
@@ -13,6 +19,7 @@ namespace tq::gen {
 
 class Flattener;
 class FunctionUnit;
+struct Warning;
 
 // The slot array of a kind ("R", "Iv", "Bv", "Sv").
 const char* ArrayOf(SlotKind k);
@@ -23,11 +30,30 @@ std::string Quoted(const std::string& s);
 // "var" and one line per temporary ("  tr0: Double;"), or nothing.
 std::string TempDeclarations(const Temps& temps);
 
+// What the filled code asks the runtime to keep, in the order it was asked for.
+struct RuntimeTables {
+  struct Crossing {
+    int node;
+    const RelationTemplate* relation;
+  };
+  std::vector<Crossing> crossings;
+  std::map<std::pair<int, const RelationTemplate*>, int> crossingOf;
+  // The delayed variables (representatives), by their line.
+  std::vector<int> delays;
+  std::map<int, int> delayOf;
+  // Per route, the signals (by number) a SEND delivers to.
+  std::vector<std::vector<int>> routes;
+  std::map<std::vector<int>, int> routeOf;
+  // Where warnings of the filling go (a real equality that makes no event), once per relation.
+  std::vector<Warning>* warnings = nullptr;
+  std::set<std::pair<int, const RelationTemplate*>> warned;
+};
+
 class Filler {
  public:
   // functions may be null: a hole naming a function is then refused.
-  Filler(const Flattener& flat, const FlatModel& model, FunctionUnit* functions)
-      : flat_(flat), model_(model), functions_(functions) {}
+  Filler(const Flattener& flat, const FlatModel& model, FunctionUnit* functions, RuntimeTables* tables = nullptr)
+      : flat_(flat), model_(model), functions_(functions), tables_(tables) {}
 
   // The slot of the variable (of its representative), the variable's name as a comment.
   std::string Slot(int var, std::int32_t offset = 0) const;
@@ -37,10 +63,12 @@ class Filler {
 
  private:
   std::string One(int node, const Ref& r, const std::map<TOID, std::string>* locals) const;
+  std::string RelationCode(int node, const Ref& r, const std::map<TOID, std::string>* locals) const;
 
   const Flattener& flat_;
   const FlatModel& model_;
   FunctionUnit* functions_;
+  RuntimeTables* tables_;
 };
 
 }  // namespace tq::gen

@@ -23,12 +23,8 @@
 
 namespace tq::gen {
 
-namespace {
-
-constexpr std::size_t kMaxChain = 64;
-
-// The class and its ancestors in the same base, the most distant first.
-std::vector<Owned<TtqADOClass>> Chain(d_Database* db, TOID classId) {
+std::vector<Owned<TtqADOClass>> ClassChain(d_Database* db, TOID classId) {
+  constexpr std::size_t kMaxChain = 64;
   std::vector<Owned<TtqADOClass>> chain;
   std::set<TOID> seen;
   Owned<TtqADOClass> c = FetchSchemaAs<TtqADOClass>(db, classId);
@@ -41,6 +37,8 @@ std::vector<Owned<TtqADOClass>> Chain(d_Database* db, TOID classId) {
   std::reverse(chain.begin(), chain.end());
   return chain;
 }
+
+namespace {
 
 struct TypeOfVar {
   SlotKind kind = SlotKind::Real;
@@ -113,8 +111,51 @@ int Flattener::FindVar(int node, TOID variable, std::int32_t order) const {
   return it == map.end() ? -1 : it->second;
 }
 
+int Flattener::ActivityNode(int n, int state) const {
+  if (n < 0) return -1;
+  auto it = activityNodes_[n].find(state);
+  return it == activityNodes_[n].end() ? -1 : it->second;
+}
+
+int Flattener::StateOf(int n, TOID chartNode) const {
+  if (n < 0 || model_.nodes[n].chart < 0) return -1;
+  const ChartModel& m = ChartOf(model_.nodes[n].chart).model;
+  auto it = m.nodeOf.find(chartNode);
+  return it == m.nodeOf.end() ? -1 : it->second;
+}
+
+const std::vector<int>& Flattener::SignalTargets(int var) const {
+  static const std::vector<int> none;
+  auto it = signalTargets_.find(var);
+  return it == signalTargets_.end() ? none : it->second;
+}
+
+bool Flattener::Exclusive(int a, int b) const {
+  // the activities each lies in, innermost first
+  auto chainOf = [&](int g) {
+    std::vector<int> out;
+    for (int k = 0; g >= 0 && k < 1000; ++k) {
+      out.push_back(g);
+      g = model_.charts[model_.activities[g].chart].holder;
+    }
+    return out;
+  };
+  for (int x : chainOf(a))
+    for (int y : chainOf(b))
+      if (model_.activities[x].chart == model_.activities[y].chart && model_.activities[x].state != model_.activities[y].state)
+        return true;
+  return false;
+}
+
 int Flattener::Resolve(int node, const Ref& ref) const {
-  if (ref.kind == Ref::Kind::InstancePort && node >= 0) {
+  if (ref.kind == Ref::Kind::StateVar) {
+    // A variable of the activity of a state of the node's chart (or of an enclosing node's).
+    for (int n = node; n >= 0; n = model_.nodes[n].enclosing) {
+      const int state = StateOf(n, ref.instance);
+      if (state < 0) continue;
+      if (int v = FindVar(ActivityNode(n, state), ref.variable, ref.order); v >= 0) return v;
+    }
+  } else if (ref.kind == Ref::Kind::InstancePort && node >= 0) {
     auto it = childOf_[node].find(ref.instance);
     const int v = it == childOf_[node].end() ? -1 : FindVar(it->second, ref.variable, ref.order);
     if (v >= 0) return v;
@@ -168,6 +209,7 @@ void Flattener::BuildTree() {
     std::string path;
     TOID classId, instance;
     std::vector<TOID> aliases;  // the overridden instances this one stands for
+    int chart = -1, state = -1;  // the activity of a chart state: its chart instance and state
   };
   std::vector<Pending> work{{-1, "", modelClass, root.Oid(), {}}};
   while (!work.empty()) {
@@ -181,9 +223,16 @@ void Flattener::BuildTree() {
     node.parent = p.parent;
     node.classId = p.classId;
     node.instance = p.instance;
+    node.guard = p.parent >= 0 ? model_.nodes[p.parent].guard : -1;
+    if (p.chart >= 0) {
+      node.activity = node.guard = static_cast<int>(model_.activities.size());
+      model_.activities.push_back({n, p.chart, p.state});
+      activityNodes_[p.parent][p.state] = n;
+    }
     model_.nodes.push_back(node);
     varOf_.emplace_back();
     childOf_.emplace_back();
+    activityNodes_.emplace_back();
     if (p.parent >= 0) {
       model_.nodes[p.parent].children.push_back(n);
       childOf_[p.parent][p.instance] = n;
@@ -225,15 +274,30 @@ void Flattener::BuildTree() {
         if (found < 0) Refuse(msg::LocalClassOutside, {shape->name});
         model_.nodes[n].enclosing = found;
       }
-      if (shape->chart) Refuse(msg::UnsupportedConstruct, {"карта поведения", shape->name});
-      System(p.classId, Located(n));
+      const ClassSystem& system = System(p.classId, Located(n));
       model_.nodes[n].system = systemOf_[p.classId];
-      // The children, the first instance first.
+      const std::string prefix = p.path.empty() ? "" : p.path + ".";
+      // The children, the first instance first; then the activities of the chart's states.
       for (const Shape::Child& child : shape->children) {
-        Pending c{n, (p.path.empty() ? "" : p.path + ".") + child.name, child.cls, child.instance, {}};
+        Pending c{n, prefix + child.name, child.cls, child.instance, {}};
         if (OidIsAssigned(child.overridden)) c.aliases.push_back(child.overridden);
         if (ShapeOf(c.classId) == nullptr) Refuse(msg::ClassNotFound, {"экземпляра " + child.name});
         children.push_back(std::move(c));
+      }
+      if (system.chart) {
+        const int chart = static_cast<int>(model_.charts.size());
+        model_.charts.push_back({n, model_.nodes[n].guard, model_.nodes[n].system});
+        model_.nodes[n].chart = chart;
+        const ChartModel& m = system.chart->model;
+        for (int k = 0; k < static_cast<int>(m.nodes.size()); ++k) {
+          const ChartNodeModel& state = m.nodes[k];
+          if (OidIsNull(state.activity)) continue;
+          Owned<TActiveDynObject> activity = Fetch<TActiveDynObject>(&db_, state.activity);
+          const TOID cls = activity ? activity->ClassRef()->GetTarget() : NullOid;
+          if (OidIsNull(cls)) continue;
+          if (ShapeOf(cls) == nullptr) Refuse(msg::ClassNotFound, {"деятельности состояния " + state.name});
+          children.push_back({n, prefix + state.name, cls, state.activity, {}, chart, k});
+        }
       }
     });
     for (auto it = children.rbegin(); it != children.rend(); ++it) work.push_back(std::move(*it));
@@ -248,7 +312,6 @@ const Flattener::Shape* Flattener::ShapeOf(TOID classId) {
   shape = std::make_unique<Shape>();
   shape->name = cls->NameText();
   shape->enclosing = cls->Owner()->GetTarget();
-  shape->chart = cls->IsHybrid() && cls->Chart()->NL()->Count() > 0;
   std::vector<Owned<TDevInst>> instances = cls->GetInstances(0);
   std::set<TOID> overridden;
   for (Owned<TDevInst>& inst : instances)
@@ -263,7 +326,7 @@ const Flattener::Shape* Flattener::ShapeOf(TOID classId) {
     if (Owned<TItfInst> p = Fetch<TItfInst>(&db_, port)) return p->ClassPort()->GetTarget();
     return port;
   };
-  for (Owned<TtqADOClass>& c : Chain(&db_, classId)) {
+  for (Owned<TtqADOClass>& c : ClassChain(&db_, classId)) {
     const std::pair<d_List*, char> lists[] = {{c->PL(), 'P'}, {c->CL(), 'C'}, {c->IL(), 'I'}, {c->OL(), 'O'}, {c->SL(), 'S'}};
     for (const auto& [list, letter] : lists)
       for (TOID id : ElementIds(list)) {
@@ -329,7 +392,6 @@ void Flattener::AddVariables(int n) {
   AtNode(n, [&] {
     for (const Shape::Var& v : ShapeOf(node.classId)->vars) {
       const TypeOfVar t = TypeOf(v.typeCode, prefix + v.name);
-      if (t.skip) continue;
       FlatVar fv;
       fv.name = prefix + v.name;
       fv.node = n;
@@ -337,8 +399,35 @@ void Flattener::AddVariables(int n) {
       fv.declared = v.letter;
       fv.kind = t.kind;
       fv.array = t.array;
+      fv.act = node.guard;
       if (t.array) sizeOf(v, fv.rows, fv.cols);
-      varOf_[n][{v.id, 0}] = NewVar(std::move(fv));
+      if (!t.skip) {
+        varOf_[n][{v.id, 0}] = NewVar(std::move(fv));
+        continue;
+      }
+      // A signal: no slots of its own (its presence is the runtime's); a variable per parameter.
+      fv.signal = true;
+      fv.rows = fv.cols = 0;
+      fv.signalIndex = static_cast<int>(model_.signals.size());
+      const int signal = NewVar(fv);
+      model_.signals.push_back(signal);
+      varOf_[n][{v.id, 0}] = signal;
+      TypeDefPtr def = TideVarProc::LoadTypeDef(&db_, v.typeDef);
+      if (!def) continue;
+      for (d_Object* member : def->Members()) {
+        auto* param = dynamic_cast<TSParam*>(member);
+        if (param == nullptr) continue;
+        const TypeOfVar pt = TypeOf(param->TypeCode(), fv.name + "." + param->NameText());
+        if (pt.array || pt.skip) Refuse(msg::UnsupportedConstruct, {"параметр сигнала", fv.name + "." + param->NameText()});
+        FlatVar pv;
+        pv.name = fv.name + "." + param->NameText();
+        pv.node = n;
+        pv.variable = param->Oid();
+        pv.kind = pt.kind;
+        pv.act = node.guard;
+        pv.signalOf = signal;
+        varOf_[n][{param->Oid(), 0}] = NewVar(std::move(pv));
+      }
     }
     // The derivatives the class's system uses: of its own variables here, of an enclosing class's in
     // that class's node.
@@ -385,6 +474,13 @@ void Flattener::AddLinks(int n) {
       const int from = da ? a : b, to = da ? b : a;
       const FlatVar& fv = model_.vars[from];
       const FlatVar& tv = model_.vars[to];
+      if (fv.signal || tv.signal) {
+        // Signals travel along their links when they are sent; their parameters are their own.
+        if (!fv.signal || !tv.signal)
+          Refuse(msg::UnsupportedConstruct, {"связь " + link.name, "концы разных типов " + fv.name + " и " + tv.name});
+        signalTargets_[from].push_back(to);
+        continue;
+      }
       if (fv.kind != tv.kind || fv.rows != tv.rows || fv.cols != tv.cols)
         Refuse(msg::UnsupportedConstruct, {"связь " + link.name, "концы разных типов " + fv.name + " и " + tv.name});
       const std::string text = "связь " + link.name + " (" + fv.name + " -> " + tv.name + ")";
@@ -415,6 +511,7 @@ void Flattener::AddEquations(int n) {
       fe.equation = static_cast<int>(k);
       fe.unknown = u;
       fe.text = t.text;
+      fe.guard = model_.nodes[n].guard;
       std::vector<Ref> refs;
       CollectRefs(t.left, refs);
       CollectRefs(t.right, refs);
@@ -452,11 +549,15 @@ void Flattener::Resolve() {
     const int u = rep(e.unknown);
     AtNode(e.node, [&] {
       if (u != e.unknown) Refuse(msg::DefinedTwice, {vars[e.unknown].name, linkedBy_[e.unknown], describe(k)});
-      if (vars[u].definedBy >= 0) Refuse(msg::DefinedTwice, {vars[u].name, describe(vars[u].definedBy), describe(k)});
+      // Definitions of one variable by the activities of different states of one chart take turns.
+      for (int other : vars[u].definitions)
+        if (!Exclusive(model_.equations[other].guard, e.guard))
+          Refuse(msg::DefinedTwice, {vars[u].name, describe(other), describe(k)});
       if (vars[u].derivative >= 0)
         Refuse(msg::DefinedTwice, {vars[u].name, "уравнение " + vars[vars[u].derivative].name, describe(k)});
     });
-    vars[u].definedBy = k;
+    if (vars[u].definedBy < 0) vars[u].definedBy = k;
+    vars[u].definitions.push_back(k);
     e.unknown = u;
     std::vector<int> reads;
     std::set<int> seen;
@@ -473,7 +574,9 @@ void Flattener::Resolve() {
   for (int v = 0; v < static_cast<int>(vars.size()); ++v) {
     FlatVar& fv = vars[v];
     if (fv.representative != v) continue;
-    if (fv.declared == 'P') {
+    if (fv.signal) {
+      fv.role = Role::Discrete;
+    } else if (fv.declared == 'P') {
       fv.role = Role::Parameter;
     } else if (fv.declared == 'C' || fv.declared == 'G') {
       fv.role = Role::Constant;
@@ -516,8 +619,9 @@ void Flattener::OrderInits() {
       return InitValue{v, -1, it == globalValues_.end() ? nullptr : &it->second};
     }
     const FlatNode& node = model_.nodes[fv.node];
-    // The actual value the holder gives (the root's are the project header's).
-    if (node.parent >= 0) {
+    // The actual value the holder gives (the root's are the project header's; an activity's are
+    // given when it starts).
+    if (node.parent >= 0 && node.activity < 0) {
       const ClassSystem& holder = SystemOf(node.parent);
       if (auto it = holder.actuals.find(node.instance); it != holder.actuals.end())
         for (const ValueTemplate& a : it->second)
@@ -577,6 +681,17 @@ void Flattener::OrderInits() {
   }
   order(std::move(params), parameterInits_);
   order(std::move(others), variableInits_);
+  activityActuals_.resize(model_.activities.size());
+  for (std::size_t a = 0; a < model_.activities.size(); ++a) {
+    const FlatNode& node = model_.nodes[model_.activities[a].node];
+    const ClassSystem& holder = SystemOf(node.parent);
+    auto it = holder.actuals.find(node.instance);
+    if (it == holder.actuals.end()) continue;
+    for (const ValueTemplate& v : it->second) {
+      Ref target = v.target;
+      activityActuals_[a].push_back(InitValue{vars[Resolve(model_.activities[a].node, target)].representative, node.parent, &v.value});
+    }
+  }
 }
 
 }  // namespace tq::gen

@@ -48,6 +48,17 @@ class Flattener {
   const FlatModel& Model() const { return model_; }
   const std::vector<Warning>& Warnings() const { return warnings_; }
   const ClassSystem& SystemOf(int node) const { return *systems_[model_.nodes[node].system]; }
+  // The chart texts of chart instance c.
+  const ChartTexts& ChartOf(int c) const { return *systems_[model_.charts[c].effective]->chart; }
+  // The activity node of state k of the chart of node n (-1: the state has no activity).
+  int ActivityNode(int n, int state) const;
+  // The state of node n's chart that a stored chart node stands for (-1: none).
+  int StateOf(int n, TOID chartNode) const;
+  // The signal links: per signal variable, the signal variables it delivers to.
+  const std::vector<int>& SignalTargets(int var) const;
+  // The initial values a state's activity gives (the do clause's actual values, read in the
+  // holder's chart scope) when it starts.
+  const std::vector<InitValue>& ActivityActuals(int activity) const { return activityActuals_[activity]; }
   const EquationTemplate& TemplateOf(const FlatEquation& e) const { return SystemOf(e.node).equations[e.equation]; }
   // The variable a hole names at a node (before links are followed); raises GenError when none.
   int Resolve(int node, const Ref& ref) const;
@@ -68,7 +79,6 @@ class Flattener {
   struct Shape {
     std::string name;
     TOID enclosing = NullOid;  // of a local class
-    bool chart = false;        // a hybrid class with a chart
     struct Child {
       std::string name;
       TOID cls, instance, overridden;
@@ -135,6 +145,13 @@ class Flattener {
   std::vector<InitValue> parameterInits_, variableInits_;
   // The root's actual values, read in the model class's scope.
   std::vector<ValueTemplate> rootActuals_;
+  // Per node: state -> its activity node.
+  std::vector<std::map<int, int>> activityNodes_;
+  std::map<int, std::vector<int>> signalTargets_;
+  std::vector<std::vector<InitValue>> activityActuals_;
+  // Two definitions of a variable that cannot be active together (activities of different states
+  // of one chart).
+  bool Exclusive(int guardA, int guardB) const;
   std::string project_;
 };
 

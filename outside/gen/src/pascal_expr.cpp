@@ -125,8 +125,49 @@ Code ExprTranslator::NewTemp(PasType t) {
   return Code().Add(r);
 }
 
+Side ExprTranslator::BuiltIn(TExpression* e, int code) {
+  auto* call = static_cast<TFunCall*>(e);
+  const std::vector<TExpression*>& args = call->Args();
+  Ref hole;
+  switch (code) {
+    case TideVarProc::TimeCode:
+      hole.kind = Ref::Kind::Time;
+      return Of(Code().Add(hole), PasType::Real);
+    case TideVarProc::LocalTimeCode:
+      hole.kind = Ref::Kind::LocalTime;
+      hole.row = context_.chart ? 1 : 0;
+      return Of(Code().Add(hole), PasType::Real);
+    case TideVarProc::DelayCode: {
+      auto* x = args.size() == 2 ? dynamic_cast<TAnyVarRef*>(args[0]) : nullptr;
+      if (x == nullptr || (x->NodeKind() != nkVarRef && x->NodeKind() != nkQuaVar))
+        Refuse(msg::UnsupportedConstruct, {"DELAY", e->AsText()});
+      const PasType t = RefType(x);
+      if (t != PasType::Real && t != PasType::Mat) Refuse(msg::UnsupportedConstruct, {"DELAY", e->AsText()});
+      Side tau = Translate(args[1]);
+      Code c(t == PasType::Mat ? "DelayVector(" : "DelayValue(");
+      c.Add(namer_(x).About(Ref::Kind::Delay));
+      c += ", " + Convert(tau, PasType::Real) + ")";
+      return Of(c, t, tau.pre);
+    }
+    case TideVarProc::FinalizedCode:
+      hole.kind = Ref::Kind::Finalized;
+      if (args.empty() || args[0] == nullptr) {
+        hole.row = context_.chart && OidIsAssigned(context_.sourceState) ? 1 : 2;
+        hole.instance = context_.sourceState;
+      } else {
+        auto* a = dynamic_cast<TVarRef*>(args[0]);
+        if (a == nullptr || a->Target() == nullptr) Refuse(msg::UnsupportedConstruct, {"FINALIZED", e->AsText()});
+        hole.instance = a->Target()->Oid();
+      }
+      return Of(Code().Add(hole), PasType::Bool);
+    default: break;
+  }
+  Refuse(msg::UnsupportedFunction, {e->AsText()});
+}
+
 Side ExprTranslator::Translate(TExpression* e) {
   if (e == nullptr) Refuse(msg::UnsupportedConstruct, {"выражение", "пустое выражение"});
+  if (depth_ == 0 && context_.locateAll) located_ = 1;
   if (depth_ >= kMaxDepth)
     Refuse(msg::UnsupportedConstruct, {"выражение", "вложенность глубже " + std::to_string(kMaxDepth)});
   ++depth_;
@@ -172,6 +213,8 @@ Side ExprTranslator::Literal(TExpression* e) {
 
 Side ExprTranslator::Reference(TAnyVarRef* e) {
   const Ref ref = namer_(e);
+  // A signal in a condition: true while it is present.
+  if (e->GetExpType() == signalET) return Of(Code().Add(ref), PasType::Bool);
   const PasType t = RefType(e);
   if (t == PasType::None) Refuse(msg::UnsupportedConstruct, {"имя", e->AsText()});
   if (t == PasType::Mat) {
@@ -234,6 +277,10 @@ Side ExprTranslator::Operator(TExpression* e) {
   }
   Side l = Translate(op->Left());
   Side r = Translate(op->Right());
+  const bool relational = code == op::Less || code == op::Greater || code == op::LessEq || code == op::GreaterEq ||
+                          code == op::Equal || code == op::NotEqual;
+  if (relational && located_ > 0 && context_.relations != nullptr && Numeric(l.type) && Numeric(r.type))
+    return Relation(e, std::move(l), std::move(r), code);
   if ((code == op::And || code == op::Or) && !r.pre.Empty() && rt == PasType::Bool) {
     // The right operand is evaluated only when the left does not decide (its statements too).
     Code t = NewTemp(PasType::Bool);
@@ -315,10 +362,10 @@ Side ExprTranslator::Call(TExpression* e) {
     return Of(c, rt, pre);
   }
   switch (code) {
-    case TideVarProc::TimeCode: return Of(Code("SimTime"), PasType::Real);
-    case TideVarProc::LocalTimeCode: return Of(Code("(SimTime - SimStart)"), PasType::Real);
-    case TideVarProc::DelayCode: Refuse(msg::UnsupportedFunction, {"DELAY"});
-    case TideVarProc::FinalizedCode: Refuse(msg::UnsupportedFunction, {"FINALIZED"});
+    case TideVarProc::TimeCode:
+    case TideVarProc::LocalTimeCode:
+    case TideVarProc::DelayCode:
+    case TideVarProc::FinalizedCode: return BuiltIn(e, code);
     case pdf::INTEGRAL:
     case pdf::ROOT:
     case pdf::MINFUN:
@@ -348,9 +395,31 @@ Side ExprTranslator::Call(TExpression* e) {
   return Of(c, rt == PasType::None ? PasType::Real : rt, pre);
 }
 
+Side ExprTranslator::Relation(TExpression* e, Side l, Side r, std::uint8_t code) {
+  RelationTemplate t;
+  t.op = code;
+  t.text = e->AsText();
+  Code pre = l.pre + r.pre;
+  t.left = {l.pre + r.pre, Convert(l, PasType::Real), PasType::Real};
+  t.right = {Code(), Convert(r, PasType::Real), PasType::Real};
+  // Integer operands compare as integers when the relation is worked out directly.
+  if (l.type == PasType::Int && r.type == PasType::Int) {
+    t.left.value = l.value;
+    t.right.value = r.value;
+    t.left.type = t.right.type = PasType::Int;
+  }
+  Ref hole;
+  hole.kind = Ref::Kind::Relation;
+  hole.row = static_cast<std::int32_t>(context_.relations->size());
+  context_.relations->push_back(std::move(t));
+  return Of(Code().Add(hole), PasType::Bool, pre);
+}
+
 Side ExprTranslator::Conditional(TExpression* e) {
   auto* ife = static_cast<TIfExpression*>(e);
+  if (context_.locateConditions) ++located_;
   Side c = Translate(ife->Cond());
+  if (context_.locateConditions) --located_;
   Side a = Translate(ife->ThenExp());
   Side b = Translate(ife->ElseExp());
   PasType rt = PasTypeOf(e->GetExpType());

@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include <tq/base/oid.h>
 #include <tq/gen/code.h>
 
 namespace tq {
@@ -37,6 +39,29 @@ struct Temps {
 // The name of temporary index of a type ("tr0", "ti2", "tm1").
 std::string TempName(PasType t, std::int32_t index);
 
+// A relation of a condition whose value may have to change only at events: what is decided per
+// node (a crossing function when its operands are continuous, else the comparison itself).
+struct RelationTemplate {
+  std::uint8_t op = 0;  // the operator code (op::Less ... op::NotEqual)
+  Side left, right;     // the operands (left.pre and right.pre hold the statements of both)
+  std::string text;     // the relation as the model writes it
+};
+
+// What a translation needs beyond the names: where the relations it locates go, and the place of
+// the text in the model.
+struct TranslateContext {
+  // Located relations are appended here; none: every relation is a comparison.
+  std::vector<RelationTemplate>* relations = nullptr;
+  // The relations of conditional expressions are located (equations).
+  bool locateConditions = false;
+  // Every relation is located (WHEN conditions and the guards of untriggered transitions).
+  bool locateAll = false;
+  // The text belongs to a chart: LOCALTIME is the time since its state was entered, FINALIZED()
+  // tells of the activity of the transition's source state (none: false).
+  bool chart = false;
+  TOID sourceState = NullOid;
+};
+
 // The Pascal type of a value type of the language.
 PasType PasTypeOf(int expType);
 // The Pascal type of what a reference node names.
@@ -47,7 +72,8 @@ class ExprTranslator {
   // Names a reference node of the class as a hole (a variable, a port of an instance, a derivative);
   // raises GenError for one it cannot name.
   using RefNamer = std::function<Ref(TAnyVarRef* ref)>;
-  explicit ExprTranslator(RefNamer namer) : namer_(std::move(namer)) {}
+  explicit ExprTranslator(RefNamer namer, TranslateContext context = {})
+      : namer_(std::move(namer)), context_(context) {}
 
   Side Translate(TExpression* e);
   // The value converted to the Pascal type wanted (an integer read as a real, a number as a matrix
@@ -65,10 +91,14 @@ class ExprTranslator {
   Side Conditional(TExpression* e);
   Side MatrixLiteral(TExpression* e);
   Code NewTemp(PasType t);
+  Side Relation(TExpression* e, Side l, Side r, std::uint8_t code);
+  Side BuiltIn(TExpression* e, int code);
 
   RefNamer namer_;
+  TranslateContext context_;
   Temps temps_;
   int depth_ = 0;
+  int located_ = 0;
 };
 
 }  // namespace tq::gen

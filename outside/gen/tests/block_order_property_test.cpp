@@ -20,7 +20,7 @@ TEST_P(BlockOrder, RespectsEveryDependencyAndKeepsEveryCycleInOneBlock) {
   const std::size_t n = m.equations.size();
   std::vector<int> blockOf(n, -1);
   for (std::size_t b = 0; b < m.blocks.size(); ++b)
-    for (int e : m.blocks[b].equations) {
+    for (int e : m.blocks[b].Equations()) {
       ASSERT_EQ(blockOf[e], -1) << "equation " << e << " in two blocks";
       blockOf[e] = static_cast<int>(b);
     }
@@ -48,11 +48,11 @@ TEST_P(BlockOrder, RespectsEveryDependencyAndKeepsEveryCycleInOneBlock) {
       EXPECT_EQ(blockOf[i] == blockOf[j], reach[i][j] && reach[j][i]) << "equations " << i << ", " << j;
     }
   for (const gen::Block& b : m.blocks) {
-    const bool cyclic = b.equations.size() > 1 || reach[b.equations[0]][b.equations[0]];
+    const bool cyclic = b.Equations().size() > 1 || reach[b.Equations()[0]][b.Equations()[0]];
     if (cyclic) {
       EXPECT_EQ(b.form, gen::BlockForm::Newton);
     }
-    EXPECT_EQ(b.unknowns.size(), b.equations.size());
+    EXPECT_EQ(b.unknowns.size(), b.Equations().size());
   }
 }
 

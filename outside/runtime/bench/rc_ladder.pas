@@ -11,7 +11,7 @@ program rc_ladder;
 {$mode objfpc}{$H+}
 
 uses
-  SysUtils, Math, BaseUnix, Linux, tqrt_base, tqrt_ode;
+  SysUtils, Math, BaseUnix, Linux, tqrt_base, tqrt_ode, tqrt_bench;
 
 const
   Stages = 1000;
@@ -146,46 +146,6 @@ begin
   Result.Evaluations := ladder.Evaluations;
   Result.Final := y[49];
   ladder.Free;
-end;
-
-function Median(const v: TRealVector): Double;
-var
-  s: TRealVector;
-  i, j: Integer;
-  t: Double;
-begin
-  s := Copy(v);
-  for i := 1 to High(s) do
-  begin
-    t := s[i];
-    j := i - 1;
-    while (j >= 0) and (s[j] > t) do
-    begin
-      s[j + 1] := s[j];
-      Dec(j);
-    end;
-    s[j + 1] := t;
-  end;
-  if Odd(Length(s)) then
-    Result := s[Length(s) div 2]
-  else
-    Result := (s[Length(s) div 2 - 1] + s[Length(s) div 2]) / 2;
-end;
-
-function Repetitions: Integer;
-var
-  k: Integer;
-  arg: string;
-const
-  Switch = '--benchmark_repetitions=';
-begin
-  Result := 5;
-  for k := 1 to ParamCount do
-  begin
-    arg := ParamStr(k);
-    if Copy(arg, 1, Length(Switch)) = Switch then
-      Result := Max(1, StrToIntDef(Copy(arg, Length(Switch) + 1, Length(arg)), 5));
-  end;
 end;
 
 type

@@ -1,6 +1,8 @@
 { The ground of the model runtime: vector types, the run-time error with the simulated time and the
-  element it concerns, the table of run-time messages, and the state every unit of a model program
-  shares (the window id of -H, the project folder).
+  element it concerns, the table of run-time messages, the tables a generated model describes itself
+  by (variables, states, blocks, relations, behaviour charts, signals, delays), and the state every
+  unit of a model program shares (the slots, the stored values of the relations, which activities
+  are active, which signals are present, the window id of -H, the project folder).
 
   A rule for every comparison of reals in the runtime: Free Pascal compiles "not (a > b)" as
   "a <= b", which is false for a NaN where the negation is true, so a test that must see a NaN names
@@ -64,8 +66,13 @@ type
     in affine form, whose names the message of a failure needs), and the procedures that initialize
     and evaluate it. The tables are typed constants of the generated units. }
   TPlainProc = procedure;
+  TBoolFunc = function: Boolean;
+  TRealFunc = function: Double;
   { The residuals F of a block's equations with its unknowns set to z. }
   TResidualFunc = procedure(const z: TRealVector; var F: TRealVector);
+  { The crossing functions z of the relations at the current slots, and the sizes s of their operands
+    (the scale of what counts as zero). }
+  TCrossingsProc = procedure(var z, s: TRealVector);
 
   TVarDesc = record
     Name: string;
@@ -76,6 +83,9 @@ type
     Role: Byte;
     { A column of the results file when the settings name none. }
     Column: Boolean;
+    { The activity whose node the variable belongs to (-1: none): its field of the results is empty
+      while the activity is not active. }
+    Act: LongInt;
   end;
   TStateDesc = record
     Slot, Derivative: LongInt;
@@ -89,6 +99,80 @@ type
     Names: string;
   end;
 
+  { A relation on continuous values: it changes only at events, where its crossing function changes
+    sign. Op tells how the relation follows from its crossing function z (see RelationValue). }
+  TRelationDesc = record
+    Op: Byte;
+    Text: string;
+  end;
+
+  { One behaviour chart instance. Its nodes are FirstNode .. FirstNode + NodeCount - 1 of the node
+    table; Holder is the activity inside which it lives (-1: the chart is always active); the root
+    chart is the model class's: a final state of it ends the run. Charts come in the pre-order of the
+    instance tree: a chart before the charts inside its states' activities. }
+  TChartDesc = record
+    Name: string;
+    FirstNode, NodeCount: LongInt;
+    Initial: LongInt;
+    Holder: LongInt;
+    Root: Boolean;
+  end;
+  { A node of a chart: its kind (ndInitial .. ndBranch), its activity (-1: none), its entry and exit
+    actions (nil: none) and its outgoing transitions FirstTrans .. FirstTrans + TransCount - 1 of the
+    transition table, in the order of their priority. }
+  TNodeDesc = record
+    Chart: LongInt;
+    Kind: Byte;
+    Probabilistic: Boolean;
+    Name: string;
+    Activity: LongInt;
+    Entry, Exit_: TPlainProc;
+    FirstTrans, TransCount: LongInt;
+  end;
+  { A transition: from and to (node indexes), an inner transition (only its actions run), the else
+    branch of a branch point, and what makes it fire (nil or -1 where it has none): its guard, the
+    probability of a branch of a probabilistic branch point, its WHEN condition, its AFTER delay, the
+    signal that triggers it. Without any of them it is a completion transition. }
+  TTransDesc = record
+    Name: string;
+    From, To_: LongInt;
+    Inner, IsElse: Boolean;
+    Guard: TBoolFunc;
+    Prob: TRealFunc;
+    When: TBoolFunc;
+    After: TRealFunc;
+    Signal: LongInt;
+    Actions: TPlainProc;
+  end;
+  { The activity of a state: the node it belongs to, the procedure that gives its variables their
+    values on every entry, and its own chart when its class is hybrid (-1: none; a state whose
+    activity has no chart is never complete). }
+  TActivityDesc = record
+    Name: string;
+    Node: LongInt;
+    Activate: TPlainProc;
+    SubChart: LongInt;
+  end;
+  { A signal variable: its presence flag is SigOn of its index; its parameters are the slots
+    FirstParam .. FirstParam + ParamCount - 1 of the parameter table. }
+  TSignalDesc = record
+    Name: string;
+    FirstParam, ParamCount: LongInt;
+  end;
+  TSlotRef = record
+    Kind: Byte;
+    Slot: LongInt;
+  end;
+  { Where one SEND delivers: the signals RouteTargets[First .. First + Count - 1]. }
+  TRouteDesc = record
+    First, Count: LongInt;
+  end;
+  { A variable whose past values DELAY reads: its slots (reals). }
+  TDelayDesc = record
+    Name: string;
+    Slot, Size: LongInt;
+  end;
+
   TModelDescription = record
     Name: string;
     RealCount, IntCount, BoolCount, StrCount: LongInt;
@@ -98,12 +182,27 @@ type
     BlockSlots: TIntVector;
     { Constants and parameters; the other initial values; every block in order. }
     InitParameters, InitVariables, Evaluate: TPlainProc;
+    Relations: array of TRelationDesc;
+    Crossings: TCrossingsProc;
+    Charts: array of TChartDesc;
+    Nodes: array of TNodeDesc;
+    Trans: array of TTransDesc;
+    Activities: array of TActivityDesc;
+    Signals: array of TSignalDesc;
+    SignalParams: array of TSlotRef;
+    Routes: array of TRouteDesc;
+    RouteTargets: TIntVector;
+    Delays: array of TDelayDesc;
   end;
   TDescribeProc = procedure(var D: TModelDescription);
 
 const
   skReal = 0; skInt = 1; skBool = 2; skStr = 3;
   vrConstant = 0; vrParameter = 1; vrState = 2; vrAlgebraic = 3; vrInput = 4; vrDiscrete = 5;
+  ndInitial = 0; ndState = 1; ndFinal = 2; ndBranch = 3;
+  { How a relation follows from its crossing function z: a < b and a > b hold where z > 0, a <= b and
+    a >= b where z >= 0 (z is b - a for < and <=, a - b for > and >=). }
+  roStrict = 0; roNonStrict = 1;
 
 var
   { The slots of the running model: reals, integers, booleans, strings. }
@@ -111,6 +210,13 @@ var
   Iv: TIntVector;
   Bv: array of Boolean;
   Sv: array of string;
+  { The stored values of the relations, which activities are active, which signals are present (in
+    the microstep that delivers them), and the start values of the unknowns of the Newton block being
+    solved (what an equation that is not active holds its unknown to). }
+  Rel: array of Boolean;
+  ActOn: array of Boolean;
+  SigOn: array of Boolean;
+  BlockHold: TRealVector;
   { The simulated time, and the start and stop times of the run. }
   SimTime: Double = 0;
   SimStart: Double = 0;
@@ -139,8 +245,19 @@ procedure SetVarTable(var D: TModelDescription; const T: array of TVarDesc; Coun
 procedure SetStateTable(var D: TModelDescription; const T: array of TStateDesc; Count: Integer);
 procedure SetBlockTable(var D: TModelDescription; const T: array of TBlockDesc; Count: Integer;
   const Slots: array of LongInt; SlotCount: Integer);
-{ The slot arrays sized for the model, every slot 0, False or ''. }
+procedure SetRelationTable(var D: TModelDescription; const T: array of TRelationDesc; Count: Integer);
+procedure SetChartTables(var D: TModelDescription; const Charts: array of TChartDesc; ChartCount: Integer;
+  const Nodes: array of TNodeDesc; NodeCount: Integer; const Trans: array of TTransDesc; TransCount: Integer;
+  const Acts: array of TActivityDesc; ActCount: Integer);
+procedure SetSignalTables(var D: TModelDescription; const Signals: array of TSignalDesc; SignalCount: Integer;
+  const Params: array of TSlotRef; ParamCount: Integer; const Routes: array of TRouteDesc; RouteCount: Integer;
+  const Targets: array of LongInt; TargetCount: Integer);
+procedure SetDelayTable(var D: TModelDescription; const T: array of TDelayDesc; Count: Integer);
+{ The slot arrays sized for the model, every slot 0, False or ''; no relation holds, no activity is
+  active, no signal present. }
 procedure AllocateSlots(const D: TModelDescription);
+{ Whether the relation holds for the value z of its crossing function. }
+function RelationValue(Op: Byte; z: Double): Boolean; inline;
 
 implementation
 
@@ -255,16 +372,88 @@ begin
     D.BlockSlots[k] := Slots[k];
 end;
 
+procedure SetRelationTable(var D: TModelDescription; const T: array of TRelationDesc; Count: Integer);
+var
+  k: Integer;
+begin
+  SetLength(D.Relations, Count);
+  for k := 0 to Count - 1 do
+    D.Relations[k] := T[k];
+end;
+
+procedure SetChartTables(var D: TModelDescription; const Charts: array of TChartDesc; ChartCount: Integer;
+  const Nodes: array of TNodeDesc; NodeCount: Integer; const Trans: array of TTransDesc; TransCount: Integer;
+  const Acts: array of TActivityDesc; ActCount: Integer);
+var
+  k: Integer;
+begin
+  SetLength(D.Charts, ChartCount);
+  for k := 0 to ChartCount - 1 do
+    D.Charts[k] := Charts[k];
+  SetLength(D.Nodes, NodeCount);
+  for k := 0 to NodeCount - 1 do
+    D.Nodes[k] := Nodes[k];
+  SetLength(D.Trans, TransCount);
+  for k := 0 to TransCount - 1 do
+    D.Trans[k] := Trans[k];
+  SetLength(D.Activities, ActCount);
+  for k := 0 to ActCount - 1 do
+    D.Activities[k] := Acts[k];
+end;
+
+procedure SetSignalTables(var D: TModelDescription; const Signals: array of TSignalDesc; SignalCount: Integer;
+  const Params: array of TSlotRef; ParamCount: Integer; const Routes: array of TRouteDesc; RouteCount: Integer;
+  const Targets: array of LongInt; TargetCount: Integer);
+var
+  k: Integer;
+begin
+  SetLength(D.Signals, SignalCount);
+  for k := 0 to SignalCount - 1 do
+    D.Signals[k] := Signals[k];
+  SetLength(D.SignalParams, ParamCount);
+  for k := 0 to ParamCount - 1 do
+    D.SignalParams[k] := Params[k];
+  SetLength(D.Routes, RouteCount);
+  for k := 0 to RouteCount - 1 do
+    D.Routes[k] := Routes[k];
+  SetLength(D.RouteTargets, TargetCount);
+  for k := 0 to TargetCount - 1 do
+    D.RouteTargets[k] := Targets[k];
+end;
+
+procedure SetDelayTable(var D: TModelDescription; const T: array of TDelayDesc; Count: Integer);
+var
+  k: Integer;
+begin
+  SetLength(D.Delays, Count);
+  for k := 0 to Count - 1 do
+    D.Delays[k] := T[k];
+end;
+
 procedure AllocateSlots(const D: TModelDescription);
 begin
   R := nil;
   Iv := nil;
   Bv := nil;
   Sv := nil;
+  Rel := nil;
+  ActOn := nil;
+  SigOn := nil;
   SetLength(R, D.RealCount);
   SetLength(Iv, D.IntCount);
   SetLength(Bv, D.BoolCount);
   SetLength(Sv, D.StrCount);
+  SetLength(Rel, Length(D.Relations));
+  SetLength(ActOn, Length(D.Activities));
+  SetLength(SigOn, Length(D.Signals));
+end;
+
+function RelationValue(Op: Byte; z: Double): Boolean;
+begin
+  if Op = roNonStrict then
+    Result := z >= 0
+  else
+    Result := z > 0;
 end;
 
 initialization

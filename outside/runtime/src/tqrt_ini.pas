@@ -20,6 +20,14 @@ type
     Value: Double;
   end;
 
+  { The values INPUTVAR gives a variable, in the order of its calls. }
+  TInputList = record
+    Name: string;
+    Values: array of string;
+    Next: Integer;
+  end;
+  TInputLists = array of TInputList;
+
   TRunSettings = record
     StartTime, StopTime: Double;
     { The distance of the rows of the results file; 0 in the file means (StopTime - StartTime) / 500. }
@@ -32,6 +40,10 @@ type
     Results, Events, Plot: Boolean;
     { The columns of the results file by dotted name; none: every variable and output. }
     Columns: array of string;
+    { [INPUTVAR]: the lists "In<n>=<dotted name> : v1; v2; ...", and whether the values are read
+      from standard input instead. }
+    Inputs: TInputLists;
+    Interactive: Boolean;
   end;
 
 { StartTime 0, StopTime 10, the integrator's defaults, seed 1, every output on. }
@@ -118,6 +130,39 @@ begin
     Fail(FileName, Key + '=' + Text);
 end;
 
+{ "<dotted name> : v1; v2; ...": the values in their order (blank ones left out). }
+procedure ReadInputList(const FileName, Key, Text: string; var Lists: TInputLists);
+var
+  at, k, n: Integer;
+  rest, item: string;
+  list: TInputList;
+begin
+  at := Pos(':', Text);
+  if at = 0 then
+    Fail(FileName, Key + '=' + Text);
+  list := Default(TInputList);
+  list.Name := Trim(Copy(Text, 1, at - 1));
+  if list.Name = '' then
+    Fail(FileName, Key + '=' + Text);
+  rest := Copy(Text, at + 1, MaxInt);
+  n := 0;
+  while rest <> '' do
+  begin
+    k := Pos(';', rest);
+    if k = 0 then
+      k := Length(rest) + 1;
+    item := Trim(Copy(rest, 1, k - 1));
+    Delete(rest, 1, k);
+    if item = '' then
+      Continue;
+    SetLength(list.Values, n + 1);
+    list.Values[n] := item;
+    Inc(n);
+  end;
+  SetLength(Lists, Length(Lists) + 1);
+  Lists[High(Lists)] := list;
+end;
+
 function ReadRunSettings(const FileName: string): TRunSettings;
 var
   ini: TMemIniFile;
@@ -163,6 +208,13 @@ begin
       Result.Results := ReadFlag(ini, FileName, 'OUTPUT', 'Results', True);
       Result.Events := ReadFlag(ini, FileName, 'OUTPUT', 'Events', True);
       Result.Plot := ReadFlag(ini, FileName, 'OUTPUT', 'Plot', True);
+      keys.Clear;
+      ini.ReadSection('INPUTVAR', keys);
+      for k := 0 to keys.Count - 1 do
+        if SameText(keys[k], 'Interactive') then
+          Result.Interactive := ReadFlag(ini, FileName, 'INPUTVAR', keys[k], False)
+        else
+          ReadInputList(FileName, keys[k], Trim(ini.ReadString('INPUTVAR', keys[k], '')), Result.Inputs);
       k := 1;
       while True do
       begin

@@ -66,6 +66,7 @@ type
     FJacobianValid: Boolean;
     FOnSwitch: TSwitchEvent;
     FStateName: TStateNameFunc;
+    FStepLimit: Double;
     procedure Eval(t: Double; const y: TRealVector; var dy: TRealVector);
     function InitialStep(t: Double; const y, f: TRealVector; Order: Integer): Double;
     function TryDopri5(h: Double): Double;
@@ -116,6 +117,9 @@ type
     property Method: TOdeMethod read FMethod;
     property Stats: TOdeStats read FStats;
     property OnSwitch: TSwitchEvent read FOnSwitch write FOnSwitch;
+    { A longest step beside the settings' MaxStep (Infinity: none); the run sets it to the shortest
+      delay its model reads. }
+    property StepLimit: Double read FStepLimit write FStepLimit;
     property StateName: TStateNameFunc read FStateName write FStateName;
   end;
 
@@ -171,6 +175,7 @@ begin
   for k := 1 to 7 do
     SetLength(FK[k], n);
   FStats.SwitchTime := NaN;
+  FStepLimit := Infinity;
 end;
 
 procedure TOdeIntegrator.Eval(t: Double; const y: TRealVector; var dy: TRealVector);
@@ -592,6 +597,8 @@ begin
   begin
     if FSettings.MaxStep > 0 then
       hs := Min(hs, FSettings.MaxStep);
+    if hs > FStepLimit then
+      hs := FStepLimit;
     landing := False;
     if FT + 1.01 * hs >= TLimit then
     begin

@@ -1,8 +1,11 @@
-{ What a run writes: the results table (a header "time,<name>,..." and one row per output time,
-  reals with 12 significant digits and "." as decimal separator, booleans 0 and 1) and the log of the
-  run (the settings used, warnings, the error if any, the statistics). Both are buffered and written
-  out at least once per second of wall-clock time and at the end, so that a run that fails leaves
-  everything written up to the failure. }
+{ What a run writes: the results table (a header "time,<name>,..." and one row per output time and
+  two at every event, reals with 12 significant digits and "." as decimal separator, booleans 0 and
+  1, an empty field for a variable of an activity that is not active), the events table (a header
+  "time,chart,transition,from,to", one line per transition that fired, and the lines of the run's
+  start, its end and a change of the integration method) and the log of the run (the settings used,
+  warnings, the error if any, the statistics). All are buffered and written out at least once per
+  second of wall-clock time and at the end, so that a run that fails leaves everything written up to
+  the failure. }
 unit tqrt_out;
 
 {$mode objfpc}{$H+}
@@ -45,8 +48,22 @@ type
     procedure AddReal(v: Double);
     procedure AddInt(v: Int64);
     procedure AddBool(v: Boolean);
+    procedure AddEmpty;
     procedure EndRow;
     procedure Flush;
+  end;
+
+  { The events table. }
+  TEventsWriter = class
+  private
+    FText: TBufferedText;
+  public
+    constructor Create(const FileName: string);
+    destructor Destroy; override;
+    { A transition that fired: the chart's path, the transition's name, the nodes it left and entered. }
+    procedure Transition(t: Double; const Chart, Name, From, To_: string);
+    { A line of the run itself ("start", "end", "solver rosenbrock"). }
+    procedure Note(t: Double; const What: string);
   end;
 
 { A real as the results table writes it: 12 significant digits, "." as decimal separator. }
@@ -163,6 +180,11 @@ begin
     FRow := FRow + ',0';
 end;
 
+procedure TResultsWriter.AddEmpty;
+begin
+  FRow := FRow + ',';
+end;
+
 procedure TResultsWriter.EndRow;
 begin
   FText.WriteLine(FRow);
@@ -172,6 +194,39 @@ end;
 procedure TResultsWriter.Flush;
 begin
   FText.Flush;
+end;
+
+{ A field of the events table: one that holds a comma or a quote is quoted. }
+function Field(const s: string): string;
+begin
+  if (Pos(',', s) = 0) and (Pos('"', s) = 0) then
+    Exit(s);
+  Result := '"' + StringReplace(s, '"', '""', [rfReplaceAll]) + '"';
+end;
+
+constructor TEventsWriter.Create(const FileName: string);
+begin
+  inherited Create;
+  FText := TBufferedText.Create(FileName);
+  FText.WriteLine('time,chart,transition,from,to');
+end;
+
+destructor TEventsWriter.Destroy;
+begin
+  FText.Free;
+  inherited Destroy;
+end;
+
+procedure TEventsWriter.Transition(t: Double; const Chart, Name, From, To_: string);
+begin
+  FText.WriteLine(ResultText(t) + ',' + Field(Chart) + ',' + Field(Name) + ',' + Field(From) + ',' + Field(To_));
+  FText.FlushIfDue;
+end;
+
+procedure TEventsWriter.Note(t: Double; const What: string);
+begin
+  FText.WriteLine(ResultText(t) + ',' + Field(What) + ',,,');
+  FText.FlushIfDue;
 end;
 
 initialization

@@ -1,8 +1,20 @@
 { The model program: TqrtMain reads the command line and the settings, initializes the model the
-  generated units describe, integrates it from StartTime to StopTime writing the results table, and
-  ends by writing the log and sending the end line. Beside it, the routines the generated units call:
-  vector and matrix values in slots, the affine and Newton solution of algebraic blocks, indexes
-  checked at run time, and the powers of the "**" operator.
+  generated units describe, integrates it from StartTime to StopTime writing the results and events
+  tables, and ends by writing the log and sending the end line. Beside it, the routines the generated
+  units call: vector and matrix values in slots, the affine and Newton solution of algebraic blocks,
+  indexes checked at run time, the powers of the "**" operator and INPUTVAR.
+
+  A run: the parameters and variables take their initial values; the charts take their initial
+  transitions; the relations take their values and the charts their first microsteps; the first row
+  is written. Then the integrator takes one accepted step at a time, never past the next time event
+  (an AFTER timer, StopTime) nor longer than the shortest delay the model reads; inside each step the
+  relations' crossing functions are searched. At an event (a relation that changes, a time event)
+  the row of its left limit is written, the relations that crossed change, the charts take their
+  microsteps, the relations take their values again by the restart rule (and the charts go on when
+  that changed one), the row of the right limit is written and the integrator starts again from the
+  state as the actions left it. More than MaxCloseEvents event instants in a row, each within ten
+  brackets of an event time of the one before, are the accumulation of events (R4). The run ends at
+  StopTime, or after the instant in which the root chart reached a final state.
 
   Command line: -H <window id> (the end line goes to that window), -N <runs>, -P "<project file>"
   (it names the settings file, "<project>_em.ini", and the folder and base name of the outputs),
@@ -42,13 +54,20 @@ function PowRR(x, e: Double): Double;
 function AffineSolve(a, b: Double; Block: LongInt): Double; inline;
 { The failure of an affine block (AffineSolve's other path). }
 procedure AffineFailed(Block: LongInt);
-{ The Newton block Block solved from the values its unknowns hold, which take the solution. }
+{ The Newton block Block solved from the values its unknowns hold, which take the solution (the
+  values they held are BlockHold meanwhile). }
 procedure SolveBlock(Block: LongInt);
+{ Count reals from slot Base set to 0 (the derivatives of a state that no active equation defines). }
+procedure ZeroSlots(Base, Count: LongInt);
+{ INPUTVAR: the variable in slot Slot of the array of Kind, named Name, takes its next value from the
+  settings (or a line of standard input); none left: it keeps its value, and the log tells once. }
+procedure InputVar(Kind: Byte; Slot: LongInt; const Name: string);
 
 implementation
 
 uses
-  SysUtils, Math, tqrt_lin, tqrt_ode, tqrt_rng, tqrt_ini, tqrt_out, tqrt_port, tqrt_text;
+  SysUtils, Math, tqrt_lin, tqrt_ode, tqrt_rng, tqrt_ini, tqrt_out, tqrt_port, tqrt_text, tqrt_event, tqrt_chart,
+  tqrt_delay;
 
 function CPow(x, y: Double): Double; cdecl; external 'm' name 'pow';
 
@@ -69,20 +88,53 @@ type
     ColumnElement: array of Integer;
     ColumnNames: array of string;
     Results: TResultsWriter;
+    Events: TEventsWriter;
     Log: TBufferedText;
+    SettingsFile: string;
     { The slots of the states and algebraic variables, and the variable of each. }
     FiniteSlots, FiniteVars: TIntVector;
-    YOut: TRealVector;
+    YOut, YNow: TRealVector;
+    Ode: TOdeIntegrator;
+    Search: TCrossingSearch;
+    { The crossing functions and sizes at the current point, and a little way along the vector field. }
+    Z, S, Z2, S2: TRealVector;
+    Changed: array of Boolean;
+    Ops: array of Byte;
+    { The output times: the next one's number, how many there are, their distance. }
+    NextOut, OutCount: Integer;
+    OutStep: Double;
+    LastEvent: Double;
+    CloseEvents, EventCount: Int64;
+    InputWarned: array of Boolean;
+    Finished: Boolean;
     procedure Rhs(t: Double; const y: TRealVector; var dy: TRealVector);
     function StateName(Index: Integer): string;
     procedure SetStates(const y: TRealVector);
+    procedure StatesFromSlots(var y: TRealVector);
     procedure WriteRow;
     procedure CheckFinite;
     procedure ChooseColumns;
     procedure ApplyOverrides;
+    procedure Sample(t: Double; var zs, ss: TRealVector);
+    procedure AtDense(t: Double);
+    function RestartRelations(Initial: Boolean): Boolean;
+    procedure Instant;
+    procedure Event(t: Double; Crossed: Boolean);
+    procedure WriteRowsUpTo(t: Double; EventThere: Boolean);
+    procedure RecordDelays(t0, t1: Double);
+    procedure TransitionFired(Chart, Trans: LongInt);
+    procedure Switched(t: Double);
+    procedure Initialize;
     procedure Integrate;
+    procedure InputValue(Kind: Byte; Slot: LongInt; const Name: string);
     destructor Destroy; override;
   end;
+
+const
+  { Event instants in a row closer than ten brackets to the one before: the accumulation of events. }
+  MaxCloseEvents = 100;
+  { Rounds of the restart rule and the microsteps it makes necessary at one instant. }
+  MaxRestartRounds = 100;
 
 var
   Current: TRun = nil;
@@ -259,9 +311,24 @@ begin
   SetLength(z, n);
   for k := 0 to n - 1 do
     z[k] := R[Current.D.BlockSlots[first + k]];
+  BlockHold := Copy(z);
   Current.Solvers[Block].Solve(z, SimTime);
   for k := 0 to n - 1 do
     R[Current.D.BlockSlots[first + k]] := z[k];
+end;
+
+procedure ZeroSlots(Base, Count: LongInt);
+var
+  k: Integer;
+begin
+  for k := Base to Base + Count - 1 do
+    R[k] := 0;
+end;
+
+procedure InputVar(Kind: Byte; Slot: LongInt; const Name: string);
+begin
+  if Current <> nil then
+    Current.InputValue(Kind, Slot, Name);
 end;
 
 { --- The run ----------------------------------------------------------------------------------------- }
@@ -274,9 +341,81 @@ begin
     Solvers[k].Free;
   for k := 0 to High(Residuals) do
     Residuals[k].Free;
+  if Engine <> nil then
+    FreeAndNil(Engine);
+  FreeAndNil(Delays);
+  Ode.Free;
+  Search.Free;
   Results.Free;
+  Events.Free;
   Log.Free;
   inherited Destroy;
+end;
+
+procedure TRun.InputValue(Kind: Byte; Slot: LongInt; const Name: string);
+var
+  k, found: Integer;
+  text: string;
+  real: Double;
+  i: Int64;
+  have: Boolean;
+begin
+  found := -1;
+  for k := 0 to High(Settings.Inputs) do
+    if Settings.Inputs[k].Name = Name then
+    begin
+      found := k;
+      Break;
+    end;
+  have := False;
+  if Settings.Interactive then
+  begin
+    if not EOF(Input) then
+    begin
+      ReadLn(Input, text);
+      text := Trim(text);
+      have := True;
+    end;
+  end
+  else if (found >= 0) and (Settings.Inputs[found].Next <= High(Settings.Inputs[found].Values)) then
+  begin
+    text := Settings.Inputs[found].Values[Settings.Inputs[found].Next];
+    Inc(Settings.Inputs[found].Next);
+    have := True;
+  end;
+  if not have then
+  begin
+    if found < 0 then
+    begin
+      SetLength(Settings.Inputs, Length(Settings.Inputs) + 1);
+      found := High(Settings.Inputs);
+      Settings.Inputs[found].Name := Name;
+      Settings.Inputs[found].Next := 0;
+    end;
+    if Length(InputWarned) <= found then
+      SetLength(InputWarned, found + 1);
+    if not InputWarned[found] then
+    begin
+      InputWarned[found] := True;
+      Log.WriteLine('Предупреждение: нет значения INPUTVAR для ' + Name + ' при t = ' + TimeText(SimTime) +
+        '; значение не изменено');
+    end;
+    Exit;
+  end;
+  case Kind of
+    skReal:
+      if ReadDecimalReal(text, real) then R[Slot] := real else have := False;
+    skInt:
+      if TryStrToInt64(text, i) and (i >= Low(LongInt)) and (i <= High(LongInt)) then Iv[Slot] := i else have := False;
+    skBool:
+      if (text = '1') or SameText(text, 'true') then Bv[Slot] := True
+      else if (text = '0') or SameText(text, 'false') then Bv[Slot] := False
+      else have := False;
+    skStr: Sv[Slot] := text;
+  end;
+  if not have then
+    raise ESettingsError.CreateAt(RuntimeMessage(rmSettings, [SettingsFile, '[INPUTVAR] ' + Name + ': ' + text], []),
+      SimTime);
 end;
 
 procedure TRun.SetStates(const y: TRealVector);
@@ -350,6 +489,11 @@ begin
   begin
     v := Columns[c];
     e := ColumnElement[c];
+    if (D.Vars[v].Act >= 0) and not ActOn[D.Vars[v].Act] then
+    begin
+      Results.AddEmpty;
+      Continue;
+    end;
     case D.Vars[v].Kind of
       skReal: Results.AddReal(R[D.Vars[v].Slot + e]);
       skInt: Results.AddInt(Iv[D.Vars[v].Slot]);
@@ -479,56 +623,280 @@ begin
   end;
 end;
 
-procedure TRun.Integrate;
+procedure TRun.StatesFromSlots(var y: TRealVector);
 var
-  ode: TOdeIntegrator;
-  y0: TRealVector;
-  k, count, n: Integer;
-  span, dt, tout: Double;
-  last: Boolean;
+  k: Integer;
 begin
-  n := Length(D.States);
-  SetLength(y0, n);
-  SetLength(YOut, n);
-  for k := 0 to n - 1 do
-    y0[k] := R[D.States[k].Slot];
-  span := Settings.StopTime - Settings.StartTime;
-  dt := Settings.OutputStep;
-  count := Ceil(span / dt - 1E-9);
-  ode := TOdeIntegrator.Create(n, @Rhs, Settings.Ode);
-  try
-    ode.StateName := @StateName;
-    if n > 0 then
-      ode.Start(Settings.StartTime, y0, Settings.StopTime);
-    k := 1;
-    while k <= count do
+  SetLength(y, Length(D.States));
+  for k := 0 to High(D.States) do
+    y[k] := R[D.States[k].Slot];
+end;
+
+{ The model at time t inside the last step: its state from the dense output, its algebraic blocks
+  solved. }
+procedure TRun.AtDense(t: Double);
+begin
+  Ode.Dense(t, YOut);
+  SetStates(YOut);
+  SimTime := t;
+  D.Evaluate();
+end;
+
+procedure TRun.Sample(t: Double; var zs, ss: TRealVector);
+begin
+  AtDense(t);
+  D.Crossings(zs, ss);
+end;
+
+function TRun.RestartRelations(Initial: Boolean): Boolean;
+var
+  i, k: Integer;
+  delta, t: Double;
+  before, value, rate: Boolean;
+begin
+  Result := False;
+  if Length(D.Relations) = 0 then
+    Exit;
+  D.Crossings(Z, S);
+  rate := False;
+  for i := 0 to High(D.Relations) do
+    rate := rate or NumericallyZero(Z[i], S[i], Settings.Ode.AbsTol, Settings.Ode.RelTol);
+  if rate then
+  begin
+    { the functions a little way along the vector field: the sign of their rate }
+    t := SimTime;
+    StatesFromSlots(YNow);
+    delta := 1E-8 * Max(1, Abs(t));
+    for k := 0 to High(D.States) do
+      R[D.States[k].Slot] := YNow[k] + delta * R[D.States[k].Derivative];
+    SimTime := t + delta;
+    D.Evaluate();
+    D.Crossings(Z2, S2);
+    SimTime := t;
+    SetStates(YNow);
+    D.Evaluate();
+  end;
+  for i := 0 to High(D.Relations) do
+  begin
+    before := Rel[i];
+    if Initial then
+      before := RelationValue(D.Relations[i].Op, Z[i]);
+    if rate then
+      value := RestartValue(D.Relations[i].Op, Z[i], S[i], Z2[i] - Z[i], before, Settings.Ode.AbsTol, Settings.Ode.RelTol)
+    else
+      value := RestartValue(D.Relations[i].Op, Z[i], S[i], 0, before, Settings.Ode.AbsTol, Settings.Ode.RelTol);
+    Search.Hold(i, value <> RelationValue(D.Relations[i].Op, Z[i]));
+    if value <> Rel[i] then
     begin
-      last := k = count;
-      if last then
-        tout := Settings.StopTime
-      else
-        tout := Settings.StartTime + k * dt;
-      if n > 0 then
-        while ode.T < tout do
-          ode.Step(Settings.StopTime);
-      if n > 0 then
-      begin
-        ode.Dense(tout, YOut);
-        SetStates(YOut);
-      end;
-      SimTime := tout;
-      D.Evaluate();
+      Rel[i] := value;
+      Result := True;
+    end;
+  end;
+end;
+
+{ The microsteps of an instant, and the relations' values by the restart rule, until they agree. }
+procedure TRun.Instant;
+var
+  rounds: Integer;
+begin
+  Engine.Iterate;
+  rounds := 0;
+  while RestartRelations(False) do
+  begin
+    Engine.RetakeEntered;
+    Inc(rounds);
+    if rounds > MaxRestartRounds then
+      RuntimeError(rmEndlessTransitions, SimTime, ['', '']);
+    Engine.Iterate;
+  end;
+  Engine.RetakeEntered;
+  if Engine.Finished and not Finished then
+  begin
+    Finished := True;
+    Log.WriteLine('Модель перешла в конечное состояние при t = ' + TimeText(SimTime));
+  end;
+end;
+
+procedure TRun.Initialize;
+begin
+  Engine.BeginInstant;
+  if Events <> nil then
+    Events.Note(SimTime, 'start');
+  Engine.Start;
+  D.Evaluate();
+  RestartRelations(True);
+  Engine.RetakeEntered;
+  Instant;
+  if Delays <> nil then
+    Delays.Record_(SimTime);
+  CheckFinite;
+  WriteRow;
+end;
+
+procedure TRun.TransitionFired(Chart, Trans: LongInt);
+var
+  t: TTransDesc;
+  target: string;
+begin
+  if Events = nil then
+    Exit;
+  t := D.Trans[Trans];
+  if t.Inner then
+    target := D.Nodes[t.From].Name
+  else
+    target := D.Nodes[t.To_].Name;
+  Events.Transition(SimTime, D.Charts[Chart].Name, t.Name, D.Nodes[t.From].Name, target);
+end;
+
+procedure TRun.Switched(t: Double);
+begin
+  if Events <> nil then
+    Events.Note(t, 'solver rosenbrock');
+end;
+
+{ The rows of the output times up to t (an output time at t itself only when no event is there: the
+  event writes its two rows). }
+procedure TRun.WriteRowsUpTo(t: Double; EventThere: Boolean);
+var
+  tout: Double;
+begin
+  while NextOut <= OutCount do
+  begin
+    if NextOut = OutCount then
+      tout := Settings.StopTime
+    else
+      tout := Settings.StartTime + NextOut * OutStep;
+    if tout > t then
+      Break;
+    if (tout < t) or not EventThere then
+    begin
+      AtDense(tout);
       CheckFinite;
       WriteRow;
-      Inc(k);
     end;
-    Log.WriteLine('Шаги: ' + IntToStr(ode.Stats.Accepted) + ' принято, ' + IntToStr(ode.Stats.Rejected) + ' отвергнуто');
-    Log.WriteLine('Правые части: ' + IntToStr(ode.Stats.RhsEvals) + ', якобианы: ' + IntToStr(ode.Stats.Jacobians));
-    if ode.Stats.Switched then
-      Log.WriteLine('Переход к методу Розенброка при t = ' + TimeText(ode.Stats.SwitchTime));
-  finally
-    ode.Free;
+    Inc(NextOut);
   end;
+end;
+
+{ Eight samples per step for the delays, up to t1. }
+procedure TRun.RecordDelays(t0, t1: Double);
+var
+  k: Integer;
+  t: Double;
+begin
+  if (Delays = nil) or Delays.Empty then
+    Exit;
+  for k := 1 to 8 do
+  begin
+    t := t0 + (Ode.T - t0) * k / 8;
+    if k = 8 then
+      t := Ode.T;
+    if t > t1 then
+      Break;
+    AtDense(t);
+    Delays.Record_(t);
+  end;
+end;
+
+procedure TRun.Event(t: Double; Crossed: Boolean);
+var
+  i: Integer;
+  h: Double;
+begin
+  Inc(EventCount);
+  { the left limit }
+  AtDense(t);
+  CheckFinite;
+  WriteRow;
+  if Delays <> nil then
+    Delays.Record_(t);
+  Engine.BeginInstant;
+  if Crossed then
+    for i := 0 to High(D.Relations) do
+      if Changed[i] then
+        Rel[i] := not Rel[i];
+  for i := 0 to High(Solvers) do
+    if Solvers[i] <> nil then
+      Solvers[i].ForgetJacobian;
+  D.Evaluate();
+  Instant;
+  if Delays <> nil then
+    Delays.Record_(t);
+  { the right limit }
+  CheckFinite;
+  WriteRow;
+  if t - LastEvent < TCrossingSearch.Spread * EventTolerance(t) then
+  begin
+    Inc(CloseEvents);
+    if CloseEvents > MaxCloseEvents then
+      RuntimeError(rmZeno, t, []);
+  end
+  else
+    CloseEvents := 0;
+  LastEvent := t;
+  { on from the state the actions left, with the step that reached the event (not much shorter than
+    the last one) }
+  h := Max(t - Ode.TPrev, 1E-3 * Ode.LastStep);
+  StatesFromSlots(YNow);
+  Ode.Restart(t, YNow, h);
+end;
+
+procedure TRun.Integrate;
+var
+  y0: TRealVector;
+  n: Integer;
+  span, limit, te, tstar: Double;
+  atTimeEvent: Boolean;
+begin
+  n := Length(D.States);
+  SetLength(YOut, n);
+  span := Settings.StopTime - Settings.StartTime;
+  OutStep := Settings.OutputStep;
+  OutCount := Ceil(span / OutStep - 1E-9);
+  NextOut := 1;
+  LastEvent := -Infinity;
+  StatesFromSlots(y0);
+  Ode := TOdeIntegrator.Create(n, @Rhs, Settings.Ode);
+  Ode.StateName := @StateName;
+  Ode.OnSwitch := @Switched;
+  Ode.Start(Settings.StartTime, y0, Settings.StopTime);
+  while not Finished and (Ode.T < Settings.StopTime) do
+  begin
+    SimTime := Ode.T;
+    te := Engine.NextTimeEvent;
+    limit := Min(te, Settings.StopTime);
+    if Delays <> nil then
+      Ode.StepLimit := Delays.Shortest;
+    Ode.Step(limit);
+    if Search.Find(Ode.TPrev, Ode.T, Rel, @Sample, tstar, Changed) then
+    begin
+      if Search.LeftHeld then
+      begin
+        { a relation restarted at its zero comes back through it before it could leave: its events
+          accumulate closer than they can be told apart }
+        WriteRowsUpTo(tstar, False);
+        RuntimeError(rmZeno, tstar, []);
+      end;
+      WriteRowsUpTo(tstar, True);
+      RecordDelays(Ode.TPrev, tstar);
+      Event(tstar, True);
+      Continue;
+    end;
+    atTimeEvent := Ode.T = te;
+    WriteRowsUpTo(Ode.T, atTimeEvent);
+    RecordDelays(Ode.TPrev, Ode.T);
+    if atTimeEvent then
+      Event(Ode.T, False);
+  end;
+  SimTime := Ode.T;
+  if Events <> nil then
+    Events.Note(SimTime, 'end');
+  Log.WriteLine('Шаги: ' + IntToStr(Ode.Stats.Accepted) + ' принято, ' + IntToStr(Ode.Stats.Rejected) + ' отвергнуто');
+  Log.WriteLine('Правые части: ' + IntToStr(Ode.Stats.RhsEvals) + ', якобианы: ' + IntToStr(Ode.Stats.Jacobians));
+  Log.WriteLine('События: ' + IntToStr(EventCount) + ', переходы: ' + IntToStr(Engine.FiredCount) + ', микрошаги: ' +
+    IntToStr(Engine.Microsteps) + ', вычисления функций пересечения: ' + IntToStr(Search.Evaluations));
+  if Ode.Stats.Switched then
+    Log.WriteLine('Переход к методу Розенброка при t = ' + TimeText(Ode.Stats.SwitchTime));
 end;
 
 { --- The command line -------------------------------------------------------------------------------- }
@@ -644,6 +1012,7 @@ begin
     try
       Describe(run.D);
       run.Settings := ReadRunSettings(settingsFile);
+      run.SettingsFile := settingsFile;
       folder := run.Settings.Folder;
       if folder = '' then
         if sw.ProjectFile <> '' then
@@ -666,6 +1035,8 @@ begin
       run.ChooseColumns;
       if run.Settings.Results then
         run.Results := TResultsWriter.Create(folder + base + '_results.csv', run.ColumnNames);
+      if run.Settings.Events then
+        run.Events := TEventsWriter.Create(folder + base + '_events.csv');
       run.D.InitParameters();
       run.ApplyOverrides;
       run.D.InitVariables();
@@ -678,9 +1049,23 @@ begin
           run.Residuals[k].Proc := run.D.Blocks[k].Residual;
           run.Solvers[k] := TNewtonBlock.Create(run.D.Blocks[k].Size, @run.Residuals[k].Call, run.D.Blocks[k].Names);
         end;
+      Engine := TChartEngine.Create(run.D, run.D.Evaluate);
+      Engine.OnFired := @run.TransitionFired;
+      if Length(run.D.Delays) > 0 then
+        Delays := TDelays.Create(run.D);
+      SetLength(run.Z, Length(run.D.Relations));
+      SetLength(run.S, Length(run.D.Relations));
+      SetLength(run.Z2, Length(run.D.Relations));
+      SetLength(run.S2, Length(run.D.Relations));
+      SetLength(run.Changed, Length(run.D.Relations));
+      SetLength(run.Ops, Length(run.D.Relations));
+      for k := 0 to High(run.D.Relations) do
+        run.Ops[k] := run.D.Relations[k].Op;
+      run.Search := TCrossingSearch.Create(run.Ops);
+      run.Search.AbsTol := run.Settings.Ode.AbsTol;
+      run.Search.RelTol := run.Settings.Ode.RelTol;
       run.D.Evaluate();
-      run.CheckFinite;
-      run.WriteRow;
+      run.Initialize;
       run.Integrate;
     except
       on E: ESettingsError do
@@ -707,6 +1092,7 @@ begin
     end;
     { The results are complete before the environment hears of the end. }
     FreeAndNil(run.Results);
+    FreeAndNil(run.Events);
     if sw.HasWindow and not SendEndLine(sw.Window, 1, status, error) then
     begin
       WriteLn(StdErr, error);

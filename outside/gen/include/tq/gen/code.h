@@ -18,16 +18,26 @@ struct Ref {
     InstancePort,  // port variable of the instance of the class's structure
     Temp,          // a temporary of the statement: its number among those of its type (in row)
     Function,      // a user function (variable: the function's id)
+    StateVar,      // a variable of the activity of a chart state (instance: the state's node)
+    Time,          // TIME
+    LocalTime,     // LOCALTIME (row 1: in a chart's texts, the time since its state was entered)
+    Finalized,     // FINALIZED (row 0: of the instance; row 1: of the activity of the state; 2: none)
+    Delay,         // the delay line of a variable (named as via says)
+    Relation,      // a relation of a condition (row: its number in the class's relations)
+    Route,         // where a SEND of a signal variable delivers (named as via says)
   };
   // What a Variable or InstancePort hole stands for.
   enum class Part : std::uint8_t {
-    Slot,  // its slot (the element row, column from 1; column 0 for a vector; row 0: a scalar)
-    Base,  // its first slot, as a number (indexes computed at run time)
-    Rows,  // the rows of a vector or matrix, as a number
-    Cols,  // its columns
+    Slot,   // its slot (the element row, column from 1; column 0 for a vector; row 0: a scalar)
+    Base,   // its first slot, as a number (indexes computed at run time)
+    Rows,   // the rows of a vector or matrix, as a number
+    Cols,   // its columns
+    Input,  // what INPUTVAR passes: the slot array's kind, the slot and the dotted name
   };
   Kind kind = Kind::Variable;
   Part part = Part::Slot;
+  // A Delay or Route hole: how its variable is named (Variable, InstancePort, StateVar).
+  Kind via = Kind::Variable;
   TOID instance = NullOid;
   TOID variable = NullOid;
   std::int32_t order = 0;
@@ -41,6 +51,22 @@ struct Ref {
     Ref r = *this;
     r.part = p;
     r.row = r.column = 0;
+    return r;
+  }
+  // A hole of kind k about the variable this names (a Delay, a Route).
+  Ref About(Kind k) const {
+    Ref r = *this;
+    r.via = kind;
+    r.kind = k;
+    r.part = Part::Slot;
+    r.row = r.column = 0;
+    return r;
+  }
+  // The variable a Delay or Route hole is about.
+  Ref Target() const {
+    Ref r = *this;
+    r.kind = via;
+    r.via = Kind::Variable;
     return r;
   }
   bool operator==(const Ref&) const = default;

@@ -1,7 +1,9 @@
 #pragma once
 // The model flattened: the tree of nodes from the root instance down through the component
-// instances, every variable of every node with its slots and its role, the equations of every node,
-// and the blocks in which they are solved, in order.
+// instances and the activities of chart states, every variable of every node with its slots and its
+// role, the equations of every node (those of an activity active only while its state is), the
+// blocks in which they are solved, in order, and the chart instances with the activities their
+// states hold.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -45,6 +47,16 @@ struct FlatVar {
   int slot = -1;        // the first slot of the representative
   int derivative = -1;  // a state: the variable of its derivative
   int definedBy = -1;   // the equation (index into FlatModel::equations) that defines it
+  // Every equation that defines it: more than one only for the activities of different states of
+  // one chart, of which one at a time is active.
+  std::vector<int> definitions;
+  // The activity whose node it belongs to (-1: a node outside activities).
+  int act = -1;
+  // A signal (no slots; its presence and its parameters are the runtime's), and for a parameter of
+  // a signal, that signal.
+  bool signal = false;
+  int signalOf = -1;
+  int signalIndex = -1;  // a signal: its number among the model's signals
   std::int32_t Size() const { return rows * cols; }
 };
 
@@ -56,6 +68,9 @@ struct FlatNode {
   int parent = -1;
   int enclosing = -1;     // a node of a local class: the node of its enclosing class
   int system = -1;        // index of the class's equation system
+  int chart = -1;         // the chart instance of a node of a hybrid class
+  int activity = -1;      // a node that is the activity of a chart state: that activity
+  int guard = -1;         // the innermost activity the node lies in (itself included), -1 none
   std::vector<int> children;
   std::vector<int> vars;
   // The name of the node in messages ("model", "model.r1").
@@ -69,6 +84,7 @@ struct FlatEquation {
   std::vector<int> reads; // the representatives it reads, each once, in order of first use
   bool readsItself = false;
   std::string text;       // the class's text of the equation
+  int guard = -1;         // the activity while which it is active (-1: always)
 };
 
 enum class BlockForm : std::uint8_t { Explicit, Affine, Newton };
@@ -76,9 +92,35 @@ const char* BlockFormName(BlockForm f);
 
 struct Block {
   BlockForm form = BlockForm::Explicit;
-  std::vector<int> equations;  // indexes into FlatModel::equations, in order
-  std::vector<int> unknowns;   // the variables they define, in the same order
+  std::vector<int> unknowns;   // the variables it defines, in order
+  // Per unknown, the equations that define it (indexes into FlatModel::equations): one, or one per
+  // state of a chart whose activity defines it.
+  std::vector<std::vector<int>> definitions;
   std::int32_t size = 0;       // the reals solved for
+  // The unknowns' dependencies form a loop only in the union of the modes (no single mode has it).
+  bool unionOnly = false;
+  // Every equation of the block, unknown by unknown.
+  std::vector<int> Equations() const {
+    std::vector<int> out;
+    for (const auto& d : definitions) out.insert(out.end(), d.begin(), d.end());
+    return out;
+  }
+};
+
+// The activity of a chart state: its node, the chart instance and the state (an index into the
+// chart's effective nodes).
+struct FlatActivity {
+  int node = -1;
+  int chart = -1;
+  int state = -1;
+};
+
+// A chart instance: the node of its hybrid class, the activity it lives in (-1: always active), the
+// effective chart of its class (an index of the flattening's charts).
+struct FlatChart {
+  int node = -1;
+  int holder = -1;
+  int effective = -1;
 };
 
 struct FlatModel {
@@ -87,6 +129,9 @@ struct FlatModel {
   std::vector<FlatEquation> equations;
   std::vector<Block> blocks;
   std::vector<int> states;  // in slot order
+  std::vector<FlatActivity> activities;
+  std::vector<FlatChart> charts;  // in the pre-order of the tree
+  std::vector<int> signals;       // the signal variables, by their number
   std::array<std::int32_t, SlotKindCount> slotCount{};
 };
 
