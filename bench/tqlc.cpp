@@ -5,7 +5,8 @@
 // the new names (and holds those of the classes it inherits from), its instances' actual values by
 // the expression parser. Classes inherit in chains
 // of five, so that the class scopes the compiler builds load their ancestors, and from the sixth on
-// each holds an instance of an earlier class with a link.
+// each holds an instance of an earlier class with a link. The class checks the compiler runs last
+// are measured alone too.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -19,12 +20,17 @@
 #include <tq/lang/ambient.h>
 #include <tq/lang/exp_processor.h>
 #include <tq/lang/expression.h>
+#include <tq/model/ide_base.h>
 #include <tq/model/ide_varproc.h>
 #include <tq/model/model.h>
 #include <tq/model/project_template.h>
 #include <tq/model/var_def_proc.h>
 #include <tq/outside/diagnostics.h>
+#include <tq/project/ide_class.h>
+#include <tq/project/tide_base.h>
 #include <tq/tqlc/compiler.h>
+#include <tq/translate/check_mode.h>
+#include <tq/translate/equation_section.h>
 
 #include "scratch_project.h"
 
@@ -101,14 +107,23 @@ const Package& PackageOf(int n) {
   return it->second;
 }
 
+// A scratch installation with its template and the package's text written beside it.
+struct Installation {
+  explicit Installation(const Package& package) : folder("tqbench-tqlc") {
+    std::filesystem::create_directories(folder.path() + "/inst/Lib");
+    WriteProjectTemplate(folder.path() + "/inst/Lib/new.tqb");
+    std::ofstream(text, std::ios::binary) << package.text;
+  }
+  bench::ScratchFolder folder;
+  const std::string text = folder.path() + "/big.tql";
+  const outside::InstallLayout install{folder.path() + "/inst"};
+};
+
 void BM_TextCompiler(benchmark::State& state) {
   const Package& package = PackageOf(static_cast<int>(state.range(0)));
-  bench::ScratchFolder folder("tqbench-tqlc");
-  std::filesystem::create_directories(folder.path() + "/inst/Lib");
-  WriteProjectTemplate(folder.path() + "/inst/Lib/new.tqb");
-  const std::string text = folder.path() + "/big.tql";
-  std::ofstream(text, std::ios::binary) << package.text;
-  const outside::InstallLayout install(folder.path() + "/inst");
+  const Installation at(package);
+  const std::string& text = at.text;
+  const outside::InstallLayout& install = at.install;
   for (auto _ : state) {
     outside::DiagnosticList list;
     if (tqlc::Compile(tqlc::CompileRequest{text, "", true, false}, install, list) != 0) {
@@ -160,8 +175,39 @@ void BM_ParsersAlone(benchmark::State& state) {
   state.counters["classes"] = static_cast<double>(state.range(0));
 }
 
+// The class checks the compiler runs last, alone: every class of the compiled base checked as the
+// environment checks before a build. The compiler's run is the parsers, these checks and its own
+// passes.
+void BM_ClassChecksAlone(benchmark::State& state) {
+  const Installation at(PackageOf(static_cast<int>(state.range(0))));
+  const std::string& text = at.text;
+  outside::DiagnosticList list;
+  if (tqlc::Compile(tqlc::CompileRequest{text, "", true, false}, at.install, list) != 0) {
+    state.SkipWithError(list.Text().c_str());
+    return;
+  }
+  OwnElementsScope own(true);
+  LanguageScope language("TQLKW", '"');
+  TideBase db;
+  db.Open(text + ".tqb");
+  SwitchScope<IdeBaseSwitch> ide(&db);
+  SilentModeScope silent(true);
+  FullCheckModeScope full(true);
+  std::vector<TOID> classes;
+  for (std::int32_t p = 1; p <= db.CL()->Count(); ++p) classes.push_back(db.CL()->GetOIDAt(p));
+  for (auto _ : state) {
+    for (TOID id : classes) {
+      TErrorList items;
+      FetchSchemaAs<TideADOClass>(&db, id)->Check(items);
+    }
+  }
+  db.CloseBase(false);
+  state.counters["classes"] = static_cast<double>(state.range(0));
+}
+
 BENCHMARK(BM_TextCompiler)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParsersAlone)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClassChecksAlone)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

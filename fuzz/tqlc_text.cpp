@@ -48,10 +48,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::ofstream out(f.text, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
-  // Texts of an odd length are read strictly.
+  // Texts of an odd length are read strictly, every other one of them as after a superclass change.
   const bool strict = (size & 1) != 0;
+  const bool tolerant = (size & 3) == 3;
   tq::outside::DiagnosticList list;
-  const int code = tq::tqlc::Compile(tq::tqlc::CompileRequest{f.text, "", strict, false},
+  const int code = tq::tqlc::Compile(tq::tqlc::CompileRequest{f.text, "", strict, tolerant},
                                      tq::outside::InstallLayout(f.install), list);
   const std::string base = f.text + ".tqb";
   if (code == tq::outside::ExitInputError) {

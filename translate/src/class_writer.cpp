@@ -93,7 +93,7 @@ void TtqlADOClass::WriteClass(TTextWriter& text, TTextWriter* layout) {
 
   WriteHeader(text);
   WriteCommentLines(Comment(), text);
-  WriteClassPragmas(layout);
+  WriteClassPragmas(text, layout);
 
   text.Indent();
   WriteParameters(text, layout);
@@ -102,19 +102,21 @@ void TtqlADOClass::WriteClass(TTextWriter& text, TTextWriter* layout) {
   WriteConstants(text, layout);
   if (IsComposite()) WriteStructure(*Structure(), text, layout, *this);
   WriteFunctions(text, layout);
+  // Local classes go with every class: a continuous class may hold its components' classes too,
+  // and a text without them could not be compiled back.
+  d_List& locals = *LocalClasses();
+  for (std::int32_t p = 1; p <= locals.Count(); ++p) {
+    const TOID id = locals.GetOIDAt(p);
+    if (std::find(enclosing_.begin(), enclosing_.end(), id) != enclosing_.end() || id == Oid() ||
+        enclosing_.size() >= kMaxLocalClassDepth)
+      throw TClassWriterError(translatetext::LocalClassLoop + NameText(), id);
+    Owned<TtqlADOClass> local = FetchSchemaAs<TtqlADOClass>(Database(), id);
+    local->SetWriterContext(context_);
+    local->enclosing_ = enclosing_;
+    local->enclosing_.push_back(Oid());
+    local->WriteText(text, layout);
+  }
   if (IsHybrid()) {
-    d_List& locals = *LocalClasses();
-    for (std::int32_t p = 1; p <= locals.Count(); ++p) {
-      const TOID id = locals.GetOIDAt(p);
-      if (std::find(enclosing_.begin(), enclosing_.end(), id) != enclosing_.end() || id == Oid() ||
-          enclosing_.size() >= kMaxLocalClassDepth)
-        throw TClassWriterError(translatetext::LocalClassLoop + NameText(), id);
-      Owned<TtqlADOClass> local = FetchSchemaAs<TtqlADOClass>(Database(), id);
-      local->SetWriterContext(context_);
-      local->enclosing_ = enclosing_;
-      local->enclosing_.push_back(Oid());
-      local->WriteText(text, layout);
-    }
     text.WriteLn("bchart {");
     text.Indent();
     WriteChart(text, layout);
@@ -133,6 +135,9 @@ void TtqlADOClass::WriteHeader(TTextWriter& text) {
     header = "local ";
   else if (IsPrivate())
     header = "private ";
+  else if (IsPublic())
+    // A public class is offered in other projects' trees: a rebuild through the text keeps it so.
+    header = "public ";
   header += IsHybrid() ? "hybrid " : "continuous ";
   header += "class " + NameText();
   if (OidIsAssigned(Reference()->GetTarget())) {
@@ -147,19 +152,32 @@ void TtqlADOClass::WriteHeader(TTextWriter& text) {
   text.WriteLn(header + " is");
 }
 
-void TtqlADOClass::WriteClassPragmas(TTextWriter* layout) {
-  if (layout == nullptr) return;
-  const bool edInf = OidIsAssigned(LayoutOid()) && EdInf() != nullptr;
-  layout->Indent();
-  layout->Indent();
-  if (edInf) WriteRectPragma("class", NameText(), "", layout, EdInf()->Top(), EdInf()->Left(), EdInf()->Height(),
-                             EdInf()->Width());
-  if (OidIsAssigned(IconOid())) {
-    WriteIconPragma("class", NameText(), Database(), layout, IconOid(), context_.settings.iconsAsText);
-    if (edInf) WriteIconPointPragma("class", NameText(), EdInf()->IconX(), layout, EdInf()->IconY());
+void TtqlADOClass::WriteClassPragmas(TTextWriter& text, TTextWriter* layout) {
+  if (layout != nullptr) {
+    const bool edInf = OidIsAssigned(LayoutOid()) && EdInf() != nullptr;
+    layout->Indent();
+    layout->Indent();
+    if (edInf) WriteRectPragma("class", NameText(), "", layout, EdInf()->Top(), EdInf()->Left(), EdInf()->Height(),
+                               EdInf()->Width());
+    if (OidIsAssigned(IconOid())) {
+      WriteIconPragma("class", NameText(), Database(), layout, IconOid(), context_.settings.iconsAsText);
+      if (edInf) WriteIconPointPragma("class", NameText(), EdInf()->IconX(), layout, EdInf()->IconY());
+    }
+    layout->Unindent();
+    layout->Unindent();
   }
-  layout->Unindent();
-  layout->Unindent();
+  // Own equations or unknowns replacing the inherited ones are no layout: they go with the text
+  // whether pragmas are written or not, or a rebuild through the text would merge what the class
+  // replaced.
+  const bool equations = (Attribute() & TideContinuous::EquationsOverrideBit) != 0;
+  const bool unknowns = (Attribute() & TideContinuous::UnknownsOverrideBit) != 0;
+  if (!equations && !unknowns) return;
+  text.Indent();
+  text.Indent();
+  if (equations) text.WriteLn("pragma class(" + NameText() + ") equations override;");
+  if (unknowns) text.WriteLn("pragma class(" + NameText() + ") unknowns override;");
+  text.Unindent();
+  text.Unindent();
 }
 
 void TtqlADOClass::WriteDeclarations(TTextWriter& text, TTextWriter* layout, d_List* list, std::string_view prefix,

@@ -39,10 +39,11 @@ Owned<TBChartNode> TryNode(d_Database* db, TOID id) {
 }
 
 // An action block: "name {" and a single line right after the brace, or several lines one level
-// deeper; then the line "}".
+// deeper; then the line "}". A single line that ends in a comment goes on a line of its own: right
+// after the brace the comment would take in the closing brace, and the text would not read back.
 void WriteActionBlock(TTextWriter& text, std::string_view head, const TStmStringList& lines) {
   text.Write(head);
-  if (lines.size() == 1) {
+  if (lines.size() == 1 && lines[0].find("--") == std::string::npos) {
     text.Write(lines[0]);
   } else {
     text.NewLine();

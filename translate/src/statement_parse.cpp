@@ -102,6 +102,7 @@ void TAlgStmProc::ParseAssignment(d_List* target) {
   d_Object* variable = nullptr;
   Owned<TExpression> node;  // a stored target node: indexed, qualified or derivative
   TQuaVar* qualified = nullptr;
+  d_Object* owner = nullptr;  // of a qualified target
   bool indexed = false;
   if (t.kind == lkIdent) {
     d_Object* found = scope_->FindName(t.text);
@@ -145,12 +146,13 @@ void TAlgStmProc::ParseAssignment(d_List* target) {
     node = Own(q->CopyInto(db_));
     qualified = dynamic_cast<TQuaVar*>(node.get());
     if (qualified == nullptr) RaiseError(2);
-    variable = qualified->Member();
+    // The stored copy holds the owner's and the member's ids only; the scope's node has both loaded.
+    owner = q->Owner();
+    variable = q->Member();
   }
   if (dynamic_cast<TVariable*>(variable) == nullptr) RaiseError(2);
   // Who may be assigned.
   if (qualified != nullptr) {
-    d_Object* owner = qualified->Owner();
     const bool instanceInput = dynamic_cast<TDevInst*>(owner) != nullptr && dynamic_cast<TInput*>(variable) != nullptr;
     if (!instanceInput && dynamic_cast<TBChartNode*>(owner) == nullptr) RaiseError(31);
   } else if (stm::IsExactly<TInput>(variable) || stm::IsExactly<TParameter>(variable) || stm::IsExactly<TConstant>(variable)) {

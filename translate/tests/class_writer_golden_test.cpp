@@ -56,7 +56,8 @@ TEST_F(WriterTest, HeaderWordsComeFromTheEffectiveOptions) {
       {"P", "HEGI  R", true, "", "private hybrid class P extends Base is"},
       {"B", " EGI", false, "", "continuous class B is"},
       {"LP", "CELI  R", false, "", "local continuous class LP is"},
-      {"Pub", "HEGI  P", false, "", "hybrid class Pub is"},
+      {"Pub", "HEGI  P", false, "", "public hybrid class Pub is"},
+      {"LPub", "CELI  P", false, "", "local continuous class LPub is"},
       {"D", nullptr, true, "", "hybrid class D extends Base is"},
       {"R", "CEGI", true, "Renamed", "continuous class R extends Renamed is"},
   };
@@ -152,6 +153,9 @@ TEST_F(WriterChartTest, StateBodiesActivityAndActionBlocks) {
     Statements(cls, n.EntryActions(), "x := 1;");
     Statements(cls, n.ExitActions(), "x := 2;");
   });
+  // One line that ends in a comment: right after the brace the comment would take in the brace.
+  const TOID noted = State(cls, "Noted");
+  Change<TBChartNode>(noted, [&](TBChartNode& n) { Statements(cls, n.EntryActions(), "x := 1; -- set"); });
   EXPECT_EQ(Chart(),
             "    state S do B(k=1);\n"
             "    state One\n"
@@ -169,6 +173,11 @@ TEST_F(WriterChartTest, StateBodiesActivityAndActionBlocks) {
             "    state Both\n"
             "      entry actions {x:=1;}\n"
             "      exit  actions {x:=2;}\n"
+            "    ;\n"
+            "    state Noted\n"
+            "      entry actions {\n"
+            "        x:=1; --set\n"
+            "      }\n"
             "    ;\n");
 }
 
@@ -236,6 +245,40 @@ TEST_F(WriterTest, InitialValuesFollowTheEquationsInABlockOfTheirOwn) {
             "    x' = 2*x;\n"
             "  };\n"
             "end K;\n");
+}
+
+// What a rebuild through the text needs besides the lines above: the override bits of the section
+// (with or without layout pragmas), and the local classes of a class that is not hybrid, after its
+// functions and before its equations.
+TEST_F(WriterTest, SectionOverridesAndLocalClassesOfEveryClass) {
+  const TOID base = NewClass("Base", "CEGI");
+  const TOID k = NewClass("K", "CEGI", base);
+  const TOID local = NewClass("Part", "CELI");
+  Change<TActiveDynObjectClass>(k, [&](TActiveDynObjectClass& c) {
+    c.SetAttribute(c.Attribute() | TideContinuous::EquationsOverrideBit | TideContinuous::UnknownsOverrideBit);
+    c.LocalClasses()->Append(Get<TActiveDynObjectClass>(local).get());
+  });
+  Block(k, 1, 2, 3, 4);
+  const std::string body =
+      "    pragma class(K) equations override;\n"
+      "    pragma class(K) unknowns override;\n"
+      "  local continuous class Part is\n"
+      "    equations {\n"
+      "      unknown ;\n"
+      "    };\n"
+      "  end Part;\n"
+      "  equations {\n"
+      "    unknown ;\n"
+      "  };\n"
+      "end K;\n";
+  EXPECT_EQ(Write(k), "continuous class K extends Base is\n" + body);
+  EXPECT_EQ(Write(k, Pragmas()),
+            "continuous class K extends Base is\n    pragma class(K) rectangle Top=1,Left=2,Height=3,Width=4;\n" + body);
+  // Only the bits the class has.
+  Change<TActiveDynObjectClass>(k, [&](TActiveDynObjectClass& c) {
+    c.SetAttribute(c.Attribute() & ~TideContinuous::EquationsOverrideBit);
+  });
+  EXPECT_EQ(Header(Write(k).substr(Write(k).find('\n') + 1)), "    pragma class(K) unknowns override;");
 }
 
 // The class editor's forms: a state's body and a transition's label without the leading blank and

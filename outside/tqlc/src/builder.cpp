@@ -10,15 +10,28 @@
 #include <tq/model/prj_varproc.h>
 #include <tq/model/project.h>
 #include <tq/tqlc/messages.h>
+#include <tq/translate/equation_section.h>
 
 #include "declaration_scope.h"
 
 namespace tq::tqlc {
 
+namespace {
+// A parser's message for an undefined name carries a second part after a zero character.
+std::string Shown(const std::string& message) { return message.substr(0, message.find('\0')); }
+}  // namespace
+
 void Reporter::Add(std::size_t at, outside::Severity severity, const std::string& message) {
   const Place place = source_.PlaceOf(at);
-  // A parser's message for an undefined name carries a second part after a zero character.
-  list_.Add({file_, place.line, place.column, severity, message.substr(0, message.find('\0'))});
+  list_.Add({file_, place.line, place.column, severity, Shown(message)});
+}
+
+bool Reporter::Reported(std::size_t at, const std::string& message) const {
+  const Place place = source_.PlaceOf(at);
+  const std::string shown = Shown(message);
+  for (const outside::Diagnostic& d : list_.Items())
+    if (d.line == place.line && d.column == place.column && d.message == shown) return true;
+  return false;
 }
 
 Builder::Builder(TtqlBase& db, const SourceText& source, const PackageText& package, const BuildOptions& options,
@@ -75,8 +88,14 @@ void Builder::Run() {
   for (int i : order_) ForClass(i, [&] { Declarations(i); });
   for (int i : order_) ForClass(i, [&] { Values(i); });
   for (int i : order_) ForClass(i, [&] { Structure(i); });
+  for (int i : order_) ForClass(i, [&] { ClassFunctionHeaders(i); });
+  for (int i : order_) ForClass(i, [&] { ClassFunctionBodies(i); });
+  for (int i : order_) ForClass(i, [&] { Equations(i); });
+  for (int i : order_) ForClass(i, [&] { InstanceValues(i); });
+  for (int i : order_) ForClass(i, [&] { ChartStates(i); });
+  for (int i : order_) ForClass(i, [&] { ChartTransitions(i); });
   ModelInstance();
-  for (int i : order_) ForClass(i, [&] { NotYetBuilt(i); });
+  if (!report_.HasErrors()) ClassChecks();
 }
 
 // --- P1, P2: the project's name and the imports ----------------------------------------------------
@@ -117,6 +136,7 @@ void Builder::Classes() {
       c.cls = TideADOClass::NewClass(&db_);
       c.cls->SetNameText(t.name.text);
       c.cls->Comment()->Lines() = TtqStringList(t.comments);
+      Remember(c.cls->Oid(), t.name.at);
       if (t.parent >= 0) {
         ClassState& enclosing = classes_[static_cast<std::size_t>(t.parent)];
         c.cls->Owner()->SetTarget(enclosing.cls->Oid());
@@ -256,23 +276,15 @@ void Builder::ClassPragmas(int index) {
         c.cls->SetIconOid(icon->Oid());
         break;
       }
-      case PragmaPart::EquationsOverride: c.cls->SetAttribute(c.cls->Attribute() | 0x200); break;
-      case PragmaPart::UnknownsOverride: c.cls->SetAttribute(c.cls->Attribute() | 0x400); break;
+      case PragmaPart::EquationsOverride:
+        c.cls->SetAttribute(c.cls->Attribute() | TideContinuous::EquationsOverrideBit);
+        break;
+      case PragmaPart::UnknownsOverride:
+        c.cls->SetAttribute(c.cls->Attribute() | TideContinuous::UnknownsOverrideBit);
+        break;
       default: break;
     }
   }
-}
-
-// --- What the next passes build ----------------------------------------------------------------------------
-
-void Builder::NotYetBuilt(int index) {
-  const ClassText& t = *classes_[static_cast<std::size_t>(index)].text;
-  if (!t.functions.empty()) Fail(t.functions.front().at, Message(msg::NotYetBuilt, {"функции классов"}));
-  if (t.equations.present && !t.equations.empty) Fail(t.equations.at, Message(msg::NotYetBuilt, {"уравнения"}));
-  if (t.initial.present && !t.initial.empty)
-    Fail(t.initial.at, Message(msg::NotYetBuilt, {"начальные значения производных"}));
-  if (!t.chart.states.empty() || !t.chart.transitions.empty())
-    Fail(t.chart.at, Message(msg::NotYetBuilt, {"карты поведения"}));
 }
 
 }  // namespace tq::tqlc

@@ -2,8 +2,11 @@
 // The passes that build a project base from a package text's skeleton, each over every class before
 // the next so that forward references work: the project's name (P1), imports (P2), package constants
 // (P3) and functions (P4), classes (P5), superclasses and option letters (P6), declarations (P7),
-// initial values (P8), structures (P9) and the model instance (P13). Every object is made through
-// the project's own classes and parsers, so the base is what the environment would have made.
+// initial values (P8), structures (P9), class functions (P10), equation sections (P11), behaviour
+// charts (P12), the model instance (P13) and the class checks (P14). The actual values of instances
+// are read after the equation sections, whose initial values a derivative's actual value names.
+// Every object is made through the project's own classes and parsers, so the base is what the
+// environment would have made.
 //
 // A fault in a class is reported at its place and ends the work on that class (and on the classes
 // that inherit from it or are nested in it); the other classes go on, so that one run reports
@@ -28,6 +31,7 @@
 
 namespace tq {
 class TExpression;
+class TideBehavVarProc;
 }
 
 namespace tq::tqlc {
@@ -45,6 +49,8 @@ class Reporter {
   void Error(std::size_t at, const std::string& message) { Add(at, outside::Severity::Error, message); }
   void Warning(std::size_t at, const std::string& message) { Add(at, outside::Severity::Warning, message); }
   bool HasErrors() const { return list_.HasErrors(); }
+  // A diagnostic of this text at that place was given already.
+  bool Reported(std::size_t at, const std::string& message) const;
   bool Full() const { return list_.Full(); }
   const SourceText& Source() const { return source_; }
 
@@ -82,6 +88,13 @@ class Builder {
   // Ends the work on the construct (the class) that was reported.
   struct Fault {};
 
+  // An instance of a structure, made before its actual values are read.
+  struct MadeInstance {
+    TOID id = NullOid;
+    ClassTarget of;
+    const Instance* text = nullptr;
+  };
+
   struct ClassState {
     const ClassText* text = nullptr;
     Owned<TideADOClass> cls;
@@ -92,6 +105,12 @@ class Builder {
     std::vector<std::vector<TVariable*>> declared;
     std::map<std::string, TOID> instances;  // own instances by name
     std::map<std::string, TOID> links;      // own links by name
+    std::vector<MadeInstance> made;         // own instances in text order
+    std::vector<Owned<TFunction>> functions;  // one per function text; none where its header failed
+    // The chart's own states and transitions by the names the text gives them (default names
+    // included, which are stored as empty names).
+    std::map<std::string, TOID> states;
+    std::map<std::string, TOID> transitions;
   };
 
   // --- builder.cpp --------------------------------------------------------------------------------
@@ -100,7 +119,12 @@ class Builder {
   // raises for a fault of the text is reported where the scanner stopped and ends the construct;
   // a failure of the base passes on.
   template <class F>
-  void Reading(PartScanner& scanner, F&& read);
+  void Reading(PartScanner& scanner, F&& read) {
+    ReadingAt([&] { return scanner.StopOffset(); }, read);
+  }
+  // The same where the place of a fault is what where() gives.
+  template <class W, class F>
+  void ReadingAt(W&& where, F&& read);
   // One expression, the whole part, in the scope: a new tree (not stored yet).
   Owned<TExpression> ParseExpression(TVarProcessor& scope, Span part);
   // A problem with a pragma: an error when reading strictly, else a warning (the pragma is passed over).
@@ -122,7 +146,6 @@ class Builder {
   void Order();
   void OptionLetters(int index);
   void ClassPragmas(int index);
-  void NotYetBuilt(int index);
 
   // --- class_names.cpp ------------------------------------------------------------------------------
   ClassTarget ResolveClass(const Word& name, int from, bool forExtends);
@@ -157,7 +180,40 @@ class Builder {
   TOID InheritedInstance(int index, const std::string& name) { return Inherited(index, name, &ClassState::instances); }
   TOID InheritedLink(int index, const std::string& name) { return Inherited(index, name, &ClassState::links); }
   TOID Inherited(int index, const std::string& name, std::map<std::string, TOID> ClassState::*elements);
+  void InstanceValues(int index);
   void ModelInstance();
+
+  // --- builder_functions.cpp -----------------------------------------------------------------------
+  void ClassFunctionHeaders(int index);
+  void ClassFunctionBodies(int index);
+
+  // --- builder_equations.cpp -----------------------------------------------------------------------
+  void Equations(int index);
+  // A derivative's actual value sets the initial value of that derivative of the class: the id of
+  // the derivative (the left side of the class's initial-value equation); null when it has none.
+  TOID DerivativeOf(TtqADOClass& cls, const Actual& actual);
+
+  // --- builder_chart.cpp ------------------------------------------------------------------------------
+  void ChartStates(int index);
+  void ChartTransitions(int index);
+  // The state (transition) of that text name in the nearest class above the class that has one.
+  TOID InheritedState(int index, const std::string& name) { return Inherited(index, name, &ClassState::states); }
+  TOID InheritedTransition(int index, const std::string& name) {
+    return Inherited(index, name, &ClassState::transitions);
+  }
+  // A state named in a transition: the chart's own, else an inherited one; an unknown one is reported.
+  TOID FindState(int index, const Word& name);
+  // The state (transition) an override names: of a chart above in the text, else of a stored chart
+  // above (by the names the writer gives them); null when there is none.
+  TOID FindInheritedState(int index, const std::string& name);
+  TOID FindInheritedTransition(int index, const std::string& name);
+  // The statements of the part parsed into the list in the scope, RETURN not allowed.
+  void ParseActions(TideBehavVarProc& scope, d_List* list, Span part);
+
+  // --- builder_checks.cpp -----------------------------------------------------------------------------
+  // Where in the text an element was written, for the findings of the class checks.
+  void Remember(TOID id, std::size_t at) { places_.emplace(id, at); }
+  void ClassChecks();
 
   TtqlBase& db_;
   const SourceText& source_;
@@ -169,17 +225,18 @@ class Builder {
   int modelClass_ = -1;
   std::set<std::string> projectNames_;
   std::vector<Owned<TFunction>> functions_;
+  std::map<TOID, std::size_t> places_;
 };
 
-template <class F>
-void Builder::Reading(PartScanner& scanner, F&& read) {
+template <class W, class F>
+void Builder::ReadingAt(W&& where, F&& read) {
   try {
     read();
   } catch (const Fault&) {
     throw;
   } catch (const std::exception& e) {
     if (IsBaseFailure(e)) throw;
-    Fail(scanner.StopOffset(), e.what());
+    Fail(where(), e.what());
   }
 }
 

@@ -125,7 +125,8 @@ void Builder::Declare(ClassState& c, const Declaration& d, std::vector<TVariable
   for (const std::string& hidden : c.scope->TakeHidden()) report_.Warning(d.names.front().at, hidden);
   if (d.role == Role::Constant && vars.front()->TypeCode() == kSignalType)
     Fail(d.declaration.begin, TVarDefProc::MessageText(2));
-  for (Owned<TVariable>& parsed : vars) {
+  for (std::size_t i = 0; i < vars.size(); ++i) {
+    Owned<TVariable>& parsed = vars[i];
     Owned<TVariable> v;
     if (d.role == Role::Constant) {
       v = MakeOwned<TConstant>(&db_);
@@ -144,6 +145,7 @@ void Builder::Declare(ClassState& c, const Declaration& d, std::vector<TVariable
       v->Update();
     ListOf(*c.cls, d.role)->Append(v.get());
     c.scope->AddOwn(v->NameText());
+    Remember(v->Oid(), i < d.names.size() ? d.names[i].at : d.at);
     if (v->TypeCode() == kEnumType)
       if (TypeDefPtr def = TideVarProc::LoadTypeDef(&db_, v->TypeDefOid())) c.scope->AddEnumType(def.release());
     made.push_back(v.get());

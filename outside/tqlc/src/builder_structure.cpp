@@ -1,10 +1,13 @@
-// The structures of the classes (P9): component instances with their actual values and pragmas,
-// then links with their routes; and the model instance of the project's header (P13).
+// The structures of the classes (P9): component instances with their pragmas, then links with
+// their routes; the actual values of the instances (read once the equation sections are compiled);
+// and the model instance of the project's header (P13).
 #include <set>
 
 #include <tq/base/memos.h>
+#include <tq/lang/ambient.h>
 #include <tq/lang/exp_processor.h>
 #include <tq/lang/expression.h>
+#include <tq/model/class_varproc.h>
 #include <tq/model/element_ids.h>
 #include <tq/model/ide_varproc.h>
 #include <tq/model/prj_varproc.h>
@@ -24,6 +27,26 @@ namespace {
 constexpr std::int32_t kOverrideBit = 0x4;
 constexpr int kSignalType = 11;
 
+void CopyLayout(const TDevInst& from, TDevInst& to) {
+  const TDevClassEdInf& a = *from.Layout();
+  TDevClassEdInf& b = *to.Layout();
+  b.SetTop(a.Top());
+  b.SetLeft(a.Left());
+  b.SetHeight(a.Height());
+  b.SetWidth(a.Width());
+  b.SetIconX(a.IconX());
+  b.SetIconY(a.IconY());
+  to.SetX(from.X());
+  to.SetY(from.Y());
+}
+
+bool SameLayout(const TDevInst& x, const TDevInst& y) {
+  const TDevClassEdInf& a = *x.Layout();
+  const TDevClassEdInf& b = *y.Layout();
+  return a.Top() == b.Top() && a.Left() == b.Left() && a.Height() == b.Height() && a.Width() == b.Width() &&
+         a.IconX() == b.IconX() && a.IconY() == b.IconY() && x.X() == y.X() && x.Y() == y.Y();
+}
+
 }  // namespace
 
 void Builder::Structure(int index) {
@@ -32,6 +55,7 @@ void Builder::Structure(int index) {
     const TOID id = MakeInstance(index, inst);
     c.instances.emplace(inst.name.text, id);
     c.scope->AddOwn(inst.name.text);
+    Remember(id, inst.name.at);
   }
   InstancePragmas(index);
   Links(index);
@@ -68,17 +92,36 @@ TOID Builder::MakeInstance(int index, const Instance& text) {
   } else if (!c.scope->CheckNewIdentifier(inst.get())) {
     Fail(text.name.at, c.scope->Message());
   }
-  // Where no pragma says otherwise the instance's icon sits where its class's does.
-  if (of.kind == ClassTarget::Text)
+  if (OidIsAssigned(inherited)) {
+    // Where no pragma says otherwise a redefining instance keeps the inherited one's layout.
+    Owned<TDevInst> from = FetchSchemaAs<TDevInst>(&db_, inherited);
+    CopyLayout(*from, *inst);
+  } else if (of.kind == ClassTarget::Text) {
+    // Where no pragma says otherwise the instance's icon sits where its class's does.
     if (const TDevClassEdInf* block = classes_[static_cast<std::size_t>(of.index)].cls->EdInf()) {
       inst->Layout()->SetIconX(block->IconX());
       inst->Layout()->SetIconY(block->IconY());
     }
+  }
   inst->Insert();
-  Actuals(*inst, *c.scope, of, text.actuals);
-  inst->Update();
   c.cls->Structure()->Instances()->Append(inst.get());
+  c.made.push_back({inst->Oid(), of, &text});
   return inst->Oid();
+}
+
+void Builder::InstanceValues(int index) {
+  ClassState& c = classes_[static_cast<std::size_t>(index)];
+  bool any = false;
+  for (const MadeInstance& m : c.made) any = any || !m.text->actuals.empty();
+  if (!any) return;
+  // The holder's scope with its structure: a value may name what the class holds.
+  TideClassVarProc scope(*c.cls);
+  for (const MadeInstance& m : c.made) {
+    if (m.text->actuals.empty()) continue;
+    Owned<TDevInst> inst = FetchSchemaAs<TDevInst>(&db_, m.id);
+    Actuals(*inst, scope, m.of, m.text->actuals);
+    inst->Update();
+  }
 }
 
 void Builder::Actuals(TActiveDynObject& target, TVarProcessor& holderScope, const ClassTarget& of,
@@ -86,19 +129,30 @@ void Builder::Actuals(TActiveDynObject& target, TVarProcessor& holderScope, cons
   TtqADOClass* cls = of.kind == ClassTarget::Text ? classes_[static_cast<std::size_t>(of.index)].cls.get() : nullptr;
   const std::string className = cls != nullptr ? cls->NameText() : std::string(TtqlBase::RootClassName);
   for (const Actual& a : actuals) {
-    if (a.derivative)
-      Fail(a.target.at, Message(msg::NotYetBuilt, {"начальные значения производных"}));
-    // A parameter or variable of the class, own or inherited; constants and signals take no value.
-    const TOID id = cls != nullptr ? cls->FindVariableOid(a.target.text) : NullOid;
-    Owned<TVariable> member = OidIsAssigned(id) ? FetchSchemaAs<TVariable>(&db_, id) : nullptr;
-    const ClassInfo* stored = member ? db_.ClassOfOid(id) : nullptr;
-    if (!member || stored == nullptr || stored->InheritsFrom(&TConstant::StaticClass()) ||
-        member->TypeCode() == kSignalType)
-      Fail(a.target.at, Message(msg::NoSuchMember, {className, a.target.text}));
-    Owned<TExpression> value = ParseExpression(holderScope, a.value);
-    // The value dialog's check: the value must fit the element's type in the holder's scope.
-    if (!TideVarProc::CheckValueInScope(member.get(), value.get(), &holderScope))
-      Fail(a.value.begin, Message(msg::ValueTypeMismatch));
+    TOID id = NullOid;
+    Owned<TExpression> value;
+    if (a.derivative) {
+      // The derivative of the class's initial-value equation.
+      if (cls != nullptr) id = DerivativeOf(*cls, a);
+      if (OidIsNull(id)) Fail(a.target.at, Message(msg::NoSuchMember, {className, a.target.text}));
+      value = ParseExpression(holderScope, a.value);
+      Owned<TExpression> derivative = TExpression::LoadOwned(&db_, id);
+      VarProcessorScope current(&holderScope);
+      if (!derivative || !value->CheckType(derivative->GetExpType(), derivative->GetTypeDef().get()))
+        Fail(a.value.begin, Message(msg::ValueTypeMismatch));
+    } else {
+      // A parameter or variable of the class, own or inherited; constants and signals take no value.
+      id = cls != nullptr ? cls->FindVariableOid(a.target.text) : NullOid;
+      Owned<TVariable> member = OidIsAssigned(id) ? FetchSchemaAs<TVariable>(&db_, id) : nullptr;
+      const ClassInfo* stored = member ? db_.ClassOfOid(id) : nullptr;
+      if (!member || stored == nullptr || stored->InheritsFrom(&TConstant::StaticClass()) ||
+          member->TypeCode() == kSignalType)
+        Fail(a.target.at, Message(msg::NoSuchMember, {className, a.target.text}));
+      value = ParseExpression(holderScope, a.value);
+      // The value dialog's check: the value must fit the element's type in the holder's scope.
+      if (!TideVarProc::CheckValueInScope(member.get(), value.get(), &holderScope))
+        Fail(a.value.begin, Message(msg::ValueTypeMismatch));
+    }
     value->Insert();
     Owned<TAParameter> actual = MakeOwned<TAParameter>(&db_);
     actual->Parameter()->SetTarget(id);
@@ -137,8 +191,6 @@ void Builder::InstancePragmas(int index) {
         inst->Layout()->SetIconX(static_cast<std::int16_t>(p.x));
         inst->Layout()->SetIconY(static_cast<std::int16_t>(p.y));
       }
-      // An override with a layout of its own.
-      if (OidIsAssigned(inst->Reference()->GetTarget())) inst->SetAttribute(inst->Attribute() | kOverrideBit);
       continue;
     }
     if ((p.kind != PragmaKind::Input && p.kind != PragmaKind::Output) || p.target.text.find('.') == std::string::npos)
@@ -173,7 +225,15 @@ void Builder::InstancePragmas(int index) {
     }
     PlacePort(*record, p);
   }
-  for (auto& [name, inst] : touched) inst->Update();
+  for (auto& [name, inst] : touched) {
+    // A redefining instance whose layout is not the inherited one's keeps its own: the text says
+    // no more than where it is.
+    if (const TOID id = inst->Reference()->GetTarget(); OidIsAssigned(id)) {
+      Owned<TDevInst> from = FetchSchemaAs<TDevInst>(&db_, id);
+      if (!SameLayout(*from, *inst)) inst->SetAttribute(inst->Attribute() | kOverrideBit);
+    }
+    inst->Update();
+  }
 }
 
 void Builder::Links(int index) {
@@ -235,6 +295,7 @@ void Builder::Links(int index) {
     link->Insert();
     c.cls->Structure()->Links()->Append(link.get());
     c.links.emplace(l.name.text, link->Oid());
+    Remember(link->Oid(), l.name.at);
   }
   for (const Pragma& p : c.text->pragmas)
     if (p.kind == PragmaKind::Link && c.links.count(p.target.text) == 0) PragmaProblem(p.at);

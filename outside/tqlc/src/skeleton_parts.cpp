@@ -235,8 +235,10 @@ Block Reader::ReadBlock(bool equations) {
   if (!Is(lkLBrace)) Expected("{");
   // The block is what follows the brace, comments on its first line included.
   const std::size_t begin = At() + 1;
+  DropComments();
   Advance();
   int depth = 0;
+  std::size_t statement = At();
   for (;;) {
     if (Is(lkEnd)) Expected("}");
     if (Is(lkLBrace)) {
@@ -252,11 +254,19 @@ Block Reader::ReadBlock(bool equations) {
         Advance();
       else
         b.empty = false;
+      statement = At();
       continue;
     }
     b.empty = false;
+    if (depth == 0 && Is(lkSemicolon)) {
+      b.statements.push_back({statement, At() + 1});
+      Advance();
+      statement = At();
+      continue;
+    }
     Advance();
   }
+  b.blank = b.empty && TakeComments().empty();
   b.inner = {begin, At()};
   Advance();
   Expect(lkSemicolon, ";");

@@ -34,4 +34,33 @@ std::size_t SourceText::OffsetIn(Span part, std::int64_t position) const {
   return std::min(at, part.end);
 }
 
+std::vector<std::string> SourceText::Lines(Span part) const {
+  std::vector<std::string> lines;
+  const std::string text = Part(part);
+  std::size_t from = 0;
+  for (;;) {
+    const std::size_t end = text.find('\n', from);
+    std::string line = text.substr(from, end == std::string::npos ? std::string::npos : end - from);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(std::move(line));
+    if (end == std::string::npos) return lines;
+    from = end + 1;
+  }
+}
+
+std::size_t SourceText::OffsetInLines(Span part, std::int64_t position) const {
+  if (position < 1) position = 1;
+  const std::size_t end = std::min(part.end, text_.size());
+  // Walk the part as the joined lines count it: a line end (LF, or CR LF) is two bytes there.
+  std::int64_t joined = 1;
+  for (std::size_t at = std::min(part.begin, end); at < end; ++at) {
+    const bool lineEnd = text_[at] == '\n';
+    const bool crBeforeLf = text_[at] == '\r' && at + 1 < end && text_[at + 1] == '\n';
+    const std::int64_t width = lineEnd ? 2 : crBeforeLf ? 0 : 1;
+    if (joined + width > position) return at;
+    joined += width;
+  }
+  return end;
+}
+
 }  // namespace tq::tqlc

@@ -96,11 +96,13 @@ end p;
 }
 
 TEST_F(Acceptance, TheLetterRuleOfBlockDiagramsNeedsAnEmptyEquationBlock) {
-  // The composite class with an unknown would be continuous: its equations are the next pass's.
-  const Outcome run = Compile("package p is\ncontinuous class A is\nend A;\ncontinuous class C is\n  static a: A;\n"
-                              "  equations {\n    unknown x;\n  };\nend C;\nend p;\n");
-  EXPECT_EQ(run.exitCode, 1);
-  EXPECT_EQ(run.diagnostics, "t.tql:6:3: error: Эта версия компилятора ещё не переводит уравнения\n");
+  // A composite class with an equation of its own is continuous, one with none a block diagram.
+  ASSERT_BUILDS("package p is\ncontinuous class A is\n  output y: double;\n  equations {\n    y = 1;\n    unknown y;\n"
+                "  };\nend A;\ncontinuous class C is\n  x: double;\n  static a: A;\n  equations {\n    x = a.y;\n"
+                "    unknown x;\n  };\nend C;\ncontinuous class D is\n  static a: A;\n  equations {\n    unknown ;\n  };\n"
+                "end D;\nend p;\n");
+  EXPECT_EQ(Options("C"), "CCGI   ");
+  EXPECT_EQ(Options("D"), " CGI   ");
 }
 
 TEST_F(Acceptance, HeaderConstantsAndFunctionsOfThePackage) {

@@ -122,7 +122,10 @@ TEST_F(TqlcFiles, TheEnvironmentsThreeCommandLines) {
   const std::string prj = work / "prj";
   fs::create_directories(prj);
   fs::create_directories(work / "Pkg");
-  const std::string text = "package tmp is\ncontinuous class A extends CDevice is\nend A;\nend tmp;\n";
+  const std::string text =
+      "package tmp is\ncontinuous class A extends CDevice is\n  x: double := 1;\n  equations {\n    x' = -x;\n"
+      "    unknown x;\n  };\nend A;\nhybrid class H is\n  bchart {\n    initial state _InitState;\n    state S do A;\n"
+      "    transition _InitTran from _InitState to S;\n  };\nend H;\nend tmp;\n";
   tq::testing::TempDir::Read(work.Write("prj/tmp.tql", text));
   work.Write("prj/chosen text.tql", text);
   // Import from text: the chosen file, no library switch; the staged installation's own Lib.

@@ -109,11 +109,79 @@ TEST_F(Errors, EachFaultIsNamedAtItsPlace) {
        "t.tql:4:26: error: Переход может иметь не более одного условия when, одной задержки after и одного сигнала\n"},
       // Imports.
       {"missing package", P("  import Gone;\n"), "t.tql:2:10: error: Пакет Gone не найден в папках библиотек\n"},
-      // What the next passes build.
-      {"a class function", C("  function f return double is\n  begin\n    return 1;\n  end f;\n"),
-       "t.tql:3:3: error: Эта версия компилятора ещё не переводит функции классов\n"},
-      {"a chart", P("hybrid class H is\n  bchart {\n    state S;\n  };\nend H;\n"),
-       "t.tql:3:3: error: Эта версия компилятора ещё не переводит карты поведения\n"},
+      // Class functions.
+      {"class function end name in another case",
+       C("  function f return double is\n  begin\n    return 1;\n  end F;\n"),
+       "t.tql:6:7: error: После \"end\" должен следовать идентификатор функции (процедуры)\n"},
+      {"class function calling nothing", C("  function f return double is\n  begin\n    return g(1);\n  end f;\n"),
+       "t.tql:5:12: error: Неопределенный идентификатор: g\n"},
+      // Equation sections.
+      {"undeclared name in an equation", C("  x: double;\n  equations {\n    x' = zz;\n  };\n"),
+       "t.tql:5:10: error: Неопределенный идентификатор: zz\n"},
+      {"an equation without its semicolon", C("  x: double;\n  y: double;\n  equations {\n    x = y\n    y = 1;\n  };\n"),
+       "t.tql:7:10: error: Неверное выражение\n"},
+      {"an equation system that is not square", C("  x: double;\n  equations {\n    x = 1;\n    x = 2;\n  };\n"),
+       "t.tql:7:3: error: Переопределенная система уравнений для неизвестных [x]\n"},
+      {"an initial value of a derivative the system does not need",
+       C("  x: double;\n  equations {\n    x' = -x;\n  };\n  initial {\n    x' = 1;\n  };\n"),
+       "t.tql:8:5: error: Эта производная не является независимой переменной\n"},
+      {"an initial value of no derivative",
+       C("  x: double;\n  equations {\n    x'' = -x;\n  };\n  initial {\n    x = 1;\n  };\n"),
+       "t.tql:8:7: error: Должна быть производная\n"},
+      // Charts.
+      {"a transition from a state that does not exist",
+       P("hybrid class H is\n  bchart {\n    state S;\n    transition T from Nowhere to S;\n  };\nend H;\n"),
+       "t.tql:5:23: error: Неизвестное состояние: Nowhere\n"},
+      {"two initial nodes",
+       P("hybrid class H is\n  bchart {\n    initial state _InitState;\n    initial state Second;\n  };\nend H;\n"),
+       "t.tql:5:5: error: Начальный узел карты поведения должен быть единственным\n"},
+      {"a state named twice", P("hybrid class H is\n  bchart {\n    state S;\n    state S;\n  };\nend H;\n"),
+       "t.tql:5:11: error: Идентификатор уже используется: S\n"},
+      {"a state named as a variable", P("hybrid class H is\n  x: double;\n  bchart {\n    state x;\n  };\nend H;\n"),
+       "t.tql:5:11: error: Идентификатор уже используется: x\n"},
+      {"two else transitions from one branch point",
+       P("hybrid class H is\n  bchart {\n    switch state B;\n    state S;\n    transition T1 from B to S [else];\n"
+         "    transition T2 from B to S [else];\n  };\nend H;\n"),
+       "t.tql:7:5: error: Переход может иметь только одно условие [else]\n"},
+      {"two when conditions",
+       P("hybrid class H is\n  x: double;\n  bchart {\n    state S;\n    transition T from S to S when x > 1 when x > 2;\n  };\nend H;\n"),
+       "t.tql:6:41: error: Переход может иметь не более одного условия when, одной задержки after и одного сигнала\n"},
+      {"a when condition that is no condition",
+       P("hybrid class H is\n  x: double;\n  bchart {\n    state S;\n    transition T from S to S when x + 1;\n  };\nend H;\n"),
+       "t.tql:6:35: error: Выражение в условии WHEN должно иметь булевский тип\n"},
+      {"an after delay that is no number",
+       P("hybrid class H is\n  bchart {\n    state S;\n    transition T from S to S after true;\n  };\nend H;\n"),
+       "t.tql:5:36: error: Выражение в условии AFTER должно иметь вещественный тип\n"},
+      {"a guard that is no condition",
+       P("hybrid class H is\n  x: double;\n  bchart {\n    state S;\n    transition T from S to S [x];\n  };\nend H;\n"),
+       "t.tql:6:31: error: Выражение в условии GUARD должно иметь булевский тип\n"},
+      {"a probability that is no number",
+       P("hybrid class H is\n  x: double;\n  bchart {\n    switch probabilistic state P;\n    state S;\n"
+         "    transition T from P to S [x > 1];\n  };\nend H;\n"),
+       "t.tql:7:31: error: Выражение в условии GUARD должно иметь булевский тип\n"},
+      {"a statement error inside actions",
+       P("hybrid class H is\n  x: double;\n  bchart {\n    state S;\n    transition T from S to S actions {x := ;};\n  };\nend H;\n"),
+       "t.tql:6:44: error: Неверное выражение\n"},
+      {"an undeclared name inside actions",
+       P("hybrid class H is\n  bchart {\n    state S entry actions {zz := 1;};\n  };\nend H;\n"),
+       "t.tql:4:28: error: Неопределенная переменная => \"zz\"\n"},
+      {"return in an entry action",
+       P("hybrid class H is\n  bchart {\n    state S entry actions {return;};\n  };\nend H;\n"),
+       "t.tql:4:28: error: Оператор RETURN здесь использовать нельзя\n"},
+      {"an activity of an unknown class", P("hybrid class H is\n  bchart {\n    state S do Nowhere;\n  };\nend H;\n"),
+       "t.tql:4:16: error: Неизвестный класс: Nowhere\n"},
+      {"an override of no inherited state",
+       P("hybrid class H is\n  bchart {\n    override state Gone;\n  };\nend H;\n"),
+       "t.tql:4:5: error: Наследуемый элемент Gone не найден\n"},
+      {"an override of no inherited transition",
+       P("hybrid class H is\n  bchart {\n    override transition Gone;\n  };\nend H;\n"),
+       "t.tql:4:5: error: Наследуемый элемент Gone не найден\n"},
+      {"an inner transition to another state",
+       P("hybrid class H is\n  bchart {\n    state S;\n    state U;\n    inner transition T from S to U;\n  };\nend H;\n"),
+       "t.tql:6:34: error: Ожидается \"S\"\n"},
+      {"an actual value of no derivative",
+       P("continuous class B is\n  x: double;\nend B;\ncontinuous class S is\n  static b: B(x'=1);\nend S;\n"),
+       "t.tql:6:15: error: В классе B нет параметра или переменной x'\n"},
       {"a zero byte", C(std::string("  -- a comment with \0 in it\n", 29)), "t.tql:3:21: error: Нулевой байт в тексте\n"},
       // Several independent faults in one run.
       {"faults in two classes",
@@ -142,7 +210,9 @@ TEST_F(Errors, AnOverrideWithoutCounterpartBecomesOwnAfterASuperclassChange) {
   const std::string text = C("  override link Gone;\n");
   const Outcome run = Compile(text, true, true);
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(run.diagnostics, "t.tql:3:3: warning: Наследуемый элемент Gone не найден\n");
+  // The own link has no ends: the class check says so, as a warning.
+  EXPECT_EQ(run.diagnostics, "t.tql:3:3: warning: Наследуемый элемент Gone не найден\n"
+                             "t.tql:3:17: warning: Неверная связь\n");
   Open();
   Owned<TLink> link = At<TLink>(Class("A")->Structure()->Links(), 1);
   EXPECT_EQ(link->Attribute(), 0);

@@ -1,7 +1,9 @@
 // Texts as the class writer writes them, compiled strictly and written back by the class writer:
 // the same text (a fixed point), for every construct the compiler builds so far. Each row is a
 // package of classes; every class is compared.
-#include "tqlc_fixture.h"
+#include "roundtrip_fixture.h"
+
+#include <filesystem>
 
 #include <tq/model/ide_var.h>
 #include <tq/translate/alg_function.h>
@@ -20,7 +22,26 @@ std::string Package(const Row& row) {
   return text + "end rt;\n";
 }
 
-class RoundTrip : public TqlcTest {};
+class RoundTrip : public RoundTripTest {};
+
+// Text first: each reference model is compiled as a person wrote it, written, compiled again
+// strictly and written again: the second text is the first and the two bases hold the same facts.
+TEST_F(RoundTrip, ReferenceModelsReachAFixedPoint) {
+  int models = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(TQ_MODELS_DIR)) {
+    const std::string file = (entry.path() / "model.tql").string();
+    if (!std::filesystem::exists(file)) continue;
+    SCOPED_TRACE(entry.path().filename().string());
+    ++models;
+    const auto [t1, dump1] = Through(tq::testing::TempDir::Read(file), false);
+    ASSERT_FALSE(t1.empty());
+    const auto [t2, dump2] = Through(t1, true);
+    EXPECT_EQ(WithoutIds(t2), WithoutIds(t1));
+    EXPECT_EQ(dump2, dump1);
+    Close();
+  }
+  EXPECT_GE(models, 7);
+}
 
 TEST_F(RoundTrip, ClassesComeBackAsWritten) {
   const std::vector<Row> rows = {

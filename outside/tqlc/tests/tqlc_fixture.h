@@ -13,13 +13,16 @@
 #include <tq/base/text_writer.h>
 #include <tq/lang/ambient.h>
 #include <tq/model/class_records.h>
+#include <tq/model/prj_varproc.h>
 #include <tq/model/project.h>
 #include <tq/outside/diagnostics.h>
+#include <tq/project/package_writer.h>
 #include <tq/project/project_base.h>
 #include <tq/testing/integrity.h>
 #include <tq/testing/temp_dir.h>
 #include <tq/tqlc/compiler.h>
 #include <tq/translate/class_scopes.h>
+#include <tq/translate/alg_function.h>
 #include <tq/translate/class_writer.h>
 
 namespace tq::tqlc::testing {
@@ -101,6 +104,17 @@ class TqlcTest : public ::testing::Test {
     return out;
   }
   std::string Written(const std::string& name) { return Written(ClassId(name)); }
+  // The whole base as the environment's package writer writes it for a rebuild: the package named
+  // as given, its lines ended by "\n".
+  std::string PackageWritten(const std::string& package) {
+    LanguageScope language("TQLKW", '"');
+    const std::string path = work / (package + ".written.tql");
+    TTQLGen gen(*db, path, WriterSettings{true, true}, package + ".tqb");
+    EXPECT_TRUE(gen.Generate());
+    std::string out = tq::testing::TempDir::Read(path);
+    std::erase(out, '\r');
+    return out;
+  }
   // The element of a list at a 1-based position.
   template <class T>
   Owned<T> At(d_List* list, std::int32_t position) {

@@ -141,6 +141,7 @@ class TtqADOClass : public TActiveDynObjectClass {
   bool IsOpen() { return Option(options::Interface) == 'O'; }
   bool IsIsolated() { return Option(options::Interface) == 'I'; }
   bool IsPrivate() { return Option(options::Access) == 'R'; }
+  bool IsPublic() { return Option(options::Access) == 'P'; }
   bool IsCompositeBlockDiagram();
 
   // Each setter makes the options own, pads the own string to seven letters and writes one letter;

@@ -115,7 +115,7 @@ class TtqlADOClass : public TtqADOClass {
  private:
   void WriteClass(TTextWriter& text, TTextWriter* layout);
   void WriteHeader(TTextWriter& text);
-  void WriteClassPragmas(TTextWriter* layout);
+  void WriteClassPragmas(TTextWriter& text, TTextWriter* layout);
   void WriteDeclarations(TTextWriter& text, TTextWriter* layout, d_List* list, std::string_view prefix, bool ports);
 
   std::string replacementSuper_;

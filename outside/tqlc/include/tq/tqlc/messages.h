@@ -34,6 +34,10 @@ enum Number : int {
   NoTextFile = 23,
   NoTemplate = 24,
   ZeroByte = 25,
+  OwnEquationsReplaceInherited = 26,
+  WhenNotBoolean = 27,
+  AfterNotReal = 28,
+  GuardOfWrongType = 29,
 };
 }  // namespace msg
 

@@ -94,6 +94,9 @@ struct Block {
   std::size_t at = 0;
   Span inner;          // between the braces
   bool empty = true;   // holds nothing but comments (and, for equations, "unknown ;")
+  bool blank = true;   // holds not even a comment
+  // Each statement at the block's top level, from its first token to its ";" included.
+  std::vector<Span> statements;
 };
 
 struct StateText {

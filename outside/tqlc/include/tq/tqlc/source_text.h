@@ -36,6 +36,10 @@ class SourceText {
   // The offset of a 1-based position reported by a parser that read the part; positions past the
   // part's end are placed at its end.
   std::size_t OffsetIn(Span part, std::int64_t position) const;
+  // The part as lines (line ends dropped), as a parser reads a list of lines; and the offset of a
+  // 1-based position in those lines joined by CR LF.
+  std::vector<std::string> Lines(Span part) const;
+  std::size_t OffsetInLines(Span part, std::int64_t position) const;
 
  private:
   std::string text_;
