@@ -154,6 +154,8 @@ bool d_Database::OpenBase(const std::string& path, const std::string& keyword) {
   if (h1_ >= 0) {
     kernel::SetTQBKeyWord(h1_, h2_, keyword);
     SetKeyWord(keyword);
+    // Fixed when the base was made: asked once, not for every text a query reads.
+    codedStrings_ = kernel::TQBaseHasCodedStrings(h1_, h2_);
   }
   if (h1_ < 0) {
     h1_ = h2_ = -1;
@@ -240,7 +242,7 @@ void d_Database::SetCompressLargeObjects(bool on) {
 TOID d_Database::GetProjectOid() { return kernel::GetTQBPrjIndex(h1_, h2_); }
 std::uint32_t d_Database::GetDeletedCount() { return kernel::GetDelObjNumber(h1_, h2_); }
 std::uint32_t d_Database::GetFileDate() { return kernel::tqbFileDate(h1_, h2_); }
-bool d_Database::HasCodedStrings() { return kernel::TQBaseHasCodedStrings(h1_, h2_); }
+bool d_Database::HasCodedStrings() { return IsOpen() && codedStrings_; }
 
 void d_Database::SetKeyWord(const std::string& keyword) {
   codedKeyword_ = CodePrintableString(keyword, KeywordKey());
@@ -306,7 +308,7 @@ bool d_Database::WriteRecord(d_Object* object, TOID id, std::uint8_t kind, std::
   if (!IsOpen()) RaiseError(tqberr::NotOpen);
   bool r = kernel::WriteTQBObj(h1_, h2_, id, kind, cls, length, buffer);
   SetModified(modified_ || r);
-  if (r && dependence_ && trackChanges_) NoteWritten(id);
+  if (r && dependence_ && trackChanges_) NoteWritten(id, object);
   return r;
 }
 
@@ -357,6 +359,13 @@ std::uint8_t d_Database::GetClassIndex(TOID id) {
   kernel::GetTQBObjDescr(h1_, h2_, id, kind, cls);
   kind &= 0x7F;
   return kind == kinds::UserObject || kind == kinds::Expression ? cls : 0;
+}
+
+std::uint8_t d_Database::UserClassIndex(TOID id) {
+  if (!IsOpen() || OidIsNull(id)) return 0;
+  std::uint8_t kind = 0, cls = 0;
+  kernel::GetTQBObjDescr(h1_, h2_, id, kind, cls);
+  return kind == kinds::UserObject ? cls : 0;
 }
 
 // --- In-memory objects ---------------------------------------------------------------------------

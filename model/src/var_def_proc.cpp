@@ -488,9 +488,10 @@ std::vector<TVariable*> TVarDefProc::ParseDeclarations(TideVarProc& scope, const
       const std::int32_t at = scanner.Lexem().kind != lkNone ? scanner.Lexem().position : scanner.TokenPosition();
       *position = std::max(at, 1);
     }
-    for (TVariable* v : result) {
-      scope.RemoveLocal(v);
-      d_Object::Release(v);
+    // The newest first: each leaves from the end of the scope's names.
+    for (auto it = result.rbegin(); it != result.rend(); ++it) {
+      scope.RemoveLocal(*it);
+      d_Object::Release(*it);
     }
     db->DelTempLevel();
     throw;

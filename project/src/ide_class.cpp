@@ -355,12 +355,18 @@ bool TideADOClass::EquationsUsePort(TDevInst* instance, TVariable* port) {
 }
 
 bool TideADOClass::CheckInitCycles(std::string& message) {
-  message.clear();
   std::vector<Owned<TVariable>> vars;
   for (d_List* list : {PL(), CL(), IL(), OL(), SL()}) AppendElements(list, 0, vars);
+  std::vector<TVariable*> borrowed;
+  for (const Owned<TVariable>& v : vars) borrowed.push_back(v.get());
+  return CheckInitCycles(message, borrowed);
+}
+
+bool TideADOClass::CheckInitCycles(std::string& message, const std::vector<TVariable*>& variables) {
+  message.clear();
   TFormulaAnalyser analyser;
-  for (const Owned<TVariable>& v : vars)
-    if (OidIsAssigned(v->InitOid())) analyser.AddFormula(v.get(), v->Oid(), v->InitOid());
+  for (TVariable* v : variables)
+    if (OidIsAssigned(v->InitOid())) analyser.AddFormula(v, v->Oid(), v->InitOid());
   std::vector<d_Object*> path;
   if (analyser.Analyse(path)) return false;
   message = projecttext::InitialCycle;

@@ -92,6 +92,14 @@ void TAnyVarRef::FetchTarget(TOID id) {
   DropTarget();
   targetOid_ = id;
   if (OidIsNull(id) || Database() == nullptr) return;
+  if (TVarProcessor* ctx = Context())
+    if (d_Object* held = ctx->HeldObject(Database(), id)) {
+      // Counted: the context and this reference each release it once.
+      if (!held->IsShared()) held->SetShared(true);
+      held->AddRef();
+      TakeTarget(held);
+      return;
+    }
   d_Object* fetched = nullptr;
   try {
     fetched = Database()->FetchObject(id);
@@ -253,6 +261,11 @@ void TVarRef::EvaluateInto(TEvalValue& out) {
   double d = 0;
   if (ctx->GetRealValue(target_, d)) {
     out.SetReal(d);
+    return;
+  }
+  std::int32_t k = 0;
+  if (ctx->GetIntValue(target_, k)) {
+    out.SetInt(k);
     return;
   }
   out.SetOwned(ctx->GetValue(target_));

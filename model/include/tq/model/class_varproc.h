@@ -16,6 +16,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -126,6 +127,8 @@ class TideClassVarProc : public TideVarProc {
   Owned<TtqADOClass> enclosing_;
   TDevInst* instance_ = nullptr;
   std::vector<Owned<TDevInst>> instances_;
+  // The first of the instances of each name.
+  std::unordered_map<std::string, TDevInst*> instanceNamed_;
   Owned<TtqbExtObj> libraryRef_;
   std::vector<Owned<d_Object>> held_;
   // The objects of other bases as this base refers to them (none when it cannot), by base and id.

@@ -227,6 +227,9 @@ class TideContinuous {
   // The project check of the section: findings go to list as one item of the section holding them;
   // true when nothing but warnings was found. Never raises.
   bool Check(TErrorList& list);
+  // The same in a class scope the caller built already (the class check's own: one scope for the
+  // whole check); it must answer what the scopes' scope answers (a TSectionClassVarProc).
+  bool Check(TErrorList& list, TVarProcessor& scope);
   // The steps of the check: each equation by itself (an item per faulty equation), then, when all
   // passed, the whole system and the declared unknowns (an item of the section).
   bool CheckEquations(TErrorList& list);
@@ -244,6 +247,10 @@ class TideContinuous {
   bool IsDerivativeUnknown(TDerivative* derivative);
 
  private:
+  // Check in the scope given, or in one made for it.
+  bool CheckIn(TErrorList& list, TVarProcessor* given);
+  // CheckEquations with the class loaded already.
+  bool CheckLoadedEquations(TErrorList& list);
   struct Work;
   std::unique_ptr<TideContinuous> Superclass();
   void ParseUnknowns(TScaner& scanner, Work& work);
