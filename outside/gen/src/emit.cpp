@@ -6,6 +6,7 @@
 
 #include <tq/gen/flat_model.h>
 
+#include "emit_chart.h"
 #include "filler.h"
 #include "flatten.h"
 #include "functions.h"
@@ -17,13 +18,6 @@ namespace {
 
 // A statement of a procedure (one or more lines, each ended by a line end).
 using Statement = std::string;
-
-// A text of the model as a comment of the generated code: a brace in it would end the comment.
-std::string Commented(const std::string& text) {
-  std::string out = "{ ";
-  for (char c : text) out += c == '}' ? ')' : c == '{' ? '(' : c;
-  return out + " }";
-}
 
 // Procedures of at most so many statements, units of at most so many procedures.
 class UnitWriter {
@@ -44,11 +38,13 @@ class UnitWriter {
     }
     return names;
   }
-  void AddProcedure(const std::string& heading, const std::string& body) {
+  // locals: declarations of the procedure's own variables beside the temporaries.
+  void AddProcedure(const std::string& heading, const std::string& body, const std::string& locals = "") {
     if (units_.empty() || units_.back().procedures == options_.proceduresPerUnit) units_.emplace_back();
     Unit& u = units_.back();
     u.interface += heading + "\n";
-    u.implementation += heading + "\n" + temps_ + "begin\n" + body + "end;\n\n";
+    const std::string declarations = locals.empty() ? temps_ : (temps_.empty() ? "var\n" : temps_) + locals;
+    u.implementation += heading + "\n" + declarations + "begin\n" + body + "end;\n\n";
     ++u.procedures;
   }
   std::vector<std::string> UnitNames() const {
@@ -62,7 +58,7 @@ class UnitWriter {
     for (std::size_t k = 0; k < units_.size(); ++k) {
       const std::string name = prefix_ + std::to_string(k + 1);
       out.push_back({name + ".pas", "unit " + name + ";\n" + header_ + "\ninterface\n\nuses\n  tqrt_base;\n\n" +
-                                        units_[k].interface + "\nimplementation\n\nuses\n  tqrt_math, tqrt_mat, tqrt_run" +
+                                        units_[k].interface + "\nimplementation\n\nuses\n  tqrt_math, tqrt_mat, tqrt_chart, tqrt_run" +
                                         (withFunctions_ ? ", mdl_func" : "") + ";\n\n" +
                                         units_[k].implementation + "end.\n"});
     }
@@ -91,18 +87,42 @@ std::string Assignment(const Filler& fill, const FlatModel& model, int var, cons
   return pre + "  " + fill.Slot(var) + " := " + valueText + ";\n";
 }
 
+// A block whose unknown the activities of states define, one definition per state: the definition of
+// the active one; none active, a derivative is 0 (its state holds) and any other unknown keeps its
+// value.
+Statement ModeBlock(const Filler& fill, const Flattener& flat, const FlatModel& model, const Block& b) {
+  Statement out;
+  const std::vector<int>& defs = b.definitions[0];
+  for (std::size_t k = 0; k < defs.size(); ++k) {
+    const FlatEquation& e = model.equations[static_cast<std::size_t>(defs[k])];
+    const EquationTemplate& t = flat.TemplateOf(e);
+    const Side& value = t.ExplicitValue();
+    out += std::string(k ? "  else if" : "  if") + " ActOn[" + std::to_string(e.guard) + "] then begin  " +
+           Commented(model.nodes[static_cast<std::size_t>(e.node)].Display() + ": " + e.text) + "\n" +
+           Assignment(fill, model, e.unknown, fill.Fill(e.node, value.pre),
+                      fill.Fill(e.node, ExprTranslator::Convert(value, t.unknownType))) +
+           "  end\n";
+  }
+  const FlatVar& u = model.vars[static_cast<std::size_t>(model.vars[static_cast<std::size_t>(b.unknowns[0])].representative)];
+  if (u.order > 0)
+    out += "  else\n    ZeroSlots(" + std::to_string(u.slot) + ", " + std::to_string(u.Size()) + ");\n";
+  else
+    out += "  ;\n";
+  return out;
+}
+
 }  // namespace
 
-std::vector<OutputFile> EmitPascal(const Flattener& flat, const FlatModel& model, const EmitOptions& options) {
-  // The chart engine's tables are not written yet: a model with a behaviour chart is refused rather
-  // than simulated without its discrete behaviour.
-  if (!model.charts.empty())
-    Refuse(msg::UnsupportedConstruct, {"карта поведения", flat.SystemOf(model.charts.front().node).name});
+std::vector<OutputFile> EmitPascal(const Flattener& flat, const FlatModel& model, const EmitOptions& options,
+                                   std::vector<Warning>& warnings) {
   FunctionUnit functions(flat.Db(), flat, model);
-  Filler fill(flat, model, &functions);
+  RuntimeTables tables;
+  tables.warnings = &warnings;
+  Filler fill(flat, model, &functions, &tables);
   const std::string header = std::string("\n{$mode objfpc}{$H+}") + (options.checked ? "{$R+}{$Q+}" : "") + "\n";
   const std::string temps = TempDeclarations(flat.AllTemps());
-  UnitWriter init("mdl_init", header, options, temps), eqs("mdl_eqs", header, options, temps);
+  UnitWriter init("mdl_init", header, options, temps), eqs("mdl_eqs", header, options, temps),
+      chart("mdl_chart", header, options, temps);
 
   // --- Initial values ---------------------------------------------------------------------------
   auto initStatements = [&](const std::vector<InitValue>& values) {
@@ -131,6 +151,13 @@ std::vector<OutputFile> EmitPascal(const Flattener& flat, const FlatModel& model
   for (const Block& b : model.blocks) {
     std::string names;
     for (int u : b.unknowns) names += (names.empty() ? "" : ", ") + model.vars[u].name;
+    bool modes = false;
+    for (int k : b.Equations()) modes = modes || model.equations[k].guard >= 0;
+    if (b.form == BlockForm::Explicit && modes) {
+      evaluate.push_back(ModeBlock(fill, flat, model, b));
+      continue;
+    }
+    if (modes) Refuse(msg::UnsupportedConstruct, {"блок уравнений деятельностей", names});
     if (b.form == BlockForm::Explicit) {
       const FlatEquation& e = model.equations[b.definitions[0][0]];
       const EquationTemplate& t = flat.TemplateOf(e);
@@ -184,14 +211,30 @@ std::vector<OutputFile> EmitPascal(const Flattener& flat, const FlatModel& model
   }
   const std::vector<std::string> eval = eqs.AddStatements("Eval", evaluate);
 
+  // --- The charts -------------------------------------------------------------------------------------
+  const ChartCode charts = EmitCharts(flat, model, fill, [&](const std::vector<InitValue>& values) {
+    std::string body;
+    for (const Statement& st : initStatements(values)) body += st;
+    return body;
+  });
+  for (const ChartCode::Procedure& p : charts.procedures) chart.AddProcedure(p.heading, p.body, p.locals);
+
+  // --- The crossing functions of the relations the equations read ----------------------------------
+  // (filling one may locate more: a relation inside an operand of another)
+  std::string crossings;
+  for (std::size_t k = 0; k < tables.crossings.size(); ++k) crossings += fill.Crossing(static_cast<int>(k));
+  eqs.AddProcedure("procedure Crossings(var z, s: TRealVector);", crossings);
+
   std::vector<OutputFile> out;
   if (!functions.Empty()) {
     out.push_back({"mdl_func.pas", functions.Unit(header)});
     init.UseFunctions(true);
     eqs.UseFunctions(true);
+    chart.UseFunctions(true);
   }
   init.WriteTo(out);
   eqs.WriteTo(out);
+  chart.WriteTo(out);
 
   // --- The description ------------------------------------------------------------------------------
   std::ostringstream d;
@@ -199,6 +242,7 @@ std::vector<OutputFile> EmitPascal(const Flattener& flat, const FlatModel& model
     << "procedure ModelDescription(var D: TModelDescription);\n\nimplementation\n\nuses\n  tqrt_run";
   for (const std::string& u : init.UnitNames()) d << ", " << u;
   for (const std::string& u : eqs.UnitNames()) d << ", " << u;
+  for (const std::string& u : chart.UnitNames()) d << ", " << u;
   d << ";\n\n";
   auto count = [](std::size_t n) { return std::to_string(n == 0 ? 0 : n - 1); };
   d << "const\n  VarCount = " << model.vars.size() << ";\n  VarTable: array[0.." << count(model.vars.size())
@@ -240,12 +284,22 @@ std::vector<OutputFile> EmitPascal(const Flattener& flat, const FlatModel& model
     << "] of LongInt = (";
   if (blockSlots.empty()) d << "0";
   for (std::size_t k = 0; k < blockSlots.size(); ++k) d << (k ? ", " : "") << blockSlots[k];
-  d << ");\n\n";
+  d << ");\n";
   auto calls = [&](const std::string& name, const std::vector<std::string>& procs) {
     d << "procedure " << name << ";\nbegin\n";
     for (const std::string& p : procs) d << "  " << p << ";\n";
     d << "end;\n\n";
   };
+  d << "  RelationCount = " << tables.crossings.size() << ";\n  RelationTable: array[0.." << count(tables.crossings.size())
+    << "] of TRelationDesc = (\n";
+  if (tables.crossings.empty()) d << "    (Op: 0; Text: '')";
+  for (std::size_t k = 0; k < tables.crossings.size(); ++k) {
+    const RuntimeTables::Crossing& c = tables.crossings[k];
+    const FlatNode& n = model.nodes[static_cast<std::size_t>(c.node)];
+    d << (k ? ",\n" : "") << "    (Op: " << static_cast<int>(fill.CrossingOp(static_cast<int>(k)))
+      << "; Text: " << Quoted((n.path.empty() ? "" : n.path + ": ") + c.relation->text) << ")";
+  }
+  d << ");\n" << charts.tables << "\n";
   calls("InitParameters", initP);
   calls("InitVariables", initV);
   calls("Evaluate", eval);
@@ -256,13 +310,14 @@ std::vector<OutputFile> EmitPascal(const Flattener& flat, const FlatModel& model
     << "  SetVarTable(D, VarTable, VarCount);\n  SetStateTable(D, StateTable, StateCount);\n"
     << "  SetBlockTable(D, BlockTable, BlockCount, BlockSlotTable, BlockSlotCount);\n"
     << "  D.InitParameters := @InitParameters;\n  D.InitVariables := @InitVariables;\n  D.Evaluate := @Evaluate;\n"
+    << "  SetRelationTable(D, RelationTable, RelationCount);\n  D.Crossings := @Crossings;\n" << charts.setup
     << "end;\n\nend.\n";
   out.push_back({"mdl_desc.pas", d.str()});
   out.push_back({"model.dpr", "program model;\n" + header + "\nuses\n  tqrt_run, mdl_desc;\n\nbegin\n  TqrtMain(@ModelDescription);\nend.\n"});
   return out;
 }
 
-std::string Listing(const Flattener& flat, const FlatModel& model) {
+std::string Listing(const Flattener& flat, const FlatModel& model, const std::vector<Warning>& warnings) {
   std::ostringstream o;
   o << "model " << flat.ProjectName() << "\n\nnodes\n";
   for (const FlatNode& n : model.nodes) {
@@ -300,9 +355,9 @@ std::string Listing(const Flattener& flat, const FlatModel& model) {
     for (int e : b.Equations())
       o << "      " << model.nodes[model.equations[e].node].Display() << ": " << model.equations[e].text << "\n";
   }
-  if (!flat.Warnings().empty()) {
+  if (!warnings.empty()) {
     o << "\nwarnings\n";
-    for (const Warning& w : flat.Warnings()) o << "  " << w.where << ": " << w.message << "\n";
+    for (const Warning& w : warnings) o << "  " << w.where << ": " << w.message << "\n";
   }
   return o.str();
 }

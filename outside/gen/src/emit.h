@@ -9,6 +9,7 @@ namespace tq::gen {
 
 class Flattener;
 struct FlatModel;
+struct Warning;
 
 struct OutputFile {
   std::string name;
@@ -23,10 +24,12 @@ struct EmitOptions {
   int proceduresPerUnit = 20;
 };
 
-// The Pascal sources and the program; raises GenError for a hole it cannot fill.
-std::vector<OutputFile> EmitPascal(const Flattener& flat, const FlatModel& model, const EmitOptions& options);
+// The Pascal sources and the program; raises GenError for a hole it cannot fill. What the filling
+// warns of (an equality of reals that makes no event) is added to warnings.
+std::vector<OutputFile> EmitPascal(const Flattener& flat, const FlatModel& model, const EmitOptions& options,
+                                   std::vector<Warning>& warnings);
 // The listing: the nodes, every variable with its slots and role, the links, the blocks in order
 // with their form and their equations, and the warnings.
-std::string Listing(const Flattener& flat, const FlatModel& model);
+std::string Listing(const Flattener& flat, const FlatModel& model, const std::vector<Warning>& warnings);
 
 }  // namespace tq::gen

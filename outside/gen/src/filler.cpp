@@ -70,7 +70,9 @@ std::string Filler::One(int node, const Ref& r, const std::map<TOID, std::string
       return functions_->NameOf(r.variable, node);
     case Ref::Kind::Time: return "SimTime";
     case Ref::Kind::LocalTime:
-      if (r.row != 0) Refuse(msg::UnsupportedFunction, {"LOCALTIME"});
+      // in a chart: the time since the chart's state was entered
+      if (r.row != 0 && model_.nodes[static_cast<std::size_t>(node)].chart >= 0)
+        return "LocalTimeOf(" + std::to_string(model_.nodes[static_cast<std::size_t>(node)].chart) + ")";
       return "(SimTime - SimStart)";
     case Ref::Kind::Relation: return RelationCode(node, r, locals);
     case Ref::Kind::Delay: Refuse(msg::UnsupportedFunction, {"DELAY"});
@@ -90,7 +92,11 @@ std::string Filler::One(int node, const Ref& r, const std::map<TOID, std::string
     case Ref::Part::Base: return std::to_string(v.slot);
     case Ref::Part::Rows: return std::to_string(v.rows);
     case Ref::Part::Cols: return std::to_string(v.cols);
-    case Ref::Part::Input: Refuse(msg::UnsupportedFunction, {"INPUTVAR"});
+    case Ref::Part::Input:
+      // the arguments of the runtime's InputVar: the slot array, the slot, the name its values go by
+      if (v.array || v.kind == SlotKind::Str) Refuse(msg::UnsupportedConstruct, {"INPUTVAR", model_.vars[var].name});
+      return std::to_string(static_cast<int>(v.kind)) + ", " + std::to_string(v.slot) + ", " +
+             Quoted(model_.vars[var].name);
     case Ref::Part::Slot: break;
   }
   if (r.row == 0) {
@@ -106,11 +112,30 @@ std::string Filler::One(int node, const Ref& r, const std::map<TOID, std::string
          model_.vars[var].name + index + "}";
 }
 
-// The relation worked out from the current values (until the run locates its crossings as events).
+// A relation of continuous operands is the stored value the run keeps, which changes only at the
+// events where its crossing function changes sign; an equality of reals, which no crossing locates,
+// and a relation of integers are worked out from the current values.
 std::string Filler::RelationCode(int node, const Ref& r, const std::map<TOID, std::string>* locals) const {
   const std::vector<RelationTemplate>& relations = flat_.SystemOf(node).relations;
   if (r.row < 0 || r.row >= static_cast<std::int32_t>(relations.size())) Refuse(msg::Internal, {"отношение без номера"});
   const RelationTemplate& t = relations[static_cast<std::size_t>(r.row)];
+  const bool ordered = t.op == op::Less || t.op == op::Greater || t.op == op::LessEq || t.op == op::GreaterEq;
+  const bool continuous = t.left.type == PasType::Real;
+  if (tables_ != nullptr && continuous && locals == nullptr) {
+    const auto key = std::make_pair(node, &t);
+    if (ordered) {
+      auto [it, added] = tables_->crossingOf.emplace(key, static_cast<int>(tables_->crossings.size()));
+      if (added) tables_->crossings.push_back({node, &t});
+      return "Rel[" + std::to_string(it->second) + "] " + Commented(t.text);
+    }
+    if (tables_->warnings != nullptr && tables_->warned.insert(key).second)
+      tables_->warnings->push_back({model_.nodes[static_cast<std::size_t>(node)].Display(),
+                                    Message(msg::RealEquality, {t.text})});
+  }
+  return Comparison(node, t, locals);
+}
+
+std::string Filler::Comparison(int node, const RelationTemplate& t, const std::map<TOID, std::string>* locals) const {
   const char* op = " = ";
   switch (t.op) {
     case op::Less: op = " < "; break;
@@ -120,8 +145,32 @@ std::string Filler::RelationCode(int node, const Ref& r, const std::map<TOID, st
     case op::NotEqual: op = " <> "; break;
     default: break;
   }
-  auto side = [&](const Code& c) { return c.Fill([&](const Ref& h) { return One(node, h, locals); }); };
-  return "(" + side(t.left.value) + op + side(t.right.value) + ")";
+  return "(" + Side(node, t.left.value, locals) + op + Side(node, t.right.value, locals) + ")";
+}
+
+std::string Filler::Side(int node, const Code& c, const std::map<TOID, std::string>* locals) const {
+  return c.Fill([&](const Ref& h) { return One(node, h, locals); });
+}
+
+std::string Filler::Crossing(int index) const {
+  const RuntimeTables::Crossing& c = tables_->crossings[static_cast<std::size_t>(index)];
+  const RelationTemplate& t = *c.relation;
+  const std::string a = Side(c.node, t.left.value, nullptr), b = Side(c.node, t.right.value, nullptr);
+  const bool less = t.op == op::Less || t.op == op::LessEq;
+  return "  " + Commented(model_.nodes[static_cast<std::size_t>(c.node)].Display() + ": " + t.text) + "\n" +
+         Side(c.node, t.left.pre, nullptr) + "  SetCrossing(z, s, " + std::to_string(index) + ", " +
+         (less ? b + ", " + a : a + ", " + b) + ");\n";
+}
+
+std::uint8_t Filler::CrossingOp(int index) const {
+  const std::uint8_t o = tables_->crossings[static_cast<std::size_t>(index)].relation->op;
+  return o == op::LessEq || o == op::GreaterEq ? 1 : 0;
+}
+
+std::string Commented(const std::string& text) {
+  std::string out = "{ ";
+  for (char c : text) out += c == '}' ? ')' : c == '{' ? '(' : c;
+  return out + " }";
 }
 
 }  // namespace tq::gen

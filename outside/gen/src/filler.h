@@ -27,6 +27,8 @@ const char* ArrayOf(SlotKind k);
 PasType PasOf(const FlatVar& v);
 // A Pascal string literal of the text.
 std::string Quoted(const std::string& s);
+// A text of the model as a comment of the generated code (a brace in it would end the comment).
+std::string Commented(const std::string& text);
 // "var" and one line per temporary ("  tr0: Double;"), or nothing.
 std::string TempDeclarations(const Temps& temps);
 
@@ -60,10 +62,16 @@ class Filler {
   std::string Fill(int node, const Code& code) const;
   // The same where some variables are a function's own (their Pascal names by id).
   std::string Fill(int node, const Code& code, const std::map<TOID, std::string>& locals) const;
+  // The statements that set the crossing function z[index] and the size s[index] of relation index
+  // of the tables, and how the relation follows from it (roStrict, roNonStrict).
+  std::string Crossing(int index) const;
+  std::uint8_t CrossingOp(int index) const;
 
  private:
   std::string One(int node, const Ref& r, const std::map<TOID, std::string>* locals) const;
   std::string RelationCode(int node, const Ref& r, const std::map<TOID, std::string>* locals) const;
+  std::string Comparison(int node, const RelationTemplate& t, const std::map<TOID, std::string>* locals) const;
+  std::string Side(int node, const Code& c, const std::map<TOID, std::string>* locals) const;
 
   const Flattener& flat_;
   const FlatModel& model_;

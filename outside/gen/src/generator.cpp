@@ -71,10 +71,11 @@ GenerateResult GenerateFromBase(TtqlBase& db, const std::string& folder, const G
     emit.checked = options.checked;
     emit.statementsPerProcedure = options.statementsPerProcedure;
     emit.proceduresPerUnit = options.proceduresPerUnit;
-    std::vector<OutputFile> files = EmitPascal(flat, model, emit);
+    std::vector<Warning> warnings = flat.Warnings();
+    std::vector<OutputFile> files = EmitPascal(flat, model, emit, warnings);
     files.push_back({"dll.tmp", ""});
-    files.push_back({ListingFileName, Listing(flat, model)});
-    for (const Warning& w : flat.Warnings()) result.warnings.push_back({w.where, w.message});
+    files.push_back({ListingFileName, Listing(flat, model, warnings)});
+    for (const Warning& w : warnings) result.warnings.push_back({w.where, w.message});
     // The program last: it exists only when every unit it uses does.
     std::stable_partition(files.begin(), files.end(), [](const OutputFile& f) { return f.name != "model.dpr"; });
     for (const OutputFile& f : files) {

@@ -59,6 +59,9 @@ procedure AffineFailed(Block: LongInt);
 procedure SolveBlock(Block: LongInt);
 { Count reals from slot Base set to 0 (the derivatives of a state that no active equation defines). }
 procedure ZeroSlots(Base, Count: LongInt);
+{ The crossing function a - b of relation k (a > b, a >= b; b < a, b <= a) and the size of its
+  operands, what counts as zero beside them. }
+procedure SetCrossing(var z, s: TRealVector; k: LongInt; a, b: Double); inline;
 { INPUTVAR: the variable in slot Slot of the array of Kind, named Name, takes its next value from the
   settings (or a line of standard input); none left: it keeps its value, and the log tells once. }
 procedure InputVar(Kind: Byte; Slot: LongInt; const Name: string);
@@ -323,6 +326,12 @@ var
 begin
   for k := Base to Base + Count - 1 do
     R[k] := 0;
+end;
+
+procedure SetCrossing(var z, s: TRealVector; k: LongInt; a, b: Double);
+begin
+  z[k] := a - b;
+  s[k] := Max(Abs(a), Abs(b));
 end;
 
 procedure InputVar(Kind: Byte; Slot: LongInt; const Name: string);

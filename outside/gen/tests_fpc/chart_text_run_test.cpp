@@ -1,0 +1,160 @@
+// Hybrid models written as texts, compiled into a base by the text compiler, generated, compiled and
+// run: the thermostat switches where its temperature crosses the thresholds, as the same model
+// described to the runtime by hand does.
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include <tq/outside/diagnostics.h>
+#include <tq/tqlc/compiler.h>
+
+#include "simulation.h"
+
+namespace tq::testing {
+namespace {
+
+class ChartTextRunBase : public SimulationTest {
+ protected:
+  // The reference model's text built into the fixture's base.
+  void Compile(const std::string& model) {
+    outside::DiagnosticList list(nullptr, 100);
+    tqlc::CompileRequest request;
+    request.textFile = std::string(TQ_MODELS_DIR) + "/" + model + "/model.tql";
+    ASSERT_TRUE(tqlc::BuildText(*db, TempDir::Read(request.textFile), request.textFile, request, list));
+  }
+  std::vector<std::string> Lines(const std::string& path) const {
+    std::vector<std::string> out;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+  }
+};
+
+class ChartTextRun : public ChartTextRunBase {};
+TEST_F(ChartTextRun, ThermostatSwitchesAtTheCrossings) {
+  ASSERT_NO_FATAL_FAILURE(Compile("thermostat"));
+  ASSERT_TRUE(Build());
+  ASSERT_EQ(Run({"[MODEL]", "StopTime=20", "OutputStep=0.1"}), 0) << TempDir::Read(dir / "project_model.log");
+  // Heating from 15 towards 30 reaches 21 at 10 ln(15/9); each half period after it is 10 ln(11/9).
+  std::vector<double> switches;
+  for (double t = 10 * std::log(15.0 / 9); t < 20; t += 10 * std::log(11.0 / 9)) switches.push_back(t);
+  ASSERT_EQ(switches.size(), 8u);
+  std::vector<std::string> fired;
+  std::vector<double> at;
+  for (const std::string& line : Lines(dir / "project_events.csv")) {
+    std::vector<std::string> f;
+    std::stringstream s(line);
+    for (std::string part; std::getline(s, part, ',');) f.push_back(part);
+    if (f.size() < 3 || f[1] != "model" || f[2] == "_InitTran") continue;
+    fired.push_back(f[2]);
+    at.push_back(std::stod(f[0]));
+  }
+  ASSERT_EQ(at.size(), switches.size());
+  for (std::size_t k = 0; k < at.size(); ++k) {
+    EXPECT_NEAR(at[k], switches[k], 1e-8) << k;
+    EXPECT_EQ(fired[k], k % 2 ? "SwitchOn" : "SwitchOff") << k;
+  }
+  const Results r = ReadRun();
+  const int n = r.Column("n"), T = r.Column("T");
+  ASSERT_TRUE(n > 0 && T > 0);
+  EXPECT_EQ(r.rows.back()[n], 8);
+  EXPECT_NEAR(r.At("T", 2), 30 - 15 * std::exp(-0.2), 1e-6);
+  for (const auto& row : r.rows)
+    if (row[0] > switches[0]) {
+      EXPECT_GE(row[T], 19 - 1e-6) << row[0];
+      EXPECT_LE(row[T], 21 + 1e-6) << row[0];
+    }
+}
+
+}  // namespace
+}  // namespace tq::testing
+
+namespace tq::testing {
+namespace {
+
+struct TextCase {
+  const char* model;
+  int status;
+  // A column of the last row and its value (none: "").
+  const char* column;
+  double last;
+  // The transitions the events file lists (-1: not counted), and the time of the first one after the
+  // initial transition (-1: none checked).
+  int transitions;
+  double first;
+  // A line of the log.
+  const char* logLine;
+};
+
+class ChartTextModels : public ChartTextRunBase, public ::testing::WithParamInterface<TextCase> {};
+
+TEST_P(ChartTextModels, RunAsTheirChartsSay) {
+  const TextCase& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(Compile(c.model));
+  ASSERT_TRUE(Build());
+  const int rc = Run({"[MODEL]", "StopTime=20", "OutputStep=1"});
+  const std::string log = TempDir::Read(dir / "project_model.log");
+  EXPECT_EQ(rc, c.status) << log;
+  EXPECT_NE(log.find(c.logLine), std::string::npos) << log;
+  int transitions = 0;
+  double first = -1;
+  for (const std::string& line : Lines(dir / "project_events.csv")) {
+    std::vector<std::string> f;
+    std::stringstream s(line);
+    for (std::string part; std::getline(s, part, ',');) f.push_back(part);
+    if (f.size() < 3 || f[0] == "time" || f[2].empty()) continue;
+    ++transitions;
+    if (f[2] != "_InitTran" && first < 0) first = std::stod(f[0]);
+  }
+  if (c.transitions >= 0) {
+    EXPECT_EQ(transitions, c.transitions);
+  }
+  if (c.first >= 0) {
+    EXPECT_NEAR(first, c.first, 1e-8);
+  }
+  if (*c.column != '\0') {
+    const Results r = ReadRun();
+    const int k = r.Column(c.column);
+    ASSERT_GE(k, 0) << c.column;
+    EXPECT_NEAR(r.rows.back()[k], c.last, 1e-9);
+  }
+}
+
+// INPUTVAR in actions: each call takes the next value the settings list for the variable; with none
+// left the variable keeps its value.
+TEST_F(ChartTextRun, InputVarTakesTheSettingsValuesInTurn) {
+  ASSERT_NO_FATAL_FAILURE(Compile("input"));
+  ASSERT_TRUE(Build());
+  ASSERT_EQ(Run({"[MODEL]", "StopTime=3", "OutputStep=0.5", "[INPUTVAR]", "In1=k : 7"}), 0)
+      << TempDir::Read(dir / "project_model.log");
+  const Results r = ReadRun();
+  ASSERT_GE(r.Column("k"), 0);
+  EXPECT_EQ(r.At("k", 0.5), 0);
+  EXPECT_EQ(r.At("k", 1.5), 7);
+  EXPECT_EQ(r.rows.back()[r.Column("k")], 7);
+}
+
+// The ball falls from 10 m: its first impact at sqrt(2 * 10 / 9.81); the impacts come faster until
+// they accumulate, which ends the run with its error.
+const double kImpact = std::sqrt(2 * 10 / 9.81);
+const char* const kZeno = "Накопление событий (поведение Зенона) при t = 12.8507";
+
+INSTANTIATE_TEST_SUITE_P(
+    References, ChartTextModels,
+    ::testing::Values(TextCase{"ball", 1, "", 0, -1, kImpact, kZeno},
+                      TextCase{"ball_selfloop", 1, "", 0, -1, kImpact, kZeno},
+                      TextCase{"ball_state_vars", 1, "", 0, -1, kImpact, kZeno},
+                      // seeded: the same tosses on every run
+                      TextCase{"coin", 0, "tails", 15, 61, 1, "События: 20"},
+                      TextCase{"final", 0, "time", 3, 2, 3, "Модель перешла в конечное состояние при t = 3"},
+                      TextCase{"nested", 0, "", 0, 4, 1, "переходы: 4"},
+                      // LOCALTIME 1.5 after entering A, 2.25 after entering B: 10 switches before 20
+                      TextCase{"localtime", 0, "count", 10, 11, 1.5, "переходы: 11"},
+                      TextCase{"saw", 0, "", 0, 11, 2, "События: 10"},
+                      TextCase{"switch3", 0, "chosen", 1, 2, 0, "переходы: 2"},
+                      // after 1 from A, after 0.5 from B: 13 periods of 1.5 before 20
+                      TextCase{"timer", 0, "count", 26, 27, 1, "События: 26"}),
+    [](const auto& info) { return std::string(info.param.model); });
+
+}  // namespace
+}  // namespace tq::testing
