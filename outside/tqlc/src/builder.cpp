@@ -116,9 +116,14 @@ void Builder::ClaimProjectName(TNamedObject& element, std::size_t at) {
 void Builder::Imports() {
   for (const Word& name : package_.imports) {
     const std::string path = db_.FindInSearchFolders(name.text + ".tqb");
-    auto* package = path.empty() ? nullptr : dynamic_cast<TtqlBase*>(db_.OpenExternalBase(name.text));
-    if (package == nullptr) {
+    if (path.empty()) {
       report_.Error(name.at, Message(msg::PackageNotFound, {name.text}));
+      continue;
+    }
+    // A file of that name that does not open as a base is no package.
+    auto* package = dynamic_cast<TtqlBase*>(db_.OpenExternalBase(name.text));
+    if (package == nullptr) {
+      report_.Error(name.at, Message(msg::PackageNotImported, {name.text}));
       continue;
     }
     // As the environment connects a package: its specifications and its entry in one temporary

@@ -143,7 +143,10 @@ TEST_F(Libraries, WhatALibraryCannotGive) {
        "t.tql:2:28: error: Класс UsesA не импортирован: Неверный составной идентификатор => \"PKG.A\"\n"},
       {"the library gone", "package p is\n  import Gone;\nend p;\n",
        "t.tql:2:10: error: Пакет Gone не найден в папках библиотек\n"},
+      {"a file that is no base", "package p is\n  import Junk;\nend p;\n",
+       "t.tql:2:10: error: Пакет Junk не импортирован\n"},
   };
+  libs.Write("Junk.tqb", "not a base");
   for (const Row& row : rows) {
     const Outcome run = Compile(row.text);
     EXPECT_EQ(run.exitCode, 1) << row.what;
