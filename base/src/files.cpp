@@ -144,7 +144,7 @@ std::string FileDateTimeText(const std::string& path) {
   if (::stat(path.c_str(), &st) != 0) return {};
   std::tm tm{};
   if (::localtime_r(&st.st_mtime, &tm) == nullptr) return {};
-  char text[32];
+  char text[80];  // room for any int the fields may hold
   std::snprintf(text, sizeof text, "%02d.%02d.%04d %02d:%02d:%02d", tm.tm_mday, tm.tm_mon + 1, tm.tm_year + 1900,
                 tm.tm_hour, tm.tm_min, tm.tm_sec);
   return text;
