@@ -1,8 +1,9 @@
-// The class check over a project of 10^3 classes (checked_project.h: each with 20 variables, 10
-// equations and 5 instances of the class before it), on a real base file: built once per process
-// by a child process (so that the building never counts in this process's memory), saved, and
-// reopened here. Checking every class one after the other is timed beside only loading every
-// class, the baseline, in the same run.
+// The class check over projects of 10^2, 10^3 and 10^4 classes (checked_project.h: each with 20
+// variables, 10 equations and 5 instances of the class before it), on a real base file: built once
+// per process and size by a child process (so that the building never counts in this process's
+// memory), saved, and reopened here. Checking every class one after the other is timed beside only
+// loading every class, the baseline, in the same run; the cost per class must not grow with the
+// project. The counters give the time, the record reads and the kernel calls per class.
 // peak_rss_MB is this process's peak after the row: run a row alone (--benchmark_filter) to read
 // the peak of that row.
 #include <benchmark/benchmark.h>
@@ -12,10 +13,12 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <tq/base/kernel_testing.h>
 #include <tq/base/list.h>
 #include <tq/lang/ambient.h>
 #include <tq/project/ide_class.h>
@@ -27,27 +30,31 @@
 namespace tq {
 namespace {
 
-constexpr int kClasses = 1000;
-
 double PeakRssMb() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
   return static_cast<double>(u.ru_maxrss) / 1024.0;
 }
 
-// The project file, built once per process in a child process.
-const std::string& ProjectFile() {
+// The project file of that many classes, built once per process in a child process.
+const std::string& ProjectFile(int classes) {
   static testing::TempDir scratch("tqbench-classcheck");
-  static std::string path = [] {
-    const std::string p = scratch / "classes.tqb";
-    const pid_t child = fork();
-    if (child == 0) _exit(bench::BuildCheckedProject(p, kClasses) ? 0 : 1);
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-      return std::string();
-    return p;
-  }();
-  return path;
+  static std::map<int, std::string> paths;
+  if (auto found = paths.find(classes); found != paths.end()) return found->second;
+  std::string p = scratch / ("classes" + std::to_string(classes) + ".tqb");
+  const pid_t child = fork();
+  if (child == 0) _exit(bench::BuildCheckedProject(p, classes) ? 0 : 1);
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) p.clear();
+  return paths.emplace(classes, p).first->second;
+}
+
+// The time, record reads and kernel calls per class of the last pass.
+void PerClass(benchmark::State& state, std::size_t classes, const kernel::testing::Counters& c) {
+  state.counters["s/class"] = benchmark::Counter(static_cast<double>(state.iterations() * classes),
+                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["reads/class"] = static_cast<double>(c.reads) / static_cast<double>(classes);
+  state.counters["calls/class"] = static_cast<double>(c.calls) / static_cast<double>(classes);
 }
 
 struct Reopened {
@@ -65,41 +72,49 @@ struct Reopened {
 };
 
 void BM_Baseline_LoadEveryClass(benchmark::State& state) {
-  const std::string& path = ProjectFile();
+  const std::string& path = ProjectFile(static_cast<int>(state.range(0)));
   if (path.empty()) return state.SkipWithError("the project could not be built");
   Reopened p(path);
   std::size_t variables = 0;
+  kernel::testing::Counters counted;
   for (auto _ : state) {
     variables = 0;
+    kernel::testing::ResetCounters(p.db.Handle1(), p.db.Handle2());
     for (TOID id : p.classes) variables += static_cast<std::size_t>(FetchSchemaAs<TideADOClass>(&p.db, id)->PL()->Count());
+    counted = kernel::testing::GetCounters(p.db.Handle1(), p.db.Handle2());
     benchmark::DoNotOptimize(variables);
   }
   state.counters["classes"] = static_cast<double>(p.classes.size());
+  PerClass(state, p.classes.size(), counted);
   state.counters["peak_rss_MB"] = PeakRssMb();
 }
 
 void BM_CheckEveryClass(benchmark::State& state) {
-  const std::string& path = ProjectFile();
+  const std::string& path = ProjectFile(static_cast<int>(state.range(0)));
   if (path.empty()) return state.SkipWithError("the project could not be built");
   Reopened p(path);
   std::size_t findings = 0;
   bool ok = true;
+  kernel::testing::Counters counted;
   for (auto _ : state) {
     findings = 0;
+    kernel::testing::ResetCounters(p.db.Handle1(), p.db.Handle2());
     for (TOID id : p.classes) {
       TErrorList items;
       ok = FetchSchemaAs<TideADOClass>(&p.db, id)->Check(items) && ok;
       findings += items.size();
     }
+    counted = kernel::testing::GetCounters(p.db.Handle1(), p.db.Handle2());
     benchmark::DoNotOptimize(findings);
   }
   state.counters["classes"] = static_cast<double>(p.classes.size());
+  PerClass(state, p.classes.size(), counted);
   state.counters["findings"] = static_cast<double>(findings);
   state.counters["peak_rss_MB"] = PeakRssMb();
   if (!ok || findings != 0) state.SkipWithError("a sound class failed its check");
 }
 
-#define TQ_ROW ->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)
+#define TQ_ROW ->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)
 BENCHMARK(BM_Baseline_LoadEveryClass) TQ_ROW;
 BENCHMARK(BM_CheckEveryClass) TQ_ROW;
 

@@ -1,11 +1,12 @@
 // Loading, updating and releasing small stored objects through the database object, beside the
-// raw kernel calls for the same records. The counters give the time per object; the protocol's
-// cost should stay within a small factor of the kernel's.
+// raw kernel calls for the same records, with the object space off and on. The counters give the
+// time per object; the protocol's cost should stay within a small factor of the kernel's.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
 #include <cstring>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -68,10 +69,17 @@ Fixture& F() {
   return f;
 }
 
-void PerObject(benchmark::State& state) {
-  state.SetItemsProcessed(state.iterations() * kObjects);
-  state.counters["ns/object"] = benchmark::Counter(double(state.iterations()) * kObjects,
+#define TQ_SIZES ->Arg(1000)->Arg(10000)->Arg(kObjects)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)
+
+void PerObject(benchmark::State& state, std::int64_t objects = kObjects) {
+  state.SetItemsProcessed(state.iterations() * objects);
+  state.counters["ns/object"] = benchmark::Counter(double(state.iterations()) * double(objects),
                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// The first n identifiers of the base (n from the benchmark's argument).
+std::span<const TOID> FirstIds(const benchmark::State& state) {
+  return std::span<const TOID>(F().ids).first(static_cast<std::size_t>(state.range(0)));
 }
 
 // Read, change and write each record with the kernel's own calls.
@@ -80,30 +88,47 @@ void BM_RawKernel_LoadUpdate(benchmark::State& state) {
   std::int32_t h1 = f.db.Handle1(), h2 = f.db.Handle2();
   std::uint8_t buf[16];
   for (auto _ : state) {
-    for (TOID id : f.ids) {
+    for (TOID id : FirstIds(state)) {
       kernel::ReadTQBObj(h1, h2, id, kinds::UserObject, 1, buf, sizeof buf);
       buf[4]++;
       kernel::WriteTQBObj(h1, h2, id, kinds::UserObject, 1, sizeof buf, buf);
     }
     benchmark::DoNotOptimize(buf);
   }
-  PerObject(state);
+  PerObject(state, state.range(0));
 }
-BENCHMARK(BM_RawKernel_LoadUpdate)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawKernel_LoadUpdate) TQ_SIZES;
 
 // The same through the protocol: fetch as the class, change, Update, Release.
 void BM_Protocol_LoadUpdateRelease(benchmark::State& state) {
   Fixture& f = F();
   for (auto _ : state) {
-    for (TOID id : f.ids) {
+    for (TOID id : FirstIds(state)) {
       Owned<SmallRec> r = f.db.FetchOwnedAs<SmallRec>(id);
       r->b++;
       r->Update();
     }
   }
-  PerObject(state);
+  PerObject(state, state.range(0));
 }
-BENCHMARK(BM_Protocol_LoadUpdateRelease)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Protocol_LoadUpdateRelease) TQ_SIZES;
+
+// The same with the object space on (the project base's mode): each object is the shared instance
+// of its record, and a write tells the other holders. Against the raw kernel's read and write.
+void BM_Protocol_LoadUpdateRelease_Space(benchmark::State& state) {
+  Fixture& f = F();
+  f.db.SetDependence(true);
+  for (auto _ : state) {
+    for (TOID id : FirstIds(state)) {
+      Owned<SmallRec> r = f.db.FetchOwnedAs<SmallRec>(id);
+      r->b++;
+      r->Update();
+    }
+  }
+  f.db.SetDependence(false);
+  PerObject(state, state.range(0));
+}
+BENCHMARK(BM_Protocol_LoadUpdateRelease_Space) TQ_SIZES;
 
 // Reading alone.
 void BM_RawKernel_Load(benchmark::State& state) {

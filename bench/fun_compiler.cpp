@@ -11,6 +11,7 @@
 
 #include <tq/base/list.h>
 #include <tq/lang/ambient.h>
+#include <tq/lang/scanner.h>
 #include <tq/model/ide_varproc.h>
 #include <tq/model/model.h>
 #include <tq/testing/fresh_base.h>
@@ -119,6 +120,22 @@ void ParseOnly(benchmark::State& state, bool nested) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// The baseline any reading of the text pays: the whole function's text scanned token by token.
+void ScanOnly(benchmark::State& state, bool nested) {
+  World w;
+  const TStrings text = Text(state.range(0), nested);
+  for (auto _ : state) {
+    TStringArrayScaner scanner(soCyrillic | soComments);
+    scanner.SetSource(text);
+    std::size_t tokens = 0;
+    while (scanner.NextLexem().kind != lkEnd) ++tokens;
+    benchmark::DoNotOptimize(tokens);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_ScanFunctionFlat(benchmark::State& state) { ScanOnly(state, false); }
+void BM_ScanFunctionNested(benchmark::State& state) { ScanOnly(state, true); }
 void BM_ParseStatementsFlat(benchmark::State& state) { ParseOnly(state, false); }
 void BM_ParseStatementsNested(benchmark::State& state) { ParseOnly(state, true); }
 void BM_CompileFunctionFlat(benchmark::State& state) { Compile(state, false); }
@@ -126,6 +143,8 @@ void BM_CompileFunctionNested(benchmark::State& state) { Compile(state, true); }
 
 }  // namespace
 
+BENCHMARK(BM_ScanFunctionFlat)->Arg(1000)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ScanFunctionNested)->Arg(1000)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ParseStatementsFlat)->Arg(1000)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_CompileFunctionFlat)->Arg(1000)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ParseStatementsNested)->Arg(1000)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);

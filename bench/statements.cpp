@@ -74,6 +74,15 @@ std::string Body(std::int64_t n, bool nested) {
   return t + "return x;\r\n";
 }
 
+// Parses the text into the world's list as a function body; false, with the benchmark stopped, when
+// it fails.
+bool Parse(benchmark::State& state, World& w, TAlgStmProc& proc, const std::string& text) {
+  proc.SetFunctionMode(true);
+  if (proc.ParseText(w.list.get(), text)) return true;
+  state.SkipWithError(proc.Message().c_str());
+  return false;
+}
+
 void Run(benchmark::State& state, bool nested) {
   World w;
   const std::int64_t n = state.range(0);
@@ -81,11 +90,7 @@ void Run(benchmark::State& state, bool nested) {
   std::size_t lines = 0;
   for (auto _ : state) {
     TAlgStmProc proc(w.scope.get());
-    proc.SetFunctionMode(true);
-    if (!proc.ParseText(w.list.get(), text)) {
-      state.SkipWithError(proc.Message().c_str());
-      break;
-    }
+    if (!Parse(state, w, proc, text)) break;
     TErrorList items;
     if (!proc.CheckList(w.list.get(), items)) {
       state.SkipWithError("check failed");
@@ -96,6 +101,23 @@ void Run(benchmark::State& state, bool nested) {
   }
   state.SetItemsProcessed(state.iterations() * n);
   state.counters["lines"] = static_cast<double>(lines);
+}
+
+// The same flat body of 10^3 statements parsed with more names in scope: the five it uses are the
+// oldest, then filler variables up to the count given (the newest are met first by a walk of the
+// scope, so a look-up that walked it would pay for every filler). The cost per statement must not
+// grow with the count.
+void BM_ParseWithNamesInScope(benchmark::State& state) {
+  World w;
+  for (std::int64_t i = 5; i < state.range(0); ++i) w.Var<TLVar>(("filler" + std::to_string(i)).c_str(), 1);
+  const std::int64_t n = 1000;
+  const std::string text = Body(n, false);
+  for (auto _ : state) {
+    TAlgStmProc proc(w.scope.get());
+    if (!Parse(state, w, proc, text)) break;
+  }
+  state.counters["names"] = static_cast<double>(state.range(0));
+  state.SetItemsProcessed(state.iterations() * n);
 }
 
 void BM_ParseCheckRenderFlat(benchmark::State& state) { Run(state, false); }
@@ -121,5 +143,6 @@ void BM_ScanOnly(benchmark::State& state) {
 BENCHMARK(BM_ScanOnly)->RangeMultiplier(10)->Range(100, 10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ParseCheckRenderFlat)->RangeMultiplier(10)->Range(100, 10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseCheckRenderNested)->RangeMultiplier(10)->Range(100, 10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseWithNamesInScope)->Arg(5)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 #include "language_main.h"

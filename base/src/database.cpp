@@ -118,7 +118,9 @@ void d_Database::Open(const std::string& path) {
     std::int32_t code = 0;
     TOID id = NullOid;
     GetLastError(code, id);
-    throw DatabaseNotFound("Error " + std::to_string(code) + " while database opening");
+    std::string message = "Error " + std::to_string(code) + " while database opening";
+    if (!errorText_.empty()) message += ": " + errorText_;
+    throw DatabaseNotFound(message);
   }
 }
 
@@ -152,10 +154,14 @@ bool d_Database::OpenBase(const std::string& path, const std::string& keyword) {
   if (h1_ >= 0) {
     kernel::SetTQBKeyWord(h1_, h2_, keyword);
     SetKeyWord(keyword);
+    // Fixed when the base was made: asked once, not for every text a query reads.
+    codedStrings_ = kernel::TQBaseHasCodedStrings(h1_, h2_);
   }
   if (h1_ < 0) {
     h1_ = h2_ = -1;
     errorCode_ = tqberr::OpenFailed;
+    // The kernel's reason, so that a person knows what happened to the file.
+    errorText_ = kernel::GetLastTQBOpenFailure();
     return false;
   }
   RefuseWithoutLanguage(path);
@@ -236,7 +242,7 @@ void d_Database::SetCompressLargeObjects(bool on) {
 TOID d_Database::GetProjectOid() { return kernel::GetTQBPrjIndex(h1_, h2_); }
 std::uint32_t d_Database::GetDeletedCount() { return kernel::GetDelObjNumber(h1_, h2_); }
 std::uint32_t d_Database::GetFileDate() { return kernel::tqbFileDate(h1_, h2_); }
-bool d_Database::HasCodedStrings() { return kernel::TQBaseHasCodedStrings(h1_, h2_); }
+bool d_Database::HasCodedStrings() { return IsOpen() && codedStrings_; }
 
 void d_Database::SetKeyWord(const std::string& keyword) {
   codedKeyword_ = CodePrintableString(keyword, KeywordKey());
@@ -296,12 +302,13 @@ bool d_Database::WriteRecord(d_Object* object, TOID id, std::uint8_t kind, std::
   }
   if (readOnly_) {
     errorCode_ = tqberr::ReadOnly;
+    errorText_.clear();
     throw TtqbAccessExc("writing " + OidToStr(id) + " on ReadOnly mode");
   }
   if (!IsOpen()) RaiseError(tqberr::NotOpen);
   bool r = kernel::WriteTQBObj(h1_, h2_, id, kind, cls, length, buffer);
   SetModified(modified_ || r);
-  if (r && dependence_ && trackChanges_) NoteWritten(id);
+  if (r && dependence_ && trackChanges_) NoteWritten(id, object);
   return r;
 }
 
@@ -352,6 +359,13 @@ std::uint8_t d_Database::GetClassIndex(TOID id) {
   kernel::GetTQBObjDescr(h1_, h2_, id, kind, cls);
   kind &= 0x7F;
   return kind == kinds::UserObject || kind == kinds::Expression ? cls : 0;
+}
+
+std::uint8_t d_Database::UserClassIndex(TOID id) {
+  if (!IsOpen() || OidIsNull(id)) return 0;
+  std::uint8_t kind = 0, cls = 0;
+  kernel::GetTQBObjDescr(h1_, h2_, id, kind, cls);
+  return kind == kinds::UserObject ? cls : 0;
 }
 
 // --- In-memory objects ---------------------------------------------------------------------------
@@ -495,6 +509,14 @@ void d_Database::DeleteObjectById(TOID id) {
     DeleteUserObject(id);
     return;
   }
+  // A binary memo may hold a stored type definition, whose literals, parameters and size
+  // expressions go with it.
+  if (kind == kinds::BinaryMemo) {
+    if (const TypeDefHooks& td = GetTypeDefHooks(); td.remove != nullptr) {
+      td.remove(this, id);
+      return;
+    }
+  }
   const StoredKind* entry = FindStoredKind(kind);
   if (entry == nullptr) return;
   switch (entry->remove) {
@@ -567,7 +589,17 @@ void d_Database::RaiseErrorAt(int number, TOID id) {
   errorCode_ = number;
   errorOid_ = id;
   sysError_ = sys;
+  errorText_.clear();
   throw tqb_Error(number, id, sys);
+}
+
+void d_Database::RaiseErrorBecause(int number, const std::string& why) {
+  int sys = errno;
+  errorCode_ = number;
+  errorOid_ = NullOid;
+  sysError_ = sys;
+  errorText_ = why;
+  throw tqb_Error(number, NullOid, sys, why);
 }
 
 void d_Database::GetLastError(std::int32_t& code, TOID& id) {

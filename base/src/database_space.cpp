@@ -30,8 +30,8 @@ void d_Database::ForgetShared(d_Object* object) {
   if (space_ != nullptr) space_->RemoveInstance(object);
 }
 
-void d_Database::NoteWritten(TOID id) {
-  if (space_ != nullptr) space_->NoteWritten(id, inTempLevel_);
+void d_Database::NoteWritten(TOID id, const d_Object* writer) {
+  if (space_ != nullptr) space_->NoteWritten(id, inTempLevel_, writer);
 }
 
 void d_Database::NoteDeleted(TOID id) {

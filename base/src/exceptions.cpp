@@ -17,4 +17,11 @@ std::string TqbErrorMessage(int number, TOID id, int sysError) {
 tqb_Error::tqb_Error(int number, TOID id, int sysError)
     : Exception(TqbErrorMessage(number, id, sysError)), number_(number), oid_(id), sysError_(sysError) {}
 
+tqb_Error::tqb_Error(int number, TOID id, int sysError, const std::string& why)
+    : Exception(why.empty() ? TqbErrorMessage(number, id, sysError)
+                            : std::string(CutUtf8(TqbErrorMessage(number, id, sysError) + ": " + why, 255))),
+      number_(number),
+      oid_(id),
+      sysError_(sysError) {}
+
 }  // namespace tq

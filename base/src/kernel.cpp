@@ -1,5 +1,6 @@
 // Open, close, save and copy a base; modes, dates and roots; the test seams.
 #include <tq/base/kernel.h>
+#include <tq/base/texts.h>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <utility>
@@ -31,6 +33,7 @@ struct Registry {
   bool oneShotReadOnly = false;
   std::int32_t lastCode = ErrNone;  // of the last failed open or creation, and for bad handles
   TOID lastId = NullOid;
+  std::string lastOpenFailure;  // why the last open failed; empty after one that succeeded
   std::uint64_t totalCalls = 0;
   bool failSave = false, failKeep = false, failCreate = false, failCreateBase = false;
 
@@ -134,10 +137,16 @@ void OpenTQBase(const std::string& path, std::int32_t& h1, std::int32_t& h2) {
   // The one-shot flag belongs to this open alone, whether or not it succeeds.
   bool readOnly = r.oneShotReadOnly;
   r.oneShotReadOnly = false;
-  auto fail = [&](std::int32_t code, TOID id = NullOid) { r.Fail(code, id); };
+  r.lastOpenFailure.clear();
+  auto fail = [&](std::int32_t code, TOID id = NullOid, std::string why = {}) {
+    r.Fail(code, id);
+    r.lastOpenFailure = std::move(why);
+  };
 
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return fail(ErrBadFile);
+  // A file that is not there is not refused: it has no reason to give.
+  if (::stat(path.c_str(), &st) != 0) return fail(ErrBadFile, NullOid, errno == ENOENT ? "" : std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) return fail(ErrBadFile, NullOid, std::string(basetext::NoRegularFile));
   // The owner write bit decides, as the read-only attribute did; access() would say "writable" to root.
   bool fileWritable = detail::OwnerCanWrite(st);
   if (!fileWritable) readOnly = true;
@@ -153,15 +162,18 @@ void OpenTQBase(const std::string& path, std::int32_t& h1, std::int32_t& h2) {
       readOnly = true;
       fileWritable = false;
     } else if (code != ErrNone) {
-      return fail(code);
+      return fail(code, NullOid,
+                  code == ErrLocked ? std::string(basetext::AlreadyOpenForWriting)
+                                    : std::string(basetext::LockNotTaken) + std::strerror(err));
     }
   }
   b->readOnly = readOnly;
   std::uint32_t badId = 0;
-  std::int32_t code = detail::LoadFile(path, fileWritable, b->records, b->saved, badId);
+  std::string why;
+  std::int32_t code = detail::LoadFile(path, fileWritable, b->records, b->saved, badId, why);
   if (code != ErrNone) {
     detail::CloseLockFd(*b);
-    return fail(code, badId);  // the damaged record, when one was found
+    return fail(code, badId, std::move(why));  // the damaged record, when one was found
   }
   b->live = b->saved;
   // Open has checked that every stored id lies below next_id.
@@ -172,7 +184,7 @@ void OpenTQBase(const std::string& path, std::int32_t& h1, std::int32_t& h2) {
   if (index == r.slots.size()) r.slots.emplace_back();
   if (index > 0x7FFFFFFF) {
     detail::CloseLockFd(*b);
-    return fail(ErrIO);
+    return fail(ErrIO, NullOid, std::string(basetext::TooManyBases));
   }
   detail::OpenSlot& slot = r.slots[index];
   slot.base = std::move(b);
@@ -201,9 +213,9 @@ void UndoTQBase(std::int32_t h1, std::int32_t h2) {
     detail::Slot& s = b->records.At(id);
     if (s.SavedExisted()) {
       const Rec& saved = b->savedImages.at(id);
-      b->records.Assign(s, saved.kind, saved.cls, saved.data.data(), saved.data.size());
+      b->records.Assign(id, s, saved.kind, saved.cls, saved.data.data(), saved.data.size());
     } else {
-      b->records.Erase(s);
+      b->records.Erase(id, s);
     }
   }
   b->ClearDirty();
@@ -307,6 +319,11 @@ void GetLastTQBError(std::int32_t h1, std::int32_t h2, std::int32_t& code, TOID&
     code = Reg().lastCode;
     id = Reg().lastId;
   }
+}
+
+std::string GetLastTQBOpenFailure() {
+  Guard g(detail::KernelMutex());
+  return Reg().lastOpenFailure;
 }
 
 void SetTQBKeyWord(std::int32_t h1, std::int32_t h2, const std::string& keyword) {
@@ -440,7 +457,7 @@ bool CreateTQBase(const std::string& path, bool codedStrings) {
   detail::RecordTable records;
   // The named-root list: an empty list header (first, last, count and a spare word, all 0).
   const std::uint8_t header[16] = {};
-  records.Assign(records.At(1), 7, 0, header, sizeof header);
+  records.Assign(1, records.At(1), 7, 0, header, sizeof header);
   detail::Meta meta;
   meta.nextId = 2;
   meta.golIndex = 1;
@@ -521,6 +538,18 @@ std::vector<TOID> RecordIds(std::int32_t h1, std::int32_t h2) {
   ids.reserve(b->records.Count());
   b->records.ForEach([&](std::uint32_t id, const detail::Slot&) { ids.push_back(id); });
   return ids;
+}
+
+std::size_t RecordPages(std::int32_t h1, std::int32_t h2) {
+  Guard g(detail::KernelMutex());
+  Base* b = Reg().Peek(h1, h2);
+  return b ? b->records.PageCount() : 0;
+}
+
+std::size_t ChangedIdCount(std::int32_t h1, std::int32_t h2) {
+  Guard g(detail::KernelMutex());
+  Base* b = Reg().Peek(h1, h2);
+  return b ? b->dirty.size() : 0;
 }
 
 void ReleaseCachedMemory() {

@@ -17,7 +17,9 @@
 #include <random>
 
 #include <tq/base/kernel.h>
+#include <tq/base/oid.h>
 #include <tq/base/record_codec.h>
+#include <tq/base/texts.h>
 
 namespace tq::kernel::detail {
 namespace {
@@ -202,14 +204,25 @@ int WriteMeta(Db& db, const Meta& m) {
   return SQLITE_OK;
 }
 
-// Checks the magic number and gives the format, the current one or the one without checksums.
-int CheckHeader(Db& db, std::int32_t& format) {
+// Checks the magic number and gives the format, the current one or the one without checksums. why,
+// when given, receives the reason of a refusal.
+int CheckHeader(Db& db, std::int32_t& format, std::string* why = nullptr) {
   std::int64_t app = 0, ver = 0;
   int rc = PragmaInt(db, "PRAGMA application_id", app);
   if (rc != SQLITE_OK) return rc;
   rc = PragmaInt(db, "PRAGMA user_version", ver);
   if (rc != SQLITE_OK) return rc;
-  if (app != std::int32_t(ApplicationId) || (ver != FormatVersion && ver != FormatNoChecksums)) return SQLITE_NOTADB;
+  if (app != std::int32_t(ApplicationId)) {
+    if (why) *why = basetext::NotABase;
+    return SQLITE_NOTADB;
+  }
+  if (ver != FormatVersion && ver != FormatNoChecksums) {
+    if (why)
+      *why = ver > FormatVersion ? std::string(basetext::NewerFormat) + std::to_string(ver) + std::string(basetext::ReadsUpTo) +
+                                       std::to_string(FormatVersion) + std::string(basetext::FormatEnd)
+                                 : std::string(basetext::UnknownFormat) + std::to_string(ver) + std::string(basetext::FormatEnd);
+    return SQLITE_NOTADB;
+  }
   format = std::int32_t(ver);
   return SQLITE_OK;
 }
@@ -281,8 +294,8 @@ int ReadMeta(Db& db, Meta& m, bool& ok) {
   return SQLITE_OK;
 }
 
-// badId: the row found damaged, when it has a usable id.
-int ReadRecords(Db& db, const Meta& m, RecordTable& records, bool& ok, std::uint32_t& badId) {
+// badId: the row found damaged, when it has a usable id; why: what is wrong with it.
+int ReadRecords(Db& db, const Meta& m, RecordTable& records, bool& ok, std::uint32_t& badId, std::string& why) {
   const bool checksums = m.format != FormatNoChecksums;
   const int columns = checksums ? 6 : 5;
   Stmt st;
@@ -305,6 +318,7 @@ int ReadRecords(Db& db, const Meta& m, RecordTable& records, bool& ok, std::uint
     if (sqlite3_value_type(v[0]) != SQLITE_INTEGER || sqlite3_value_type(v[1]) != SQLITE_INTEGER ||
         sqlite3_value_type(v[2]) != SQLITE_INTEGER || sqlite3_value_type(v[3]) != SQLITE_INTEGER ||
         sqlite3_value_type(v[4]) != SQLITE_BLOB || (checksums && sqlite3_value_type(v[5]) != SQLITE_INTEGER)) {
+      why = basetext::RowOfWrongType;
       ok = false;
       break;
     }
@@ -313,6 +327,7 @@ int ReadRecords(Db& db, const Meta& m, RecordTable& records, bool& ok, std::uint
     // Identifiers are never 0, never have a zero low half and always lie below next_id.
     if (id < 1 || id > 0xFFFFFFFFll || (id & 0xFFFF) == 0 || std::uint64_t(id) >= m.nextId || kind < 0 ||
         kind > 255 || cls < 0 || cls > 255 || (flags != 0 && flags != kFlagCompressed)) {
+      why = basetext::RowOutOfRange;
       ok = false;
       break;
     }
@@ -321,11 +336,13 @@ int ReadRecords(Db& db, const Meta& m, RecordTable& records, bool& ok, std::uint
     if (n > 0 && !p) return SQLITE_NOMEM;
     Slot& r = records.At(std::uint32_t(id));
     if (r.Exists()) {  // the primary key makes this damage, never data
+      why = std::string(basetext::Record) + OidToStr(TOID(id)) + std::string(basetext::StoredTwice);
       ok = false;
       break;
     }
     if (flags == kFlagCompressed) {
       if (!Decompress(p, n, inflated)) {
+        why = std::string(basetext::Record) + OidToStr(TOID(id)) + std::string(basetext::DoesNotDecompress);
         ok = false;
         break;
       }
@@ -335,9 +352,11 @@ int ReadRecords(Db& db, const Meta& m, RecordTable& records, bool& ok, std::uint
     // Checked on the bytes as read, not on the copy just stored: reading back the stores at once
     // would stall on each of them.
     if (checksums && std::int64_t(RecordCrc(std::uint32_t(id), std::uint8_t(kind), std::uint8_t(cls), p, n)) !=
-                         sqlite3_value_int64(v[5]))
+                         sqlite3_value_int64(v[5])) {
+      why = std::string(basetext::ChecksumOfRecord) + OidToStr(TOID(id)) + std::string(basetext::DoesNotMatch);
       ok = false;
-    records.Assign(r, std::uint8_t(kind), std::uint8_t(cls), p, n);
+    }
+    records.Assign(std::uint32_t(id), r, std::uint8_t(kind), std::uint8_t(cls), p, n);
   }
   if (!ok) return SQLITE_OK;
   badId = 0;
@@ -446,22 +465,38 @@ namespace {
 
 }  // namespace
 
-std::int32_t LoadFile(const std::string& path, bool writable, RecordTable& records, Meta& meta, std::uint32_t& badId) {
+std::int32_t LoadFile(const std::string& path, bool writable, RecordTable& records, Meta& meta, std::uint32_t& badId,
+                      std::string& why) {
   badId = 0;
+  why.clear();
   Db db;
+  // An SQLite failure without a reason of ours: SQLite's own words for it.
+  auto failed = [&](int rc, std::string_view doing) {
+    if (why.empty()) why = std::string(doing) + ": " + sqlite3_errstr(rc);
+    return MapRc(rc);
+  };
   int rc = db.Open(path, writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY);
-  if (rc != SQLITE_OK) return MapRc(rc);
+  if (rc != SQLITE_OK) return failed(rc, basetext::NotOpened);
   // One read transaction, so that header, meta and rows come from the same commit (and the file is
   // locked and checked for a journal once).
-  if ((rc = db.Exec("BEGIN")) != SQLITE_OK) return MapRc(rc);
+  if ((rc = db.Exec("BEGIN")) != SQLITE_OK) return failed(rc, basetext::NotRead);
   Meta m;
-  if ((rc = CheckHeader(db, m.format)) != SQLITE_OK) return MapRc(rc);
+  if ((rc = CheckHeader(db, m.format, &why)) != SQLITE_OK) {
+    if (why.empty() && (rc & 0xff) == SQLITE_NOTADB) why = basetext::NotABase;
+    return failed(rc, basetext::NotRead);
+  }
   bool ok = false;
-  if ((rc = QuickCheck(db, ok)) != SQLITE_OK) return MapRc(rc);
-  if (!ok) return ErrBadFile;
-  if ((rc = ReadMeta(db, m, ok)) != SQLITE_OK) return MapRc(rc);
-  if (!ok) return ErrBadFile;
-  if ((rc = ReadRecords(db, m, records, ok, badId)) != SQLITE_OK) return MapRc(rc);
+  if ((rc = QuickCheck(db, ok)) != SQLITE_OK) return failed(rc, basetext::StructureCheckFailed);
+  if (!ok) {
+    why = basetext::StructureCheckFailed;
+    return ErrBadFile;
+  }
+  if ((rc = ReadMeta(db, m, ok)) != SQLITE_OK) return failed(rc, basetext::MetaNotRead);
+  if (!ok) {
+    why = basetext::MetaDamaged;
+    return ErrBadFile;
+  }
+  if ((rc = ReadRecords(db, m, records, ok, badId, why)) != SQLITE_OK) return failed(rc, basetext::RecordsNotRead);
   if (!ok) return ErrBadFile;
   db.Exec("COMMIT");
   meta = m;

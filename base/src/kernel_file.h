@@ -39,8 +39,10 @@ struct RowChange {
 
 // Checks the file's structure, then reads every row of the file into records (which must be empty)
 // and checks each of them against its checksum. writable: the connection may roll back a journal
-// left by a crash. badId: the record found damaged, when one was.
-std::int32_t LoadFile(const std::string& path, bool writable, RecordTable& records, Meta& meta, std::uint32_t& badId);
+// left by a crash. badId: the record found damaged, when one was; why: the reason of a refusal, in
+// words a person can act on.
+std::int32_t LoadFile(const std::string& path, bool writable, RecordTable& records, Meta& meta, std::uint32_t& badId,
+                      std::string& why);
 
 // Writes the changed rows and the meta values in one transaction, after checking that the file's
 // generation and format are still those read at open. meta.generation is what the file holds

@@ -27,7 +27,7 @@ std::int32_t NextTQBTempLevel(std::int32_t h1, std::int32_t h2) {
   Guard g(detail::KernelMutex());
   Base* b = FindBase(h1, h2);
   if (!b) return 0;
-  b->levels.push_back(detail::Level{{}, b->changed, b->seq, b->stepLog.size()});
+  b->levels.push_back(detail::Level{{}, b->changed, b->seq, b->stepLog.size(), b->dirty.size(), b->dirtyClearings});
   return std::int32_t(b->levels.size());
 }
 
@@ -58,7 +58,7 @@ std::int32_t DelTQBTempLevel(std::int32_t h1, std::int32_t h2, std::vector<TOID>
     // A Save inside the level wrote its edits, so the restore must reach the file at the next Save.
     detail::Slot& slot = b->records.At(id);
     b->MarkDirty(id, slot);
-    b->Put(slot, before);
+    b->Put(id, slot, before);
     if (restored) restored->push_back(id);
   }
   // Undo entries recorded inside the level would bring a dropped state back: forget them. The
@@ -73,6 +73,9 @@ std::int32_t DelTQBTempLevel(std::int32_t h1, std::int32_t h2, std::vector<TOID>
   }
   b->stepLog.resize(lv.logAtOpen);
   b->changed = lv.changedAtOpen;
+  // Without a save since the level opened, every id first changed inside it is back to the state the
+  // file holds: no longer a change, and its slot free to be given back with its page.
+  if (b->dirtyClearings == lv.clearingsAtOpen) b->CleanDirtyFrom(lv.dirtyAtOpen);
   return depth;
 }
 
@@ -105,7 +108,7 @@ void tqbExecUndo(std::int32_t h1, std::int32_t h2, Owner owner, std::vector<TOID
   for (auto& [id, entry] : step.before) {
     detail::Slot& slot = b->records.At(id);
     b->Touch(id, slot);
-    b->Put(slot, entry.before);
+    b->Put(id, slot, entry.before);
     if (restored) restored->push_back(id);
   }
   b->currentStep = current;

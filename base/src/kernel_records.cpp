@@ -145,7 +145,7 @@ TOID CreateTQBObj(std::int32_t h1, std::int32_t h2, const void* buffer, std::uin
   if (id > b->highestId) b->highestId = id;
   Slot& slot = b->records.At(id);
   b->Touch(id, slot);
-  b->records.Assign(slot, kind, cls, static_cast<const std::uint8_t*>(buffer), length);
+  b->records.Assign(id, slot, kind, cls, static_cast<const std::uint8_t*>(buffer), length);
   return id;
 }
 
@@ -168,7 +168,7 @@ bool CreateTQBObjAt(std::int32_t h1, std::int32_t h2, TOID id, const void* buffe
   if (id > b->highestId) b->highestId = id;
   Slot& slot = b->records.At(id);
   b->Touch(id, slot);
-  b->records.Assign(slot, kind, cls, static_cast<const std::uint8_t*>(buffer), length);
+  b->records.Assign(id, slot, kind, cls, static_cast<const std::uint8_t*>(buffer), length);
   return true;
 }
 
@@ -181,7 +181,7 @@ bool DelTQBObj(std::int32_t h1, std::int32_t h2, TOID id, std::uint8_t kind, std
   Slot* rec = FindRecOfKind(b, id, kind);
   if (!rec) return false;
   b->Touch(id, *rec);
-  b->records.Erase(*rec);
+  b->records.Erase(id, *rec);
   return true;
 }
 

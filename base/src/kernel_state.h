@@ -31,6 +31,10 @@ struct Level {
   bool changedAtOpen = false;  // set to true by a Save inside the level
   std::uint64_t seqAtOpen = 0;
   std::size_t logAtOpen = 0;  // the length of Base::stepLog when the level opened
+  // The length of Base::dirty and the count of its clearings when the level opened: while nothing
+  // cleared the list since, the ids it gained were first changed inside the level.
+  std::size_t dirtyAtOpen = 0;
+  std::uint64_t clearingsAtOpen = 0;
 };
 
 struct StepEntry {
@@ -57,6 +61,7 @@ struct Base {
   // creating many costs an id each.
   std::vector<std::uint32_t> dirty;
   std::unordered_map<std::uint32_t, Rec> savedImages;
+  std::uint64_t dirtyClearings = 0;  // how often the list was emptied (by a save or an undo of all)
   bool metaDirty = false;
 
   std::vector<Level> levels;
@@ -97,14 +102,28 @@ struct Base {
   // Lists id among the changes since the last save on its first change since then.
   void MarkDirty(std::uint32_t id, Slot& cur) {
     if (cur.Dirty()) return;
-    cur.state |= Slot::kDirty;
+    std::uint8_t state = cur.state | Slot::kDirty;
     if (cur.Exists()) {
-      cur.state |= Slot::kSavedExisted;
+      state |= Slot::kSavedExisted;
       savedImages.emplace(id, ImageOf(cur));
     } else {
-      cur.state &= std::uint8_t(~Slot::kSavedExisted);
+      state &= std::uint8_t(~Slot::kSavedExisted);
     }
+    records.SetState(id, cur, state);
     dirty.push_back(id);
+  }
+
+  // The ids from position from on of the changes since the last save are as the file holds them
+  // again (a dropped level restored them): they are no longer changes.
+  void CleanDirtyFrom(std::size_t from) {
+    if (from >= dirty.size()) return;
+    for (std::size_t i = from; i < dirty.size(); ++i) {
+      const std::uint32_t id = dirty[i];
+      if (Slot* s = records.Find(id)) records.SetState(id, *s, std::uint8_t(s->state & ~(Slot::kDirty | Slot::kSavedExisted)));
+      savedImages.erase(id);
+    }
+    dirty.resize(from);
+    records.ReleaseEmptyPages(std::uint32_t(std::min<std::uint64_t>(live.nextId, 0xFFFFFFFFu)));
   }
 
   // Records the before-image of id (whose slot cur is, existing or not) on first touch in the
@@ -129,19 +148,21 @@ struct Base {
     changed = true;
   }
 
-  void Put(Slot& slot, const std::optional<Rec>& image) {
+  void Put(std::uint32_t id, Slot& slot, const std::optional<Rec>& image) {
     if (image)
-      records.Assign(slot, image->kind, image->cls, image->data.data(), image->data.size());
+      records.Assign(id, slot, image->kind, image->cls, image->data.data(), image->data.size());
     else
-      records.Erase(slot);
+      records.Erase(id, slot);
   }
 
   // Forgets the changes since the last save (after it wrote them, or when they were undone).
   void ClearDirty() {
     for (std::uint32_t id : dirty)
-      if (Slot* s = records.Find(id)) s->state &= std::uint8_t(~(Slot::kDirty | Slot::kSavedExisted));
+      if (Slot* s = records.Find(id)) records.SetState(id, *s, std::uint8_t(s->state & ~(Slot::kDirty | Slot::kSavedExisted)));
     std::vector<std::uint32_t>().swap(dirty);
     std::unordered_map<std::uint32_t, Rec>().swap(savedImages);
+    ++dirtyClearings;
+    records.ReleaseEmptyPages(std::uint32_t(std::min<std::uint64_t>(live.nextId, 0xFFFFFFFFu)));
   }
 
   void Fail(std::int32_t code, TOID id = NullOid) {

@@ -38,12 +38,10 @@ TtqbObjSpace::TtqbObjSpace(d_Database* db) : db_(db) { buckets_.resize(1); }
 TtqbObjSpace::~TtqbObjSpace() {
   // The database has already forgotten this space, so these releases do not look for it: an
   // instance nobody holds goes now, one still held by its holders' last Release.
-  for (auto& bucket : buckets_) {
-    for (auto& set : bucket) {
-      std::vector<d_Object*> instances;
-      instances.swap(set->instances);
-      for (d_Object* object : instances) GiveUp(object);
-    }
+  for (std::size_t i = 0; i < sets_.size(); ++i) {
+    std::vector<d_Object*> instances;
+    instances.swap(sets_[i].instances);
+    for (d_Object* object : instances) GiveUp(object);
   }
 }
 
@@ -58,19 +56,18 @@ void TtqbObjSpace::GiveUp(d_Object* object) noexcept {
 TtqbObjSet* TtqbObjSpace::FindSet(TOID id) const {
   std::uint16_t low = OidLow(id);
   if (low == 0 || low >= buckets_.size()) return nullptr;
-  for (const auto& set : buckets_[low])
-    if (set->id == id) return set.get();
+  for (const BucketEntry& e : buckets_[low])
+    if (e.id == id) return e.set;
   return nullptr;
 }
 
 TtqbObjSet* TtqbObjSpace::AddSet(TOID id) {
   std::uint16_t low = OidLow(id);
   if (low >= buckets_.size()) buckets_.resize(std::size_t(low) + 1);
-  auto set = std::make_unique<TtqbObjSet>();
-  set->id = id;
-  TtqbObjSet* result = set.get();
-  buckets_[low].push_back(std::move(set));
-  return result;
+  TtqbObjSet& set = sets_.emplace_back();
+  set.id = id;
+  buckets_[low].push_back({id, &set});
+  return &set;
 }
 
 d_Object* TtqbObjSpace::Fetch(TOID id, const ClassInfo* cls) {
@@ -199,9 +196,11 @@ std::vector<d_Object*> EachInstance(TtqbObjSet& set, F tell) {
 
 }  // namespace
 
-void TtqbObjSpace::Reload(TtqbObjSet& set) {
-  if (set.instances.empty() || db_->ClassOfOid(set.id) == nullptr) return;
+void TtqbObjSpace::Reload(TtqbObjSet& set, const d_Object* skip) {
+  const bool others = std::any_of(set.instances.begin(), set.instances.end(), [skip](d_Object* o) { return o != skip; });
+  if (!others || db_->ClassOfOid(set.id) == nullptr) return;
   std::vector<d_Object*> failed = EachInstance(set, [&](d_Object* object) {
+    if (object == skip) return;
     object->Load();
     // One that followed an external reference away from this base has left the entry too.
     if (object->Database() != db_ || object->Oid() != set.id) throw Exception("moved to another base");
@@ -209,9 +208,19 @@ void TtqbObjSpace::Reload(TtqbObjSet& set) {
   for (d_Object* object : failed) DropInstance(set, object);
 }
 
-void TtqbObjSpace::Written(TtqbObjSet& set) {
-  Reload(set);
-  for (d_Object* object : EachInstance(set, [](d_Object* o) { o->Refresh(); })) DropInstance(set, object);
+void TtqbObjSpace::Written(TtqbObjSet& set, const d_Object* writer) {
+  // Read once: the instances reloaded here hold the stored state, as does the writer, so their
+  // viewers are told without a second load.
+  Reload(set, writer);
+  TellChanged(set);
+}
+
+void TtqbObjSpace::TellChanged(TtqbObjSet& set) {
+  // Most instances have no viewer: then there is no one to tell.
+  const bool viewed = std::any_of(set.instances.begin(), set.instances.end(), [](const d_Object* o) {
+    return o->Viewers() != nullptr && !o->Viewers()->empty();
+  });
+  if (viewed) EachInstance(set, [](d_Object* o) { o->NotifyChanged(); });
 }
 
 void TtqbObjSpace::Deleted(TtqbObjSet& set) {
@@ -233,14 +242,14 @@ TtqbObjSet* TtqbObjSpace::SetToNote(TOID id, bool inLevel) {
   return set;
 }
 
-void TtqbObjSpace::NoteWritten(TOID id, bool inLevel) noexcept {
+void TtqbObjSpace::NoteWritten(TOID id, bool inLevel, const d_Object* writer) noexcept {
   try {
     TtqbObjSet* set = SetToNote(id, inLevel);
     if (set == nullptr) return;
     if (inLevel)
       Mark(*set);
     else
-      Written(*set);
+      Written(*set, writer);
   } catch (...) {
     LogSwallowed("written");
   }
@@ -310,8 +319,7 @@ void TtqbObjSpace::RefreshRestored(const std::vector<TOID>& ids) {
     if (set->instances.empty()) continue;
     try {
       Reload(*set);
-      if (db_->ClassOfOid(set->id) == nullptr) continue;
-      EachInstance(*set, [](d_Object* o) { o->Refresh(); });
+      TellChanged(*set);
     } catch (...) {
       // One entry that cannot be served must not keep the others stale.
       LogSwallowed("refresh");
@@ -332,7 +340,7 @@ void TtqbObjSpace::LevelEnded(bool accepted) {
       else if (deleted)
         Deleted(*set);
       else
-        Written(*set);
+        Written(*set, nullptr);
     } catch (...) {
       LogSwallowed("level end");
     }

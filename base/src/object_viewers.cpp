@@ -33,21 +33,33 @@ void d_Object::RemoveViewer(TtqbViewer* viewer) {
   std::erase(*viewers_, viewer);
 }
 
-void d_Object::Refresh() {
+namespace {
+
+// Refresh and NotifyChanged: when the stored class still fits, reload (when asked) and tell every
+// viewer. A refresh is a notice, given from the base's own write and undo paths: it never fails
+// them, whatever the reload or a viewer raises.
+void Notify(d_Object& object, d_Database* db, bool reload) noexcept {
   try {
-    if (db_ == nullptr) return;
-    const ClassInfo* stored = db_->ClassOfOid(Oid());
-    if (stored == nullptr || !Class()->InheritsFrom(stored)) return;
-    Load();
-    if (viewers_) {
+    if (db == nullptr) return;
+    const ClassInfo* stored = db->ClassOfOid(object.Oid());
+    if (stored == nullptr || !object.Class()->InheritsFrom(stored)) return;
+    if (reload) object.Load();
+    if (const std::vector<TtqbViewer*>* viewers = object.Viewers()) {
       // A viewer may remove itself while it is told.
-      std::vector<TtqbViewer*> copy = *viewers_;
-      for (TtqbViewer* v : copy) v->ObjectChanged(this);
+      std::vector<TtqbViewer*> copy = *viewers;
+      for (TtqbViewer* v : copy) v->ObjectChanged(&object);
     }
   } catch (...) {
-    // A refresh is a notice, given from the base's own write and undo paths: it never fails them,
-    // whatever the reload or a viewer raises.
   }
+}
+
+}  // namespace
+
+void d_Object::Refresh() { Notify(*this, db_, true); }
+
+void d_Object::NotifyChanged() {
+  // Without viewers there is no one to tell, and nothing to reload.
+  if (viewers_ && !viewers_->empty()) Notify(*this, db_, false);
 }
 
 void d_Object::NotifyDeleted() {

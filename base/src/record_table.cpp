@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -92,9 +93,39 @@ RecordTable::~RecordTable() {
 
 RecordTable::Slot& RecordTable::At(std::uint32_t id) {
   std::size_t page = id / kPageSize;
-  if (page >= pages_.size()) pages_.resize(page + 1, nullptr);
+  if (page >= pages_.size()) {
+    pages_.resize(page + 1, nullptr);
+    used_.resize(page + 1, 0);
+  }
   if (!pages_[page]) pages_[page] = MapPage();
   return pages_[page][id % kPageSize];
+}
+
+void RecordTable::Count(std::uint32_t id, std::uint8_t before, std::uint8_t after) {
+  const std::size_t page = id / kPageSize;
+  if (before == 0 && after != 0) {
+    ++used_[page];
+  } else if (before != 0 && after == 0 && --used_[page] == 0) {
+    emptied_.push_back(page);
+  }
+}
+
+void RecordTable::SetState(std::uint32_t id, Slot& s, std::uint8_t state) {
+  Count(id, s.state, state);
+  s.state = state;
+}
+
+void RecordTable::ReleaseEmptyPages(std::uint32_t keep) {
+  for (std::size_t page : emptied_)
+    if (page < pages_.size() && pages_[page] != nullptr && used_[page] == 0 && page != keep / kPageSize) {
+      UnmapPage(pages_[page]);
+      pages_[page] = nullptr;
+    }
+  emptied_.clear();
+}
+
+std::size_t RecordTable::PageCount() const {
+  return static_cast<std::size_t>(std::count_if(pages_.begin(), pages_.end(), [](const Slot* p) { return p != nullptr; }));
 }
 
 void RecordTable::Fill(Slot& s, const std::uint8_t* p, std::size_t n) {
@@ -105,12 +136,13 @@ void RecordTable::Fill(Slot& s, const std::uint8_t* p, std::size_t n) {
   s.size = std::uint32_t(n);
 }
 
-void RecordTable::Assign(Slot& s, std::uint8_t kind, std::uint8_t cls, const std::uint8_t* p, std::size_t n) {
+void RecordTable::Assign(std::uint32_t id, Slot& s, std::uint8_t kind, std::uint8_t cls, const std::uint8_t* p,
+                         std::size_t n) {
   if (s.Exists()) {
     SetData(s, p, n);
   } else {
     Fill(s, p, n);
-    s.state |= Slot::kExists;
+    SetState(id, s, s.state | Slot::kExists);
     ++count_;
   }
   s.kind = kind;
@@ -130,11 +162,11 @@ void RecordTable::SetData(Slot& s, const std::uint8_t* p, std::size_t n) {
   Free(old);
 }
 
-void RecordTable::Erase(Slot& s) {
+void RecordTable::Erase(std::uint32_t id, Slot& s) {
   if (!s.Exists()) return;
   Free(s);
-  s.state &= std::uint8_t(~Slot::kExists);
   s.kind = s.cls = 0;
+  SetState(id, s, std::uint8_t(s.state & ~Slot::kExists));
   --count_;
 }
 

@@ -68,12 +68,22 @@ class RecordTable {
   // The slot of id, its page made when needed.
   Slot& At(std::uint32_t id);
 
-  // Makes the record exist with these values.
-  void Assign(Slot& s, std::uint8_t kind, std::uint8_t cls, const std::uint8_t* p, std::size_t n);
+  // Makes the record of id (whose slot s is) exist with these values.
+  void Assign(std::uint32_t id, Slot& s, std::uint8_t kind, std::uint8_t cls, const std::uint8_t* p, std::size_t n);
   // Replaces the bytes of an existing record, keeping its kind and class index.
   void SetData(Slot& s, const std::uint8_t* p, std::size_t n);
-  // The record no longer exists (its state bits other than kExists stay).
-  void Erase(Slot& s);
+  // The record of id no longer exists (its state bits other than kExists stay).
+  void Erase(std::uint32_t id, Slot& s);
+  // Sets the state bits of id's slot s (the change bits; kExists goes with Assign and Erase).
+  void SetState(std::uint32_t id, Slot& s, std::uint8_t state);
+
+  // Gives back the pages in which no slot holds anything any more (no record, no change since the
+  // last save), but for the page of keep, where the next records go: a base that makes and drops
+  // records for a long time (temporary levels) holds memory for what it holds, not for every id it
+  // ever handed out. A slot of such a page found before is no longer valid.
+  void ReleaseEmptyPages(std::uint32_t keep);
+  // The pages held (for tests).
+  std::size_t PageCount() const;
 
   std::size_t Count() const { return count_; }
   // Whether a record of the kind has been held since the table was made (right after a base is
@@ -115,7 +125,12 @@ class RecordTable {
   // record's bytes at once when the base closes.
   std::pmr::unsynchronized_pool_resource pool_;
   std::vector<Slot*> pages_;
+  // Per page: the slots whose state is not empty; pages that became empty, to be given back.
+  std::vector<std::uint32_t> used_;
+  std::vector<std::size_t> emptied_;
   std::size_t count_ = 0;
+  // Counts a slot of id's page whose state goes from before to after.
+  void Count(std::uint32_t id, std::uint8_t before, std::uint8_t after);
   std::bitset<256> kindsHeld_;
 };
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include <tq/base/database.h>
+#include <tq/base/exceptions.h>
 #include <tq/base/kinds.h>
 #include <tq/base/record_codec.h>
 #include <tq/base/schema_access.h>
@@ -109,16 +110,27 @@ void s_user_d_Object::Clear() {
 void s_user_d_Object::Load() {
   d_Database* db = &Db();
   if (typed_) {
-    if (cls_ == 0 || OidIsNull(Oid())) return;
+    if (cls_ == 0) return;
     std::fill(buffer_.begin(), buffer_.end(), 0);
+    if (OidIsNull(Oid())) {
+      // Bound to nothing: no attribute object may stand for an earlier object's.
+      ReleaseAttrs();
+      return;
+    }
+    // A record shorter than its class's (a damaged base) would read its missing fields as zero.
+    if (db->GetRecordLength(Oid()) < length_) db->RaiseErrorAt(tqberr::SchemaRecord, Oid());
     db->ReadRecord(this, Oid(), kinds::UserObject, cls_, buffer_.data(), length_);
     UserSchema& schema = SchemaOf(db);
     for (std::int32_t p = 1; p <= AttrCount(); ++p) {
       d_Object*& slot = attrs_[static_cast<std::size_t>(p - 1)];
       if (slot == nullptr) continue;
-      if (OidIsAssigned(slot->Oid())) {
+      const TOID bound = RefAt(schema.AttrOffsetOf(cls_, p));
+      if (auto* embedded = dynamic_cast<s_user_d_Object*>(slot); embedded != nullptr && embedded->typed_) {
+        // An embedded object keeps its type and follows this object's record to its own.
+        embedded->LoadById(bound);
+      } else if (OidIsAssigned(slot->Oid())) {
         slot->Clear();
-        slot->SetOid(RefAt(schema.AttrOffsetOf(cls_, p)));
+        slot->SetOid(bound);
         slot->Load();
       } else {
         // Rebuilt from the record on demand.

@@ -4,10 +4,13 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 
 #include <tq/base/texts.h>
 
 #include "database_fixture.h"
+#include "kernel_fixture.h"
 
 namespace tq::test {
 namespace {
@@ -43,6 +46,72 @@ TEST(DatabaseOpen, MissingFileRaisesNotFoundWithCode82) {
   db.GetLastError(code, id);
   EXPECT_EQ(code, 82);
   EXPECT_EQ(id, NullOid);
+}
+
+// A file that is there but refused says why, in the error's text and in the last error (naming the
+// damaged record when it found one).
+TEST(DatabaseOpen, ARefusedFileSaysWhy) {
+  TempDir dir;
+  const std::string path = dir / "p.tqb";
+  std::vector<TOID> ids;
+  {
+    d_Database db;
+    testing::OpenFreshBase(db, path);
+    for (int i = 0; i < 300; ++i) ids.push_back(Put(db, std::string(200, char('a' + i % 26))));
+    db.Close();
+  }
+  const std::string original = [&] {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }();
+  ASSERT_FALSE(original.empty());
+  auto rewrite = [&](const std::string& bytes) { std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes; };
+  auto sql = [&](const std::string& text) { return [&, text] { ASSERT_TRUE(kernel::test::RawSql(path, text)); }; };
+  const TOID victim = ids[150];
+  struct Case {
+    const char* what;
+    std::function<void()> damage;
+    std::string why;
+  };
+  const Case cases[] = {
+      {"pages swapped",
+       [&] {
+         std::string bytes = original;
+         std::swap_ranges(bytes.begin() + 2 * 4096, bytes.begin() + 3 * 4096, bytes.begin() + 5 * 4096);
+         rewrite(bytes);
+       },
+       "the structural check of the file failed"},
+      {"a record's checksum", sql("UPDATE records SET crc = crc + 1 WHERE id = " + std::to_string(victim)),
+       "the checksum of record " + OidToStr(victim) + " does not match"},
+      {"a newer format", sql("PRAGMA user_version = 3"), "the file is of a newer format (3; this program reads up to 2)"},
+      {"another program's file", sql("PRAGMA application_id = 7"), "the file is not a base"},
+      {"plain text", [&] { rewrite("just some text, not a base at all\n"); }, "the file is not a base"},
+      {"a meta value gone", sql("DELETE FROM meta WHERE key = 'generation'"), "the meta table is damaged"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    rewrite(original);
+    c.damage();
+    d_Database db;
+    try {
+      db.Open(path);
+      ADD_FAILURE() << "opened";
+    } catch (const DatabaseNotFound& e) {
+      EXPECT_EQ(std::string(e.what()), "Error 82 while database opening: " + c.why);
+    }
+    EXPECT_EQ(db.LastErrorText(), c.why);
+    std::int32_t code = 0;
+    TOID id = NullOid;
+    db.GetLastError(code, id);
+    EXPECT_EQ(code, 82);
+  }
+
+  // A base held open for writing is refused as such.
+  rewrite(original);
+  d_Database first, second;
+  first.Open(path);
+  EXPECT_THROW(second.Open(path), DatabaseNotFound);
+  EXPECT_EQ(second.LastErrorText(), "the base is already open for writing");
 }
 
 // A program that never installed the language cannot load expression trees: a base that holds one

@@ -109,6 +109,48 @@ TEST_F(KernelLevels, SaveInsideLevelThenDrop) {
   EXPECT_EQ(r.Read(made), "<absent>");
 }
 
+// A base that makes and drops records in temporary levels for a long time holds memory for what it
+// holds: the dropped records are no changes any more and their pages go back to the system, while a
+// change made before the levels, one kept by an accepted level and one made between save and drop
+// still reach the file.
+TEST_F(KernelLevels, DroppedRecordsLeaveNoPagesAndNoChangesBehind) {
+  ASSERT_TRUE(b.Write(x, "x1"));  // a change before any level
+  const std::size_t pages = testing::RecordPages(b.h1, b.h2);
+  const std::size_t changed = testing::ChangedIdCount(b.h1, b.h2);
+  // Each round fills a whole page of slots and more (about 29,000 records to the page).
+  for (int round = 0; round < 20; ++round) {
+    Level();
+    for (int i = 0; i < 3000; ++i) b.Create("dropped");
+    Level();
+    for (int i = 0; i < 500; ++i) b.Create("inner");
+    Accept();
+    ASSERT_TRUE(b.Write(y, "y-in-level"));
+    Drop();
+  }
+  EXPECT_LE(testing::RecordPages(b.h1, b.h2), pages + 1);
+  EXPECT_EQ(testing::ChangedIdCount(b.h1, b.h2), changed);
+  EXPECT_TRUE(b.Changed());
+  EXPECT_EQ(b.Read(y), "y0");
+
+  // An accepted level's records stay changes; a save inside a level keeps the drop's restores as
+  // changes too.
+  Level();
+  const TOID kept = b.Create("kept");
+  Accept();
+  Level();
+  ASSERT_TRUE(b.Write(y, "y-saved"));
+  ASSERT_TRUE(b.Save());
+  Drop();
+  EXPECT_TRUE(b.Changed());
+  ASSERT_TRUE(b.Save());
+  b.Close();
+  Handle r(path);
+  EXPECT_EQ(r.Read(x), "x1");
+  EXPECT_EQ(r.Read(y), "y0");
+  EXPECT_EQ(r.Read(kept), "kept");
+  EXPECT_EQ(testing::RecordIds(r.h1, r.h2).size(), 4u);  // the header, x, y and kept
+}
+
 TEST_F(KernelLevels, UndoStepsOfTwoOwnersInterleave) {
   const Owner A = 1001, B = 2002;
   EXPECT_EQ(Step(A), 1);

@@ -284,6 +284,16 @@ TEST_P(ListModes, RemoveAllNodesKeepsElementsAndDeleteAllDeletesThem) {
   EXPECT_EQ(list->Count(), 0);
   for (TOID e : pq) EXPECT_FALSE(Exists(e));
   EXPECT_TRUE(Exists(list->Oid()));
+  // DeleteAllWithElements does the same, also while lists do not own their elements.
+  OwnElementsScope shared(false);
+  Fill(*list, {"r", "s"});
+  const StoredList rs = Stored(list->Oid());
+  list->DeleteAllWithElements();
+  EXPECT_EQ(list->Count(), 0);
+  for (TOID e : rs.elements) EXPECT_FALSE(Exists(e));
+  for (TOID n : rs.nodes) EXPECT_FALSE(Exists(n));
+  EXPECT_TRUE(Exists(list->Oid()));
+  EXPECT_TRUE(Stored(list->Oid()).consistent);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, ListModes, ::testing::Values(false, true),

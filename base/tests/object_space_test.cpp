@@ -84,6 +84,39 @@ TEST_F(Space, WriteOutsideALevelNotifiesAtOnce) {
   EXPECT_EQ(r->value, 3);
 }
 
+// A write by one of the shared instances: that instance holds what it wrote and is not read again;
+// the other instances of the entry are read once each; every viewer is told once, with the new
+// state. A write that no instance made reads every instance once.
+TEST_F(Space, AWriteReadsTheOtherHoldersOnceAndNotTheWriter) {
+  TOID id = Make(1);
+  // Both fit the stored class: the plain instance first, then one of the derived class.
+  Owned<TRec> other = db.FetchOwnedAs<TRec>(id);
+  Owned<TRec> writer = db.FetchOwnedAs<TRecDerived>(id);
+  ASSERT_TRUE(writer && other);
+  ASSERT_NE(writer.get(), other.get()) << "two instances of one entry, one per class";
+  CountingViewer vw, vo;
+  writer->AddViewer(&vw);
+  other->AddViewer(&vo);
+  const int writerLoads = writer->loads, otherLoads = other->loads;
+
+  writer->value = 7;
+  writer->Update();
+  EXPECT_EQ(writer->loads, writerLoads) << "the writer is not read again";
+  EXPECT_EQ(other->loads, otherLoads + 1) << "the other holder is read once";
+  EXPECT_EQ(other->value, 7);
+  EXPECT_EQ(vw.valuesSeen, std::vector<std::int32_t>{7}) << "the writer's viewers are told too";
+  EXPECT_EQ(vo.valuesSeen, std::vector<std::int32_t>{7});
+
+  ASSERT_TRUE(Put(id, 9));
+  EXPECT_EQ(writer->loads, writerLoads + 1);
+  EXPECT_EQ(other->loads, otherLoads + 2);
+  EXPECT_EQ(writer->value, 9);
+  EXPECT_EQ(vw.valuesSeen, (std::vector<std::int32_t>{7, 9}));
+  EXPECT_EQ(vo.valuesSeen, (std::vector<std::int32_t>{7, 9}));
+  writer->RemoveViewer(&vw);
+  other->RemoveViewer(&vo);
+}
+
 TEST_F(Space, WriteInALevelWaitsForTheOutermostKeep) {
   TOID id = Make(1);
   Owned<TRec> r = Fetch(id);

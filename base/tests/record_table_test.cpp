@@ -47,7 +47,7 @@ TEST(RecordTable, AgreesWithAMapOnRandomOperations) {
         case 1: {  // make or replace, kind and class too
           std::string b = anyBytes();
           auto kind = std::uint8_t(rng()), cls = std::uint8_t(rng());
-          table.Assign(table.At(id), kind, cls, reinterpret_cast<const std::uint8_t*>(b.data()), b.size());
+          table.Assign(id, table.At(id), kind, cls, reinterpret_cast<const std::uint8_t*>(b.data()), b.size());
           model[id] = {kind, cls, b};
           break;
         }
@@ -66,7 +66,7 @@ TEST(RecordTable, AgreesWithAMapOnRandomOperations) {
           }
           break;
         case 4:
-          if (Slot* s = table.Find(id)) table.Erase(*s);
+          if (Slot* s = table.Find(id)) table.Erase(id, *s);
           model.erase(id);
           break;
       }
@@ -102,7 +102,7 @@ TEST(RecordTable, PagesOfAClosedTableComeBackEmpty) {
       EXPECT_FALSE(s.Exists());
       EXPECT_EQ(s.size, 0u);
       EXPECT_EQ(s.state, 0);
-      table.Assign(s, 3, 1, bytes, id % 2 ? 100 : 10);
+      table.Assign(id, s, 3, 1, bytes, id % 2 ? 100 : 10);
     }
     EXPECT_EQ(table.Count(), 5u);
   }

@@ -2,7 +2,10 @@
 // value class: each gives an error or a defined value, never bytes that were not read.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 
 #include <tq/base/files.h>
@@ -28,14 +31,42 @@ std::vector<std::uint8_t> IcoBytes() {
 
 using Icons = ValueBase;
 
+// The icon goes to its memo and back in memory. A file of a fixed name in the shared temporary
+// folder could be planted by another user as a link to any file the program may write: here the
+// temporary folder is a private one holding "tmp.ico" as a link to a victim file, and neither the
+// link nor the victim may change, nor any file be left there.
 TEST_F(Icons, BytesRoundTripExactlyWithoutATemporaryFile) {
-  std::string tmpIco = GetTempDir() + "/tmp.ico";
-  bool existed = std::filesystem::exists(tmpIco);
+  const std::string temp = dir_ / "temp";
+  std::filesystem::create_directory(temp);
+  dir_.Write("victim", "the victim's contents");
+  std::filesystem::create_symlink(dir_ / "victim", temp + "/tmp.ico");
+  const char* old = std::getenv("TMPDIR");
+  const std::string saved = old != nullptr ? old : "";
+  ::setenv("TMPDIR", temp.c_str(), 1);
+  struct Restore {
+    bool had;
+    std::string value;
+    ~Restore() {
+      if (had)
+        ::setenv("TMPDIR", value.c_str(), 1);
+      else
+        ::unsetenv("TMPDIR");
+    }
+  } restore{old != nullptr, saved};
+  ASSERT_EQ(GetTempDir(), temp);
+  auto unchanged = [&] {
+    EXPECT_TRUE(std::filesystem::is_symlink(temp + "/tmp.ico")) << "the planted link was removed";
+    std::ifstream in(dir_ / "victim", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the victim's contents") << "written through the link";
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp), {}), 1) << "a file was left in the folder";
+  };
+
   auto icon = MakeOwned<TtqbIcon>(&db_);
   icon->SetIcon(IcoBytes());
   EXPECT_EQ(icon->Icon()->width, 2);
   icon->Update();  // null id: inserted
   ASSERT_TRUE(OidIsAssigned(icon->Oid()));
+  unchanged();
   std::string raw = Raw(icon->Oid(), 15);
   ASSERT_EQ(raw.size(), IcoBytes().size() + 1);
   EXPECT_EQ(std::vector<std::uint8_t>(raw.begin(), raw.end() - 1), IcoBytes());
@@ -44,12 +75,10 @@ TEST_F(Icons, BytesRoundTripExactlyWithoutATemporaryFile) {
   auto back = MakeOwned<TtqbIcon>(&db_);
   back->SetOid(icon->Oid());
   back->Load();
+  unchanged();
   ASSERT_TRUE(back->Icon());
   EXPECT_EQ(back->Icon()->bytes, IcoBytes());
   EXPECT_EQ(back->Icon()->count, 1);
-  if (!existed) {
-    EXPECT_FALSE(std::filesystem::exists(tmpIco));
-  }
 
   back->Clear();
   EXPECT_FALSE(back->Icon());

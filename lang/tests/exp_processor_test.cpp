@@ -5,6 +5,8 @@
 #include <tq/lang/derivative.h>
 #include <tq/lang/op_result.h>
 
+#include <tq/base/kernel_testing.h>
+
 #include "parser_helper.h"
 
 namespace tq::testing {
@@ -252,6 +254,47 @@ TEST_F(ParserTest, TheTokenAfterEachConstruct) {
     ASSERT_TRUE(p.root) << c.text << ": " << p.message;
     EXPECT_EQ(p.tokenKind, c.kind) << c.text;
     if (c.keyIndex != -2) {EXPECT_EQ(p.keyIndex, c.keyIndex) << c.text;}
+  }
+}
+
+// A tree held only in memory (parsed, never stored) copies with locals of its own: the copy's
+// independent variables and iteration parameters are its own objects from the start, whatever the
+// base holds, and the copy evaluates and prints as the source.
+TEST_F(ParserTest, AnInMemoryTreeCopiesWithLocalsOfItsOwn) {
+  for (const char* text : {"integral(t, t*t, 0, 1, 1E-6)", "integral(t, t*x, 0, 1, 1E-6) + integral(u, u, 0, 2, 1E-6)",
+                           "[ for i in 1..3 | i*x ]", "root(z, z*z-4, 0, 5, 1E-9)"}) {
+    SCOPED_TRACE(text);
+    Parsed a = Parse(text, epf::AllowFor);
+    ASSERT_TRUE(a.root) << a.message;
+    ASSERT_TRUE(OidIsNull(a.root->Oid()));
+    const std::size_t records = kernel::testing::RecordIds(db.Handle1(), db.Handle2()).size();
+    const std::string value = ValueText(a.root.get());
+    const std::string printed = a.root->AsText();
+    Owned<d_Object> copy = Own(a.root->Class()->New(&db));
+    a.root->CopyTo(copy.get());
+    auto* e = static_cast<TExpression*>(copy.get());
+    EXPECT_EQ(e->AsText(), a.root->AsText());
+    EXPECT_EQ(ValueText(e), value);
+    // Evaluating the copy touched none of the source's locals.
+    EXPECT_EQ(ValueText(a.root.get()), value);
+    e->Insert();
+    Owned<TExpression> loaded = TExpression::LoadOwned(&db, e->Oid());
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->AsText(), a.root->AsText());
+    EXPECT_EQ(ValueText(loaded.get()), value);
+    loaded.reset();
+    e->Delete();
+    EXPECT_EQ(kernel::testing::RecordIds(db.Handle1(), db.Handle2()).size(), records);
+    // A stored tree's copy has locals of its own too: deleting the source leaves it whole.
+    a.root->Insert();
+    const TOID kept = TExpression::CopyStored(&db, a.root->Oid());
+    a.root->Delete();
+    Owned<TExpression> copyOfStored = TExpression::LoadOwned(&db, kept);
+    ASSERT_TRUE(copyOfStored);
+    EXPECT_EQ(copyOfStored->AsText(), printed);
+    EXPECT_EQ(ValueText(copyOfStored.get()), value);
+    copyOfStored->Delete();
+    EXPECT_EQ(kernel::testing::RecordIds(db.Handle1(), db.Handle2()).size(), records);
   }
 }
 

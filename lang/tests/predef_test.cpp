@@ -1,6 +1,9 @@
 // Bodies of the matrix and string predefined functions, LIKE, the value text and the power.
 #include <cmath>
 #include <limits>
+#include <random>
+#include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -155,6 +158,48 @@ TEST(PredefTest, LikeMatch) {
       {"абв", "а_в", true},   {"абв", "а%", true},    {"абв", "__", false},  {"абвг", "%в_", true},
   };
   for (const Case& c : cases) EXPECT_EQ(LikeMatch(c.text, c.pattern), c.match) << c.text << " LIKE " << c.pattern;
+}
+
+// LIKE against the plain dynamic programme over characters, on random texts and patterns over a few
+// letters, "_", "%", a two-byte letter and bytes that start no valid sequence (each a character of
+// its own).
+TEST(PredefTest, LikeMatchAgreesWithATableOverCharacters) {
+  auto characters = [](std::string_view t) {
+    std::vector<std::string_view> out;
+    for (std::size_t i = 0; i < t.size();) {
+      const auto c = static_cast<unsigned char>(t[i]);
+      std::size_t n = c >= 0xF0 && c < 0xF8 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+      if (c >= 0xF8 || i + n > t.size()) n = 1;
+      for (std::size_t k = 1; k < n; ++k)
+        if ((static_cast<unsigned char>(t[i + k]) & 0xC0) != 0x80) n = 1;
+      out.push_back(t.substr(i, n));
+      i += n;
+    }
+    return out;
+  };
+  auto reference = [&](std::string_view text, std::string_view pattern) {
+    const auto t = characters(text), p = characters(pattern);
+    // match[i][j]: the first i characters of the text against the first j of the pattern.
+    std::vector<std::vector<char>> match(t.size() + 1, std::vector<char>(p.size() + 1, 0));
+    match[0][0] = 1;
+    for (std::size_t j = 1; j <= p.size(); ++j) match[0][j] = p[j - 1] == "%" && match[0][j - 1];
+    for (std::size_t i = 1; i <= t.size(); ++i)
+      for (std::size_t j = 1; j <= p.size(); ++j)
+        match[i][j] = p[j - 1] == "%" ? (match[i - 1][j] || match[i][j - 1])
+                                      : (match[i - 1][j - 1] && (p[j - 1] == "_" || p[j - 1] == t[i - 1]));
+    return match[t.size()][p.size()] != 0;
+  };
+  const std::vector<std::string> pieces = {"a", "b", "_", "%", "д", "\xC3", "\xA9", "ab"};
+  std::mt19937 rng(1943);
+  auto random = [&](std::size_t most) {
+    std::string s;
+    for (std::size_t n = rng() % (most + 1); n > 0; --n) s += pieces[rng() % pieces.size()];
+    return s;
+  };
+  for (int round = 0; round < 20000; ++round) {
+    const std::string text = random(8), pattern = random(6);
+    ASSERT_EQ(LikeMatch(text, pattern), reference(text, pattern)) << "\"" << text << "\" LIKE \"" << pattern << "\"";
+  }
 }
 
 TEST(PredefTest, PowerAndMaxInt) {

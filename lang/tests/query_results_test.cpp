@@ -228,5 +228,45 @@ TEST_F(QueryResultsTest, CopiesTakeListsAsReferencesAndStoredCollectionsWhole) {
   EXPECT_EQ(inner->Cardinality(), 2);
 }
 
+// A copy makes its attribute objects from the record it was given when they are first asked for,
+// and keeps them: a caller that changes one sees its change again, in the value read and in copies
+// of the copy, while the stored object and other copies keep the stored state.
+TEST_F(QueryResultsTest, ACopysAttributesAreMadeWhenAskedAndKeepTheCallersChanges) {
+  TOID id = Obj(1, {"k", std::int32_t{7}});
+  Owned<s_user_d_Object> stored = MakeOwned<s_user_d_Object>(&db);
+  stored->SetType(kinds::UserObject, 1);
+  stored->LoadById(id);
+  Owned<v_d_Collection> c = MakeOwned<v_d_Collection>(&db);
+  const std::size_t before = LiveQueryObjects();
+  c->InsertElement(stored.get());
+  c->InsertElement(stored.get());
+  EXPECT_EQ(LiveQueryObjects(), before + 2) << "a copy each, no attribute object made yet";
+  auto* first = dynamic_cast<v_user_d_Object*>(c->At(0));
+  auto* second = dynamic_cast<v_user_d_Object*>(c->At(1));
+  ASSERT_TRUE(first != nullptr && second != nullptr);
+  ASSERT_EQ(first->AttrCount(), 4);
+
+  auto* n = dynamic_cast<d_Integer*>(first->GetAttrObject(2));
+  ASSERT_NE(n, nullptr);
+  EXPECT_EQ(first->GetAttrObject(2), n) << "made once, then kept";
+  n->Value = 99;
+  EXPECT_EQ(first->GetAttrValue(2), Variant(std::int32_t{99}));
+  EXPECT_EQ(second->GetAttrValue(2), Variant(std::int32_t{7})) << "the other copy keeps the stored state";
+  stored->Load();
+  EXPECT_EQ(stored->GetAttrValue(2), Variant(std::int32_t{7})) << "the stored record is untouched";
+
+  // A copy of the copy takes the change and makes the rest from the same record.
+  Owned<v_user_d_Object> again = MakeOwned<v_user_d_Object>(&db);
+  first->CopyTo(again.get());
+  EXPECT_EQ(again->GetAttrValue(2), Variant(std::int32_t{99}));
+  EXPECT_EQ(again->GetAttrValue(1), Variant("k"));
+  EXPECT_NE(again->GetAttrObject(2), n) << "an object of its own";
+  EXPECT_EQ(first->AsText(), again->AsText());
+
+  // Outside the attributes: none, and nothing is made.
+  EXPECT_EQ(second->GetAttrObject(0), nullptr);
+  EXPECT_EQ(second->GetAttrObject(5), nullptr);
+}
+
 }  // namespace
 }  // namespace tq::testing

@@ -1,6 +1,7 @@
 #include <tq/model/chart_lookup.h>
 
-#include <unordered_set>
+#include <set>
+#include <utility>
 
 #include <tq/base/exceptions.h>
 #include <tq/model/class_records.h>
@@ -21,21 +22,27 @@ d_Database* DbOf(const d_Object* o) {
   return o->Database();
 }
 
-// The superclass's chart of the class that owns chart, with the superclass's id; none when there is
-// no owner class or no superclass.
-Owned<TtqBChart> ParentChart(TBehavChart* chart, TOID* superclass) {
+// A class of the superclass chain, known by its base and id (a chain may cross into a library base,
+// whose ids mean other objects here).
+using ClassKey = std::pair<const d_Database*, TOID>;
+
+// The superclass's chart of the class that owns chart, with the superclass's key; none when there
+// is no owner class or no superclass. The chart is fetched in the base the superclass came from: a
+// superclass held as an external reference is loaded from its library base.
+Owned<TtqBChart> ParentChart(TBehavChart* chart, ClassKey* superclass) {
   d_Database* db = DbOf(chart);
-  *superclass = NullOid;
+  *superclass = {nullptr, NullOid};
   Owned<TActiveDynObjectClass> owner = FetchSchemaAs<TActiveDynObjectClass>(db, chart->Owner()->GetTarget());
   if (!owner) return nullptr;
   const TOID super = owner->Reference()->GetTarget();
   if (OidIsNull(super)) return nullptr;
   owner.reset();
   Owned<TActiveDynObjectClass> superClass = FetchSchemaAs<TActiveDynObjectClass>(db, super);
+  d_Database* home = DbOf(superClass.get());
   const TOID chartId = superClass->Chart()->Oid();
+  *superclass = {home, superClass->Oid()};
   superClass.reset();
-  *superclass = super;
-  return FetchSchemaAs<TtqBChart>(db, chartId);
+  return FetchSchemaAs<TtqBChart>(home, chartId);
 }
 
 // The charts above a chart, nearest first, one at a time. Each class of the chain is met once: a
@@ -44,15 +51,15 @@ class AncestorCharts {
  public:
   explicit AncestorCharts(TBehavChart* chart) : chart_(chart) {
     const TOID own = chart->Owner()->GetTarget();
-    if (OidIsAssigned(own)) met_.insert(own);
+    if (OidIsAssigned(own)) met_.insert({chart->Database(), own});
   }
 
   // The next ancestor's chart; none past the last.
   TtqBChart* Next() {
     if (chart_ == nullptr) return nullptr;
-    TOID super = NullOid;
+    ClassKey super;
     Owned<TtqBChart> parent = ParentChart(chart_, &super);
-    if (parent && !met_.insert(super).second) DbOf(chart_)->RaiseErrorAt(tqberr::SchemaRecord, super);
+    if (parent && !met_.insert(super).second) DbOf(chart_)->RaiseErrorAt(tqberr::SchemaRecord, super.second);
     current_ = std::move(parent);
     chart_ = current_.get();
     return current_.get();
@@ -62,7 +69,7 @@ class AncestorCharts {
  private:
   TBehavChart* chart_;
   Owned<TtqBChart> current_;
-  std::unordered_set<TOID> met_;
+  std::set<ClassKey> met_;
 };
 
 // The first element of list named exactly name, loaded into one result object of class T.
@@ -115,7 +122,7 @@ Owned<TtqTransition> FindChartTransition(TBehavChart* chart, std::string_view na
 
 Owned<TtqBChart> ParentClassChart(TBehavChart* chart) {
   if (chart == nullptr) return nullptr;
-  TOID super = NullOid;
+  ClassKey super;
   return ParentChart(chart, &super);
 }
 

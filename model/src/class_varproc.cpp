@@ -31,13 +31,11 @@ constexpr int kMaxQualifiedDepth = 16;
 
 const std::string& NameOf(const d_Object* object) {
   static const std::string empty;
-  auto* named = dynamic_cast<const TNamedObject*>(object);
+  auto* named = ClassCast<TNamedObject>(object);
   return named != nullptr ? named->NameText() : empty;
 }
 
-bool IsPort(const d_Object* v) {
-  return dynamic_cast<const TInput*>(v) != nullptr || dynamic_cast<const TOutput*>(v) != nullptr;
-}
+bool IsPort(const d_Object* v) { return ClassCast<TInput>(v) != nullptr || ClassCast<TOutput>(v) != nullptr; }
 
 }  // namespace
 
@@ -61,8 +59,8 @@ std::unique_ptr<TideClassVarProc> TideClassVarProc::CreateForInstance(TDevInst& 
 TideClassVarProc::~TideClassVarProc() {
   // The qualified variables borrow their owners (instances, states, other qualified variables) and
   // members from what the scope holds: they go first.
-  for (auto it = compounds_.rbegin(); it != compounds_.rend(); ++it) d_Object::Release(it->node);
-  compounds_.clear();
+  compoundIndex_.clear();
+  while (!compounds_.empty()) compounds_.pop_back();
 }
 
 std::vector<Owned<TtqADOClass>> TideClassVarProc::EnclosingChain() {
@@ -90,6 +88,7 @@ void TideClassVarProc::Build() {
   // The enclosing classes, the outermost first; a chain that loops or goes too deep ends there.
   std::vector<Owned<TtqADOClass>> enclosing = EnclosingChain();
   if (class_->IsComposite()) instances_ = class_->GetInstances(OwnInstanceTag);
+  for (const Owned<TDevInst>& inst : instances_) instanceNamed_.emplace(inst->NameText(), inst.get());
   for (auto it = enclosing.rbegin(); it != enclosing.rend(); ++it) AddClassElements(**it);
   AddClassElements(*class_);
   // The nearest enclosing class is the one the scope keeps; the outer ones were needed for their names.
@@ -151,7 +150,7 @@ void TideClassVarProc::AddInstanceComponents(TtqADOClass& cls) {
     if (found == portsOf.end()) {
       Ports loaded;
       if (Owned<TtqADOClass> of = scope_loading::LoadModelClass(inst->Database(), inst->ClassRef()->GetTarget()))
-        for (Owned<TVariable>& v : of->GetVariables(0)) {
+        for (Owned<TVariable>& v : of->GetPorts(0)) {
           if (!IsPort(v.get())) continue;
           auto* port = static_cast<TVariable*>(Hold(std::move(v)));
           loaded.ports.push_back(port);
@@ -213,35 +212,34 @@ std::vector<d_Object*> TideClassVarProc::SignalParams(TVariable& signal) {
 }
 
 TQuaVar* TideClassVarProc::AddCompoundName(const std::string& text, Owned<TQuaVar> node) {
-  TQuaVar* raw = node.release();
-  compounds_.push_back({text, raw});
+  TQuaVar* raw = node.get();
+  compounds_.push_back({text, std::move(node)});
   compoundIndex_[AsciiUpper(text)].push_back(raw);
   return raw;
 }
 
 void TideClassVarProc::RemoveCompoundNamesOf(const d_Object* owner) {
   std::vector<Compound> kept;
-  std::vector<TQuaVar*> gone;
+  std::vector<Compound> gone;
   for (Compound& c : compounds_) {
     if (c.node->Owner() == owner) {
       auto it = compoundIndex_.find(AsciiUpper(c.text));
       if (it != compoundIndex_.end()) {
-        std::erase(it->second, c.node);
+        std::erase(it->second, c.node.get());
         if (it->second.empty()) compoundIndex_.erase(it);
       }
-      gone.push_back(c.node);
+      gone.push_back(std::move(c));
     } else {
       kept.push_back(std::move(c));
     }
   }
   compounds_ = std::move(kept);
-  for (TQuaVar* q : gone) d_Object::Release(q);
 }
 
 std::vector<TQuaVar*> TideClassVarProc::CompoundNodesOf(const d_Object* owner) const {
   std::vector<TQuaVar*> out;
   for (const Compound& c : compounds_)
-    if (c.node->Owner() == owner) out.push_back(c.node);
+    if (c.node->Owner() == owner) out.push_back(c.node.get());
   return out;
 }
 
@@ -258,13 +256,13 @@ d_Object* TideClassVarProc::FindName(const std::string& name) {
   if (d_Object* o = TideVarProc::FindName(name)) {
     // An inherited variable of a library class is referred to from this base through the library
     // reference.
-    if (o->Tag() == 1 && o->Database() != Database() && dynamic_cast<TVariable*>(o) != nullptr)
+    if (o->Tag() == 1 && o->Database() != Database() && ClassCast<TVariable>(o) != nullptr)
       if (d_Object* external = GetExternalObject(o)) return external;
     return o;
   }
-  for (const Owned<TDevInst>& inst : instances_)
-    if (inst->NameText() == name) return inst.get();
-  return nullptr;
+  // The first instance of that name, by the names the instances had when the scope was built.
+  auto it = instanceNamed_.find(name);
+  return it != instanceNamed_.end() && it->second->NameText() == name ? it->second : nullptr;
 }
 
 TQuaVar* TideClassVarProc::FindCompoundNode(const std::vector<std::string>& parts) const {
@@ -282,33 +280,33 @@ d_Object* TideClassVarProc::FindCompoundName(const std::vector<std::string>& par
 }
 
 TExpType TideClassVarProc::GetVarType(d_Object* object) {
-  if (dynamic_cast<TActiveDynObject*>(object) != nullptr) return objET;
-  if (auto* q = dynamic_cast<TQuaVar*>(object)) return q->Member() != nullptr ? GetVarType(q->Member()) : errorET;
+  if (ClassCast<TActiveDynObject>(object) != nullptr) return objET;
+  if (auto* q = ClassCast<TQuaVar>(object)) return q->Member() != nullptr ? GetVarType(q->Member()) : errorET;
   return TideVarProc::GetVarType(object);
 }
 
 TypeDefPtr TideClassVarProc::GetVarTypeDef(d_Object* object) {
-  if (auto* q = dynamic_cast<TQuaVar*>(object)) return q->Member() != nullptr ? GetVarTypeDef(q->Member()) : nullptr;
+  if (auto* q = ClassCast<TQuaVar>(object)) return q->Member() != nullptr ? GetVarTypeDef(q->Member()) : nullptr;
   return TideVarProc::GetVarTypeDef(object);
 }
 
 int TideClassVarProc::GetVarKind(d_Object* object) {
-  if (auto* q = dynamic_cast<TQuaVar*>(object)) object = q->Member();
+  if (auto* q = ClassCast<TQuaVar>(object)) object = q->Member();
   return TideVarProc::GetVarKind(object);
 }
 
 bool TideClassVarProc::IsConstVar(d_Object* object) {
-  if (auto* q = dynamic_cast<TQuaVar*>(object)) object = q->Member();
+  if (auto* q = ClassCast<TQuaVar>(object)) object = q->Member();
   return TideVarProc::IsConstVar(object);
 }
 
 std::string TideClassVarProc::GetCodeName(d_Object* object) {
-  auto* q = dynamic_cast<TQuaVar*>(object);
+  auto* q = ClassCast<TQuaVar>(object);
   if (q == nullptr) return TideVarProc::GetCodeName(object);
   // Walked from the member outward: a.b.c is owner(owner(c)).
   std::string text = TideVarProc::GetCodeName(q->Member());
   d_Object* owner = q->Owner();
-  for (int depth = 0; auto* up = dynamic_cast<TQuaVar*>(owner); ++depth) {
+  for (int depth = 0; auto* up = ClassCast<TQuaVar>(owner); ++depth) {
     if (depth >= kMaxQualifiedDepth) return "";
     text = TideVarProc::GetCodeName(up->Member()) + "." + text;
     owner = up->Owner();
@@ -317,7 +315,7 @@ std::string TideClassVarProc::GetCodeName(d_Object* object) {
 }
 
 ValuePtr TideClassVarProc::GetValue(d_Object* object) {
-  auto* param = dynamic_cast<TParameter*>(object);
+  auto* param = ClassCast<TParameter>(object);
   if (param == nullptr || instance_ == nullptr) return TideVarProc::GetValue(object);
   // The trees of actual values load their own copies of the parameters they name: a parameter is
   // known by its base and id.

@@ -52,9 +52,10 @@ std::string ValueFault(TVariable* v, TExpression* value, TTypeDef* def, bool cre
   if (!fits) return modeltext::IncompatibleValue;
   const bool needsStatic = dynamic_cast<TConstant*>(v) != nullptr || dynamic_cast<TParameter*>(v) != nullptr;
   if (needsStatic && !value->IsConstant()) return modeltext::NotStatic;
+  // Only a value that evaluates to nothing is undefined: an unassigned one (what a user function,
+  // which is not run while editing, or a formal parameter gives) is known when the object is made.
   if (creation && dynamic_cast<TLVar*>(v) == nullptr) {
-    ValuePtr result = value->Evaluate();
-    if (result == nullptr || result->IsEmpty()) return modeltext::UndefinedAtCreation;
+    if (value->Evaluate() == nullptr) return modeltext::UndefinedAtCreation;
   }
   return {};
 }

@@ -45,9 +45,9 @@ constexpr TExpType kTypeOfCode[] = {nullET,  doubleET, integerET, byteET,   shor
 // Declarations and expressions: letters above 0x7F, comments as tokens, keyword texts as written.
 constexpr std::uint16_t kExpressionScanner = 0xE000;
 
-const std::string& NameOf(d_Object* object) {
+const std::string& NameOf(const d_Object* object) {
   static const std::string empty;
-  auto* named = dynamic_cast<TNamedObject*>(object);
+  auto* named = ClassCast<TNamedObject>(object);
   return named != nullptr ? named->NameText() : empty;
 }
 
@@ -76,7 +76,7 @@ class EvaluatingGuard {
 // The target of an external reference, loaded from its base; nullptr for any other object and for a
 // reference that does not resolve.
 Owned<d_Object> ExternalTargetOf(d_Object* object) {
-  auto* ext = dynamic_cast<TtqbExtObj*>(object);
+  auto* ext = ClassCast<TtqbExtObj>(object);
   if (ext == nullptr) return nullptr;
   TOID target = ext->Target;
   d_Database* base = ext->TargetBase;
@@ -180,25 +180,30 @@ TypeDefPtr TideVarProc::LoadTypeDef(d_Database* db, TOID id) {
 
 // --- Names and types -------------------------------------------------------------------------------
 
+const std::string* TideVarProc::IndexedName(const d_Object* object) const {
+  const auto* named = ClassCast<TNamedObject>(object);
+  return named != nullptr ? &named->NameText() : nullptr;
+}
+
 d_Object* TideVarProc::FindName(const std::string& name) {
   if (d_Object* o = TVarProcessor::FindName(name)) return o;
-  const auto& locals = Locals();
-  // The class values answer "is a variable" by a few pointer steps; a dynamic cast per entry made
-  // this walk the cost of every name a text uses.
-  const ClassInfo* variable = &TVariable::StaticClass();
-  const ClassInfo* constant = &TConstant::StaticClass();
-  for (auto it = locals.rbegin(); it != locals.rend(); ++it) {
-    if (*it == nullptr || !(*it)->Class()->InheritsFrom(variable)) continue;
-    auto* v = static_cast<TVariable*>(*it);
-    if (v->NameText() != name) continue;
-    if (Static() && !v->Class()->InheritsFrom(constant)) continue;
+  // Through the index: the cost of a look-up does not grow with the names in scope.
+  const NamedEntries& entries = LocalsNamed(name);
+  for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+    auto* v = ClassCast<TVariable>(it->object);
+    if (v == nullptr || v->NameText() != name) continue;
+    if (Static() && ClassCast<TConstant>(v) == nullptr) continue;
     // An inherited variable of a library base is reached through a reference from this base.
     if (v->Tag() == 1 && v->Database() != Database()) return GetExternalObject(v);
     return v;
   }
-  for (TTypeDef* t : enumTypes_)
+  if (auto found = enumMembers_.find(name); found != enumMembers_.end())
+    for (d_Object* m : found->second)
+      if (ClassCast<TLiteral>(m) != nullptr) return m;
+  // Lent types are few and held only while one declaration is read.
+  for (const TTypeDef* t : lentEnumTypes_)
     for (d_Object* m : t->Members())
-      if (auto* lit = dynamic_cast<TLiteral*>(m); lit != nullptr && lit->AsText() == name) return lit;
+      if (auto* lit = ClassCast<TLiteral>(m); lit != nullptr && lit->AsText() == name) return lit;
   return nullptr;
 }
 
@@ -228,58 +233,58 @@ TExpType TideVarProc::GetVarType(d_Object* object) {
   if (t != undefET) return t;
   Owned<d_Object> keep;
   object = Resolved(object, keep);
-  if (auto* v = dynamic_cast<TVariable*>(object)) return VarTypeToExpType(v->TypeCode());
-  if (dynamic_cast<TActiveDynObject*>(object) != nullptr) return objET;
+  if (auto* v = ClassCast<TVariable>(object)) return VarTypeToExpType(v->TypeCode());
+  if (ClassCast<TActiveDynObject>(object) != nullptr) return objET;
   return errorET;
 }
 
 TypeDefPtr TideVarProc::GetVarTypeDef(d_Object* object) {
   Owned<d_Object> keep;
-  auto* v = dynamic_cast<TVariable*>(Resolved(object, keep));
+  auto* v = ClassCast<TVariable>(Resolved(object, keep));
   if (v == nullptr || v->TypeCode() == 11) return nullptr;
   return LoadTypeDef(v->Database(), v->TypeDefOid());
 }
 
 int TideVarProc::GetVarKind(d_Object* object) {
-  if (dynamic_cast<TParameter*>(object) != nullptr || dynamic_cast<TConstant*>(object) != nullptr ||
-      dynamic_cast<TInput*>(object) != nullptr)
+  if (ClassCast<TParameter>(object) != nullptr || ClassCast<TConstant>(object) != nullptr ||
+      ClassCast<TInput>(object) != nullptr)
     return 2;
-  if (dynamic_cast<TOutput*>(object) != nullptr) return 3;
+  if (ClassCast<TOutput>(object) != nullptr) return 3;
   return 1;
 }
 
 bool TideVarProc::IsConstVar(d_Object* object) {
-  return dynamic_cast<TParameter*>(object) != nullptr || dynamic_cast<TConstant*>(object) != nullptr ||
-         dynamic_cast<TFParam*>(object) != nullptr;
+  return ClassCast<TParameter>(object) != nullptr || ClassCast<TConstant>(object) != nullptr ||
+         ClassCast<TFParam>(object) != nullptr;
 }
 
 d_Object* TideVarProc::FindFunction(const std::string& name) {
-  for (d_Object* f : Functions())
-    if (dynamic_cast<TFunction*>(f) != nullptr && NameOf(f) == name) return KeepFresh(f);
+  for (const NamedEntry& e : FunctionsNamed(name))
+    if (ClassCast<TFunction>(e.object) != nullptr && NameOf(e.object) == name) return KeepFresh(e.object);
   return nullptr;
 }
 
 TExpType TideVarProc::GetFunctionType(d_Object* function) {
-  auto* f = dynamic_cast<TFunction*>(function);
+  auto* f = ClassCast<TFunction>(function);
   return f != nullptr ? VarTypeToExpType(f->ResultType()) : nullET;
 }
 
 TypeDefPtr TideVarProc::GetFunctionTypeDef(d_Object* function) {
   Owned<d_Object> keep;
-  auto* f = dynamic_cast<TFunction*>(Resolved(function, keep));
+  auto* f = ClassCast<TFunction>(Resolved(function, keep));
   return f != nullptr ? LoadTypeDef(f->Database(), f->ResultTypeDefOid()) : nullptr;
 }
 
 TFormalParamList TideVarProc::GetFormalParams(d_Object* function) {
   Owned<d_Object> keep;
-  auto* f = dynamic_cast<TFunction*>(Resolved(function, keep));
+  auto* f = ClassCast<TFunction>(Resolved(function, keep));
   TFormalParamList list;
   if (f == nullptr) return list;
   if (f->ResultType() == 0) TExpression::Raise(0);
   d_List* params = f->Params();
   for (std::int32_t p = 1; p <= params->Count(); ++p) {
     Owned<d_Object> o = params->GetObjectAt(p);
-    auto* v = dynamic_cast<TVariable*>(o.get());
+    auto* v = ClassCast<TVariable>(o.get());
     if (v == nullptr) continue;
     list.push_back(TFormalParam::CreateForType(VarTypeToExpType(v->TypeCode()),
                                                LoadTypeDef(v->Database(), v->TypeDefOid())));
@@ -291,7 +296,7 @@ void TideVarProc::CollectFunctionVars(d_Object* function, TtqExpList& list) {
   FormulaCycleFinder* finder = InstalledFormulaCycleFinder();
   Owned<d_Object> keep;
   function = Resolved(function, keep);
-  if (finder == nullptr || dynamic_cast<TFunction*>(function) == nullptr) {
+  if (finder == nullptr || ClassCast<TFunction>(function) == nullptr) {
     TVarProcessor::CollectFunctionVars(function, list);
     return;
   }
@@ -306,28 +311,28 @@ void TideVarProc::CollectFunctionVars(d_Object* function, TtqExpList& list) {
   }
 }
 
-bool TideVarProc::IsFunction(d_Object* object) { return dynamic_cast<TFunction*>(object) != nullptr; }
+bool TideVarProc::IsFunction(d_Object* object) { return ClassCast<TFunction>(object) != nullptr; }
 
 std::string TideVarProc::GetCodeName(d_Object* object) {
   if (object == nullptr) return "?";
   try {
-    if (dynamic_cast<TIterParam*>(object) != nullptr || dynamic_cast<TIndependentVar*>(object) != nullptr)
+    if (ClassCast<TIterParam>(object) != nullptr || ClassCast<TIndependentVar>(object) != nullptr)
       return TVarProcessor::GetCodeName(object);
-    if (dynamic_cast<TtqbExtObj*>(object) != nullptr) {
+    if (ClassCast<TtqbExtObj>(object) != nullptr) {
       Owned<d_Object> target = ExternalTargetOf(object);
       return target ? GetCodeName(target.get()) : std::string();
     }
-    const bool variable = dynamic_cast<TVariable*>(object) != nullptr;
-    const bool function = dynamic_cast<TFunction*>(object) != nullptr;
+    const bool variable = ClassCast<TVariable>(object) != nullptr;
+    const bool function = ClassCast<TFunction>(object) != nullptr;
     if (variable || function) {
       const std::string& name = NameOf(object);
-      if (!QualifyGlobals() || (variable && dynamic_cast<TConstant*>(object) == nullptr)) return name;
+      if (!QualifyGlobals() || (variable && ClassCast<TConstant>(object) == nullptr)) return name;
       // A global of the project the object lives in, named as that project's package names it.
       auto* project = dynamic_cast<TTQP*>(object->Database());
       if (project == nullptr || !ListHolds(variable ? project->CNL() : project->FPL(), object)) return name;
       return ProjectNameOf(project) + "." + name;
     }
-    if (dynamic_cast<TActiveDynObject*>(object) != nullptr || dynamic_cast<TBChartNode*>(object) != nullptr)
+    if (ClassCast<TActiveDynObject>(object) != nullptr || ClassCast<TBChartNode>(object) != nullptr)
       return NameOf(object);
     return "?";
   } catch (const Exception&) {
@@ -340,8 +345,8 @@ ValuePtr TideVarProc::GetValue(d_Object* object) {
   if (object == nullptr) return nullptr;
   Owned<d_Object> keep;
   object = Resolved(object, keep);
-  if (dynamic_cast<TFParam*>(object) != nullptr) return std::make_unique<TtqValue>();
-  auto* v = dynamic_cast<TVariable*>(object);
+  if (ClassCast<TFParam>(object) != nullptr) return std::make_unique<TtqValue>();
+  auto* v = ClassCast<TVariable>(object);
   if (v == nullptr || OidIsNull(v->InitOid()) || v->Database() == nullptr) return nullptr;
   const EvaluatingKey key = KeyOf(v);
   if (std::find(g_evaluating.begin(), g_evaluating.end(), key) != g_evaluating.end()) return nullptr;
@@ -460,39 +465,36 @@ bool TideVarProc::CheckNewIdentifier(TNamedObject* object) {
                                  : nullptr;
     refused = SignalHasParam(signal.get(), name);
   } else {
-    const auto& locals = Locals();
-    const std::size_t stop = markedLocals_ >= 0 ? std::min<std::size_t>(markedLocals_, locals.size()) : 0;
-    for (std::size_t i = locals.size(); i > stop && !refused; --i) {
-      d_Object* e = locals[i - 1];
-      refused = NameOf(e) == name && e->Oid() != object->Oid();
-    }
-    for (TTypeDef* t : enumTypes_)
-      for (d_Object* m : t->Members())
-        if (!refused && m->AsText() == name && m->Oid() != object->Oid()) refused = true;
+    // The names added since the global part was marked (all of them while none is).
+    const std::uint64_t first = markedLocals_ >= 0 ? static_cast<std::uint64_t>(markedLocals_) : 0;
+    for (const NamedEntry& e : LocalsNamed(name))
+      if (!refused && e.order >= first) refused = NameOf(e.object) == name && e.object->Oid() != object->Oid();
+    if (auto found = enumMembers_.find(name); !refused && found != enumMembers_.end())
+      for (d_Object* m : found->second)
+        if (m->Oid() != object->Oid()) refused = true;
   }
   if (refused) message_ = modeltext::UsedIdentifier + name;
   return !refused;
 }
 
 void TideVarProc::MarkGlobals() {
-  markedLocals_ = static_cast<std::int64_t>(Locals().size());
+  markedLocals_ = static_cast<std::int64_t>(NextLocalOrder());
   markedFunctions_ = static_cast<std::int64_t>(Functions().size());
 }
 
 d_Object* TideVarProc::FindMarked(TNamedObject* object) {
   if (object == nullptr || markedLocals_ < 0) return nullptr;
   const std::string& name = object->NameText();
-  const auto& locals = Locals();
-  for (std::size_t i = std::min<std::size_t>(markedLocals_, locals.size()); i > 0; --i) {
-    d_Object* e = locals[i - 1];
-    if (NameOf(e) == name && e->Oid() != object->Oid()) return e;
-  }
-  const auto& functions = Functions();
-  for (std::size_t i = std::min<std::size_t>(markedFunctions_, functions.size()); i > 0; --i) {
-    d_Object* e = functions[i - 1];
-    if (NameOf(e) == name && e->Oid() != object->Oid()) return e;
-  }
-  return nullptr;
+  // The newest global of that name first, variables before functions.
+  auto newestGlobal = [&](const NamedEntries& entries, std::int64_t mark) -> d_Object* {
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it)
+      if (it->order < static_cast<std::uint64_t>(mark) && NameOf(it->object) == name &&
+          it->object->Oid() != object->Oid())
+        return it->object;
+    return nullptr;
+  };
+  if (d_Object* variable = newestGlobal(LocalsNamed(name), markedLocals_)) return variable;
+  return newestGlobal(FunctionsNamed(name), markedFunctions_);
 }
 
 // --- Evaluation and value checks ---------------------------------------------------------------------
@@ -578,8 +580,32 @@ std::unique_ptr<TideVarProc> TideVarProc::CreateForContext(d_Object* object) {
   return std::make_unique<TideClassVarProc>(std::move(loaded));
 }
 
+d_Object* TideVarProc::HeldObject(const d_Database* db, TOID id) {
+  if (!lends_ || db == nullptr || db != Database() || OidIsNull(id) || OidIsVirtual(id)) return nullptr;
+  const std::pair<std::uint64_t, std::size_t> now{NextLocalOrder(), Locals().size()};
+  if (lentAt_ != now) {
+    lent_.clear();
+    for (d_Object* o : Locals())
+      if (ClassCast<TVariable>(o) != nullptr && o->Database() == db && OidIsAssigned(o->Oid())) lent_.emplace(o->Oid(), o);
+    lentAt_ = now;
+  }
+  auto it = lent_.find(id);
+  return it != lent_.end() ? it->second : nullptr;
+}
+
 void TideVarProc::AddEnumType(TTypeDef* type) {
-  if (type != nullptr) enumTypes_.push_back(type);
+  if (type == nullptr) return;
+  enumTypes_.push_back(type);
+  for (d_Object* m : type->Members()) enumMembers_[m->AsText()].push_back(m);
+}
+
+void TideVarProc::LendEnumType(const TTypeDef* type) {
+  if (type != nullptr) lentEnumTypes_.push_back(type);
+}
+
+void TideVarProc::ReturnEnumType(const TTypeDef* type) {
+  if (auto it = std::find(lentEnumTypes_.rbegin(), lentEnumTypes_.rend(), type); it != lentEnumTypes_.rend())
+    lentEnumTypes_.erase(std::next(it).base());
 }
 
 }  // namespace tq

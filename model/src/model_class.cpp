@@ -366,6 +366,10 @@ std::vector<Owned<TVariable>> TtqADOClass::GetVariables(std::uint8_t tag) {
   });
 }
 
+std::vector<Owned<TVariable>> TtqADOClass::GetPorts(std::uint8_t tag) {
+  return ChainList<TVariable>(*this, tag, [](TActiveDynObjectClass& c) { return std::vector<d_List*>{c.IL(), c.OL()}; });
+}
+
 std::vector<Owned<TFunction>> TtqADOClass::GetFunctions(std::uint8_t tag) {
   return ChainList<TFunction>(*this, tag,
                               [](TActiveDynObjectClass& c) { return std::vector<d_List*>{c.Functions()}; });

@@ -5,6 +5,7 @@
 #include <tq/base/kernel.h>
 #include <tq/base/kinds.h>
 #include <tq/base/record_codec.h>
+#include <tq/model/texts.h>
 
 namespace tq {
 
@@ -52,14 +53,18 @@ bool TTQP::OpenBase(const std::string& path, const std::string& keyword) {
   // The kernel's comparison takes the record length as 16 bits; the length is checked here in full
   // so that a record of 666 + 65536 bytes starting with the signature is not taken for it.
   const auto& signature = ProjectSignatureBytes();
-  bool matches = CheckProjectVersion(ProjectSignatureSize, signature.data());
-  if (matches && VersionCheck()) {
-    const TOID version = kernel::GetProjectVerIndex(Handle1(), Handle2());
-    matches = GetRecordLength(version) == ProjectSignatureSize;
-  }
-  if (!matches) {
+  if (!CheckProjectVersion(ProjectSignatureSize, signature.data())) {
     refused_ = true;
-    RaiseError(tqberr::VersionMismatch);
+    // Said in words: a base of another version, a damaged one and a foreign one differ here.
+    const TOID version = kernel::GetProjectVerIndex(Handle1(), Handle2());
+    const std::uint32_t length = OidIsNull(version) ? 0 : GetRecordLength(version);
+    RaiseErrorBecause(tqberr::VersionMismatch,
+                      OidIsNull(version) || GetKind(version) == 0
+                          ? modeltext::NoVersionRecord
+                      : length != ProjectSignatureSize
+                          ? modeltext::VersionRecordIs + std::to_string(length) + modeltext::BytesLongNot +
+                                std::to_string(ProjectSignatureSize)
+                          : modeltext::VersionRecordDiffers);
   }
 
   try {

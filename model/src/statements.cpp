@@ -5,8 +5,51 @@
 #include <vector>
 
 #include <tq/base/database.h>
+#include <tq/base/kinds.h>
+#include <tq/lang/expression.h>
 
 namespace tq {
+
+namespace {
+
+// Whether the reference names a stored expression node (a target node), not a variable.
+bool NamesNode(d_Database* db, d_Ref& ref) {
+  const TOID id = ref.GetTarget();
+  return db != nullptr && OidIsAssigned(id) && !OidIsVirtual(id) && (db->GetKind(id) & 0x7F) == kinds::Expression;
+}
+
+// After the statement's own parts: the node the reference names goes too.
+void DeleteNode(d_Database* db, d_Ref& ref) {
+  if (NamesNode(db, ref)) db->DeleteObjectById(ref.GetTarget());
+}
+
+// The copy's reference names a stored copy of the node (the same node while copies share their
+// trees).
+void CopyNode(d_Database* db, d_Ref& from, d_Ref& to) {
+  if (NamesNode(db, from)) to.SetTarget(TExpression::CopyStored(db, from.GetTarget()));
+}
+
+}  // namespace
+
+void TAssignStm::DeleteParts() {
+  TStatement::DeleteParts();
+  DeleteNode(Database(), *Target());
+}
+
+void TAssignStm::CopyTo(d_Object* target) {
+  TStatement::CopyTo(target);
+  if (auto* t = dynamic_cast<TAssignStm*>(target); t != nullptr && t != this) CopyNode(Database(), *Target(), *t->Target());
+}
+
+void TSendStm::DeleteParts() {
+  TStatement::DeleteParts();
+  DeleteNode(Database(), *Signal());
+}
+
+void TSendStm::CopyTo(d_Object* target) {
+  TStatement::CopyTo(target);
+  if (auto* t = dynamic_cast<TSendStm*>(target); t != nullptr && t != this) CopyNode(Database(), *Signal(), *t->Signal());
+}
 
 void TideStatement::DeleteStatementLists(d_List* list) {
   if (list == nullptr || list->Database() == nullptr) return;

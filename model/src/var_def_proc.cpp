@@ -65,15 +65,42 @@ class RestoreGuard {
   T old_;
 };
 
+// While a declaration's value is read, the literals of its new enumeration type are names of the
+// current scope (e : (lo, hi) := lo).
+class NewLiterals {
+ public:
+  explicit NewLiterals(const TTypeDef* type)
+      : scope_(type != nullptr && type->GetExpType() == enumET
+                   ? dynamic_cast<TideVarProc*>(TExpression::CurrentVarProcessor())
+                   : nullptr),
+        type_(type) {
+    if (scope_ != nullptr) scope_->LendEnumType(type_);
+  }
+  ~NewLiterals() {
+    if (scope_ != nullptr) scope_->ReturnEnumType(type_);
+  }
+  NewLiterals(const NewLiterals&) = delete;
+  NewLiterals& operator=(const NewLiterals&) = delete;
+
+ private:
+  TideVarProc* scope_;
+  const TTypeDef* type_;
+};
+
 bool NeedsTypeDefAsParam(TExpType type) { return CompoundTypes.Contains(type); }
 
-// An integer-valued static size: every name it refers to is a constant.
-bool RefersOnlyToConstants(TExpression* node) {
+// A static size: every name it refers to is a constant variable of the current name context (a
+// parameter, a constant or a formal parameter: what an instance or a call fixes before the model
+// runs). Without a context only constants count.
+bool IsStatic(TExpression* node) {
+  TVarProcessor* context = TExpression::CurrentVarProcessor();
   TtqExpList refs;
   node->CollectVars(refs);
   for (TExpression* e : refs) {
     auto* ref = dynamic_cast<TAnyVarRef*>(e);
-    if (ref == nullptr || dynamic_cast<TConstant*>(ref->Target()) == nullptr) return false;
+    d_Object* target = ref != nullptr ? ref->Target() : nullptr;
+    if (target == nullptr) return false;
+    if (!(context != nullptr ? context->IsConstVar(target) : dynamic_cast<TConstant*>(target) != nullptr)) return false;
   }
   return true;
 }
@@ -169,9 +196,10 @@ void TVarDefProc::ParseSizes(TTypeDef* type, int count) {
     const bool deferred = IsLocalVariable() && size->NodeKind() != nkLiteral;
     std::int32_t value = 0;
     if (!deferred) {
-      if (!RefersOnlyToConstants(size.get())) Fail(6);
+      if (!IsStatic(size.get())) Fail(6);
+      // An unassigned value (a formal parameter's) is no value at parse time either.
       ValuePtr v = size->Evaluate();
-      if (v != nullptr) {
+      if (v != nullptr && !v->IsEmpty()) {
         value = TExpression::ConstantInt(size.get());
         if (value < 1) Fail(6);
       }
@@ -317,6 +345,7 @@ std::vector<Owned<TVariable>> TVarDefProc::ParseVariables(const ClassInfo& varia
   const bool constants = dynamic_cast<TConstant*>(vars.front().get()) != nullptr;
   if (constants && Current().kind != lkAssign) Fail(14);
   if (Current().kind == lkAssign) {
+    const NewLiterals lent(def.get());
     Owned<TExpression> value = ParseExpression(epf::AllowFor);
     bool fits = false;
     try {
@@ -357,6 +386,7 @@ void TVarDefProc::ParseConstant(TConstant* constant) {
   SetTypeOf(constant, type);
   if (type == enumET || CompoundTypes.Contains(type)) constant->SetTypeDefOid(StoreTypeDef(def.get(), true));
   if (Current().kind != lkAssign) Fail(14);
+  const NewLiterals lent(def.get());
   Owned<TExpression> value = ParseExpression(epf::AllowFor);
   // A type named by an identifier is the caller's to settle: there is nothing to check against.
   bool fits = type == nullET;
@@ -458,9 +488,10 @@ std::vector<TVariable*> TVarDefProc::ParseDeclarations(TideVarProc& scope, const
       const std::int32_t at = scanner.Lexem().kind != lkNone ? scanner.Lexem().position : scanner.TokenPosition();
       *position = std::max(at, 1);
     }
-    for (TVariable* v : result) {
-      scope.RemoveLocal(v);
-      d_Object::Release(v);
+    // The newest first: each leaves from the end of the scope's names.
+    for (auto it = result.rbegin(); it != result.rend(); ++it) {
+      scope.RemoveLocal(*it);
+      d_Object::Release(*it);
     }
     db->DelTempLevel();
     throw;

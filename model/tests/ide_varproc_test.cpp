@@ -2,6 +2,10 @@
 // identifier check and the global part.
 #include <gtest/gtest.h>
 
+#include <random>
+#include <set>
+
+#include <tq/lang/typedef.h>
 #include <tq/lang/varref.h>
 #include <tq/model/ide_varproc.h>
 
@@ -166,6 +170,187 @@ TEST_F(IdeVarProcTest, WithoutAMarkEveryEntryCounts) {
   again->SetNameText("g");
   EXPECT_FALSE(scope.CheckNewIdentifier(again.get()));
   EXPECT_EQ(scope.FindMarked(again.get()), nullptr);
+}
+
+// The look-ups go through an index of the names, kept in step as names join and leave the scope.
+// Against a plain walk of the scope's entries from the newest (what a look-up answered before the
+// index), on random histories: variables of several kinds, iteration parameters that hide them,
+// functions, names that differ in letter case only, entries leaving from anywhere, the global part
+// marked on the way, the static mode switched, and enumeration literals.
+TEST_F(IdeVarProcTest, IndexedLookUpsAgreeWithAWalkOfTheScope) {
+  const std::vector<std::string> names = {"a", "A", "b", "x1", "X1", "Икс", "икс", "lit"};
+  auto named = [](d_Object* o) -> const std::string* {
+    auto* n = dynamic_cast<TNamedObject*>(o);
+    return n != nullptr ? &n->NameText() : nullptr;
+  };
+  for (std::uint32_t seed = 1; seed <= 12; ++seed) {
+    std::mt19937 rng(seed);
+    TideVarProc scope(db.get());
+    if (seed % 3 == 0) {
+      // An enumeration type whose literals are "lit" and "b".
+      TypeDefPtr def = MakeTypeDef(db.get(), enumET);
+      for (const char* text : {"lit", "b"}) {
+        Owned<TLiteral> l = MakeOwned<TLiteral>(db.get());
+        l->SetLiteral(enumET, text);
+        l->Insert();  // a stored literal refuses its name to anything else
+        def->AddMember(l.release());
+      }
+      scope.AddEnumType(def.release());
+    }
+    std::vector<TFunction*> functions;
+    bool marked = false;
+    std::set<const d_Object*> globals;  // the entries in scope when the global part was marked
+    std::size_t markedFunctions = 0;
+    auto oracleFind = [&](const std::string& name) -> d_Object* {
+      const auto& locals = scope.Locals();
+      for (auto it = locals.rbegin(); it != locals.rend(); ++it) {
+        if (auto* p = dynamic_cast<TIterParam*>(*it); p != nullptr && p->Value() == name) return *it;
+      }
+      for (auto it = locals.rbegin(); it != locals.rend(); ++it) {
+        auto* v = dynamic_cast<TVariable*>(*it);
+        if (v == nullptr || v->NameText() != name) continue;
+        if (scope.Static() && dynamic_cast<TConstant*>(v) == nullptr) continue;
+        return v;
+      }
+      return nullptr;
+    };
+    auto sameName = [&](d_Object* entry, TNamedObject* object) {
+      const std::string* n = named(entry);
+      return n != nullptr && *n == object->NameText() && entry->Oid() != object->Oid();
+    };
+    auto oracleTaken = [&](TNamedObject* object) {
+      const auto& locals = scope.Locals();
+      for (auto it = locals.rbegin(); it != locals.rend(); ++it)
+        if (globals.count(*it) == 0 && sameName(*it, object)) return true;
+      const std::string& n = object->NameText();
+      return seed % 3 == 0 && (n == "b" || n == "lit");  // the enumeration's literals
+    };
+    auto oracleMarked = [&](TNamedObject* object) -> d_Object* {
+      if (!marked) return nullptr;
+      const auto& locals = scope.Locals();
+      for (auto it = locals.rbegin(); it != locals.rend(); ++it)
+        if (globals.count(*it) != 0 && sameName(*it, object)) return *it;
+      for (std::size_t i = markedFunctions; i > 0; --i)
+        if (functions[i - 1]->NameText() == object->NameText() && functions[i - 1]->Oid() != object->Oid())
+          return functions[i - 1];
+      return nullptr;
+    };
+    for (int step = 0; step < 300; ++step) {
+      const std::string& name = names[rng() % names.size()];
+      switch (rng() % 10) {
+        case 0: Add<TConstant>(scope, name, 2); break;
+        case 1: Add<TState>(scope, name); break;
+        case 2: Add<TParameter>(scope, name); break;
+        case 3: {
+          // An iteration parameter: found before any variable of its name.
+          Owned<TIterParam> p = MakeOwned<TIterParam>(db.get());
+          p->SetValue(name);
+          scope.AddLocal(p.release());
+          break;
+        }
+        case 4:
+        case 5:
+          // An entry leaves, from anywhere (it is the caller's again).
+          if (!scope.Locals().empty()) {
+            d_Object* gone = scope.Locals()[rng() % scope.Locals().size()];
+            const std::size_t before = scope.Locals().size();
+            scope.RemoveLocal(gone);
+            ASSERT_EQ(scope.Locals().size(), before - 1);
+            globals.erase(gone);
+            d_Object::Release(gone);
+          }
+          break;
+        case 6: functions.push_back(AddFunction(scope, name)); break;
+        case 7:
+          if (!marked && step > 20) {
+            scope.MarkGlobals();
+            marked = true;
+            globals.insert(scope.Locals().begin(), scope.Locals().end());
+            markedFunctions = functions.size();
+          }
+          break;
+        case 8: scope.SetStatic(!scope.Static()); break;
+        default: Add<TLVar>(scope, name); break;
+      }
+      for (const std::string& n : names) {
+        d_Object* expected = oracleFind(n);
+        if (expected == nullptr && seed % 3 == 0 && (n == "lit" || n == "b")) {
+          ASSERT_NE(scope.FindName(n), nullptr) << "seed " << seed << " step " << step << " " << n;
+          EXPECT_EQ(scope.FindName(n)->AsText(), n);
+        } else {
+          ASSERT_EQ(scope.FindName(n), expected) << "seed " << seed << " step " << step << " " << n;
+        }
+        TFunction* first = nullptr;
+        for (TFunction* f : functions)
+          if (first == nullptr && f->NameText() == n) first = f;
+        d_Object* found = scope.FindFunction(n);
+        ASSERT_EQ(found != nullptr, first != nullptr) << n;
+        if (found != nullptr) {
+          EXPECT_EQ(found->Oid(), first->Oid()) << n;
+        }
+        Owned<TState> probe = MakeOwned<TState>(db.get());
+        probe->SetNameText(n);
+        ASSERT_EQ(scope.CheckNewIdentifier(probe.get()), !oracleTaken(probe.get()))
+            << "seed " << seed << " step " << step << " " << n;
+        ASSERT_EQ(scope.FindMarked(probe.get()), oracleMarked(probe.get())) << "seed " << seed << " step " << step;
+      }
+    }
+  }
+}
+
+// An entry renamed while it is in the scope is not found under its old name, and when it leaves
+// the scope no trace of it stays behind (the released entry is never handed out).
+TEST_F(IdeVarProcTest, AnEntryRenamedInTheScopeLeavesItCleanly) {
+  TideVarProc scope(db.get());
+  TState* first = Add<TState>(scope, "v");
+  TState* second = Add<TState>(scope, "v");
+  second->SetNameText("w");
+  EXPECT_EQ(scope.FindName("v"), first);
+  scope.RemoveLocal(second);
+  d_Object::Release(second);
+  EXPECT_EQ(scope.FindName("v"), first);
+  EXPECT_EQ(scope.FindName("w"), nullptr);
+  Owned<TState> probe = MakeOwned<TState>(db.get());
+  probe->SetNameText("w");
+  EXPECT_TRUE(scope.CheckNewIdentifier(probe.get()));
+  scope.RemoveLocal(first);
+  d_Object::Release(first);
+  EXPECT_EQ(scope.FindName("v"), nullptr);
+}
+
+// A scope that lends its variables: a stored reference loaded while it is current shares the
+// scope's entry instead of loading its own, and each releases it once (whichever goes first); one
+// that does not lend, or another base's record, gives the reference a copy of its own.
+TEST_F(IdeVarProcTest, ALendingScopeSharesItsVariablesWithTheReferencesLoadedInIt) {
+  auto scope = std::make_unique<TideVarProc>(db.get());
+  TState* x = Add<TState>(*scope, "x");
+  Owned<TVarRef> stored = MakeOwned<TVarRef>(db.get());
+  stored->SetVar(x);
+  stored->Insert();
+  const TOID refId = stored->Oid();
+  stored.reset();
+  auto load = [&]() {
+    VarProcessorScope current(scope.get());
+    return OwnedCast<TVarRef>(Owned<d_Object>(TExpression::LoadStored(db.get(), refId)));
+  };
+
+  Owned<TVarRef> plain = load();
+  ASSERT_TRUE(plain && plain->Target() != nullptr);
+  EXPECT_NE(plain->Target(), x) << "a scope that does not lend";
+  EXPECT_EQ(plain->Target()->Oid(), x->Oid());
+
+  scope->SetLendsVariables(true);
+  Owned<TVarRef> shared = load();
+  ASSERT_TRUE(shared);
+  EXPECT_EQ(shared->Target(), x);
+  Owned<TVarRef> again = load();
+  EXPECT_EQ(again->Target(), x);
+  again.reset();  // one holder fewer: the entry stays
+  EXPECT_EQ(scope->FindName("x"), x);
+  // The scope goes first: the reference's holding keeps the variable alive.
+  scope.reset();
+  EXPECT_EQ(static_cast<TVariable*>(shared->Target())->NameText(), "x");
+  shared.reset();
 }
 
 }  // namespace

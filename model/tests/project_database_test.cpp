@@ -117,6 +117,7 @@ struct VersionCase {
   int changedByte;   // -1: none
   int lengthChange;  // bytes added (or removed) at the end
   bool missing;
+  const char* why;  // the reason the error's text and the last error give
 };
 
 class ProjectVersionTest : public ProjectTest, public ::testing::WithParamInterface<VersionCase> {};
@@ -137,7 +138,9 @@ TEST_P(ProjectVersionTest, RefusedWith81AndLeftOpenUnwritten) {
   } catch (const tqb_Error& e) {
     EXPECT_EQ(e.Number(), 81);
     EXPECT_EQ(std::string(e.what()).rfind("Error: N=81", 0), 0u) << e.what();
+    EXPECT_EQ(std::string(e.what()), "Error: N=81, OID=(0,0), SysError=" + std::to_string(e.SysError()) + ": " + c.why);
   }
+  EXPECT_EQ(db->LastErrorText(), c.why);
   std::int32_t code = 0;
   TOID id = NullOid;
   db->GetLastError(code, id);
@@ -157,11 +160,16 @@ TEST_P(ProjectVersionTest, RefusedWith81AndLeftOpenUnwritten) {
 
 INSTANTIATE_TEST_SUITE_P(
     Changes, ProjectVersionTest,
-    ::testing::Values(VersionCase{"FirstByte", 0, 0, false}, VersionCase{"HighByteOfFirstWord", 1, 0, false},
-                      VersionCase{"Middle", 333, 0, false}, VersionCase{"LastByte", 665, 0, false},
-                      VersionCase{"OneShort", -1, -1, false}, VersionCase{"OneLonger", -1, 1, false},
-                      // The kernel compares only 16 bits of the length: 666 + 65536 starts alike.
-                      VersionCase{"LongerBy65536", -1, 65536, false}, VersionCase{"Missing", -1, 0, true}),
+    ::testing::Values(
+        VersionCase{"FirstByte", 0, 0, false, "the version record differs from the schema signature"},
+        VersionCase{"HighByteOfFirstWord", 1, 0, false, "the version record differs from the schema signature"},
+        VersionCase{"Middle", 333, 0, false, "the version record differs from the schema signature"},
+        VersionCase{"LastByte", 665, 0, false, "the version record differs from the schema signature"},
+        VersionCase{"OneShort", -1, -1, false, "the version record is 665 bytes long, not 666"},
+        VersionCase{"OneLonger", -1, 1, false, "the version record is 667 bytes long, not 666"},
+        // The kernel compares only 16 bits of the length: 666 + 65536 starts alike.
+        VersionCase{"LongerBy65536", -1, 65536, false, "the version record is 66202 bytes long, not 666"},
+        VersionCase{"Missing", -1, 0, true, "the base has no version record"}),
     [](const ::testing::TestParamInfo<VersionCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ProjectTest, OlderBaseIsRefusedAndKeepsItsHeader) {

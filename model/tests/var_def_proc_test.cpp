@@ -6,6 +6,7 @@
 #include <map>
 
 #include <tq/lang/expression.h>
+#include <tq/lang/literal.h>
 #include <tq/lang/typedef.h>
 #include <tq/model/diagnostics.h>
 #include <tq/model/ide_varproc.h>
@@ -224,6 +225,70 @@ TEST_F(VarDefProcTest, SizesByNames) {
   // A constant's name is static.
   Outcome byConstant = Declare({"w : vector[n];"});
   EXPECT_EQ(byConstant.message, "");
+}
+
+// A size is static when every name in it is a constant variable of the scope: a parameter, a
+// constant or a formal parameter. One with a value at parse time gives the count; one without keeps
+// the expression (a parameter the instance sets).
+TEST_F(VarDefProcTest, SizesByEveryKindOfName) {
+  auto valued = [&](TVariable* v, const char* value) {
+    Owned<TLiteral> l = MakeOwned<TLiteral>(db.get());
+    l->SetLiteral(integerET, value);
+    l->Insert();
+    v->SetInitOid(l->Oid());
+    v->Update();
+  };
+  valued(AddStored<TParameter>("n"), "3");
+  AddStored<TParameter>("open");
+  valued(AddStored<TConstant>("k"), "2");
+  AddStored<TFParam>("f");
+  valued(AddStored<TState>("s"), "4");
+  AddStored<TInput>("u");
+  AddStored<TOutput>("y");
+  struct Row {
+    const char* text;
+    std::string message;
+    std::int32_t rows, cols;  // a negative count: a stored size expression
+  };
+  const Row rows[] = {
+      {"m : matrix[n, 2];", "", 3, 2},
+      {"v : vector[n + k];", "", 5, 1},
+      {"w : vector[open];", "", -1, 1},
+      {"z : matrix[k, open];", "", 2, -1},
+      {"g : vector[f];", "", -1, 1},
+      {"a : vector[s];", Msg(6), 0, 0},
+      {"b : vector[u];", Msg(6), 0, 0},
+      {"c : vector[n * y];", Msg(6), 0, 0},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.text);
+    Outcome out = Declare({r.text}, TParameter::StaticClass());
+    EXPECT_EQ(out.message, r.message);
+    if (!r.message.empty()) continue;
+    ASSERT_EQ(out.vars.size(), 1u);
+    TypeDefPtr def = TideVarProc::LoadTypeDef(db.get(), out.vars[0]->TypeDefOid());
+    ASSERT_TRUE(def);
+    EXPECT_EQ(def->Rows() < 0 ? -1 : def->Rows(), r.rows);
+    EXPECT_EQ(def->Cols() < 0 ? -1 : def->Cols(), r.cols);
+  }
+}
+
+// An enumeration's own new literals are names of its value; they are names of nothing afterwards.
+TEST_F(VarDefProcTest, AnEnumerationValueNamesItsOwnNewLiterals) {
+  Outcome ok = Declare({"e : (lo, hi) := hi;"});
+  ASSERT_EQ(ok.message, "");
+  ASSERT_EQ(ok.vars.size(), 1u);
+  Owned<TExpression> value = TExpression::LoadOwned(db.get(), ok.vars[0]->InitOid());
+  ASSERT_TRUE(value);
+  EXPECT_EQ(value->AsText(), "hi");
+  EXPECT_EQ(TExpression::ConstantInt(value.get()), 1);
+  // Two names share one new type; a literal of another line's type is no name of this value.
+  Outcome two = Declare({"a, b : (on, off) := off;"});
+  ASSERT_EQ(two.message, "");
+  EXPECT_EQ(two.vars.size(), 2u);
+  Outcome other = Declare({"c : (up, down) := lo;"});
+  EXPECT_NE(other.message, "");
+  EXPECT_EQ(scope->FindName("hi"), nullptr) << "the literals leave the scope with the declaration";
 }
 
 TEST_F(VarDefProcTest, LaterLinesSeeEarlierOnesAndAFailureUndoesAll) {

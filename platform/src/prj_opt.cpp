@@ -64,10 +64,12 @@ TPrjOpt::TPrjOpt(std::string projectFile, std::string installDir, UiPrompter* pr
   const std::string folder = ParentDir(projectFile_);
   EmIniFile = InsertBeforeExtension(IniFileName(), "_em");
   SeedFromTemplate(EmIniFile, folder, "model.ini");
-  if (FileExists(EmIniFile)) CopyFileTo(EmIniFile, ReplaceExtension(EmIniFile, ".bak"));
+  if (FileExists(EmIniFile)) CopyFileTo(EmIniFile, EmBackupFile());
   OptIniFile = InsertBeforeExtension(IniFileName(), "_opt");
   SeedFromTemplate(OptIniFile, folder, "optimization.ini");
 }
+
+std::string TPrjOpt::EmBackupFile() const { return ReplaceExtension(EmIniFile, ".bak"); }
 
 std::string TPrjOpt::IniFileName() const { return ReplaceExtension(projectFile_, ".ini"); }
 

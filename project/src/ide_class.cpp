@@ -17,6 +17,7 @@
 #include <tq/model/schema_database.h>
 
 #include <tq/project/ide_instance.h>
+#include <tq/translate/equation_section.h>
 #include <tq/translate/formula_analyser.h>
 
 #include <tq/model/element_ids.h>
@@ -354,12 +355,18 @@ bool TideADOClass::EquationsUsePort(TDevInst* instance, TVariable* port) {
 }
 
 bool TideADOClass::CheckInitCycles(std::string& message) {
-  message.clear();
   std::vector<Owned<TVariable>> vars;
   for (d_List* list : {PL(), CL(), IL(), OL(), SL()}) AppendElements(list, 0, vars);
+  std::vector<TVariable*> borrowed;
+  for (const Owned<TVariable>& v : vars) borrowed.push_back(v.get());
+  return CheckInitCycles(message, borrowed);
+}
+
+bool TideADOClass::CheckInitCycles(std::string& message, const std::vector<TVariable*>& variables) {
+  message.clear();
   TFormulaAnalyser analyser;
-  for (const Owned<TVariable>& v : vars)
-    if (OidIsAssigned(v->InitOid())) analyser.AddFormula(v.get(), v->Oid(), v->InitOid());
+  for (TVariable* v : variables)
+    if (OidIsAssigned(v->InitOid())) analyser.AddFormula(v, v->Oid(), v->InitOid());
   std::vector<d_Object*> path;
   if (analyser.Analyse(path)) return false;
   message = projecttext::InitialCycle;
@@ -450,11 +457,9 @@ void TideADOClass::DeleteOwnContents() {
   // choice lists): they are its parts.
   Functions()->DeleteAll();
   chartServices().DeleteContents(*Chart());
-  // The equations go with their right sides; the left sides and the declared unknowns are the
-  // class's variables or outlive the lines, so the unknowns are only unlisted.
-  Equations()->EquationList()->DeleteAll();
-  Equations()->Unknowns()->RemoveAllNodes();
-  if (OidIsAssigned(Equations()->Oid())) Equations()->Update();
+  // The equations and initial values go with the trees of both their sides; the declared unknowns
+  // are the class's variables, so they are only unlisted.
+  TideContinuous::DeleteContents(*Equations());
   ExtraItems()->DeleteAll();
 
   d_Database& db = Db();

@@ -5,6 +5,7 @@
 #include <exception>
 #include <memory>
 #include <set>
+#include <unordered_map>
 #include <utility>
 
 #include <tq/base/database.h>
@@ -95,9 +96,11 @@ bool TideADOClass::CheckClass(TErrorList& items, CheckRun& run, std::size_t dept
       message = chain.end == SuperclassChainEnd::Dangling ? projecttext::NoSuperclass : translatetext::BadClass;
       ok = false;
     } else {
-      std::unique_ptr<TideClassVarProc> scope;
+      // One scope for the whole check, the equation section's included (building it loads the
+      // class's ancestors, enclosing classes and the classes of its instances).
+      std::unique_ptr<TSectionClassVarProc> scope;
       try {
-        scope = std::make_unique<TideClassVarProc>(*this);
+        scope = std::make_unique<TSectionClassVarProc>(*this);
       } catch (const std::exception&) {
         scope.reset();
       }
@@ -105,6 +108,8 @@ bool TideADOClass::CheckClass(TErrorList& items, CheckRun& run, std::size_t dept
         message = translatetext::BadClass;
         ok = false;
       } else {
+        // The trees loaded in it (initial values, equations) share the variables it holds.
+        scope->SetLendsVariables(true);
         VarProcessorScope context(scope.get());
         d_Database& db = Db();
         auto add = [&](TOID id, std::string text) {
@@ -112,20 +117,36 @@ bool TideADOClass::CheckClass(TErrorList& items, CheckRun& run, std::size_t dept
           ok = false;
         };
 
-        // The own variables: a name that hides an inherited one, the type, the initial value.
+        // The own variables: a name that hides an inherited one, the type, the initial value. The
+        // scope has loaded them already (a variable it does not hold is loaded here).
+        std::unordered_map<TOID, TVariable*> inScope;
+        for (d_Object* o : scope->Locals())
+          if (auto* v = ClassCast<TVariable>(o); v != nullptr && v->Database() == &db && OidIsAssigned(v->Oid()))
+            inScope.emplace(v->Oid(), v);
+        std::vector<Owned<TVariable>> loaded;
+        auto variable = [&](TOID id) -> TVariable* {
+          if (auto it = inScope.find(id); it != inScope.end()) return it->second;
+          Owned<TVariable> v = OwnedCast<TVariable>(db.LoadOwned(id));
+          if (!v) db.RaiseErrorAt(tqberr::SchemaRecord, id);
+          loaded.push_back(std::move(v));
+          return inScope.emplace(id, loaded.back().get()).first->second;
+        };
         const bool hasSuperclass = OidIsAssigned(Reference()->GetTarget());
         for (d_List* list : {PL(), IL(), OL(), SL(), CL()}) {
           for (TOID id : ElementIds(list)) {
             if (OidIsNull(id)) continue;
-            Owned<TVariable> v = OwnedCast<TVariable>(db.LoadOwned(id));
-            if (!v) db.RaiseErrorAt(tqberr::SchemaRecord, id);
-            if (hasSuperclass && !scope->CheckNewIdentifier(v.get())) add(id, Refusal(*scope, *v));
+            TVariable* v = variable(id);
+            if (hasSuperclass && !scope->CheckNewIdentifier(v)) add(id, Refusal(*scope, *v));
             std::string text;
-            if (!TideVar::CheckTypeDefinition(v.get(), text)) add(id, text);
-            if (!TideVar::CheckInitialValue(v.get(), IsGlobal(), text)) add(id, text);
+            if (!TideVar::CheckTypeDefinition(v, text)) add(id, text);
+            if (!TideVar::CheckInitialValue(v, IsGlobal(), text)) add(id, text);
           }
         }
-        if (std::string cycle; CheckInitCycles(cycle)) add(Oid(), cycle);
+        std::vector<TVariable*> own;
+        for (d_List* list : {PL(), CL(), IL(), OL(), SL()})
+          for (TOID id : ElementIds(list))
+            if (OidIsAssigned(id)) own.push_back(variable(id));
+        if (std::string cycle; CheckInitCycles(cycle, own)) add(Oid(), cycle);
 
         for (TOID id : ElementIds(Functions())) {
           if (OidIsNull(id)) continue;
@@ -151,7 +172,7 @@ bool TideADOClass::CheckClass(TErrorList& items, CheckRun& run, std::size_t dept
         }
 
         TideContinuous section(&db, Oid(), run.sectionScopes);
-        if (!section.Check(nested)) ok = false;
+        if (!section.Check(nested, *scope)) ok = false;
         if (!chartServices().Check(*Chart(), nested)) ok = false;
 
         for (TOID id : ElementIds(Structure()->Instances())) {

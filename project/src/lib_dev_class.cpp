@@ -363,19 +363,11 @@ void TLibDevClass::ImportEquations(TideADOClass& source) {
   for (TOID id : ElementIds(source.Equations()->EquationList())) {
     if (OidIsNull(id)) continue;
     Owned<TEquation> original = FetchSchemaAs<TEquation>(&from, id);
-    std::string text;
-    {
-      VarProcessorScope current(sourceScope.get());
-      text = TideEquation::GetText(*original, true);
-    }
-    const TStrings lines{text};
+    const TStrings lines{TideEquation(*original, sourceScope.get()).GetStatementText()};
     TStringArrayScaner scanner(kTextScanner);
     scanner.SetSource(lines);
     Owned<TEquation> copy = MakeOwned<TEquation>(&db);
-    {
-      VarProcessorScope current(copyScope.get());
-      TideEquation::ParseEquation(*copy, section, scanner);
-    }
+    TideEquation(*copy, copyScope.get()).Compile(scanner, section);
     if (copy->NameText() != original->NameText()) {
       copy->SetNameText(original->NameText());
       copy->Update();

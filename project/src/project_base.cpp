@@ -53,6 +53,18 @@ std::string VariableQuery(const d_Object* v, const std::string& name) {
   return {};
 }
 
+// The object as its stored class makes it: the query is chosen by what the object is in its base, not
+// by the class it was loaded as (a parameter loaded as a plain variable is re-bound as a parameter).
+// An object loaded as its stored class or a descendant, or never stored, is itself.
+d_Object* AsStored(d_Object* object, Owned<d_Object>& keep) {
+  d_Database* db = object->Database();
+  if (db == nullptr || OidIsNull(object->Oid()) || OidIsVirtual(object->Oid())) return object;
+  const ClassInfo* stored = db->ClassOfOid(object->Oid());
+  if (stored == nullptr || object->Class()->InheritsFrom(stored)) return object;
+  keep = Own(db->LoadObject(object->Oid()));
+  return keep ? keep.get() : object;
+}
+
 }  // namespace
 
 std::string IdentifierProblem(std::string_view text) {
@@ -93,6 +105,8 @@ TOID TtqlBase::RefOid(d_Object* context, d_Object* object) {
     owner = ExternalRefOfOwner(context);
   if (owner == nullptr) return NullOid;
 
+  Owned<d_Object> keep;
+  object = AsStored(object, keep);
   auto* named = dynamic_cast<TNamedObject*>(object);
   if (named == nullptr) return NullOid;
   const std::string& name = named->NameText();
@@ -117,6 +131,8 @@ TOID TtqlBase::RefOid(d_Object* context, d_Object* object) {
 
 TtqbExtObj* TtqlBase::ExternalRefOfOwner(d_Object* object) {
   if (object == nullptr || object->Database() == nullptr) return nullptr;
+  Owned<d_Object> keep;
+  object = AsStored(object, keep);
   TOID id = NullOid;
   if (Is(object, TBChart::StaticClass()) || Is(object, TCFunction::StaticClass())) {
     // Version-3 charts and continuous functions are reached through the class that owns them.
@@ -230,7 +246,9 @@ bool TtqlBase::IsLibraryConnected(std::string_view name, bool ignoreCase) {
     auto* value = dynamic_cast<d_Value*>(entry.get());
     if (value == nullptr) continue;
     std::string text = value->GetVariant().AsString();
-    text = text.substr(0, text.find('|'));
+    // Only the text before the first "|" names the package; an entry without one names none.
+    const std::size_t bar = text.find('|');
+    text = bar == std::string::npos ? std::string() : text.substr(0, bar);
     if (ignoreCase) text = AsciiUpper(text);
     if (text == wanted) return true;
   }

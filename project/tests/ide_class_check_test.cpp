@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include <tq/base/external_query.h>
+#include <tq/base/kinds.h>
 #include <tq/base/strings_buffer.h>
 #include <tq/lang/ambient.h>
 #include <tq/lang/literal.h>
@@ -16,6 +17,7 @@
 #include <tq/model/project.h>
 #include <tq/model/var_def_proc.h>
 #include <tq/project/ide_instance.h>
+#include <tq/translate/fun_compiler.h>
 #include <tq/testing/trees.h>
 
 #include "declaring_fixture.h"
@@ -54,6 +56,20 @@ class ClassCheckTest : public DeclaringTest {
     local->Insert();
     f->Locals()->Append(local.get());
     cls.Functions()->Append(f.get());
+  }
+  // A function of cls compiled from its text, known to the scope that declares cls's variables.
+  void AddCompiledFunction(TideADOClass& cls, const std::string& text) {
+    Owned<TFunction> f = MakeOwned<TFunction>(db.get());
+    f->SetAttribute(static_cast<std::int32_t>(TFunction::NotCompiledMark));
+    f->Insert();
+    cls.Functions()->Append(f.get());
+    TFunCompiler compiler(&cls, f.get());
+    TStrings lines{text};
+    std::string message;
+    ASSERT_EQ(compiler.Compile(lines, message), -1) << message;
+    std::unique_ptr<TideVarProc>& scope = scopes[{cls.Database(), cls.Oid()}];
+    if (!scope) scope = std::make_unique<TideVarProc>(db.get());
+    scope->AddFunction(FetchSchemaAs<TFunction>(db.get(), f->Oid()).release());
   }
   struct Result {
     bool ok;
@@ -191,6 +207,16 @@ TEST_F(ClassCheckTest, FindingsGatherUnderTheClassItem) {
        false,
        {"", ">Выражение не определено на момент создания объекта", ">Выражение не определено на момент создания объекта",
         ">Начальные присваивания содержат цикл: a => b => a"}},
+      {"values that call a user function: not run while editing, they pass while every argument has a value",
+       [&] {
+         Owned<TideADOClass> c = AddClass("Calls");
+         AddCompiledFunction(*c, "function half(in a: double) return double is begin return a / 2; end half;");
+         Declare(*c, TState::StaticClass(), {"s : double;"});
+         Declare(*c, TParameter::StaticClass(), {"R0 : double := 2;", "h : double := half(R0);"});
+         Declare(*c, TState::StaticClass(), {"q : double := half(s);", "w : double := half(h) + 1;"});
+         return c->Oid();
+       },
+       false, {"", ">Выражение не определено на момент создания объекта"}},
       {"a function whose local value does not fit",
        [&] {
          Owned<TideADOClass> c = AddClass("Fun");
@@ -230,6 +256,33 @@ TEST_F(ClassCheckTest, FindingsGatherUnderTheClassItem) {
     const Result r = CheckClass(id);
     EXPECT_EQ(r.ok, c.ok);
     EXPECT_EQ(r.items, c.items);
+  }
+}
+
+// A composite class whose instances' classes are damaged one at a time (a port record cut short): the
+// scope the check builds has named the ports of the instances before the damaged one when the load
+// fails, and the check reports the failure without leaking those names (LeakSanitizer watches).
+TEST_F(ClassCheckTest, ADamagedInstanceClassFailsTheCheckAndLeaksNothingBuiltBeforeIt) {
+  constexpr int kParts = 4;
+  for (int damaged = 0; damaged < kParts; ++damaged) {
+    SCOPED_TRACE(damaged);
+    const std::string tag = std::to_string(damaged);
+    Owned<TideADOClass> whole = AddClass("Whole" + tag);
+    whole->SetComposite(true);
+    whole->Update();
+    TOID cut = NullOid;
+    for (int k = 0; k < kParts; ++k) {
+      Owned<TideADOClass> part = AddClass("Part" + tag + "_" + std::to_string(k));
+      const TOID in = AddInput(*part, "u");
+      const TOID out = AddOutput(*part, "y");
+      if (k == damaged) cut = out;
+      AddInstance(*whole, "i" + std::to_string(k), part->Oid(), {in, out});
+    }
+    const std::uint8_t shortRecord[2] = {1, 0};
+    ASSERT_TRUE(db->WriteRecord(nullptr, cut, kinds::UserObject, TOutput::kCode, sizeof shortRecord, shortRecord));
+    const Result r = CheckClass(whole->Oid());
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.items, (std::vector<std::string>{"Некорректный класс"}));
   }
 }
 

@@ -11,6 +11,8 @@
 #include <tq/model/var_def_proc.h>
 #include <tq/lang/varref.h>
 #include <tq/project/ide_instance.h>
+#include <tq/translate/class_scopes.h>
+#include <tq/translate/equation_section.h>
 #include <tq/testing/trees.h>
 
 #include "project_fixture.h"
@@ -342,6 +344,19 @@ TEST_F(DeleteTest, DeletingAClassBringsTheBaseBackToItsRecordsBefore) {
     link->PortA()->SetTarget(ports[0]->Oid());
     link->Insert();
     cls->Structure()->Links()->Append(link.get());
+    // An equation section with a comment line, a trailing comment and an initial value.
+    std::vector<TVariable*> states = TVarDefProc::ParseDeclarations(scope, TState::StaticClass(), {"s : double;"});
+    ASSERT_EQ(states.size(), 1u);
+    cls->SL()->Append(states[0]);
+    {
+      SilentModeScope silent;
+      TideClassScopes classScopes;
+      TideContinuous section(db.get(), cls->Oid(), classScopes);
+      std::string message;
+      ASSERT_EQ(section.CompileText({"-- motion", "s'' = -s;  -- spring"}, message), -1) << message;
+      ASSERT_EQ(section.Section().Initials()->Count(), 1);
+    }
+    cls = Load(cls->Oid());
     ASSERT_GT(Records(), before);
 
     const TOID id = cls->Oid();
@@ -354,6 +369,71 @@ TEST_F(DeleteTest, DeletingAClassBringsTheBaseBackToItsRecordsBefore) {
     EXPECT_EQ(Records(), before) << "hybrid " << hybrid;
     EXPECT_TRUE(Stored(a->Oid()));
     EXPECT_TRUE(Stored(portTypeDef)) << "the port's type stays with the class port";
+  }
+}
+
+// A variable's stored type goes with it, whatever holds the type: enumeration literals, signal
+// parameters with their names, comments and types, size expressions.
+TEST_F(DeleteTest, AVariableOfEveryTypeKindGoesWithItsTypeAloneOrWithItsClass) {
+  struct Row {
+    const char* declaration;
+    const ClassInfo* kind;
+  };
+  const Row rows[] = {
+      {"d : double := 1;", &TState::StaticClass()},
+      {"v : vector[3];", &TState::StaticClass()},
+      {"m : matrix[2, 3];", &TOutput::StaticClass()},
+      {"w : vector[n];", &TOutput::StaticClass()},
+      {"e : (lo, mid, hi);", &TState::StaticClass()},
+      {"s : signal;", &TOutput::StaticClass()},
+      {"t : signal(p : double; q : vector[2]; r : (on, off));", &TOutput::StaticClass()},
+  };
+  for (bool withClass : {false, true}) {
+    for (const Row& r : rows) {
+      SCOPED_TRACE(std::string(r.declaration) + (withClass ? " with its class" : " alone"));
+      const std::size_t beforeClass = Records();
+      Owned<TideADOClass> cls = TideADOClass::NewClass(db.get());
+      cls->SetNameText("K");
+      cls->Update();
+      db->CL()->Append(cls.get());
+      TideVarProc scope(db.get());
+      for (TVariable* n : TVarDefProc::ParseDeclarations(scope, TParameter::StaticClass(), {"n : integer;"}))
+        cls->PL()->Append(n);
+      const std::size_t beforeVariable = Records();
+      std::vector<TVariable*> vars = TVarDefProc::ParseDeclarations(scope, *r.kind, {r.declaration});
+      ASSERT_EQ(vars.size(), 1u);
+      TVariable* v = vars[0];
+      if (r.kind == &TState::StaticClass()) cls->SL()->Append(v);
+      if (r.kind == &TOutput::StaticClass()) cls->OL()->Append(v);
+      Owned<TComment> note;
+      // A comment on a signal parameter, as the class editor stores one.
+      if (std::string(r.declaration).rfind("t :", 0) == 0) {
+        TypeDefPtr def = TideVarProc::LoadTypeDef(db.get(), v->TypeDefOid());
+        ASSERT_TRUE(def);
+        ASSERT_EQ(def->Members().size(), 3u);
+        Owned<TSParam> p = FetchSchemaAs<TSParam>(db.get(), def->Members()[0]->Oid());
+        p->Comment()->Lines().push_back("the load");
+        p->Update();
+      }
+      v->Update();
+      ASSERT_GT(Records(), beforeVariable);
+      if (withClass) {
+        const TOID id = cls->Oid();
+        cls->DeleteContents();
+        db->CL()->RemoveOID(id);
+        cls->Delete();
+        EXPECT_EQ(Records(), beforeClass);
+      } else {
+        const TOID id = v->Oid();
+        cls->SL()->RemoveOID(id);
+        cls->OL()->RemoveOID(id);
+        FetchSchemaAs<TVariable>(db.get(), id)->Delete();
+        EXPECT_EQ(Records(), beforeVariable);
+        db->CL()->RemoveOID(cls->Oid());
+        cls->DeleteContents();
+        cls->Delete();
+      }
+    }
   }
 }
 

@@ -61,6 +61,11 @@ TEST_F(StructureTest, LinksJoinOneDeliveringEndToOneReceivingEndOfFittingTypes) 
     port->SetTypeDefOid(def->Oid());
     port->Update();
   }
+  // The same built through the declarations: a parameter without a value leaves the size to the
+  // instance.
+  Owned<TideADOClass> vd = AddClass("VD");
+  const auto m = Declare(*vd, TParameter::StaticClass(), {"m : integer;"});
+  const auto vm = Declare(*vd, TOutput::StaticClass(), {"vm : vector[m];"});
   Owned<TideADOClass> w = AddClass("W");
   const auto w3 = Declare(*w, TInput::StaticClass(), {"w : vector[3];"});
 
@@ -75,6 +80,12 @@ TEST_F(StructureTest, LinksJoinOneDeliveringEndToOneReceivingEndOfFittingTypes) 
   AddActual(*sized, n[0], 3);
   const TOID iv1 = AddInstance(*c, "iv1", v->Oid());
   const TOID iw = AddInstance(*c, "iw", w->Oid());
+  const TOID ivd3 = AddInstance(*c, "ivd3", vd->Oid());
+  Owned<TDevInst> declared = FetchSchemaAs<TDevInst>(db.get(), ivd3);
+  AddActual(*declared, m[0], 3);
+  const TOID ivd2 = AddInstance(*c, "ivd2", vd->Oid());
+  Owned<TDevInst> declared2 = FetchSchemaAs<TDevInst>(db.get(), ivd2);
+  AddActual(*declared2, m[0], 2);
   // A port that was stored and is gone.
   const TOID gone = Declare(*a, TOutput::StaticClass(), {"z : double;"})[0];
   a->OL()->RemoveOID(gone);
@@ -102,6 +113,8 @@ TEST_F(StructureTest, LinksJoinOneDeliveringEndToOneReceivingEndOfFittingTypes) 
       {"matching signals", i1, t1, i2, s1, "passes"},
       {"vector sized 3 by the instance to vector[3]", iv3, vec[0], iw, w3[0], "passes"},
       {"vector sized 1 by its initial value to vector[3]", iv1, vec[0], iw, w3[0], "Несовместимые типы"},
+      {"declared vector[m] with m set to 3 by the instance to vector[3]", ivd3, vm[0], iw, w3[0], "passes"},
+      {"declared vector[m] with m set to 2 by the instance to vector[3]", ivd2, vm[0], iw, w3[0], "Несовместимые типы"},
       {"null source port", i1, NullOid, i2, x, "Неверная связь"},
       {"null target port", i1, y, i2, NullOid, "Неверная связь"},
       {"deleted port", i1, gone, i2, x, "Неверная связь"},

@@ -80,21 +80,35 @@ TEST_F(LookupTest, NewElementNamesAreCheckedAgainstTheLanguageAndTheProject) {
     EXPECT_EQ(db->CheckNewElementName(k.name), k.message) << k.name;
 }
 
+// Only the text before the first "|" names a package: an entry without one names the empty name.
 TEST_F(ProjectBaseTest, ConnectedPackagesAreTheNamesBeforeTheBar) {
-  for (const char* entry : {"PKG|01.01.2020 10:00", "plain", "|12.12.2012 12:00"}) {
-    Owned<d_ChStr> s = MakeOwned<d_ChStr>(db.get());
-    s->SetValue(entry);
-    s->Insert();
-    db->LL()->Append(s.get());
-  }
   struct Case {
     std::string name;
     bool ignoreCase, expected;
   };
-  for (const Case& k : {Case{"pkg", true, true}, Case{"PKG", false, true}, Case{"pkg", false, false},
-                        Case{"Plain", true, true}, Case{"Plain", false, false}, Case{"", false, true},
-                        Case{"PKG|01.01.2020 10:00", false, false}, Case{"other", true, false}})
-    EXPECT_EQ(db->IsLibraryConnected(k.name, k.ignoreCase), k.expected) << k.name << " " << k.ignoreCase;
+  struct List {
+    std::vector<const char*> entries;
+    std::vector<Case> cases;
+  };
+  const List lists[] = {
+      {{"PKG|01.01.2020 10:00", "plain"},
+       {{"pkg", true, true}, {"PKG", false, true}, {"pkg", false, false}, {"Plain", true, false},
+        {"plain", false, false}, {"", false, true}, {"PKG|01.01.2020 10:00", false, false}, {"other", true, false}}},
+      {{"A|1|2", "|12.12.2012 12:00"}, {{"A", false, true}, {"A|1", false, false}, {"", true, true}}},
+      {{"B|x"}, {{"", false, false}, {"b", true, true}}},
+  };
+  for (const List& l : lists) {
+    db->LL()->RemoveAllNodes();
+    for (const char* entry : l.entries) {
+      Owned<d_ChStr> s = MakeOwned<d_ChStr>(db.get());
+      s->SetValue(entry);
+      s->Insert();
+      db->LL()->Append(s.get());
+    }
+    for (const Case& k : l.cases)
+      EXPECT_EQ(db->IsLibraryConnected(k.name, k.ignoreCase), k.expected)
+          << l.entries[0] << ": " << k.name << " " << k.ignoreCase;
+  }
 }
 
 TEST_F(ProjectBaseTest, ProjectNameIsTheHeaderNameElseTheUpperCaseFileName) {
@@ -183,6 +197,15 @@ TEST_F(RebindTest, VariablesOfAnotherBaseAreReachedByQueriesInTheirOwnersList) {
     // The same object again gives the same reference, also with that reference as context.
     EXPECT_EQ(db->RefOid(k.get(), v.get()), ref);
     EXPECT_EQ(db->RefOid(owner, v.get()), ref);
+    // Loaded as a plain variable, or its class as a plain named object, it is re-bound by what it
+    // is stored as.
+    Owned<TVariable> plain = FetchSchemaAs<TVariable>(lib, v->Oid());
+    ASSERT_EQ(plain->Class(), &TVariable::StaticClass());
+    Owned<TNamedObject> plainClass = FetchSchemaAs<TNamedObject>(lib, k->Oid());
+    ASSERT_EQ(plainClass->Class(), &TNamedObject::StaticClass());
+    EXPECT_EQ(db->RefOid(k.get(), plain.get()), ref);
+    EXPECT_EQ(db->RefOid(plainClass.get(), plain.get()), ref);
+    EXPECT_EQ(db->ExternalRefOfOwner(plainClass.get()), owner);
   }
 }
 

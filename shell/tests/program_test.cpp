@@ -1,5 +1,6 @@
 // The program starts on the offscreen platform, makes the person's configuration and writes it
-// back; the next start finds it and adds the version.
+// back; the next start finds it and adds the version. It opens the project its command line names,
+// shows it and closes cleanly, and answers a version query without touching anything.
 #include <cstdlib>
 #include <filesystem>
 
@@ -8,54 +9,19 @@
 #include <QCoreApplication>
 #include <QSettings>
 
+#include <tq/platform/ini_file.h>
 #include <tq/platform/memory_registry.h>
+#include <tq/platform/msg_event.h>
 #include <tq/platform/process_runner.h>
 #include <tq/shell/shell_services.h>
+#include <tq/shell/window_port.h>
 #include <tq/testing/temp_dir.h>
 #include <tq/testing/ui_fakes.h>
 
+#include "shell_fixture.h"
+
 namespace tq::testing {
 namespace {
-
-TEST(Program, StartsAndKeepsThePersonsConfiguration) {
-  TempDir home("tq-program");
-  const char* before = std::getenv("XDG_CONFIG_HOME");
-  const std::string kept = before != nullptr ? before : "";
-  setenv("XDG_CONFIG_HOME", home.path().c_str(), 1);
-  QtProcessRunner runner;
-  const ExecResult first = runner.ExecAndWait(TQ_IDE_PROGRAM, {}, home.path());
-  const std::string file = home / "TqWendor/TqWendor4.conf";
-  const bool written = std::filesystem::exists(file);
-  const ExecResult second = runner.ExecAndWait(TQ_IDE_PROGRAM, {}, home.path());
-  setenv("XDG_CONFIG_HOME", kept.c_str(), 1);
-
-  ASSERT_TRUE(first.started);
-  EXPECT_EQ(first.exitCode, 0);
-  EXPECT_TRUE(written) << "the first start writes the whole tree";
-  ASSERT_TRUE(second.started);
-  EXPECT_EQ(second.exitCode, 0);
-  QSettings settings(QString::fromStdString(file), QSettings::NativeFormat);
-  EXPECT_EQ(settings.value("VERSION").toString(), "4.0.11");
-  EXPECT_EQ(settings.value("HISTORY/NUMBER").toInt(), 0);
-  EXPECT_EQ(settings.value("SIZE/MWIDTH").toInt(), 400);
-  EXPECT_TRUE(settings.value("PRJ").toString().endsWith("/Examples/BallExp/Ball_S.tqb"));
-}
-
-TEST(Program, TheStagedProgramFindsItsInstallation) {
-  const std::filesystem::path staged = std::filesystem::path(TQ_IDE_PROGRAM).parent_path().parent_path() / "stage";
-  ASSERT_TRUE(std::filesystem::exists(staged / "bin/tqide")) << "the build stages the program";
-  TempDir home("tq-program");
-  const char* before = std::getenv("XDG_CONFIG_HOME");
-  const std::string kept = before != nullptr ? before : "";
-  setenv("XDG_CONFIG_HOME", home.path().c_str(), 1);
-  const ExecResult run = QtProcessRunner().ExecAndWait((staged / "bin/tqide").string(), {}, home.path());
-  setenv("XDG_CONFIG_HOME", kept.c_str(), 1);
-  ASSERT_TRUE(run.started);
-  EXPECT_EQ(run.exitCode, 0);
-  QSettings settings(QString::fromStdString(home / "TqWendor/TqWendor4.conf"), QSettings::NativeFormat);
-  EXPECT_EQ(settings.value("SYS").toString().toStdString(), staged.string());
-  EXPECT_EQ(settings.value("PRJ").toString().toStdString(), (staged / "Examples/BallExp/Ball_S.tqb").string());
-}
 
 // Sets an environment variable for the test's life.
 class EnvScope {
@@ -79,9 +45,63 @@ class EnvScope {
   std::string kept_;
 };
 
+// Each run of the program here takes the picture of its main window and closes it.
+class ProgramRun {
+ public:
+  explicit ProgramRun(const TempDir& home)
+      : config_("XDG_CONFIG_HOME", home.path()), shot_("TQW_SCREENSHOT", home / "main.png"),
+        temp_("TMPDIR", home.path()) {}
+
+ private:
+  EnvScope config_, shot_, temp_;
+};
+
+TEST(Program, StartsAndKeepsThePersonsConfiguration) {
+  TempDir home("tq-program");
+  QtProcessRunner runner;
+  ExecResult first, second;
+  std::string file;
+  bool written = false;
+  {
+    const ProgramRun run(home);
+    first = runner.ExecAndWait(TQ_IDE_PROGRAM, {}, home.path());
+    file = home / "TqWendor/TqWendor4.conf";
+    written = std::filesystem::exists(file);
+    second = runner.ExecAndWait(TQ_IDE_PROGRAM, {}, home.path());
+  }
+
+  ASSERT_TRUE(first.started);
+  EXPECT_EQ(first.exitCode, 0);
+  EXPECT_TRUE(written) << "the first start writes the whole tree";
+  ASSERT_TRUE(second.started);
+  EXPECT_EQ(second.exitCode, 0);
+  QSettings settings(QString::fromStdString(file), QSettings::NativeFormat);
+  EXPECT_EQ(settings.value("VERSION").toString(), "4.0.11");
+  EXPECT_EQ(settings.value("HISTORY/NUMBER").toInt(), 0);
+  EXPECT_EQ(settings.value("SIZE/MWIDTH").toInt(), 400);
+  // The program outside an installation finds no demo project, and forgets it.
+  EXPECT_EQ(settings.value("PRJ").toString(), "");
+}
+
+TEST(Program, TheStagedProgramFindsItsInstallation) {
+  const std::filesystem::path staged = std::filesystem::path(TQ_IDE_PROGRAM).parent_path().parent_path() / "stage";
+  ASSERT_TRUE(std::filesystem::exists(staged / "bin/tqide")) << "the build stages the program";
+  TempDir home("tq-program");
+  ExecResult run;
+  {
+    const ProgramRun program(home);
+    run = QtProcessRunner().ExecAndWait((staged / "bin/tqide").string(), {}, home.path());
+  }
+  ASSERT_TRUE(run.started);
+  EXPECT_EQ(run.exitCode, 0);
+  QSettings settings(QString::fromStdString(home / "TqWendor/TqWendor4.conf"), QSettings::NativeFormat);
+  EXPECT_EQ(settings.value("SYS").toString().toStdString(), staged.string());
+  EXPECT_EQ(settings.value("PRJ").toString().toStdString(), (staged / "Examples/BallExp/Ball_S.tqb").string());
+}
+
 TEST(Program, TheSwitchLogKeepsATraceOfEachRun) {
   TempDir home("tq-program");
-  const EnvScope config("XDG_CONFIG_HOME", home.path());
+  const ProgramRun program(home);
   const EnvScope logs("TQW_LOG_DIR", home / "logs");
   QtProcessRunner runner;
   ASSERT_EQ(runner.ExecAndWait(TQ_IDE_PROGRAM, {"-x"}, home.path()).exitCode, 0);
@@ -101,6 +121,65 @@ TEST(Program, TheSwitchLogKeepsATraceOfEachRun) {
     EXPECT_TRUE(lines[run + 1].endsWith(":  TQWendor stopped")) << lines[run + 1].toStdString();
   }
   EXPECT_EQ(lines[14], "");
+}
+
+TEST(Program, OpensTheProjectOfItsCommandLineShowsItAndClosesCleanly) {
+  TempDir home("tq-program");
+  const std::string project = home / "P.tqb";
+  WriteProject(project, {"Alpha", "Beta"});
+  const std::string picture =
+      QCoreApplication::applicationDirPath().toStdString() + "/screenshots/program_main_window.png";
+  std::filesystem::create_directories(std::filesystem::path(picture).parent_path());
+  std::filesystem::remove(picture);
+  ExecResult run;
+  {
+    const ProgramRun program(home);
+    const EnvScope shot("TQW_SCREENSHOT", picture);
+    run = QtProcessRunner().ExecAndWait(TQ_IDE_PROGRAM, {home / "A.tqb", project}, home.path());
+  }
+  ASSERT_TRUE(run.started);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_TRUE(std::filesystem::exists(picture));
+  QSettings settings(QString::fromStdString(home / "TqWendor/TqWendor4.conf"), QSettings::NativeFormat);
+  EXPECT_EQ(settings.value("PRJ").toString().toStdString(), project) << "the last plain argument";
+  IniFile ini(home / "P.ini");
+  EXPECT_EQ(ini.ReadInteger("PRJMAN", "WINCOUNT", -1), 0) << "closed with its desktop";
+  EXPECT_TRUE(ini.SectionExists("GENERAL"));
+}
+
+// A window of another program that asks for the version.
+class Asker : public QObject {
+ public:
+  std::vector<std::string> lines;
+  bool event(QEvent* e) override {
+    if (e->type() != MsgEvent::EventType()) return QObject::event(e);
+    auto* m = static_cast<MsgEvent*>(e);
+    lines.push_back(std::to_string(m->Msg()) + " " + std::to_string(m->WParam()) + " " + std::to_string(m->LParam()));
+    return true;
+  }
+};
+
+TEST(Program, AnswersAVersionQueryAndTouchesNothingElse) {
+  TempDir home("tq-program");
+  const std::string ports = home / "ports";
+  std::filesystem::create_directory(ports);
+  std::filesystem::permissions(ports, std::filesystem::perms::owner_all);
+  Asker asker;
+  const WindowId id = RegisterWindow(&asker);
+  WindowPort port(ports, id);
+  ASSERT_TRUE(port.Listening());
+  ExecResult run;
+  {
+    const ProgramRun program(home);
+    const EnvScope portDir("TQW_PORT_DIR", ports);
+    run = QtProcessRunner().ExecAndWait(TQ_IDE_PROGRAM, {"/VER=" + std::to_string(id)}, home.path());
+  }
+  ASSERT_TRUE(run.started);
+  EXPECT_EQ(run.exitCode, 0);
+  ASSERT_TRUE(WaitUntil([&] { return !asker.lines.empty(); }));
+  EXPECT_EQ(asker.lines, (std::vector<std::string>{"993 65451 0"}));
+  EXPECT_FALSE(std::filesystem::exists(home / "TqWendor/TqWendor4.conf")) << "no configuration read or written";
+  EXPECT_FALSE(std::filesystem::exists(home / "main.png")) << "no main window stood";
 }
 
 TEST(ShellServices, TheProgramsConfigurationIsMadeForThisProgramAndScreen) {

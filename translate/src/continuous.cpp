@@ -118,12 +118,37 @@ std::unique_ptr<TideContinuous> TideContinuous::Superclass() {
 
 void TideContinuous::ClearEquations() {
   Load();
-  d_List& list = *Section().EquationList();
-  std::vector<Owned<TEquation>> equations = LoadAll<TEquation>(db_, list);
+  ClearEquations(Section());
+}
+
+void TideContinuous::ClearEquations(TEquationsSet& section) {
+  d_Database* db = section.Database();
+  d_List& list = *section.EquationList();
+  std::vector<Owned<TEquation>> equations = LoadAll<TEquation>(db, list);
   list.RemoveAllNodes();
-  for (Owned<TEquation>& e : equations) DeleteEquation(db_, *e);
-  Section().Unknowns()->RemoveAllNodes();
-  Section().Update();
+  for (Owned<TEquation>& e : equations) DeleteEquation(db, *e);
+  section.Unknowns()->RemoveAllNodes();
+  if (OidIsAssigned(section.Oid())) section.Update();
+}
+
+void TideContinuous::Delete() {
+  Load();
+  DeleteContents(Section());
+}
+
+void TideContinuous::DeleteContents(TEquationsSet& section) {
+  ClearEquations(section);
+  d_Database* db = section.Database();
+  d_List& initials = *section.Initials();
+  std::vector<Owned<TEquation>> equations = LoadAll<TEquation>(db, initials);
+  initials.RemoveAllNodes();
+  for (Owned<TEquation>& e : equations) DeleteEquation(db, *e);
+  if (OidIsAssigned(section.Oid())) section.Update();
+}
+
+void TideContinuous::ParseUnknowns(TScaner& scanner) {
+  Work work(scopes_.MakeScope(Class()));
+  ParseUnknowns(scanner, work);
 }
 
 void TideContinuous::ParseUnknowns(TScaner& scanner, Work& work) {
@@ -271,7 +296,7 @@ void TideContinuous::Compile(TStringArrayScaner& scanner) {
       continue;
     }
     Owned<TEquation> equation = MakeOwned<TEquation>(db_);
-    TideEquation::ParseEquation(*equation, Section(), scanner);
+    TideEquation(*equation, work.scope.get()).Compile(scanner, Section());
     if (scanner.GetLexem().kind != lkSemicolon) RaiseError(3);
     const std::int32_t line = scanner.TokenLine();
     const TLexem& after = scanner.NextLexem();
@@ -320,8 +345,7 @@ void TideContinuous::Compile(TStringArrayScaner& scanner) {
 }
 
 void TideContinuous::ParseUnknownList(TStringArrayScaner& scanner) {
-  Work work(scopes_.MakeScope(Class()));
-  ParseUnknowns(scanner, work);
+  ParseUnknowns(scanner);
   Section().Update();
 }
 
@@ -392,7 +416,7 @@ TStrings TideContinuous::SectionLines() {
   Work work(scopes_.MakeScope(Class()));
   TStrings lines;
   for (Owned<TEquation>& e : LoadAll<TEquation>(db_, *Section().EquationList())) {
-    std::string line = TideEquation::GetText(*e);
+    std::string line = TideEquation(*e, work.scope.get()).GetText();
     if (e->Kind() != 'C' && line.find("--") == std::string::npos) line += ";";
     lines.push_back(EquationWriterModeSwitch::Get() ? line : "  " + line);
   }
@@ -438,12 +462,24 @@ std::string TideContinuous::GetInheritedUnknownsText() {
 TStrings TideContinuous::GetInitialText() {
   Work work(scopes_.MakeScope(Class()));
   TStrings lines;
-  for (Owned<TEquation>& e : LoadAll<TEquation>(db_, *Section().Initials())) {
-    Owned<TExpression> left = LoadSide(db_, e->LeftOid());
-    Owned<TExpression> right = LoadSide(db_, e->RightOid());
-    lines.push_back(left && right ? left->AsText() + " = " + right->AsText() : "?");
-  }
+  for (Owned<TEquation>& e : LoadAll<TEquation>(db_, *Section().Initials())) lines.push_back(InitialLine(*e));
   return lines;
+}
+
+std::string TideContinuous::GetInitialEquationText(TEquation& equation) {
+  Work work(scopes_.MakeScope(Class()));
+  return InitialLine(equation);
+}
+
+std::string TideContinuous::InitialLine(TEquation& equation) {
+  Owned<TExpression> left = LoadSide(db_, equation.LeftOid());
+  Owned<TExpression> right = LoadSide(db_, equation.RightOid());
+  if (!left || !right) return "?";
+  try {
+    return left->AsText() + " = " + right->AsText();
+  } catch (const std::exception&) {
+    return "?";
+  }
 }
 
 std::vector<TideContinuous::InitialEquation> TideContinuous::GetInitialEquations() {

@@ -60,7 +60,7 @@ std::string TextOf(d_Object* element) {
   if (auto* v = dynamic_cast<TVariable*>(element)) return VariableText(v);
   if (auto* f = dynamic_cast<TFunction*>(element)) return FunctionText(*f);
   if (auto* s = dynamic_cast<TStatement*>(element)) return StatementText(s);
-  if (auto* e = dynamic_cast<TEquation*>(element)) return TideEquation::GetText(*e);
+  if (auto* e = dynamic_cast<TEquation*>(element)) return TideEquation(*e).GetText();
   if (auto* l = dynamic_cast<TLink*>(element)) return translatetext::LinkPrefix + l->NameText();
   if (dynamic_cast<TBehavChart*>(element) != nullptr) return translatetext::ChartText;
   if (dynamic_cast<TEquationsSet*>(element) != nullptr) return translatetext::EquationsText;

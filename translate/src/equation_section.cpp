@@ -11,6 +11,9 @@
 #include <tq/lang/expression.h>
 #include <tq/lang/scanner.h>
 #include <tq/lang/varprocessor.h>
+#include <tq/lang/ambient.h>
+#include <tq/model/schema_database.h>
+#include <tq/translate/class_scopes.h>
 #include <tq/translate/equations_set.h>
 
 namespace tq {
@@ -98,6 +101,12 @@ std::string LeftName(d_Database* db, TOID id) {
   return "?";
 }
 
+// Balances an EnsureScope of the equation however the operation ends.
+struct ScopeLeft {
+  TideEquation& equation;
+  ~ScopeLeft() { equation.LeaveScope(); }
+};
+
 // The text after the first "|" of a name; npos-free.
 std::string AfterBar(const std::string& name) {
   const std::size_t bar = name.find('|');
@@ -118,19 +127,68 @@ void SilentModeSwitch::Set(bool on) noexcept { silentMode = on; }
 bool EquationWriterModeSwitch::Get() { return writerMode; }
 void EquationWriterModeSwitch::Set(bool on) noexcept { writerMode = on; }
 
-namespace TideEquation {
+// --- One equation ------------------------------------------------------------------------------------
 
-bool SidesTypeAllowed(TExpression* left, TExpression* right) {
+struct TideEquation::Entered {
+  explicit Entered(TVarProcessor* scope) : in(scope) {}
+  VarProcessorScope in;
+};
+
+TideEquation::TideEquation(TEquation& equation, IClassScopes* scopes) : equation_(equation), scopes_(scopes) {}
+
+TideEquation::TideEquation(TEquation& equation, TVarProcessor* scope) : equation_(equation), given_(scope) {}
+
+TideEquation::~TideEquation() {
+  entered_.reset();
+  made_.reset();
+}
+
+void TideEquation::SetVarProc(TVarProcessor* scope) {
+  if (depth_ > 0) return;
+  given_ = scope;
+  made_.reset();
+}
+
+void TideEquation::EnsureScope() {
+  if (depth_++ > 0) return;
+  TVarProcessor* scope = given_;
+  if (scope == nullptr && !made_) {
+    // The class of the section the equation belongs to; where none can be found the current
+    // context serves.
+    try {
+      d_Database* db = equation_.Database();
+      Owned<TEquationsSet> section = FetchSchemaAs<TEquationsSet>(db, equation_.Owner()->GetTarget());
+      Owned<TActiveDynObjectClass> cls =
+          section ? FetchSchemaAs<TActiveDynObjectClass>(db, section->Owner()->GetTarget()) : nullptr;
+      if (cls) {
+        static TideClassScopes environment;
+        made_ = (scopes_ != nullptr ? *scopes_ : static_cast<IClassScopes&>(environment)).MakeScope(*cls);
+      }
+    } catch (const Exception&) {
+      made_.reset();
+    }
+  }
+  if (scope == nullptr) scope = made_.get();
+  if (scope != nullptr) entered_ = std::make_unique<Entered>(scope);
+}
+
+void TideEquation::LeaveScope() {
+  if (depth_ == 0 || --depth_ > 0) return;
+  entered_.reset();
+  made_.reset();
+}
+
+bool TideEquation::SidesTypeAllowed(TExpression* left, TExpression* right) {
   return SidesTypeAllowed(left != nullptr ? left->GetExpType() : doubleET,
                           right != nullptr ? right->GetExpType() : doubleET);
 }
 
-bool SidesTypeAllowed(TExpType lt, TExpType rt) {
+bool TideEquation::SidesTypeAllowed(TExpType lt, TExpType rt) {
   if (!NumericOrMatrixTypes.Contains(lt) || !NumericOrMatrixTypes.Contains(rt)) return false;
   return RealOrMatrixTypes.Contains(lt) || RealOrMatrixTypes.Contains(rt);
 }
 
-bool DerivativeTypesAllowed(TExpression* left, TExpression* right) {
+bool TideEquation::DerivativeTypesAllowed(TExpression* left, TExpression* right) {
   TtqExpList derivatives;
   if (left != nullptr) left->CollectDerivatives(derivatives);
   if (right != nullptr) right->CollectDerivatives(derivatives);
@@ -139,8 +197,18 @@ bool DerivativeTypesAllowed(TExpression* left, TExpression* right) {
   return true;
 }
 
-std::int32_t ParseEquation(TEquation& equation, TEquationsSet& section, TScaner& scanner) {
+std::int32_t TideEquation::Compile(TScaner& scanner) {
+  Owned<TEquationsSet> section = FetchSchemaAs<TEquationsSet>(equation_.Database(), equation_.Owner()->GetTarget());
+  if (!section) throw TEqException(std::string(EquationMessage(13)));
+  return Compile(scanner, *section);
+}
+
+std::int32_t TideEquation::Compile(TScaner& scanner, TEquationsSet& section) {
+  TEquation& equation = equation_;
   d_Database* db = equation.Database();
+  if (OidIsNull(equation.Oid())) equation.Owner()->SetObject(&section);
+  EnsureScope();
+  const ScopeLeft leave{*this};
   db->NextTempLevel();
   Owned<TExpression> left, right;
   try {
@@ -176,7 +244,6 @@ std::int32_t ParseEquation(TEquation& equation, TEquationsSet& section, TScaner&
     }
     const std::int32_t position = scanner.GetLexem().position;
     if (OidIsNull(equation.Oid())) {
-      equation.Owner()->SetObject(&section);
       equation.Insert();
       section.EquationList()->Append(&equation);
     } else {
@@ -190,13 +257,19 @@ std::int32_t ParseEquation(TEquation& equation, TEquationsSet& section, TScaner&
   }
 }
 
-std::string GetText(TEquation& equation, bool statementMode) {
+std::string TideEquation::GetText() { return Text(false); }
+
+std::string TideEquation::GetStatementText() { return Text(true); }
+
+std::string TideEquation::Text(bool statementMode) {
+  TEquation& equation = equation_;
   d_Database* db = equation.Database();
   const std::string name = equation.NameText();
+  if (equation.Kind() == 'C') return "-- " + AfterBar(name);
+  EnsureScope();
+  const ScopeLeft leave{*this};
   std::string text;
   switch (equation.Kind()) {
-    case 'C':
-      return "-- " + AfterBar(name);
     case 'A':
       text = TextOf(db, equation.LeftOid(), "0");
       break;
@@ -219,14 +292,12 @@ std::string GetText(TEquation& equation, bool statementMode) {
   return text;
 }
 
-void AddToSet(TEquation& equation, TtqEquationsSet& set) {
+void TideEquation::AddToSet(TEquation& equation, TtqEquationsSet& set) {
   if (equation.Kind() == 'C') return;
   d_Database* db = equation.Database();
   Owned<TExpression> left = TExpression::LoadOwned(db, equation.LeftOid());
   Owned<TExpression> right = TExpression::LoadOwned(db, equation.RightOid());
   set.AddEquation(std::move(left), std::move(right));
 }
-
-}  // namespace TideEquation
 
 }  // namespace tq

@@ -8,6 +8,16 @@
 // take the unknown M(b)"; M is then turned along that cycle. The reachability is searched from both
 // ends at once, expanding the smaller frontier, so that a search in a large well-connected system
 // meets in the middle and one that cannot succeed stops with the smaller closed side.
+//
+// An edge lies in some perfect matching of the rows not fixed exactly when its two ends share a
+// block (a strongly connected component of the digraph): the edges between blocks are marked once
+// from the first matching, and fixing rows only splits blocks further. A search that fails has
+// walked a closed side of such a split, and the edges across its border are marked too, so no later
+// candidate or search crosses them: every split is paid for once, by its closed side.
+//
+// The searches visit rows and unknowns at random, so what they read of each is kept together: the
+// matched unknown, the marks of the searches and the fixed flag of a row in one record, those of an
+// unknown in another, and each edge beside its mark on both sides.
 #include <tq/translate/unknowns_matching.h>
 
 #include <algorithm>
@@ -20,29 +30,58 @@ namespace {
 
 constexpr std::int32_t kNone = -1;
 
+struct RowState {
+  std::int32_t match = kNone;  // the unknown the matching gives the row
+  std::uint32_t fwd = 0;       // the search that reached the row forwards (its stamp)
+  std::uint32_t bwd = 0;       // and backwards
+  std::int32_t fpar = kNone;   // the row it was reached from, forwards
+  std::int32_t bpar = kNone;   // and backwards
+  std::uint8_t fixed = 0;
+};
+
+struct ColState {
+  std::int32_t match = kNone;  // the row the matching gives the unknown to
+  std::uint8_t fixed = 0;
+};
+
+// An edge as a row lists it (other: the unknown) or as an unknown lists it (other: the row), with the
+// position of the same edge in the other list, kept complemented once the edge can lie in no perfect
+// matching (eight bytes an edge: the searches read them at random).
+struct Edge {
+  std::int32_t other;
+  std::int32_t mirror;
+  bool Admissible() const { return mirror >= 0; }
+  std::int32_t Mirror() const { return mirror >= 0 ? mirror : ~mirror; }
+  void Exclude() {
+    if (mirror >= 0) mirror = ~mirror;
+  }
+};
+
 class Matcher {
  public:
-  Matcher(const TIncidenceRows& rows, std::int32_t unknowns) : n_(static_cast<std::int32_t>(rows.size())), m_(unknowns) {
-    // Rows and columns as flat arrays with offsets: the searches walk them at random.
-    rowStart_.assign(static_cast<std::size_t>(n_) + 1, 0);
-    std::vector<std::int32_t> colCount(static_cast<std::size_t>(m_) + 1, 0);
+  Matcher(const TIncidenceRows& rows, std::int32_t unknowns)
+      : n_(static_cast<std::int32_t>(rows.size())), m_(unknowns), rows_(Sz(n_)), cols_(Sz(m_)) {
+    rowStart_.assign(Sz(n_) + 1, 0);
+    std::vector<std::int32_t> colCount(Sz(m_) + 1, 0);
     for (std::int32_t i = 0; i < n_; ++i) {
-      for (std::int32_t c : rows[static_cast<std::size_t>(i)]) {
+      for (std::int32_t c : rows[Sz(i)]) {
         if (c < 0 || c >= m_) continue;
-        adj_.push_back(c);
-        ++colCount[static_cast<std::size_t>(c)];
+        rowEdges_.push_back({c, 0});
+        ++colCount[Sz(c)];
       }
-      rowStart_[static_cast<std::size_t>(i) + 1] = static_cast<std::int32_t>(adj_.size());
+      rowStart_[Sz(i) + 1] = static_cast<std::int32_t>(rowEdges_.size());
     }
-    colStart_.assign(static_cast<std::size_t>(m_) + 1, 0);
-    for (std::int32_t c = 0; c < m_; ++c)
-      colStart_[static_cast<std::size_t>(c) + 1] = colStart_[static_cast<std::size_t>(c)] + colCount[static_cast<std::size_t>(c)];
-    colRows_.resize(adj_.size());
+    colStart_.assign(Sz(m_) + 1, 0);
+    for (std::int32_t c = 0; c < m_; ++c) colStart_[Sz(c) + 1] = colStart_[Sz(c)] + colCount[Sz(c)];
+    colEdges_.resize(rowEdges_.size(), Edge{0, 0});
     std::vector<std::int32_t> fill(colStart_.begin(), colStart_.end() - 1);
-    for (std::int32_t i = 0; i < n_; ++i)
-      for (std::int32_t c : Row(i)) colRows_[static_cast<std::size_t>(fill[static_cast<std::size_t>(c)]++)] = i;
-    matchRow_.assign(static_cast<std::size_t>(n_), kNone);
-    matchCol_.assign(static_cast<std::size_t>(m_), kNone);
+    for (std::int32_t i = 0; i < n_; ++i) {
+      for (std::int32_t e = rowStart_[Sz(i)]; e < rowStart_[Sz(i) + 1]; ++e) {
+        const std::int32_t at = fill[Sz(rowEdges_[Sz(e)].other)]++;
+        colEdges_[Sz(at)] = {i, e};
+        rowEdges_[Sz(e)].mirror = at;
+      }
+    }
   }
 
   bool Run(std::vector<std::int32_t>& assignment) {
@@ -52,30 +91,37 @@ class Matcher {
     if (!Complete()) return false;
     MarkAdmissible();
     MakeLexFirst();
-    assignment = matchRow_;
+    assignment.reserve(Sz(n_));
+    for (const RowState& r : rows_) assignment.push_back(r.match);
     return true;
   }
 
  private:
-  std::span<const std::int32_t> Row(std::int32_t i) const {
-    return {adj_.data() + rowStart_[static_cast<std::size_t>(i)],
-            static_cast<std::size_t>(rowStart_[static_cast<std::size_t>(i) + 1] - rowStart_[static_cast<std::size_t>(i)])};
+  static std::size_t Sz(std::int32_t v) { return static_cast<std::size_t>(v); }
+
+  std::span<Edge> Row(std::int32_t i) {
+    return {rowEdges_.data() + rowStart_[Sz(i)], Sz(rowStart_[Sz(i) + 1] - rowStart_[Sz(i)])};
   }
-  std::span<const std::int32_t> Column(std::int32_t c) const {
-    return {colRows_.data() + colStart_[static_cast<std::size_t>(c)],
-            static_cast<std::size_t>(colStart_[static_cast<std::size_t>(c) + 1] - colStart_[static_cast<std::size_t>(c)])};
+  std::span<Edge> Column(std::int32_t c) {
+    return {colEdges_.data() + colStart_[Sz(c)], Sz(colStart_[Sz(c) + 1] - colStart_[Sz(c)])};
   }
 
   void Match(std::int32_t row, std::int32_t col) {
-    matchRow_[static_cast<std::size_t>(row)] = col;
-    matchCol_[static_cast<std::size_t>(col)] = row;
+    rows_[Sz(row)].match = col;
+    cols_[Sz(col)].match = row;
+  }
+
+  // An edge that can lie in no perfect matching of the rows not fixed, on both of its sides.
+  void Exclude(Edge& rowSide) {
+    colEdges_[Sz(rowSide.Mirror())].Exclude();
+    rowSide.Exclude();
   }
 
   void Greedy() {
     for (std::int32_t i = 0; i < n_; ++i)
-      for (std::int32_t c : Row(i))
-        if (matchCol_[static_cast<std::size_t>(c)] == kNone) {
-          Match(i, c);
+      for (const Edge& e : Row(i))
+        if (cols_[Sz(e.other)].match == kNone) {
+          Match(i, e.other);
           break;
         }
   }
@@ -83,27 +129,27 @@ class Matcher {
   // Hopcroft-Karp from the greedy start; true when every row is matched.
   bool Complete() {
     const std::int32_t inf = std::numeric_limits<std::int32_t>::max();
-    std::vector<std::int32_t> dist(static_cast<std::size_t>(n_));
-    std::vector<std::size_t> next(static_cast<std::size_t>(n_));
+    std::vector<std::int32_t> dist(Sz(n_));
+    std::vector<std::size_t> next(Sz(n_));
     std::vector<std::int32_t> queue, stack;
-    queue.reserve(static_cast<std::size_t>(n_));
+    queue.reserve(Sz(n_));
     for (;;) {
       queue.clear();
       for (std::int32_t i = 0; i < n_; ++i) {
-        bool free = matchRow_[static_cast<std::size_t>(i)] == kNone;
-        dist[static_cast<std::size_t>(i)] = free ? 0 : inf;
+        const bool free = rows_[Sz(i)].match == kNone;
+        dist[Sz(i)] = free ? 0 : inf;
         if (free) queue.push_back(i);
       }
       if (queue.empty()) return true;
       bool found = false;
       for (std::size_t h = 0; h < queue.size(); ++h) {
-        std::int32_t r = queue[h];
-        for (std::int32_t c : Row(r)) {
-          std::int32_t r2 = matchCol_[static_cast<std::size_t>(c)];
+        const std::int32_t r = queue[h];
+        for (const Edge& e : Row(r)) {
+          const std::int32_t r2 = cols_[Sz(e.other)].match;
           if (r2 == kNone) {
             found = true;
-          } else if (dist[static_cast<std::size_t>(r2)] == inf) {
-            dist[static_cast<std::size_t>(r2)] = dist[static_cast<std::size_t>(r)] + 1;
+          } else if (dist[Sz(r2)] == inf) {
+            dist[Sz(r2)] = dist[Sz(r)] + 1;
             queue.push_back(r2);
           }
         }
@@ -111,38 +157,37 @@ class Matcher {
       if (!found) return false;
       std::fill(next.begin(), next.end(), 0);
       for (std::int32_t s = 0; s < n_; ++s) {
-        if (matchRow_[static_cast<std::size_t>(s)] != kNone) continue;
+        if (rows_[Sz(s)].match != kNone) continue;
         // Depth-first along the layers, with an explicit stack of rows; next[r] is the edge of r
         // being explored.
         stack.assign(1, s);
         while (!stack.empty()) {
-          std::int32_t r = stack.back();
+          const std::int32_t r = stack.back();
           const auto edges = Row(r);
-          std::size_t& e = next[static_cast<std::size_t>(r)];
+          std::size_t& e = next[Sz(r)];
           bool moved = false;
           for (; e < edges.size(); ++e) {
-            std::int32_t c = edges[e];
-            std::int32_t r2 = matchCol_[static_cast<std::size_t>(c)];
+            const std::int32_t r2 = cols_[Sz(edges[e].other)].match;
             if (r2 == kNone) {
               // Augment: each row on the stack takes the column it went through.
               for (std::size_t k = stack.size(); k-- > 0;) {
-                std::int32_t row = stack[k];
-                Match(row, Row(row)[next[static_cast<std::size_t>(row)]]);
+                const std::int32_t row = stack[k];
+                Match(row, Row(row)[next[Sz(row)]].other);
               }
               stack.clear();
               moved = true;
               break;
             }
-            if (dist[static_cast<std::size_t>(r2)] == dist[static_cast<std::size_t>(r)] + 1) {
+            if (dist[Sz(r2)] == dist[Sz(r)] + 1) {
               stack.push_back(r2);
               moved = true;
               break;
             }
           }
           if (!moved) {
-            dist[static_cast<std::size_t>(r)] = inf;
+            dist[Sz(r)] = inf;
             stack.pop_back();
-            if (!stack.empty()) ++next[static_cast<std::size_t>(stack.back())];
+            if (!stack.empty()) ++next[Sz(stack.back())];
           }
         }
       }
@@ -150,62 +195,96 @@ class Matcher {
   }
 
   // Whether row s reaches row t (s != t) over the rows not fixed; on success path holds the rows
-  // from s to t.
+  // from s to t. Only edges still admissible are followed: a path from s to t closes a cycle with
+  // the candidate edge, and every edge on a cycle lies in some perfect matching. When the search
+  // fails, the side it exhausted is closed, and its border is marked (CloseForward, CloseBackward).
   bool Reach(std::int32_t s, std::int32_t t, std::vector<std::int32_t>& path) {
-    ++stamp_;
-    auto sz = [](std::int32_t v) { return static_cast<std::size_t>(v); };
-    fwd_[sz(s)] = stamp_;
-    fpar_[sz(s)] = kNone;
-    bwd_[sz(t)] = stamp_;
-    bpar_[sz(t)] = kNone;
-    std::vector<std::int32_t>& fq = fq_;
-    std::vector<std::int32_t>& bq = bq_;
-    fq.assign(1, s);
-    bq.assign(1, t);
+    const std::uint32_t stamp = ++stamp_;
+    rows_[Sz(s)].fwd = stamp;
+    rows_[Sz(s)].fpar = kNone;
+    rows_[Sz(t)].bwd = stamp;
+    rows_[Sz(t)].bpar = kNone;
+    fq_.assign(1, s);
+    bq_.assign(1, t);
+    fseen_.assign(1, s);
+    bseen_.assign(1, t);
     std::int32_t meet = kNone;
-    while (meet == kNone && !fq.empty() && !bq.empty()) {
+    while (meet == kNone && !fq_.empty() && !bq_.empty()) {
       layer_.clear();
-      if (fq.size() <= bq.size()) {
-        for (std::int32_t a : fq) {
-          for (std::int32_t c : Row(a)) {
-            if (colFixed_[sz(c)] || c == matchRow_[sz(a)]) continue;
-            std::int32_t b = matchCol_[sz(c)];
-            if (fwd_[sz(b)] == stamp_) continue;
-            fwd_[sz(b)] = stamp_;
-            fpar_[sz(b)] = a;
-            if (bwd_[sz(b)] == stamp_) {
-              meet = b;
+      if (fq_.size() <= bq_.size()) {
+        for (std::int32_t a : fq_) {
+          const std::int32_t ma = rows_[Sz(a)].match;
+          for (const Edge& e : Row(a)) {
+            if (!e.Admissible() || e.other == ma) continue;
+            const ColState& col = cols_[Sz(e.other)];
+            if (col.fixed) continue;
+            RowState& b = rows_[Sz(col.match)];
+            if (b.fwd == stamp) continue;
+            b.fwd = stamp;
+            b.fpar = a;
+            fseen_.push_back(col.match);
+            if (b.bwd == stamp) {
+              meet = col.match;
               break;
             }
-            layer_.push_back(b);
+            layer_.push_back(col.match);
           }
           if (meet != kNone) break;
         }
-        fq.swap(layer_);
+        fq_.swap(layer_);
       } else {
-        for (std::int32_t b : bq) {
-          for (std::int32_t a : Column(matchRow_[sz(b)])) {
-            if (rowFixed_[sz(a)] || a == b) continue;
-            if (bwd_[sz(a)] == stamp_) continue;
-            bwd_[sz(a)] = stamp_;
-            bpar_[sz(a)] = b;
-            if (fwd_[sz(a)] == stamp_) {
-              meet = a;
+        for (std::int32_t b : bq_) {
+          for (const Edge& e : Column(rows_[Sz(b)].match)) {
+            if (!e.Admissible() || e.other == b) continue;
+            RowState& a = rows_[Sz(e.other)];
+            if (a.fixed || a.bwd == stamp) continue;
+            a.bwd = stamp;
+            a.bpar = b;
+            bseen_.push_back(e.other);
+            if (a.fwd == stamp) {
+              meet = e.other;
               break;
             }
-            layer_.push_back(a);
+            layer_.push_back(e.other);
           }
           if (meet != kNone) break;
         }
-        bq.swap(layer_);
+        bq_.swap(layer_);
       }
     }
-    if (meet == kNone) return false;
+    if (meet == kNone) {
+      if (fq_.empty())
+        CloseForward(stamp);
+      else
+        CloseBackward(stamp);
+      return false;
+    }
     path.clear();
-    for (std::int32_t v = meet; v != kNone; v = fpar_[sz(v)]) path.push_back(v);
+    for (std::int32_t v = meet; v != kNone; v = rows_[Sz(v)].fpar) path.push_back(v);
     std::reverse(path.begin(), path.end());
-    for (std::int32_t v = bpar_[sz(meet)]; v != kNone; v = bpar_[sz(v)]) path.push_back(v);
+    for (std::int32_t v = rows_[Sz(meet)].bpar; v != kNone; v = rows_[Sz(v)].bpar) path.push_back(v);
     return true;
+  }
+
+  // The rows the forward search reached can reach no other: an edge from any other row into one of
+  // their unknowns joins two blocks.
+  void CloseForward(std::uint32_t stamp) {
+    for (std::int32_t b : fseen_)
+      for (Edge& e : Column(rows_[Sz(b)].match))
+        if (rows_[Sz(e.other)].fwd != stamp) Exclude(rowEdges_[Sz(e.Mirror())]);
+  }
+
+  // The rows the backward search reached are reached by no other: an edge from one of them to any
+  // other row's unknown joins two blocks.
+  void CloseBackward(std::uint32_t stamp) {
+    for (std::int32_t a : bseen_) {
+      const std::int32_t ma = rows_[Sz(a)].match;
+      for (Edge& e : Row(a)) {
+        const ColState& col = cols_[Sz(e.other)];
+        if (col.fixed || e.other == ma) continue;
+        if (rows_[Sz(col.match)].bwd != stamp) Exclude(e);
+      }
+    }
   }
 
   // The strongly connected components of the digraph for the first perfect matching M0: an edge
@@ -213,28 +292,28 @@ class Matcher {
   // a component. Fixing rows only removes perfect matchings, so an edge found in none here is never
   // tried (no search), which makes block-triangular systems cost a lookup per candidate.
   void MarkAdmissible() {
-    const std::size_t n = static_cast<std::size_t>(n_);
+    const std::size_t n = Sz(n_);
     std::vector<std::int32_t> index(n, -1), low(n, 0), comp(n, -1), stack, path;
     std::vector<std::size_t> edge(n, 0);
     std::vector<std::uint8_t> onStack(n, 0);
     std::int32_t counter = 0, comps = 0;
     auto successor = [&](std::int32_t a, std::size_t e) -> std::int32_t {
-      std::int32_t c = Row(a)[e];
-      return c == matchRow_[static_cast<std::size_t>(a)] ? kNone : matchCol_[static_cast<std::size_t>(c)];
+      const std::int32_t c = Row(a)[e].other;
+      return c == rows_[Sz(a)].match ? kNone : cols_[Sz(c)].match;
     };
     for (std::int32_t root = 0; root < n_; ++root) {
-      if (index[static_cast<std::size_t>(root)] >= 0) continue;
+      if (index[Sz(root)] >= 0) continue;
       path.assign(1, root);
-      index[static_cast<std::size_t>(root)] = low[static_cast<std::size_t>(root)] = counter++;
+      index[Sz(root)] = low[Sz(root)] = counter++;
       stack.push_back(root);
-      onStack[static_cast<std::size_t>(root)] = 1;
+      onStack[Sz(root)] = 1;
       while (!path.empty()) {
         const std::int32_t a = path.back();
-        const auto ua = static_cast<std::size_t>(a);
+        const auto ua = Sz(a);
         if (edge[ua] < Row(a).size()) {
           const std::int32_t b = successor(a, edge[ua]++);
           if (b == kNone) continue;
-          const auto ub = static_cast<std::size_t>(b);
+          const auto ub = Sz(b);
           if (index[ub] < 0) {
             index[ub] = low[ub] = counter++;
             stack.push_back(b);
@@ -247,71 +326,55 @@ class Matcher {
         }
         path.pop_back();
         if (!path.empty()) {
-          const auto up = static_cast<std::size_t>(path.back());
+          const auto up = Sz(path.back());
           low[up] = std::min(low[up], low[ua]);
         }
         if (low[ua] == index[ua]) {
           for (;;) {
             const std::int32_t v = stack.back();
             stack.pop_back();
-            onStack[static_cast<std::size_t>(v)] = 0;
-            comp[static_cast<std::size_t>(v)] = comps;
+            onStack[Sz(v)] = 0;
+            comp[Sz(v)] = comps;
             if (v == a) break;
           }
           ++comps;
         }
       }
     }
-    admissible_.assign(adj_.size(), 0);
-    for (std::int32_t i = 0; i < n_; ++i) {
-      const auto row = Row(i);
-      for (std::size_t e = 0; e < row.size(); ++e) {
-        const std::int32_t c = row[e];
-        admissible_[static_cast<std::size_t>(rowStart_[static_cast<std::size_t>(i)]) + e] =
-            c == matchRow_[static_cast<std::size_t>(i)] ||
-            comp[static_cast<std::size_t>(matchCol_[static_cast<std::size_t>(c)])] == comp[static_cast<std::size_t>(i)];
-      }
-    }
+    for (std::int32_t i = 0; i < n_; ++i)
+      for (Edge& e : Row(i))
+        if (e.other != rows_[Sz(i)].match && comp[Sz(cols_[Sz(e.other)].match)] != comp[Sz(i)]) Exclude(e);
   }
 
   void MakeLexFirst() {
-    rowFixed_.assign(static_cast<std::size_t>(n_), 0);
-    colFixed_.assign(static_cast<std::size_t>(m_), 0);
-    fwd_.assign(static_cast<std::size_t>(n_), 0);
-    bwd_.assign(static_cast<std::size_t>(n_), 0);
-    fpar_.assign(static_cast<std::size_t>(n_), kNone);
-    bpar_.assign(static_cast<std::size_t>(n_), kNone);
     std::vector<std::int32_t> path, cols;
     for (std::int32_t i = 0; i < n_; ++i) {
-      const std::int32_t mi = matchRow_[static_cast<std::size_t>(i)];
-      const auto row = Row(i);
-      for (std::size_t e = 0; e < row.size(); ++e) {
-        const std::int32_t c = row[e];
-        if (colFixed_[static_cast<std::size_t>(c)]) continue;
+      const std::int32_t mi = rows_[Sz(i)].match;
+      for (const Edge& e : Row(i)) {
+        const std::int32_t c = e.other;
+        if (cols_[Sz(c)].fixed) continue;
         if (c == mi) break;
-        if (!admissible_[static_cast<std::size_t>(rowStart_[static_cast<std::size_t>(i)]) + e]) continue;
-        std::int32_t r = matchCol_[static_cast<std::size_t>(c)];
-        if (!Reach(r, i, path)) continue;
+        if (!e.Admissible()) continue;
+        if (!Reach(cols_[Sz(c)].match, i, path)) continue;
         // Turn the matching along the cycle i -> c -> r -> ... -> i: each row of the path takes the
         // unknown of the row after it, and i takes c.
         cols.resize(path.size());
-        for (std::size_t k = 0; k < path.size(); ++k) cols[k] = matchRow_[static_cast<std::size_t>(path[k])];
+        for (std::size_t k = 0; k < path.size(); ++k) cols[k] = rows_[Sz(path[k])].match;
         for (std::size_t k = 0; k + 1 < path.size(); ++k) Match(path[k], cols[k + 1]);
         Match(i, c);
         break;
       }
-      rowFixed_[static_cast<std::size_t>(i)] = 1;
-      colFixed_[static_cast<std::size_t>(matchRow_[static_cast<std::size_t>(i)])] = 1;
+      rows_[Sz(i)].fixed = 1;
+      cols_[Sz(rows_[Sz(i)].match)].fixed = 1;
     }
   }
 
   std::int32_t n_, m_;
-  std::vector<std::int32_t> adj_, rowStart_, colRows_, colStart_;
-  std::vector<std::int32_t> matchRow_, matchCol_;
-  std::vector<std::uint8_t> rowFixed_, colFixed_;
-  std::vector<std::uint8_t> admissible_;
-  std::vector<std::uint32_t> fwd_, bwd_;
-  std::vector<std::int32_t> fpar_, bpar_, fq_, bq_, layer_;
+  std::vector<RowState> rows_;
+  std::vector<ColState> cols_;
+  std::vector<Edge> rowEdges_, colEdges_;
+  std::vector<std::int32_t> rowStart_, colStart_;
+  std::vector<std::int32_t> fq_, bq_, layer_, fseen_, bseen_;
   std::uint32_t stamp_ = 0;
 };
 

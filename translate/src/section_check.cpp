@@ -198,12 +198,16 @@ void TideContinuous::CheckUnknownKinds() {
 }
 
 bool TideContinuous::CheckEquations(TErrorList& list) {
+  Load();
+  return CheckLoadedEquations(list);
+}
+
+bool TideContinuous::CheckLoadedEquations(TErrorList& list) {
   struct WarningsOf {
     TideContinuous& section;
     WarningsOf(TideContinuous& s, TErrorList& l) : section(s) { section.warnings_ = &l; }
     ~WarningsOf() { section.warnings_ = nullptr; }
   } collecting(*this, list);
-  Load();
   bool ok = true;
   LoadedSides loaded;
   for (Owned<TEquation>& e : LoadEquations(db_, *Section().EquationList())) {
@@ -241,7 +245,11 @@ bool TideContinuous::CheckEquations(TErrorList& list) {
   return true;
 }
 
-bool TideContinuous::Check(TErrorList& list) {
+bool TideContinuous::Check(TErrorList& list) { return CheckIn(list, nullptr); }
+
+bool TideContinuous::Check(TErrorList& list, TVarProcessor& scope) { return CheckIn(list, &scope); }
+
+bool TideContinuous::CheckIn(TErrorList& list, TVarProcessor* given) {
   TErrorList items;
   std::string message;
   bool ok = false;
@@ -249,9 +257,10 @@ bool TideContinuous::Check(TErrorList& list) {
   try {
     Load();
     code = CodeOf(Section());
-    PushedScope scope(scopes_.MakeScope(Class()));
+    std::unique_ptr<TVarProcessor> made = given != nullptr ? nullptr : scopes_.MakeScope(Class());
+    VarProcessorScope current(given != nullptr ? given : made.get());
     LoadCheckScope loadCheck(true);
-    ok = CheckEquations(items);
+    ok = CheckLoadedEquations(items);
   } catch (const std::exception& e) {
     message = MessageOf(e);
     ok = false;

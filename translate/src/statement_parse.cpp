@@ -30,6 +30,17 @@ bool FitsType(TExpression* node, TExpType type, TTypeDef* def) {
   }
 }
 
+// The node a statement stores for a qualified name the scope found: one of its own with the found
+// node's owner and member (a stored copy of the scope's node keeps only their ids, so the rules that
+// ask what the owner and member are could not be applied to it). Stored when the statement is.
+Owned<TQuaVar> QualifiedNode(d_Database* db, d_Object* found) {
+  auto* q = dynamic_cast<TQuaVar*>(found);
+  if (q == nullptr || q->Member() == nullptr) return nullptr;
+  Owned<TQuaVar> node = MakeOwned<TQuaVar>(db);
+  node->SetVars(q->Owner(), q->Member());
+  return node;
+}
+
 }  // namespace
 
 Owned<TExpression> TAlgStmProc::ParseExpression(std::uint32_t flags) {
@@ -139,16 +150,12 @@ void TAlgStmProc::ParseAssignment(d_List* target) {
   } else {
     TExpProcessor reader(db_);
     reader.SetScaner(scanner_);
-    const std::vector<std::string> parts = reader.ReadCompoundName();
-    d_Object* found = scope_->FindCompoundName(parts);
-    auto* q = dynamic_cast<TQuaVar*>(found);
-    if (q == nullptr) RaiseError(2);
-    node = Own(q->CopyInto(db_));
-    qualified = dynamic_cast<TQuaVar*>(node.get());
-    if (qualified == nullptr) RaiseError(2);
-    // The stored copy holds the owner's and the member's ids only; the scope's node has both loaded.
-    owner = q->Owner();
-    variable = q->Member();
+    Owned<TQuaVar> q = QualifiedNode(db_, scope_->FindCompoundName(reader.ReadCompoundName()));
+    if (!q) RaiseError(2);
+    qualified = q.get();
+    owner = qualified->Owner();
+    variable = qualified->Member();
+    node = std::move(q);
   }
   if (dynamic_cast<TVariable*>(variable) == nullptr) RaiseError(2);
   // Who may be assigned.
@@ -412,12 +419,10 @@ void TAlgStmProc::ParseSend(d_List* target) {
   } else if (t.kind == lkIdentDot && scope_ != nullptr) {
     TExpProcessor reader(db_);
     reader.SetScaner(scanner_);
-    auto* q = dynamic_cast<TQuaVar*>(scope_->FindCompoundName(reader.ReadCompoundName()));
-    if (q == nullptr) RaiseError(2);
-    node = Own(q->CopyInto(db_));
-    auto* copy = dynamic_cast<TQuaVar*>(node.get());
-    if (copy == nullptr) RaiseError(2);
-    variable = copy->Member();
+    Owned<TQuaVar> q = QualifiedNode(db_, scope_->FindCompoundName(reader.ReadCompoundName()));
+    if (!q) RaiseError(2);
+    variable = q->Member();
+    node = std::move(q);
   } else {
     RaiseError(2);
   }

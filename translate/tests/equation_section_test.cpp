@@ -346,8 +346,8 @@ TEST_F(SectionTest, StoredLinesRenderByKind) {
     copy->SetNameText(c.name);
     copy->SetLeftOid(c.noLeft ? NullOid : c.variableLeft ? xVar : e->LeftOid());
     copy->SetRightOid(e->RightOid());
-    EXPECT_EQ(TideEquation::GetText(*copy), c.text);
-    EXPECT_EQ(TideEquation::GetText(*copy, true), c.statement);
+    EXPECT_EQ(TideEquation(*copy).GetText(), c.text);
+    EXPECT_EQ(TideEquation(*copy).GetStatementText(), c.statement);
   }
 }
 

@@ -2,7 +2,27 @@
 // and user-function bodies (recursive ones included), and every statement form a body may use.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define TQ_HEAP_HOOKS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TQ_HEAP_HOOKS 1
+#endif
+#endif
+#ifdef TQ_HEAP_HOOKS
+// The sanitizer's allocator interface (its header does not come with every compiler).
+extern "C" {
+int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, std::size_t),
+                                              void (*free_hook)(const volatile void*));
+std::size_t __sanitizer_get_allocated_size(const volatile void* p);
+}
+#endif
+
+#include <atomic>
 #include <functional>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -383,6 +403,62 @@ TEST_F(FormulaAnalyserTest, LongChainsAndDeepNestingNeedNoStack) {
   EXPECT_EQ(path[path.size() - 2], "k");
   EXPECT_EQ(path.back(), "c0");
   EXPECT_EQ(NamesOf(CollectExpressionVars(TExpression::LoadOwned(db.get(), V("c0")->InitOid()).get())), (Names{"k"}));
+}
+
+// The heap in use while the analysis runs, and its peak: counted through the hooks of the
+// AddressSanitizer the test build runs under.
+#ifdef TQ_HEAP_HOOKS
+namespace heap {
+std::atomic<std::int64_t> inUse{0}, peak{0};
+std::atomic<bool> counting{false};
+void OnMalloc(const volatile void*, std::size_t size) {
+  if (!counting.load(std::memory_order_relaxed)) return;
+  const std::int64_t now = inUse.fetch_add(static_cast<std::int64_t>(size)) + static_cast<std::int64_t>(size);
+  std::int64_t seen = peak.load();
+  while (now > seen && !peak.compare_exchange_weak(seen, now)) {
+  }
+}
+void OnFree(const volatile void* p) {
+  if (!counting.load(std::memory_order_relaxed) || p == nullptr) return;
+  inUse.fetch_sub(static_cast<std::int64_t>(__sanitizer_get_allocated_size(p)));
+}
+}  // namespace heap
+#endif
+
+// A chain of 10^5 formulas (each reading the next, the last closing a cycle) is analysed under a
+// peak heap far below what one byte per pair of formulas would take (10^10 bytes): the memory grows
+// with the formulas and their dependencies.
+TEST_F(FormulaAnalyserTest, AHundredThousandFormulasStayUnderTheirMemoryBound) {
+#ifndef TQ_HEAP_HOOKS
+  GTEST_SKIP() << "the heap is measured under AddressSanitizer";
+#else
+  constexpr int kChain = 100000;
+  Names names;
+  names.reserve(kChain);
+  for (int i = 0; i < kChain; ++i) names.push_back("c" + std::to_string(i));
+  for (int i = 0; i < kChain; ++i) Init(names[static_cast<std::size_t>(i)], R(names[static_cast<std::size_t>((i + 1) % kChain)]));
+  static bool installed = __sanitizer_install_malloc_and_free_hooks(&heap::OnMalloc, &heap::OnFree) != 0;
+  ASSERT_TRUE(installed);
+  heap::inUse = 0;
+  heap::peak = 0;
+  heap::counting = true;
+  std::size_t pathLength = 0;
+  bool acyclic = true;
+  {
+    TFormulaAnalyser a;
+    for (const std::string& n : names) a.AddFormula(V(n), V(n)->Oid(), V(n)->InitOid());
+    std::vector<d_Object*> path;
+    acyclic = a.Analyse(path);
+    pathLength = path.size();
+  }
+  heap::counting = false;
+  EXPECT_FALSE(acyclic);
+  EXPECT_EQ(pathLength, static_cast<std::size_t>(kChain) + 1);
+  // About 900 bytes a formula (the loaded target and tree it keeps): 400 MB is far above that and
+  // far below the 10 GB of the byte vectors.
+  EXPECT_LT(heap::peak.load(), std::int64_t{400} << 20) << "peak " << (heap::peak.load() >> 20) << " MB";
+  std::cout << "peak heap of the analysis: " << (heap::peak.load() >> 20) << " MB for " << kChain << " formulas\n";
+#endif
 }
 
 // Ids that name nothing, or something else than their field says, contribute no dependency and

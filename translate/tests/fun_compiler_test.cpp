@@ -128,6 +128,25 @@ TEST_F(FunCompiler, RecompileReplacesParametersLocalsAndBody) {
   EXPECT_FALSE(Exists(firstParam));
 }
 
+// The stored target nodes of indexed and derivative assignments belong to their statements: a
+// recompile or a delete leaves none behind, also when the function's locals they name are gone
+// first.
+TEST_F(FunCompiler, TargetNodesGoWithTheirStatements) {
+  DerivAsPrimeScope prime(true);
+  fun->Delete();
+  const std::size_t none = RecordCount();
+  fun = NewFunction("Fun_2");
+  const char* text =
+      "procedure p is v: vector[3]; m: matrix[2, 2]; t: double; begin "
+      "v[1] := 2; m[1, 2] := v[1]; t' := 1; if t > 0 then v[2] := t; end if; end p;";
+  ASSERT_EQ(Compile(text), -1) << message;
+  const std::size_t once = RecordCount();
+  ASSERT_EQ(Compile(text), -1) << message;
+  EXPECT_EQ(RecordCount(), once) << "recompiled";
+  Stored(fun->Oid())->Delete();
+  EXPECT_EQ(RecordCount(), none) << "deleted";
+}
+
 TEST_F(FunCompiler, RecursiveCallResolvesThroughTheScope) {
   ASSERT_EQ(Compile("function fact(in n: integer) return integer is begin return 1; end fact;"), -1) << message;
   scope->AddFunction(Stored(fun->Oid()).release());

@@ -87,6 +87,104 @@ TEST(UnknownsMatching, AgreesWithBacktrackingAndBoostOnRandomSystems) {
   EXPECT_GT(regular, 1000);
 }
 
+// The definition itself, transcribed with Boost.Graph as the judge: each row in order takes the
+// earliest unknown of its row, not taken yet, that still leaves a perfect matching of the rest.
+Assignment ByDefinition(const Rows& rows) {
+  const auto n = static_cast<std::int32_t>(rows.size());
+  std::vector<bool> rowTaken(rows.size(), false), colTaken(rows.size(), false);
+  Assignment result(rows.size(), -1);
+  for (std::int32_t i = 0; i < n; ++i) {
+    rowTaken[static_cast<std::size_t>(i)] = true;
+    for (std::int32_t c : rows[static_cast<std::size_t>(i)]) {
+      if (colTaken[static_cast<std::size_t>(c)]) continue;
+      colTaken[static_cast<std::size_t>(c)] = true;
+      // The rows not taken over the unknowns not taken, renumbered.
+      std::vector<std::int32_t> colIndex(rows.size(), -1);
+      std::int32_t cols = 0;
+      for (std::size_t j = 0; j < rows.size(); ++j)
+        if (!colTaken[j]) colIndex[j] = cols++;
+      Rows rest;
+      for (std::size_t r = 0; r < rows.size(); ++r) {
+        if (rowTaken[r]) continue;
+        rest.emplace_back();
+        for (std::int32_t x : rows[r])
+          if (colIndex[static_cast<std::size_t>(x)] >= 0) rest.back().push_back(colIndex[static_cast<std::size_t>(x)]);
+      }
+      if (rest.empty() || BoostPerfect(rest, cols)) {
+        result[static_cast<std::size_t>(i)] = c;
+        break;
+      }
+      colTaken[static_cast<std::size_t>(c)] = false;
+    }
+    if (result[static_cast<std::size_t>(i)] < 0) return {};
+  }
+  return result;
+}
+
+// Two cycles joined through a first row: the first row keeps its own unknown, after which every row
+// of one cycle finds the unknown it lists first (one of the other cycle's) in no perfect matching.
+Rows TwoCycles(std::int32_t k) {
+  auto a = [k](std::int32_t j) { return 1 + (j % k); };
+  auto b = [k](std::int32_t j) { return 1 + k + (j % k); };
+  Rows rows{{0, a(0)}};
+  for (std::int32_t t = 0; t < k; ++t) rows.push_back({b(k - 1 - t), a(k - 1 - t), a(k - t)});
+  for (std::int32_t j = 0; j < k; ++j) {
+    rows.push_back({b(j), b(j + 1)});
+    if (j == 0) rows.back().push_back(0);
+  }
+  return rows;
+}
+
+// Systems of 20 to 70 rows, beyond what the backtracking search finishes on every time: random ones
+// with 3 to 5 unknowns a row (shuffled around a planted assignment, so regular; blocks of them chained
+// one after the other, so that unknowns of later blocks are in no perfect matching of earlier rows),
+// and the two cycles. The fast matcher gives the definition's assignment.
+TEST(UnknownsMatching, AgreesWithTheDefinitionOnLargerSystems) {
+  std::mt19937 rng(7041);
+  for (int round = 0; round < 90; ++round) {
+    const int n = std::uniform_int_distribution<int>(20, 70)(rng);
+    const int blocks = round % 3 == 0 ? 3 : 1;
+    Rows rows(static_cast<std::size_t>(n));
+    std::vector<std::int32_t> perm(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) perm[static_cast<std::size_t>(i)] = i;
+    std::shuffle(perm.begin(), perm.end(), rng);
+    for (int i = 0; i < n; ++i) {
+      auto& r = rows[static_cast<std::size_t>(i)];
+      r.push_back(perm[static_cast<std::size_t>(i)]);
+      // With blocks, a row lists only unknowns of its own block of the planted assignment or later.
+      const int from = blocks > 1 ? (i * blocks / n) * n / blocks : 0;
+      const int width = std::uniform_int_distribution<int>(3, 5)(rng);
+      while (static_cast<int>(r.size()) < width) {
+        const int at = std::uniform_int_distribution<int>(from, n - 1)(rng);
+        const std::int32_t c = perm[static_cast<std::size_t>(at)];
+        if (std::find(r.begin(), r.end(), c) == r.end()) r.push_back(c);
+      }
+      std::shuffle(r.begin(), r.end(), rng);
+    }
+    Assignment fast;
+    ASSERT_TRUE(LexFirstPerfectMatching(rows, n, fast)) << "round " << round;
+    ASSERT_EQ(fast, ByDefinition(rows)) << "round " << round;
+  }
+  for (std::int32_t k : {2, 3, 7, 20}) {
+    const Rows rows = TwoCycles(k);
+    Assignment fast;
+    ASSERT_TRUE(LexFirstPerfectMatching(rows, 2 * k + 1, fast)) << k;
+    EXPECT_EQ(fast, ByDefinition(rows)) << k;
+  }
+}
+
+// The two cycles at a size only the fast matcher reaches: the first row keeps its own unknown, each
+// row of the first cycle its own a_j, each row of the second its b_j.
+TEST(UnknownsMatching, TwoCyclesJoinedThroughTheFirstRow) {
+  const std::int32_t k = 20000;
+  Assignment a;
+  ASSERT_TRUE(LexFirstPerfectMatching(TwoCycles(k), 2 * k + 1, a));
+  Assignment expected{0};
+  for (std::int32_t t = 0; t < k; ++t) expected.push_back(1 + (k - 1 - t));
+  for (std::int32_t j = 0; j < k; ++j) expected.push_back(1 + k + j);
+  EXPECT_EQ(a, expected);
+}
+
 // The family that makes the backtracking search exponential: k-1 rows over the same k unknowns,
 // then two rows over one more. The fast matcher answers at once, for sizes the search cannot reach.
 TEST(UnknownsMatching, AdversarialSingularFamily) {

@@ -28,7 +28,7 @@ class SectionCheckTest : public SectionTest {
       TStringScaner scanner(soCyrillic | soComments);
       scanner.SetText(line);
       Owned<TEquation> e = MakeOwned<TEquation>(&db);
-      TideEquation::ParseEquation(*e, s->Section(), scanner);
+      TideEquation(*e, scope.get()).Compile(scanner, s->Section());
     }
     s->Section().Update();
   }

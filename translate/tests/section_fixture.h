@@ -194,7 +194,7 @@ class SectionTest : public ::testing::Test {
     d_List& list = *s->Section().EquationList();
     for (std::int32_t p = 1; p <= list.Count(); ++p) {
       Owned<TEquation> e = db.FetchOwnedAs<TEquation>(list.GetOIDAt(p));
-      out.push_back({e->Kind(), e->NameText(), TideEquation::GetText(*e)});
+      out.push_back({e->Kind(), e->NameText(), TideEquation(*e, scope.get()).GetText()});
     }
     return out;
   }

@@ -308,8 +308,18 @@ TOID TExpression::CopyStored(d_Database* db, TOID id) {
   return copy ? copy->Oid() : NullOid;
 }
 
+namespace {
+thread_local int g_loadingToDelete = 0;
+}  // namespace
+
+bool TExpression::LoadingToDelete() { return g_loadingToDelete > 0; }
+
 void TExpression::DeleteStored(d_Database* db, TOID id) {
   LoadCheckScope off(false);
+  struct Deleting {
+    Deleting() { ++g_loadingToDelete; }
+    ~Deleting() { --g_loadingToDelete; }
+  } deleting;
   Owned<TExpression> node = LoadOwned(db, id);
   if (node) node->Delete();
 }

@@ -260,6 +260,8 @@ void TFunCall::CopyTo(d_Object* target) {
   t->functionOid_ = functionOid_;
   t->HoldFunction(nullptr);
   t->ReleaseArgs();
+  // The copy's references to a local only memory holds share one copy of it.
+  LocalCopiesScope locals;
   for (TExpression* e : args_) t->args_.push_back(e != nullptr ? e->CopyInto(t->Database()) : nullptr);
   // The copy stores a list of its own, also in the same base: sharing the source's list would let
   // storing the copy refill the source's arguments.
@@ -277,6 +279,7 @@ TExpression* TFunCall::CloneStored() {
     copy->HoldFunction(function_);
   }
   SharedLocalsScope shared;
+  LocalCopiesScope locals;
   for (TExpression* e : args_) copy->args_.push_back(e != nullptr ? e->CloneStored() : nullptr);
   copy->UpdateDerivFlag();
   copy->Insert();
@@ -330,8 +333,9 @@ void TFunCall::Load() {
   HoldFunction(nullptr);
   if (OidIsAssigned(r.function)) {
     d_Object* f = Database()->LoadObject(r.function);
-    if (f == nullptr) Raise(expmsg::Invalid);
-    AdoptFunction(f);
+    // A call of a function that is gone is read so only for its deletion.
+    if (f == nullptr && !LoadingToDelete()) Raise(expmsg::Invalid);
+    if (f != nullptr) AdoptFunction(f);
   }
   ReleaseArgs();
   argListOid_ = r.argList;
@@ -345,7 +349,10 @@ void TFunCall::Load() {
     list->First();
     while (!list->AtEnd()) {
       TExpression* e = LoadStored(Database(), list->NextOID());
-      if (e == nullptr) Raise(expmsg::Invalid);
+      if (e == nullptr) {
+        if (LoadingToDelete()) continue;
+        Raise(expmsg::Invalid);
+      }
       args_.push_back(e);
     }
   }

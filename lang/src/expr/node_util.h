@@ -57,4 +57,21 @@ d_Object* TakeSharedLocal(d_Database* db, TOID id, const ClassInfo* cls);
 // Registers a holder's instance while a scope is open (made counted by its holders).
 void RegisterSharedLocal(d_Database* db, TOID id, d_Object* local);
 
+// While a call is copied, each local of the source (an independent variable) has one copy of its own,
+// shared by the copy's references to it: a copy never shares the source's local, stored or held only
+// in memory.
+class LocalCopiesScope {
+ public:
+  LocalCopiesScope();
+  ~LocalCopiesScope();
+  LocalCopiesScope(const LocalCopiesScope&) = delete;
+  LocalCopiesScope& operator=(const LocalCopiesScope&) = delete;
+
+ private:
+  std::size_t size_;
+};
+// The copy of the local made in db in the open scope, with one more count for its new holder (made
+// at the first request); nullptr outside a scope.
+d_Object* CopiedLocal(d_Object* source, d_Database* db);
+
 }  // namespace tq

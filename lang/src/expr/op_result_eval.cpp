@@ -115,7 +115,13 @@ bool Real(TEvalValue& out, double d) {
   out.SetReal(d);
   return true;
 }
-bool Bool(TEvalValue& out, bool b) { return Make(out, b); }
+// A Boolean result borrows one of two values that live as long as the program: comparisons in a
+// query's condition make no value of their own.
+bool Bool(TEvalValue& out, bool b) {
+  static const TtqValue yes{TValueVariant(true)}, no{TValueVariant(false)};
+  out.SetBorrowed(b ? &yes : &no);
+  return true;
+}
 // An integer below 2147483647 in magnitude, else the same number as a real.
 bool IntOrReal(TEvalValue& out, std::int64_t r) {
   if (r > -2147483647LL && r < 2147483647LL) {

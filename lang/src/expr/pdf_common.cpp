@@ -31,41 +31,15 @@ constexpr std::string_view kPdfMessages[PdfMessageCount] = {
     "Ошибка при записи в файл",
 };
 
-// The characters of a UTF-8 text, each as its byte range; a byte that starts no valid sequence is a
+// The length in bytes of the UTF-8 character at t[i]: a byte that starts no valid sequence is a
 // character of its own.
-std::vector<std::string_view> Characters(std::string_view t) {
-  std::vector<std::string_view> out;
-  out.reserve(t.size());
-  std::size_t i = 0;
-  while (i < t.size()) {
-    auto c = static_cast<unsigned char>(t[i]);
-    std::size_t n = c >= 0xF0 && c < 0xF8 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-    if (c >= 0xF8 || i + n > t.size()) n = 1;
-    for (std::size_t k = 1; k < n; ++k)
-      if ((static_cast<unsigned char>(t[i + k]) & 0xC0) != 0x80) {
-        n = 1;
-        break;
-      }
-    out.push_back(t.substr(i, n));
-    i += n;
-  }
-  return out;
-}
-
-using Chars = std::vector<std::string_view>;
-
-bool SegmentAt(const Chars& text, std::size_t at, const Chars& seg) {
-  if (at + seg.size() > text.size()) return false;
-  for (std::size_t k = 0; k < seg.size(); ++k)
-    if (seg[k] != "_" && seg[k] != text[at + k]) return false;
-  return true;
-}
-
-// The first position from `from` at which seg fits wholly before `limit`, or npos.
-std::size_t LikeFindSegment(const Chars& text, std::size_t from, std::size_t limit, const Chars& seg) {
-  for (std::size_t at = from; at + seg.size() <= limit; ++at)
-    if (SegmentAt(text, at, seg)) return at;
-  return std::string_view::npos;
+std::size_t CharLength(std::string_view t, std::size_t i) {
+  const auto c = static_cast<unsigned char>(t[i]);
+  std::size_t n = c >= 0xF0 && c < 0xF8 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+  if (c >= 0xF8 || i + n > t.size()) return 1;
+  for (std::size_t k = 1; k < n; ++k)
+    if ((static_cast<unsigned char>(t[i + k]) & 0xC0) != 0x80) return 1;
+  return n;
 }
 
 std::string Trim(std::string s) {
@@ -120,33 +94,31 @@ double PowerOf(double base, double exponent) {
 }
 
 bool LikeMatch(std::string_view text, std::string_view pattern) {
-  Chars t = Characters(text);
-  std::vector<Chars> segs(1);
-  std::size_t total = 0;
-  for (std::string_view c : Characters(pattern)) {
-    if (c == "%") {
-      segs.emplace_back();
-    } else {
-      segs.back().push_back(c);
-      ++total;
+  // Character by character, "_" matching any one and "%" any run; on a mismatch the last "%" takes
+  // one character more of the text. Nothing is allocated: a query tests every element with it.
+  std::size_t t = 0, p = 0;
+  std::size_t star = std::string_view::npos, resume = 0;
+  while (t < text.size()) {
+    if (p < pattern.size() && pattern[p] == '%') {
+      star = ++p;
+      resume = t;
+      continue;
     }
+    if (p < pattern.size()) {
+      const std::size_t tn = CharLength(text, t), pn = CharLength(pattern, p);
+      if ((pn == 1 && pattern[p] == '_') || text.substr(t, tn) == pattern.substr(p, pn)) {
+        t += tn;
+        p += pn;
+        continue;
+      }
+    }
+    if (star == std::string_view::npos) return false;
+    resume += CharLength(text, resume);
+    t = resume;
+    p = star;
   }
-  if (t.size() < total) return false;
-  if (segs.size() == 1) return t.size() == segs[0].size() && SegmentAt(t, 0, segs[0]);
-  const Chars& first = segs.front();
-  const Chars& last = segs.back();
-  if (first.size() + last.size() > t.size()) return false;
-  if (!SegmentAt(t, 0, first)) return false;
-  std::size_t lastAt = t.size() - last.size();
-  if (!SegmentAt(t, lastAt, last)) return false;
-  std::size_t pos = first.size();
-  for (std::size_t k = 1; k + 1 < segs.size(); ++k) {
-    if (segs[k].empty()) continue;
-    std::size_t at = LikeFindSegment(t, pos, lastAt, segs[k]);
-    if (at == std::string_view::npos) return false;
-    pos = at + segs[k].size();
-  }
-  return true;
+  while (p < pattern.size() && pattern[p] == '%') ++p;
+  return p == pattern.size();
 }
 
 std::string VariantToText(const TValueVariant& v) {
@@ -173,7 +145,11 @@ std::int32_t MaxIntOf(std::span<const std::int32_t> values) {
   return r;
 }
 
-std::int32_t Utf8Length(std::string_view text) { return static_cast<std::int32_t>(Characters(text).size()); }
+std::int32_t Utf8Length(std::string_view text) {
+  std::int32_t n = 0;
+  for (std::size_t i = 0; i < text.size(); i += CharLength(text, i)) ++n;
+  return n;
+}
 
 void SetMathLibFolder(std::string folder) { Folder() = std::move(folder); }
 const std::string& MathLibFolder() { return Folder(); }

@@ -75,9 +75,46 @@ void Store(d_Object* part) {
     part->Update();
 }
 
+// The definitions being deleted on this thread: a damaged base can hold one that is its own member.
+std::vector<std::pair<d_Database*, TOID>>& Deleting() {
+  thread_local std::vector<std::pair<d_Database*, TOID>> deleting;
+  return deleting;
+}
+
+// Deletes the binary memo at id; a type definition goes with its members (literals, signal
+// parameters with their parts, member types), its name and its size expressions. A definition met
+// again inside its own deletion, or nested deeper than the stated limit, loses only its own record.
+void RemoveStored(d_Database* db, TOID id) {
+  Owned<d_AMemo> memo = MakeOwned<d_AMemo>(db);
+  memo->SetOid(id);
+  memo->Load();
+  auto& deleting = Deleting();
+  const std::pair<d_Database*, TOID> key{db, id};
+  if (std::find(deleting.begin(), deleting.end(), key) != deleting.end()) return;
+  std::vector<TOID> parts;
+  if (memo->Subtype == memo_subtype::TypeDef && deleting.size() < kMaxNesting) {
+    try {
+      const TTypeDefRecord r = TTypeDefRecord::Decode(memo->GetData(), memo->GetSize(), id);
+      parts = r.members;
+      for (TOID part : {r.nameId, ExpressionId(r.rows), ExpressionId(r.cols)})
+        if (OidIsAssigned(part)) parts.push_back(part);
+    } catch (const TDefException&) {
+      parts.clear();  // a damaged record names nothing to follow
+    }
+  }
+  memo->Delete();
+  deleting.push_back(key);
+  struct Done {
+    std::vector<std::pair<d_Database*, TOID>>& deleting;
+    ~Done() { deleting.pop_back(); }
+  } done{deleting};
+  for (TOID part : parts)
+    if (part != id && db->GetKind(part) != 0) db->DeleteObjectById(part);
+}
+
 }  // namespace
 
-void InstallTypeDefLoader() { SetTypeDefHooks(TypeDefHooks{&BuildFromMemo, &TTypeDef::StaticClass()}); }
+void InstallTypeDefLoader() { SetTypeDefHooks(TypeDefHooks{&BuildFromMemo, &TTypeDef::StaticClass(), &RemoveStored}); }
 
 
 // ---------------------------------------------------------------------------------------------
@@ -356,16 +393,16 @@ void TTypeDef::Insert() {
 }
 
 void TTypeDef::Delete() {
-  for (d_Object* m : members_)
-    if (OidIsAssigned(m->Oid())) m->Delete();
-  if (rowsExpr_ != nullptr && OidIsAssigned(rowsExpr_->Oid())) rowsExpr_->Delete();
-  if (colsExpr_ != nullptr && OidIsAssigned(colsExpr_->Oid())) colsExpr_->Delete();
+  if (db_ == nullptr) return;
+  // What the stored record holds goes with it; parts held only here were never stored.
   if (OidIsAssigned(Oid())) {
-    Owned<d_AMemo> memo = MakeOwned<d_AMemo>(db_);
-    memo->SetOid(Oid());
-    memo->Delete();
+    RemoveStored(db_, Oid());
     SetOid(NullOid);
   }
+  for (d_Object* m : members_)
+    if (OidIsAssigned(m->Oid()) && db_->GetKind(m->Oid()) != 0) m->Delete();
+  for (d_Object* size : {rowsExpr_, colsExpr_})
+    if (size != nullptr && OidIsAssigned(size->Oid()) && db_->GetKind(size->Oid()) != 0) size->Delete();
 }
 
 }  // namespace tq

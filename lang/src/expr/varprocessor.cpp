@@ -76,18 +76,68 @@ TVarProcessor::~TVarProcessor() {
   for (d_Object* o : functions_) ReleaseQuietly(o);
 }
 
+namespace {
+
+bool IsOwnName(const d_Object* object) {
+  return ClassCast<TIterParam>(object) != nullptr || ClassCast<TIndependentVar>(object) != nullptr;
+}
+
+}  // namespace
+
+const std::string* TVarProcessor::IndexedName(const d_Object* /*object*/) const { return nullptr; }
+
 void TVarProcessor::AddLocal(d_Object* object) {
-  if (object != nullptr) locals_.push_back(object);
+  if (object == nullptr) return;
+  locals_.push_back(object);
+  const std::uint64_t order = nextLocalOrder_++;
+  if (IsOwnName(object)) ownNames_.push_back(object);
+  if (const std::string* name = IndexedName(object)) localIndex_[*name].push_back({object, order});
+}
+
+void TVarProcessor::Unindex(std::unordered_map<std::string, NamedEntries>& index, const std::string& name,
+                            const d_Object* object) {
+  auto drop = [&](std::unordered_map<std::string, NamedEntries>::iterator at) {
+    NamedEntries& entries = at->second;
+    auto it = std::find_if(entries.rbegin(), entries.rend(), [object](const NamedEntry& e) { return e.object == object; });
+    if (it == entries.rend()) return false;
+    entries.erase(std::next(it).base());
+    if (entries.empty()) index.erase(at);
+    return true;
+  };
+  if (auto at = index.find(name); at != index.end() && drop(at)) return;
+  // Renamed since it joined: found under the name it joined with.
+  for (auto at = index.begin(); at != index.end(); ++at)
+    if (drop(at)) return;
 }
 
 void TVarProcessor::RemoveLocal(d_Object* object) {
   // The newest entry first, so that nested scopes of one name unwind in order.
   auto it = std::find(locals_.rbegin(), locals_.rend(), object);
-  if (it != locals_.rend()) locals_.erase(std::next(it).base());
+  if (it == locals_.rend()) return;
+  locals_.erase(std::next(it).base());
+  if (auto own = std::find(ownNames_.rbegin(), ownNames_.rend(), object); own != ownNames_.rend())
+    ownNames_.erase(std::next(own).base());
+  // An entry without a name to index by was never indexed (that depends on its class alone).
+  if (const std::string* name = IndexedName(object)) Unindex(localIndex_, *name, object);
 }
 
 void TVarProcessor::AddFunction(d_Object* function) {
-  if (function != nullptr) functions_.push_back(function);
+  if (function == nullptr) return;
+  functions_.push_back(function);
+  if (const std::string* name = IndexedName(function))
+    functionIndex_[*name].push_back({function, static_cast<std::uint64_t>(functions_.size() - 1)});
+}
+
+const TVarProcessor::NamedEntries& TVarProcessor::LocalsNamed(const std::string& name) const {
+  static const NamedEntries none;
+  auto it = localIndex_.find(name);
+  return it != localIndex_.end() ? it->second : none;
+}
+
+const TVarProcessor::NamedEntries& TVarProcessor::FunctionsNamed(const std::string& name) const {
+  static const NamedEntries none;
+  auto it = functionIndex_.find(name);
+  return it != functionIndex_.end() ? it->second : none;
 }
 
 void TVarProcessor::RaiseArgError(int function, const TtqValue& value) {
@@ -109,19 +159,17 @@ std::string TVarProcessor::JoinName(const std::vector<std::string>& parts) {
 // --- Names, types, values ------------------------------------------------------------------------------
 
 d_Object* TVarProcessor::FindName(const std::string& name) {
-  for (auto it = locals_.rbegin(); it != locals_.rend(); ++it) {
-    d_Object* o = *it;
-    if (auto* p = dynamic_cast<TIterParam*>(o); p != nullptr && p->Value() == name) return o;
-    if (auto* v = dynamic_cast<TIndependentVar*>(o); v != nullptr && v->Value() == name) return o;
-  }
+  // Iteration parameters and independent variables are d_String values: their text is the name.
+  for (auto it = ownNames_.rbegin(); it != ownNames_.rend(); ++it)
+    if (static_cast<d_String*>(*it)->Value() == name) return *it;
   return nullptr;
 }
 
 d_Object* TVarProcessor::FindCompoundName(const std::vector<std::string>& /*parts*/) { return nullptr; }
 
 TExpType TVarProcessor::GetVarType(d_Object* object) {
-  if (dynamic_cast<TIterParam*>(object) != nullptr) return integerET;
-  if (dynamic_cast<TIndependentVar*>(object) != nullptr) return doubleET;
+  if (ClassCast<TIterParam>(object) != nullptr) return integerET;
+  if (ClassCast<TIndependentVar>(object) != nullptr) return doubleET;
   return undefET;
 }
 
@@ -146,20 +194,21 @@ bool TVarProcessor::IsFunction(d_Object* /*object*/) { return false; }
 
 std::string TVarProcessor::GetCodeName(d_Object* object) {
   if (object == nullptr) return "?";
-  if (auto* p = dynamic_cast<TIterParam*>(object)) return p->Value();
-  if (auto* v = dynamic_cast<TIndependentVar*>(object)) return v->Value();
+  if (auto* p = ClassCast<TIterParam>(object)) return p->Value();
+  if (auto* v = ClassCast<TIndependentVar>(object)) return v->Value();
   if (auto* q = dynamic_cast<TQuaVar*>(object))
     return "q_var(" + OidToStr(q->OwnerOid()) + "," + OidToStr(q->TargetOid()) + ")";
   return "var" + OidToStr(object->Oid());
 }
 
 ValuePtr TVarProcessor::GetValue(d_Object* object) {
-  if (auto* p = dynamic_cast<TIterParam*>(object)) return std::make_unique<TtqValue>(TValueVariant(p->value));
-  if (auto* v = dynamic_cast<TIndependentVar*>(object)) return std::make_unique<TtqValue>(v->value);
+  if (auto* p = ClassCast<TIterParam>(object)) return std::make_unique<TtqValue>(TValueVariant(p->value));
+  if (auto* v = ClassCast<TIndependentVar>(object)) return std::make_unique<TtqValue>(v->value);
   return nullptr;
 }
 
 bool TVarProcessor::GetRealValue(d_Object* /*object*/, double& /*value*/) { return false; }
+bool TVarProcessor::GetIntValue(d_Object* /*object*/, std::int32_t& /*value*/) { return false; }
 
 bool TVarProcessor::IsConstVar(d_Object* /*object*/) { return false; }
 ValuePtr TVarProcessor::EvalFunction(d_Object* /*function*/, const TArgList& /*args*/) { return nullptr; }
@@ -377,5 +426,6 @@ bool TVarProcessor::CheckProcArgs(int /*code*/, const TArgList& /*args*/) { retu
 std::string TVarProcessor::GetProcCallCode(int /*code*/, const TArgList& /*args*/) { return {}; }
 ValuePtr TVarProcessor::TranslateCode(ValuePtr value) { return value; }
 bool TVarProcessor::IsDerivativeAllowed(TExpression* /*derivative*/) { return true; }
+d_Object* TVarProcessor::HeldObject(const d_Database* /*db*/, TOID /*id*/) { return nullptr; }
 
 }  // namespace tq

@@ -92,6 +92,14 @@ void TAnyVarRef::FetchTarget(TOID id) {
   DropTarget();
   targetOid_ = id;
   if (OidIsNull(id) || Database() == nullptr) return;
+  if (TVarProcessor* ctx = Context())
+    if (d_Object* held = ctx->HeldObject(Database(), id)) {
+      // Counted: the context and this reference each release it once.
+      if (!held->IsShared()) held->SetShared(true);
+      held->AddRef();
+      TakeTarget(held);
+      return;
+    }
   d_Object* fetched = nullptr;
   try {
     fetched = Database()->FetchObject(id);
@@ -198,6 +206,40 @@ void RegisterSharedLocal(d_Database* db, TOID id, d_Object* local) {
   g_sharedLocals.push_back({db, id, local});
 }
 
+namespace {
+struct LocalCopy {
+  const d_Object* source;
+  d_Object* copy;
+};
+std::vector<LocalCopy> g_localCopies;
+int g_localCopyScopes = 0;
+}  // namespace
+
+LocalCopiesScope::LocalCopiesScope() : size_(g_localCopies.size()) { ++g_localCopyScopes; }
+
+LocalCopiesScope::~LocalCopiesScope() {
+  for (std::size_t i = size_; i < g_localCopies.size(); ++i) ReleaseQuietly(g_localCopies[i].copy);
+  g_localCopies.resize(size_);
+  --g_localCopyScopes;
+}
+
+d_Object* CopiedLocal(d_Object* source, d_Database* db) {
+  if (g_localCopyScopes == 0 || source == nullptr) return nullptr;
+  for (auto it = g_localCopies.rbegin(); it != g_localCopies.rend(); ++it)
+    if (it->source == source) {
+      it->copy->AddRef();
+      return it->copy;
+    }
+  Owned<d_Object> copy = Own(source->Class()->New(db));
+  source->CopyTo(copy.get());
+  // Counted by its holders: the scope's count goes when it closes, the last holder's frees it.
+  copy->SetShared(true);
+  d_Object* raw = copy.release();
+  g_localCopies.push_back({source, raw});
+  raw->AddRef();
+  return raw;
+}
+
 // --- TVarRef ------------------------------------------------------------------------------------------
 
 TQuaVar* TVarRef::QuaTarget() const { return dynamic_cast<TQuaVar*>(target_); }
@@ -219,6 +261,11 @@ void TVarRef::EvaluateInto(TEvalValue& out) {
   double d = 0;
   if (ctx->GetRealValue(target_, d)) {
     out.SetReal(d);
+    return;
+  }
+  std::int32_t k = 0;
+  if (ctx->GetIntValue(target_, k)) {
+    out.SetInt(k);
     return;
   }
   out.SetOwned(ctx->GetValue(target_));
@@ -271,8 +318,17 @@ void TVarRef::CopyTo(d_Object* target) {
   if (t == nullptr) return;
   t->SetTarget(nullptr);
   t->targetOid_ = targetOid_;
-  // Inside a copied iterative literal a parameter stands for the copy's own parameter.
-  if (TIterParam* p = CopiedIterParam(target_, targetOid_)) t->SetTarget(p);
+  // Inside a copied iterative literal a parameter stands for the copy's own parameter; inside a copied
+  // call a local (an independent variable) stands for the copy's own, whether the source's was stored
+  // or is held only in memory.
+  if (TIterParam* p = CopiedIterParam(target_, targetOid_)) {
+    t->SetTarget(p);
+  } else if (IsLocal(target_)) {
+    if (d_Object* local = CopiedLocal(target_, t->Database())) {
+      t->TakeTarget(local);
+      t->targetOid_ = NullOid;
+    }
+  }
   if (TQuaVar* q = QuaTarget()) {
     // The qualified-name node belongs to the reference (it is deleted with it): the copy gets one of
     // its own, also in the same base, so that deleting either leaves the other whole.
@@ -302,7 +358,11 @@ TExpression* TVarRef::CloneStored() {
     }
     copy->targetOid_ = targetOid_;
   } else if (IsLocal(target_)) {
-    copy->SetTarget(target_);
+    // Held only in memory: the clone's own copy where a call is cloned, else the same object.
+    if (d_Object* local = CopiedLocal(target_, Database()))
+      copy->TakeTarget(local);
+    else
+      copy->SetTarget(target_);
   } else {
     copy->FetchTarget(targetOid_);
   }
@@ -351,6 +411,11 @@ void TVarRef::Insert() {
   if (TQuaVar* q = QuaTarget(); q != nullptr && OidIsNull(q->Oid())) {
     q->Insert();
     targetOid_ = q->Oid();
+  }
+  // A copied local is stored with the first reference to it that is stored.
+  if (IsLocal(target_) && OidIsNull(target_->Oid())) {
+    target_->Insert();
+    targetOid_ = StoredId(target_);
   }
   CreateNodeRecord(IdRecord<1>({TargetIdToWrite()}).data(), 4);
 }
@@ -648,8 +713,9 @@ void TVarIndexed::Load() {
     } catch (const Exception&) {
     }
   }
-  // An indexed reference without its variable cannot stand in a tree, whatever LoadCheck says.
-  if (target_ == nullptr) Raise(expmsg::Invalid);
+  // An indexed reference without its variable cannot stand in a tree, whatever LoadCheck says; only
+  // its deletion reads it so.
+  if (target_ == nullptr && !LoadingToDelete()) Raise(expmsg::Invalid);
   index1_ = LoadChild(ids[1]);
   index2_ = LoadChild(ids[2]);
 }

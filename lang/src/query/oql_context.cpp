@@ -9,6 +9,8 @@
 
 namespace tq {
 
+TQ_DEFINE_ABSTRACT_CLASS(TWhereVar, d_Object, 0)
+
 TSelAttrProcessor::TSelAttrProcessor(TSelStatement* statement)
     : statement_(statement), functions_(statement->Db()) {
   SetDatabase(statement->Db());
@@ -46,18 +48,47 @@ d_Object* TSelAttrProcessor::FindCompoundName(const std::vector<std::string>& pa
 }
 
 TExpType TSelAttrProcessor::GetVarType(d_Object* object) {
-  if (auto* w = dynamic_cast<TWhereVar*>(object)) return ExpTypeOfAttrCode(w->code);
+  if (auto* w = ClassCast<TWhereVar>(object)) return ExpTypeOfAttrCode(w->code);
   return TVarProcessor::GetVarType(object);
 }
 
 std::string TSelAttrProcessor::GetCodeName(d_Object* object) {
-  if (auto* w = dynamic_cast<TWhereVar*>(object)) return JoinName(w->parts);
+  if (auto* w = ClassCast<TWhereVar>(object)) return JoinName(w->parts);
   if (OqlFunctions::Code f = functions_.CodeOf(object)) return OqlFunctions::Name(f);
   return TVarProcessor::GetCodeName(object);
 }
 
+bool TSelAttrProcessor::ReadOwnAttr(d_Object* object, TExpType type, Variant& value) {
+  auto* w = ClassCast<TWhereVar>(object);
+  if (w == nullptr || w->path.size() != 1 || w->var->current == nullptr) return false;
+  const TtqbAttr* attr = w->path.front();
+  if (attr->TypeCode == 19 || attr->TypeCode == 31 || ExpTypeOfAttrCode(attr->TypeCode) != type) return false;
+  auto* user = ClassCast<struct_d_Object>(w->var->current);
+  if (user == nullptr || user->ObjKind() != kinds::UserObject) return false;
+  try {
+    value = user->GetAttrValue(attr->Position);
+  } catch (const Exception&) {
+    return false;  // GetValue gives no value for it
+  }
+  return true;
+}
+
+bool TSelAttrProcessor::GetIntValue(d_Object* object, std::int32_t& value) {
+  Variant v;
+  if (!ReadOwnAttr(object, integerET, v) || v.Type() != VariantType::Int32) return false;
+  value = v.AsInt32();
+  return true;
+}
+
+bool TSelAttrProcessor::GetRealValue(d_Object* object, double& value) {
+  Variant v;
+  if (!ReadOwnAttr(object, doubleET, v) || v.Type() != VariantType::Double) return false;
+  value = v.AsDouble();
+  return true;
+}
+
 ValuePtr TSelAttrProcessor::GetValue(d_Object* object) {
-  auto* w = dynamic_cast<TWhereVar*>(object);
+  auto* w = ClassCast<TWhereVar>(object);
   if (w == nullptr) return TVarProcessor::GetValue(object);
   d_Object* element = w->var->current;
   if (element == nullptr) return nullptr;
@@ -69,7 +100,7 @@ ValuePtr TSelAttrProcessor::GetValue(d_Object* object) {
     }
     d_Object* at = element;
     for (std::size_t i = 0; i < w->path.size(); ++i) {
-      auto* user = dynamic_cast<struct_d_Object*>(at);
+      auto* user = ClassCast<struct_d_Object>(at);
       if (user == nullptr || user->ObjKind() != kinds::UserObject) return nullptr;
       const TtqbAttr* attr = w->path[i];
       if (i + 1 == w->path.size()) {

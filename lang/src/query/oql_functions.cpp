@@ -1,5 +1,6 @@
 // COUNT, LIKE, D_ADDR, AVG, SUM, MIN and MAX of OQL conditions.
 #include "oql_functions.h"
+#include "query_steps.h"
 
 #include <optional>
 
@@ -42,10 +43,6 @@ std::optional<std::int64_t> IntegerOf(const TtqValue& value) {
       value.Value());
 }
 
-std::string TextOf(const TtqValue& value) {
-  if (const auto* s = std::get_if<std::string>(&value.Value())) return *s;
-  return value.ToString();
-}
 
 // The collection an argument's value holds; an invalid-type error for a value that holds none.
 d_Collection& CollectionOf(const TtqValue& value, OqlFunctions::Code code) {
@@ -127,11 +124,11 @@ ValuePtr OqlFunctions::Eval(Code code, const TArgList& args) {
   if (args.size() != arity) return nullptr;
   for (TExpression* a : args)
     if (a == nullptr) return nullptr;
-  if (code == Like || code == DAddr) {
+  if (code == Like) return QueryLike(*args[0], *args[1]);
+  if (code == DAddr) {
     ValuePtr a = args[0]->Evaluate();
     ValuePtr b = args[1]->Evaluate();
     if (!a || !b) return nullptr;
-    if (code == Like) return std::make_unique<TtqValue>(TValueVariant(LikeMatch(TextOf(*a), TextOf(*b))));
     std::optional<std::int64_t> low = IntegerOf(*a), high = IntegerOf(*b);
     if (!low || !high) return nullptr;
     const std::uint32_t id =

@@ -57,6 +57,7 @@ struct TSelVar {
 
 // A compound name of the condition: the range variable, then attributes.
 class TWhereVar : public d_Object {
+  TQ_STORED_CLASS(TWhereVar)
  public:
   TWhereVar(d_Database* db) : d_Object(db) {}
   TSelVar* var = nullptr;
@@ -79,6 +80,10 @@ class TSelAttrProcessor : public TVarProcessor {
   TExpType GetVarType(d_Object* object) override;
   std::string GetCodeName(d_Object* object) override;
   ValuePtr GetValue(d_Object* object) override;
+  // A number in place for a name that stands for one integer or real attribute of the current
+  // element (what GetValue gives for it).
+  bool GetIntValue(d_Object* object, std::int32_t& value) override;
+  bool GetRealValue(d_Object* object, double& value) override;
   d_Object* FindFunction(const std::string& name) override;
   TExpType GetFunctionType(d_Object* function) override;
   TFormalParamList GetFormalParams(d_Object* function) override;
@@ -88,6 +93,9 @@ class TSelAttrProcessor : public TVarProcessor {
   void ForgetReads() { reads_.clear(); }
 
  private:
+  // The value of a name that stands for one attribute of type type of the current element, read
+  // from its record as GetValue reads it; false for any other name.
+  bool ReadOwnAttr(d_Object* object, TExpType type, Variant& value);
   TSelStatement* statement_;
   std::vector<Owned<TWhereVar>> cache_;
   OqlFunctions functions_;

@@ -149,9 +149,9 @@ bool TSelStatement::Next(TSelVar& var) {
       const TOID id = var.list->NextOID();
       if (var.bound) {
         // Only objects of the element class or a class derived from it share its record layout.
-        if (OidIsNull(id) || OidIsVirtual(id) || Db()->GetKind(id) != kinds::UserObject) continue;
-        const std::uint8_t cls = Db()->GetClassIndex(id);
-        TtqbClass* c = Project()->Class(cls);
+        if (OidIsNull(id) || OidIsVirtual(id)) continue;
+        const std::uint8_t cls = Db()->UserClassIndex(id);
+        TtqbClass* c = cls != 0 ? Project()->Class(cls) : nullptr;
         if (c == nullptr || (cls != var.element.ClassIndex() && !c->IsDerivedFrom(var.element.ClassIndex()))) continue;
         var.bound->LoadById(id);
         var.current = var.bound.get();
@@ -190,8 +190,16 @@ void TSelStatement::Close(TSelVar& var) {
 
 int TSelStatement::Test() {
   context_->ForgetReads();
-  ValuePtr v = condition_->Evaluate();
-  return Truth(v.get());
+  // Evaluated in place: a comparison of numbers makes no value on the heap.
+  TEvalValue v;
+  condition_->EvaluateInto(v);
+  switch (v.kind) {
+    case TEvalValue::Kind::Int: return v.i != 0 ? 1 : 0;
+    case TEvalValue::Kind::Real: return v.d != 0 ? 1 : 0;
+    case TEvalValue::Kind::Boxed: return Truth(v.value);
+    case TEvalValue::Kind::None: break;
+  }
+  return -1;
 }
 
 void TSelStatement::Leaf() {
@@ -261,7 +269,7 @@ void TSelStatement::Insert(d_Object* value) {
     }
   }
   // A stored user object goes in as an object of the base's class for it, or as a copy.
-  if (auto* user = dynamic_cast<s_user_d_Object*>(value)) {
+  if (auto* user = ClassCast<s_user_d_Object>(value)) {
     if (Owned<d_Object> schema = user->AsSchemaObject()) {
       result_->InsertElement(schema.get());
       return;

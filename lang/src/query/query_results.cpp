@@ -72,15 +72,21 @@ v_d_Collection::v_d_Collection(d_Database* db) : d_Collection(db) {
 
 v_d_Collection::~v_d_Collection() {
   --g_liveQueryObjects;
-  // Each distinct element once: the same object may stand at several positions.
   std::vector<d_Object*> items = std::move(items_);
-  std::sort(items.begin(), items.end());
-  items.erase(std::unique(items.begin(), items.end()), items.end());
+  // Each distinct element once: the same object may stand at several positions (only once it was
+  // adopted a second time).
+  if (repeats_) {
+    std::sort(items.begin(), items.end());
+    items.erase(std::unique(items.begin(), items.end()), items.end());
+  }
   for (d_Object* item : items) ReleaseHeld(this, item);
 }
 
 d_Object* v_d_Collection::Adopt(d_Object* object) {
-  if (object->Holder() == this) return object;
+  if (object->Holder() == this) {
+    repeats_ = true;
+    return object;
+  }
   if (object->Holder() != nullptr || object->Container() != nullptr) {
     d_Object* copy = CopyOf(object);
     if (copy == nullptr) throw ToqlError(std::string("v_d_Collection: cannot copy ") + object->Class()->name);
@@ -126,13 +132,14 @@ Owned<d_Ref> v_d_Collection::NextRef() {
 void v_d_Collection::InsertElement(d_Object* object) {
   if (object == nullptr) return;
   d_Object* added = nullptr;
-  auto* collection = dynamic_cast<d_Collection*>(object);
-  if (auto* stored = dynamic_cast<s_user_d_Object*>(object)) {
+  // The class values answer these by a few pointer steps: a query inserts every element it selects.
+  auto* collection = ClassCast<d_Collection>(object);
+  if (auto* stored = ClassCast<s_user_d_Object>(object)) {
     Owned<v_user_d_Object> copy = MakeOwned<v_user_d_Object>(Database());
     copy->CopyFrom(*stored);
     added = copy.release();
     Hold(this, added);
-  } else if (collection != nullptr && dynamic_cast<v_d_Collection*>(object) == nullptr) {
+  } else if (collection != nullptr && ClassCast<v_d_Collection>(object) == nullptr) {
     Owned<v_d_Collection> copy = MakeOwned<v_d_Collection>(Database());
     copy->SetElementType(collection->ElementKind(), collection->ElementClassIndex());
     collection->First();
@@ -149,8 +156,8 @@ void v_d_Collection::InsertElement(d_Object* object) {
     }
     added = copy.release();
     Hold(this, added);
-  } else if (dynamic_cast<v_d_Struct*>(object) != nullptr || dynamic_cast<v_user_d_Object*>(object) != nullptr ||
-             dynamic_cast<d_Array*>(object) != nullptr || dynamic_cast<d_Ref*>(object) != nullptr ||
+  } else if (ClassCast<v_d_Struct>(object) != nullptr || ClassCast<v_user_d_Object>(object) != nullptr ||
+             ClassCast<d_Array>(object) != nullptr || ClassCast<d_Ref>(object) != nullptr ||
              object->ObjClassIndex() != 0) {
     added = Adopt(object);
   } else {
@@ -259,39 +266,44 @@ void v_user_d_Object::ReleaseAttrs() noexcept {
     ReleaseHeld(this, a);
     a = nullptr;
   }
-  attrs_.assign(1, nullptr);
+  attrs_.clear();
+  built_.clear();
+  count_ = 0;
 }
 
 void v_user_d_Object::CopyFrom(s_user_d_Object& stored) {
   ReleaseAttrs();
   cls_ = stored.ObjClassIndex();
   SetOid(stored.Oid());
+  record_.clear();
   UserSchema* schema = Database() != nullptr ? Database()->GetUserSchema() : nullptr;
   if (schema == nullptr) return;
-  std::vector<std::uint8_t> record = stored.Record();
+  record_ = stored.Record();
   const std::optional<std::uint32_t> size = schema->RecordSizeOf(cls_);
-  if (size && record.size() < *size) record.resize(*size, 0);
-  const std::int32_t count = schema->AttrCountOf(cls_);
-  for (std::int32_t position = 1; position <= count; ++position) {
-    Owned<d_Object> built = Own(schema->BuildAttrObject(cls_, position, record));
-    d_Object* kept = built.get();
-    if (auto* collection = dynamic_cast<d_Collection*>(kept); collection != nullptr && !OidIsNull(kept->Oid())) {
-      Owned<v_d_Collection> refs = MakeOwned<v_d_Collection>(Database());
-      refs->SetElementType(collection->ElementKind(), collection->ElementClassIndex());
-      collection->First();
-      while (collection->MoreElements()) {
-        Owned<d_Ref> ref = collection->NextRef();
-        if (ref) refs->InsertElement(ref.release());
-      }
-      built = Own<d_Object>(refs.release());
-    } else if (auto* embedded = dynamic_cast<s_user_d_Object*>(kept)) {
-      Owned<v_user_d_Object> copy = MakeOwned<v_user_d_Object>(Database());
-      copy->CopyFrom(*embedded);
-      built = Own<d_Object>(copy.release());
+  if (size && record_.size() < *size) record_.resize(*size, 0);
+  count_ = std::max(0, schema->AttrCountOf(cls_));
+}
+
+Owned<d_Object> v_user_d_Object::BuildAttr(std::int32_t position) {
+  UserSchema* schema = Database() != nullptr ? Database()->GetUserSchema() : nullptr;
+  if (schema == nullptr) return nullptr;
+  Owned<d_Object> built = Own(schema->BuildAttrObject(cls_, position, record_));
+  d_Object* kept = built.get();
+  if (auto* collection = dynamic_cast<d_Collection*>(kept); collection != nullptr && !OidIsNull(kept->Oid())) {
+    Owned<v_d_Collection> refs = MakeOwned<v_d_Collection>(Database());
+    refs->SetElementType(collection->ElementKind(), collection->ElementClassIndex());
+    collection->First();
+    while (collection->MoreElements()) {
+      Owned<d_Ref> ref = collection->NextRef();
+      if (ref) refs->InsertElement(ref.release());
     }
-    if (built) Hold(this, built.get());
-    attrs_.push_back(built.release());
+    built = Own<d_Object>(refs.release());
+  } else if (auto* embedded = dynamic_cast<s_user_d_Object*>(kept)) {
+    Owned<v_user_d_Object> copy = MakeOwned<v_user_d_Object>(Database());
+    copy->CopyFrom(*embedded);
+    built = Own<d_Object>(copy.release());
   }
+  return built;
 }
 
 void v_user_d_Object::LoadById(TOID id) {
@@ -305,8 +317,19 @@ void v_user_d_Object::LoadById(TOID id) {
 }
 
 d_Object* v_user_d_Object::GetAttrObject(std::int32_t position) {
-  if (position < 1 || position >= static_cast<std::int32_t>(attrs_.size())) return nullptr;
-  return attrs_[static_cast<std::size_t>(position)];
+  if (position < 1 || position > count_) return nullptr;
+  const auto at = static_cast<std::size_t>(position);
+  if (attrs_.empty()) {
+    attrs_.assign(static_cast<std::size_t>(count_) + 1, nullptr);
+    built_.assign(static_cast<std::size_t>(count_) + 1, false);
+  }
+  if (!built_[at]) {
+    Owned<d_Object> built = BuildAttr(position);
+    if (built) Hold(this, built.get());
+    attrs_[at] = built.release();
+    built_[at] = true;
+  }
+  return attrs_[at];
 }
 
 Variant v_user_d_Object::GetAttrValue(std::int32_t position) { return AttrObjectValue(GetAttrObject(position)); }
@@ -323,10 +346,16 @@ void v_user_d_Object::CopyTo(d_Object* target) {
   other->ReleaseAttrs();
   other->cls_ = cls_;
   other->SetOid(Oid());
+  other->record_ = record_;
+  other->count_ = count_;
+  other->attrs_.assign(attrs_.size(), nullptr);
+  other->built_ = built_;
+  // The attribute objects made so far (a caller may have changed them) are copied; the others are
+  // made from the same record when the copy is asked for them.
   for (std::size_t i = 1; i < attrs_.size(); ++i) {
     d_Object* copy = attrs_[i] != nullptr ? CopyOf(attrs_[i]) : nullptr;
     if (copy != nullptr) Hold(other, copy);
-    other->attrs_.push_back(copy);
+    other->attrs_[i] = copy;
   }
 }
 
@@ -334,10 +363,11 @@ std::string v_user_d_Object::AsText() {
   std::string text = OidToStr(Oid()) + " " + ClassNameOf(Database(), cls_) + " (";
   UserSchema* schema = Database() != nullptr ? Database()->GetUserSchema() : nullptr;
   TtqbClass* c = schema != nullptr ? schema->Project()->Class(cls_) : nullptr;
-  for (std::size_t i = 1; i < attrs_.size(); ++i) {
+  for (std::int32_t i = 1; i <= count_; ++i) {
     if (i > 1) text += ",";
-    TtqbAttr* attr = c != nullptr ? c->Attr(static_cast<std::int32_t>(i)) : nullptr;
-    text += (attr != nullptr ? attr->Name : std::string()) + ": " + (attrs_[i] != nullptr ? attrs_[i]->AsText() : "");
+    TtqbAttr* attr = c != nullptr ? c->Attr(i) : nullptr;
+    d_Object* value = GetAttrObject(i);
+    text += (attr != nullptr ? attr->Name : std::string()) + ": " + (value != nullptr ? value->AsText() : "");
   }
   return text + ")";
 }

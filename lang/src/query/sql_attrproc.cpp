@@ -1,6 +1,7 @@
 // The name context of an SQL condition: the attributes of one class read from the current object's
 // record, and the three query functions SIZE, LIKE and D_ADDR.
 #include <tq/base/database.h>
+#include <tq/base/exceptions.h>
 #include <tq/base/kinds.h>
 #include <tq/base/list.h>
 #include <tq/base/memos.h>
@@ -11,6 +12,7 @@
 #include <tq/lang/sql_processor.h>
 #include <tq/lang/value.h>
 
+#include "query_steps.h"
 #include "variant_value.h"
 
 namespace tq {
@@ -19,6 +21,8 @@ namespace {
 
 // A name of the context: the attribute it stands for.
 class TsqlAttrName : public d_Object {
+  TQ_STORED_CLASS(TsqlAttrName)
+
  public:
   TsqlAttrName(d_Database* db, TtqbAttr* a) : d_Object(db), attr(a) {}
   TtqbAttr* attr;
@@ -37,6 +41,8 @@ class TsqlFunction : public d_Object {
   ~TsqlFunction() override = default;
 };
 
+TQ_DEFINE_ABSTRACT_CLASS(TsqlAttrName, d_Object, 0)
+
 constexpr const char* kFunctionNames[] = {"SIZE", "LIKE", "D_ADDR"};
 
 // The integer a value holds, when it holds one.
@@ -48,11 +54,6 @@ std::optional<std::int64_t> IntegerOf(const TtqValue& value) {
         return std::nullopt;
       },
       value.Value());
-}
-
-std::string TextOf(const TtqValue& value) {
-  if (const auto* s = std::get_if<std::string>(&value.Value())) return *s;
-  return value.ToString();
 }
 
 // The stored expression at id, or none.
@@ -87,7 +88,7 @@ d_Object* TsqlAttrProcessor::NameObject(TtqbAttr* attr) {
 }
 
 TtqbAttr* TsqlAttrProcessor::AttrOf(d_Object* object) const {
-  auto* n = dynamic_cast<TsqlAttrName*>(object);
+  auto* n = ClassCast<TsqlAttrName>(object);
   return n != nullptr ? n->attr : nullptr;
 }
 
@@ -144,8 +145,12 @@ void TsqlAttrProcessor::SetBasicObject(d_Object* object) {
   if (object == nullptr || Database() == nullptr || record_.empty() || OidIsNull(object->Oid())) return;
   const TOID id = object->Oid();
   if (Database()->GetKind(id) != kinds::UserObject) return;
-  Database()->ReadRecord(nullptr, id, kinds::UserObject, Database()->GetClassIndex(id), record_.data(),
-                         static_cast<std::uint32_t>(record_.size()));
+  // A record shorter than the class's (a damaged base) would read its missing fields as zero and
+  // could match: the element raises the schema-record error instead.
+  if (Database()->GetRecordLength(id) < record_.size() ||
+      !Database()->ReadRecord(nullptr, id, kinds::UserObject, Database()->GetClassIndex(id), record_.data(),
+                              static_cast<std::uint32_t>(record_.size())))
+    Database()->RaiseErrorAt(tqberr::SchemaRecord, id);
 }
 
 ValuePtr TsqlAttrProcessor::GetValue(d_Object* object) {
@@ -189,6 +194,28 @@ ValuePtr TsqlAttrProcessor::GetValue(d_Object* object) {
     case 32: return nullptr;
     default: return ValueOfVariant(attr->ReadValue(record_), GetVarType(object));
   }
+}
+
+bool TsqlAttrProcessor::ReadPlainAttr(d_Object* object, std::uint8_t code, std::uint8_t other, Variant& value) {
+  TtqbAttr* attr = AttrOf(object);
+  if (attr == nullptr || current_ == nullptr || (attr->TypeCode != code && attr->TypeCode != other)) return false;
+  value = attr->ReadValue(record_);
+  return true;
+}
+
+bool TsqlAttrProcessor::GetIntValue(d_Object* object, std::int32_t& value) {
+  // Codes 3 and 4 are integer values of a 32-bit integer (GetValue's default branch).
+  Variant v;
+  if (!ReadPlainAttr(object, 3, 4, v) || v.Type() != VariantType::Int32) return false;
+  value = v.AsInt32();
+  return true;
+}
+
+bool TsqlAttrProcessor::GetRealValue(d_Object* object, double& value) {
+  Variant v;
+  if (!ReadPlainAttr(object, 7, 24, v) || v.Type() != VariantType::Double) return false;
+  value = v.AsDouble();
+  return true;
 }
 
 d_Object* TsqlAttrProcessor::FindFunction(const std::string& name) {
@@ -241,10 +268,10 @@ ValuePtr TsqlAttrProcessor::EvalFunction(d_Object* function, const TArgList& arg
     list->Load();
     return std::make_unique<TtqValue>(TValueVariant(list->Count()));
   }
+  if (f == 2) return QueryLike(*args[0], *args[1]);
   ValuePtr a = args[0]->Evaluate();
   ValuePtr b = args[1]->Evaluate();
   if (!a || !b) return nullptr;
-  if (f == 2) return std::make_unique<TtqValue>(TValueVariant(LikeMatch(TextOf(*a), TextOf(*b))));
   std::optional<std::int64_t> low = IntegerOf(*a), high = IntegerOf(*b);
   if (!low || !high) return nullptr;
   const std::uint32_t id = (static_cast<std::uint32_t>(*low) & 0xFFFFu) | ((static_cast<std::uint32_t>(*high) & 0xFFFFu) << 16);

@@ -227,8 +227,9 @@ void TtqbSQLprocessor::Filter(Source& source, ObjectList& out, Quantifier quanti
     bound->SetOid(id);
     ctx->SetBasicObject(bound.get());
     if (condition != nullptr) {
-      ValuePtr v = condition->Evaluate();
-      if (!ConditionTruth(v.get())) return false;
+      TEvalValue v;
+      condition->EvaluateInto(v);
+      if (!ConditionTruth(v)) return false;
     }
     Owned<d_Object> loaded = db_->LoadOwned(id);
     if (!loaded) {

@@ -117,6 +117,8 @@ class d_Database : public dDatabase {
   std::uint8_t GetKind(TOID id);
   // The class index for kinds 9 and 18, else 0.
   std::uint8_t GetClassIndex(TOID id);
+  // The class index of a user object (kind 9), else 0: GetKind and GetClassIndex in one call.
+  std::uint8_t UserClassIndex(TOID id);
   // The trigger hooks of the stored-object pattern; no triggers are registered, so each is true.
   virtual bool FireCreateTrigger(d_Object*) { return true; }
   virtual bool FireWriteTrigger(d_Object*) { return true; }
@@ -185,10 +187,16 @@ class d_Database : public dDatabase {
   // --- Errors ------------------------------------------------------------------------------------
   [[noreturn]] virtual void RaiseError(int number);
   [[noreturn]] virtual void RaiseErrorAt(int number, TOID id);
+  // RaiseError with why the error happened, in its message and in LastErrorText.
+  [[noreturn]] void RaiseErrorBecause(int number, const std::string& why);
   // The database's own last error when ErrorCode is set, else the kernel's; the error identifier
   // and the system error are then reset (ErrorCode stays).
   void GetLastError(std::int32_t& code, TOID& id);
   std::int32_t ErrorCode() const { return errorCode_; }
+  // Why the error of ErrorCode happened, when that is known (a refused base file: the structural
+  // check failed, the checksum of a record does not match, the file is of a newer format, the
+  // version record differs); else empty.
+  const std::string& LastErrorText() const { return errorText_; }
 
   // --- Modified state ----------------------------------------------------------------------------
   // Posts the notice when the kernel's changed state differs from the one last announced (never
@@ -291,8 +299,8 @@ class d_Database : public dDatabase {
   d_Object* SpaceFetch(TOID id, const ClassInfo* cls);
   // Drops the object space (the instances still held become orphans).
   void DestroyObjectSpace() noexcept;
-  // The object space's side of a record write or deletion.
-  void NoteWritten(TOID id);
+  // The object space's side of a record write (by writer, when an object wrote it) or deletion.
+  void NoteWritten(TOID id, const d_Object* writer);
   void NoteDeleted(TOID id);
   // The object space's deferred work at the outermost level's close, and after an undo (restored:
   // the identifiers the undo step gave back their state).
@@ -332,6 +340,8 @@ class d_Database : public dDatabase {
   bool versionCheck_ = true;
   bool autoCreate_ = false;
   std::int32_t h1_ = -1;
+  // Whether the open base stores its short strings coded (fixed when it was made).
+  bool codedStrings_ = false;
   std::int32_t h2_ = -1;
   std::vector<std::string> searchFolders_;
   std::vector<std::unique_ptr<d_Database>> externalBases_;
@@ -346,6 +356,7 @@ class d_Database : public dDatabase {
   std::string tqbPath_;
   bool inTempLevel_ = false;
   std::int32_t errorCode_ = 0;
+  std::string errorText_;
   TOID errorOid_ = NullOid;
   std::int32_t sysError_ = 0;
   bool canDelVirtObj_ = false;

@@ -27,6 +27,8 @@ std::string MessageOf(const std::exception& e);
 class tqb_Error : public Exception {
  public:
   tqb_Error(int number, TOID id, int sysError);
+  // The same, its message followed by ": " and why the error happened (when why is not empty).
+  tqb_Error(int number, TOID id, int sysError, const std::string& why);
   // A tqb_Error with a message of its own (local-object misuse, controllers, external queries).
   explicit tqb_Error(const std::string& message) : Exception(message) {}
   int Number() const { return number_; }

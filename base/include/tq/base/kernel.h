@@ -42,6 +42,10 @@ bool SaveTQBase(std::int32_t h1, std::int32_t h2);
 // Writes the current state, unsaved edits included, to path. True when the copy was written.
 bool KeepTQBase(std::int32_t h1, std::int32_t h2, const std::string& path);
 void GetLastTQBError(std::int32_t h1, std::int32_t h2, std::int32_t& code, TOID& id);
+// Why the last OpenTQBase refused its file, in words a person can act on (the structural check
+// failed, the checksum of record N does not match, the file is of a newer format, ...); empty after
+// an open that succeeded and for a file that is not there (an addition).
+std::string GetLastTQBOpenFailure();
 void GetTQBObjDescr(std::int32_t h1, std::int32_t h2, TOID id, std::uint8_t& kind, std::uint8_t& cls);
 bool ChangeUserDescr(std::int32_t h1, std::int32_t h2, TOID id, std::uint8_t cls);
 std::uint32_t GetTQBObjLength(std::int32_t h1, std::int32_t h2, TOID id);

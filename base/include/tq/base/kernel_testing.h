@@ -25,6 +25,9 @@ void FailNext(Fail what);
 void SetNextId(std::int32_t h1, std::int32_t h2, TOID next);
 // Every identifier of the base, in increasing order (an addition: lets checks read every record).
 std::vector<TOID> RecordIds(std::int32_t h1, std::int32_t h2);
+// The pages of record slots the base holds, and the ids it counts as changed since the last save.
+std::size_t RecordPages(std::int32_t h1, std::int32_t h2);
+std::size_t ChangedIdCount(std::int32_t h1, std::int32_t h2);
 // Gives back to the system the record pages that closed bases left for reuse, so that a measure of
 // memory sees what a base takes afresh.
 void ReleaseCachedMemory();

@@ -126,10 +126,13 @@ SystemObjectFactory GetSystemObjectFactory();
 // Stored type definitions: a binary memo of subtype 6 is replaced by the type definition built
 // from it. build takes a loaded binary memo and gives the type definition built from it when its
 // subtype is 6, else nullptr (the caller releases the memo either way); typeDefClass is the class
-// of the type definitions (DuplicateObject makes a new one of it).
+// of the type definitions (DuplicateObject makes a new one of it); remove deletes the binary memo
+// stored at id, and when it holds a type definition everything the definition holds (DeleteObjectById
+// calls it for every binary memo).
 struct TypeDefHooks {
   d_Object* (*build)(d_Database* db, d_Object* memo) = nullptr;
   const ClassInfo* typeDefClass = nullptr;
+  void (*remove)(d_Database* db, TOID id) = nullptr;
 };
 void SetTypeDefHooks(const TypeDefHooks& hooks);
 const TypeDefHooks& GetTypeDefHooks();

@@ -107,7 +107,10 @@ class d_List : public d_Collection {
   // Checks an element against the element class (error 66) and stores it when it has no identifier.
   void AcceptElement(d_Object* object);
   void RemoveAllNodes();
+  // Deletes every node and every element whatever the own-elements switch says; the list stays,
+  // empty. DeleteAllWithElements is the name the environment's callers use for the same.
   void DeleteAll();
+  void DeleteAllWithElements() { DeleteAll(); }
   void MarkCurrent();
   void MarkAll();
   void RemoveMarked();

@@ -213,6 +213,9 @@ class d_Object : public odmg::d_Object {
   // Reloads the object when its stored class still fits and tells every viewer ObjectChanged;
   // exceptions are swallowed.
   void Refresh();
+  // Refresh for an object whose state is the stored one already (it has just written it, or has
+  // just been reloaded): the viewers are told without a reload.
+  void NotifyChanged();
   // Closes or destroys the controller, tells every viewer ObjectDeleted, empties the viewer list.
   void NotifyDeleted();
 
@@ -331,6 +334,19 @@ Owned<T> OwnedCast(Owned<d_Object>&& object) {
     return Owned<T>(t);
   }
   return nullptr;
+}
+
+// The object as T when its class value is T's or derives from it, else nullptr: a few pointer
+// steps along the class values instead of a dynamic cast, for the look-ups that ask it of every
+// name a text uses. T is a stored class (it declares its class value).
+template <class T>
+T* ClassCast(d_Object* object) {
+  return object != nullptr && object->Class()->InheritsFrom(&T::StaticClass()) ? static_cast<T*>(object) : nullptr;
+}
+template <class T>
+const T* ClassCast(const d_Object* object) {
+  return object != nullptr && object->Class()->InheritsFrom(&T::StaticClass()) ? static_cast<const T*>(object)
+                                                                                 : nullptr;
 }
 
 // Makes a new object of a known class with its constructor arguments (the database first) and

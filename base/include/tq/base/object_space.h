@@ -4,7 +4,7 @@
 // instances. Writes and deletions made inside a temporary level are only marked here and carried out
 // when the outermost level closes.
 #include <cstdint>
-#include <memory>
+#include <deque>
 #include <vector>
 
 #include <tq/base/oid.h>
@@ -50,8 +50,10 @@ class TtqbObjSpace {
   void RegisterController(TOID id, Controller* window);
   void UnregisterController(TOID id, Controller* window);
 
-  // Reports from the database after a record write or deletion; never raise.
-  void NoteWritten(TOID id, bool inLevel) noexcept;
+  // Reports from the database after a record write or deletion; never raise. The object that wrote
+  // the record (when it is one of the entry's instances) holds the written state already: it is
+  // not read again, only its viewers are told.
+  void NoteWritten(TOID id, bool inLevel, const d_Object* writer = nullptr) noexcept;
   void NoteDeleted(TOID id, bool inLevel) noexcept;
   // The class index of id was changed in place: instances that no longer fit are detached.
   void ClassChanged(TOID id);
@@ -69,8 +71,11 @@ class TtqbObjSpace {
   std::size_t MarkedCount() const { return marked_.size(); }
 
  private:
-  void Reload(TtqbObjSet& set);
-  void Written(TtqbObjSet& set);
+  // Every instance but skip loaded again; those that fail leave the entry.
+  void Reload(TtqbObjSet& set, const d_Object* skip = nullptr);
+  void Written(TtqbObjSet& set, const d_Object* writer);
+  // Tells the viewers of the entry's instances, which hold the stored state, that it changed.
+  void TellChanged(TtqbObjSet& set);
   void Deleted(TtqbObjSet& set);
   void Mark(TtqbObjSet& set);
   // The entry a write or deletion of id concerns; inside a level one is made for an id not loaded.
@@ -80,8 +85,16 @@ class TtqbObjSpace {
   static void GiveUp(d_Object* object) noexcept;
 
   d_Database* db_;
-  // Indexed by the low half of identifiers; position 0 stays empty.
-  std::vector<std::vector<std::unique_ptr<TtqbObjSet>>> buckets_;
+  // The entries, in the order they were made: kept together (and never moved), so that fetching
+  // objects in the order they were first fetched walks them in memory order.
+  std::deque<TtqbObjSet> sets_;
+  // Indexed by the low half of identifiers; position 0 stays empty. Each bucket's entries with
+  // their identifiers beside them, so that a look-up reads only the entry it finds.
+  struct BucketEntry {
+    TOID id;
+    TtqbObjSet* set;
+  };
+  std::vector<std::vector<BucketEntry>> buckets_;
   // Entries written or deleted inside the open levels, so that closing a level costs what changed,
   // not what is loaded.
   std::vector<TtqbObjSet*> marked_;

@@ -194,6 +194,9 @@ class TExpression : public d_Object {
   void DeleteNodeRecord();
   // The current context is a client one (neither none nor DefaultVarProcessor).
   static bool ClientContext();
+  // True while DeleteStored loads a tree to delete it: a node whose variable or function is gone
+  // loads without it then, so that its records still go.
+  static bool LoadingToDelete();
   // Releases a child node (nullptr: nothing) and clears the pointer.
   static void ReleaseChild(TExpression*& child);
 

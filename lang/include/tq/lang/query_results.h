@@ -66,6 +66,8 @@ class v_d_Collection : public d_Collection {
 
   std::vector<d_Object*> items_;
   std::int32_t position_ = 0;
+  // Set once an element stands at more than one position.
+  bool repeats_ = false;
 };
 
 // An iterator over a result collection; a stable one walks its own copy of the list taken when it
@@ -92,8 +94,12 @@ class v_d_CollectionIterator : public IIterator {
   std::vector<d_Object*> copy_;
 };
 
-// An in-memory copy of a stored user object: its class index, its identifier and one attribute
-// object per attribute of its class (position 0 stays empty).
+// An in-memory copy of a stored user object: its class index, its identifier, its record as it was
+// read, and one attribute object per attribute of its class (position 0 stays empty), each made
+// from that record when it is first asked for and kept from then on: a query hands out thousands of
+// copies that nobody reads, and a caller that changes an attribute object changes this copy only.
+// What the record only names (a long string, a memo, a list's elements) is read when the attribute
+// object is made.
 class v_user_d_Object : public user_d_Object {
   TQ_STORED_CLASS(v_user_d_Object)
 
@@ -117,15 +123,22 @@ class v_user_d_Object : public user_d_Object {
   void CopyTo(d_Object* target) override;
   // "<identifier> <class> (a: 1,b: 2)"
   std::string AsText() override;
-  std::int32_t AttrCount() const { return static_cast<std::int32_t>(attrs_.size()) - 1; }
+  std::int32_t AttrCount() const { return count_; }
 
  protected:
   ~v_user_d_Object() override;
 
  private:
   void ReleaseAttrs() noexcept;
+  // The attribute object at the position, made from the record (the caller holds it).
+  Owned<d_Object> BuildAttr(std::int32_t position);
   std::uint8_t cls_ = 0;
-  std::vector<d_Object*> attrs_{nullptr};
+  std::int32_t count_ = 0;
+  std::vector<std::uint8_t> record_;
+  // By position (0 stays empty; both empty until an attribute object is first asked for): the
+  // attribute objects made so far, and which positions are made.
+  std::vector<d_Object*> attrs_;
+  std::vector<bool> built_;
 };
 
 // A structure value of a query (kind 27): named attribute objects in order; its class index is that

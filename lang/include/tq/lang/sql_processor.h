@@ -57,6 +57,9 @@ class TsqlAttrProcessor : public TVarProcessor {
   std::string GetCodeName(d_Object* object) override;
   void SetBasicObject(d_Object* object) override;
   ValuePtr GetValue(d_Object* object) override;
+  // A number in place for an integer or real attribute (what GetValue gives for it).
+  bool GetIntValue(d_Object* object, std::int32_t& value) override;
+  bool GetRealValue(d_Object* object, double& value) override;
   d_Object* FindFunction(const std::string& name) override;
   TExpType GetFunctionType(d_Object* function) override;
   TFormalParamList GetFormalParams(d_Object* function) override;
@@ -64,6 +67,8 @@ class TsqlAttrProcessor : public TVarProcessor {
 
  private:
   d_Object* NameObject(TtqbAttr* attr);
+  // What GetValue's default branch reads for an attribute of either code; false for any other name.
+  bool ReadPlainAttr(d_Object* object, std::uint8_t code, std::uint8_t other, Variant& value);
   // 1 SIZE, 2 LIKE, 3 D_ADDR for a function object of this context, else 0.
   int FunctionOf(d_Object* object) const;
 

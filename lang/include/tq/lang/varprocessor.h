@@ -7,6 +7,7 @@
 // TExpression (PushVarProcessor...); change it through VarProcessorScope.
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <tq/base/values.h>
@@ -55,7 +56,8 @@ class TVarProcessor {
 
   // --- Non-virtual operations ------------------------------------------------------------------
   // The local names own their entries: an entry still present when the context dies is released.
-  // RemoveLocal hands the entry back to the caller (not released).
+  // RemoveLocal hands the entry back to the caller (not released). Both keep the index of the
+  // entries by name in step (IndexedName).
   void AddLocal(d_Object* object);
   void RemoveLocal(d_Object* object);
   const std::vector<d_Object*>& Locals() const { return locals_; }
@@ -104,6 +106,8 @@ class TVarProcessor {
   // the caller ask GetValue. A context that can answer without making a value overrides it (it must
   // agree with GetValue). Base: false.
   virtual bool GetRealValue(d_Object* object, double& value);
+  // Likewise for a variable whose value is a 32-bit integer (GetValue's value holds an int32).
+  virtual bool GetIntValue(d_Object* object, std::int32_t& value);
   virtual bool IsConstVar(d_Object* object);
   virtual ValuePtr EvalFunction(d_Object* function, const TArgList& args);
   // 1..68, compared upper-cased (ASCII); 0 when absent.
@@ -130,12 +134,43 @@ class TVarProcessor {
   virtual ValuePtr TranslateCode(ValuePtr value);
   virtual bool IsDerivativeAllowed(TExpression* derivative);
   virtual void SetBasicObject(d_Object* object) { basicObject_ = object; }
+  // An object the context holds already for the stored record id of db, which a reference that
+  // loads its target shares (counted) instead of loading a copy of its own; none to have it load.
+  virtual d_Object* HeldObject(const d_Database* db, TOID id);
+
+ protected:
+  // An entry of the index by name: the object and when it joined (a local's number counts every
+  // local ever added, so it orders entries across removals; a function's is its position).
+  struct NamedEntry {
+    d_Object* object;
+    std::uint64_t order;
+  };
+  using NamedEntries = std::vector<NamedEntry>;
+  // The name under which a local or a function is indexed, or none for an entry that no look-up by
+  // name finds (base: none; the language's own local names are kept apart). Asked once, when the
+  // entry joins: entries join while a derived scope is being built too, so an override must not rely
+  // on a class derived further than its own. A look-up compares the entry's name again, so an entry
+  // renamed meanwhile is never found under its old name.
+  virtual const std::string* IndexedName(const d_Object* object) const;
+  // The entries indexed under name, the oldest first.
+  const NamedEntries& LocalsNamed(const std::string& name) const;
+  const NamedEntries& FunctionsNamed(const std::string& name) const;
+  // The number the next local added will get.
+  std::uint64_t NextLocalOrder() const { return nextLocalOrder_; }
 
  private:
   friend class TExpression;
+  static void Unindex(std::unordered_map<std::string, NamedEntries>& index, const std::string& name,
+                      const d_Object* object);
   bool onStack_ = false;
   std::vector<d_Object*> locals_;
   std::vector<d_Object*> functions_;
+  // The iteration parameters and independent variables among the locals, the oldest first: the
+  // only entries the base look-up finds, so it never walks the scope's other names.
+  std::vector<d_Object*> ownNames_;
+  std::unordered_map<std::string, NamedEntries> localIndex_;
+  std::unordered_map<std::string, NamedEntries> functionIndex_;
+  std::uint64_t nextLocalOrder_ = 0;
   d_Database* database_ = nullptr;
   d_Object* basicObject_ = nullptr;
   bool static_ = false;

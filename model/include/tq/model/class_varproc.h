@@ -16,6 +16,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -118,7 +119,7 @@ class TideClassVarProc : public TideVarProc {
   std::vector<Owned<TtqADOClass>> EnclosingChain();
   struct Compound {
     std::string text;
-    TQuaVar* node;  // owned
+    Owned<TQuaVar> node;
   };
 
   TtqADOClass* class_ = nullptr;
@@ -126,15 +127,19 @@ class TideClassVarProc : public TideVarProc {
   Owned<TtqADOClass> enclosing_;
   TDevInst* instance_ = nullptr;
   std::vector<Owned<TDevInst>> instances_;
+  // The first of the instances of each name.
+  std::unordered_map<std::string, TDevInst*> instanceNamed_;
   Owned<TtqbExtObj> libraryRef_;
-  std::vector<Compound> compounds_;
-  // Upper-cased text -> the nodes of that text, the first added first.
-  std::map<std::string, std::vector<TQuaVar*>> compoundIndex_;
   std::vector<Owned<d_Object>> held_;
   // The objects of other bases as this base refers to them (none when it cannot), by base and id.
   std::map<std::pair<const void*, TOID>, d_Object*> externalOf_;
   // The parameters whose actual values are being evaluated (base and id, or the object itself).
   std::set<std::pair<const void*, TOID>> evaluating_;
+  // Declared last, so that they go first also when building fails midway: the qualified variables
+  // borrow their owners and members from what the scope holds.
+  std::vector<Compound> compounds_;
+  // Upper-cased text -> the nodes of that text, the first added first.
+  std::map<std::string, std::vector<TQuaVar*>> compoundIndex_;
 };
 
 }  // namespace tq

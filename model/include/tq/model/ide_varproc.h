@@ -130,7 +130,7 @@ class TideVarProc : public TVarProcessor {
   // functions are qualified with the project's name. Change it through QualifyGlobalsScope.
   static bool QualifyGlobals();
   static void SetQualifyGlobals(bool on) noexcept;
-  // Remembers the current lengths of the local name list and the function list as the global part.
+  // Remembers the locals and functions in scope now as the global part.
   void MarkGlobals();
   bool GlobalsMarked() const { return markedLocals_ >= 0; }
   // The global entry with the object's name and a different id: variables from the last down, then
@@ -138,6 +138,15 @@ class TideVarProc : public TVarProcessor {
   d_Object* FindMarked(TNamedObject* object);
   // Enumeration types whose literals are names in scope (the scope owns them).
   void AddEnumType(TTypeDef* type);
+  // An enumeration type whose literals are names in scope until it is given back (the caller keeps
+  // it alive meanwhile): a declaration's value names its own new literals (e : (lo, hi) := lo).
+  void LendEnumType(const TTypeDef* type);
+  void ReturnEnumType(const TTypeDef* type);
+  // While on, references that load a variable of the scope's base that the scope holds share the
+  // scope's entry (HeldObject) instead of loading their own: a check that loads a class's trees in
+  // its scope reads each variable once. Off at start.
+  void SetLendsVariables(bool on) { lends_ = on; }
+  d_Object* HeldObject(const d_Database* db, TOID id) override;
   // True when the variable is a signal whose stored type has a parameter of that name.
   static bool SignalHasParam(d_Object* variable, const std::string& name);
 
@@ -148,6 +157,9 @@ class TideVarProc : public TVarProcessor {
   // The project whose library list and global lists this scope's names are read against: the
   // scope's base when it is a project base, else the environment's project base.
   TTQP* Project() const;
+  // Named elements (variables, functions and the other named objects among the locals) are
+  // indexed by their names.
+  const std::string* IndexedName(const d_Object* object) const override;
 
  private:
   std::vector<Owned<d_Object>> externals_;
@@ -155,9 +167,19 @@ class TideVarProc : public TVarProcessor {
   std::vector<Owned<d_Object>> collected_;
   std::string message_;
   std::vector<TTypeDef*> enumTypes_;
+  std::vector<const TTypeDef*> lentEnumTypes_;
+  // The members of the enumeration types by their texts, in the order they were added.
+  std::unordered_map<std::string, std::vector<d_Object*>> enumMembers_;
   std::unordered_map<const d_Object*, Owned<d_Object>> fresh_;
+  // The locals numbered below markedLocals_ and the functions before markedFunctions_ are the
+  // global part; -1 while none is marked.
   std::int64_t markedLocals_ = -1;
   std::int64_t markedFunctions_ = -1;
+  // The variables lent by id, made when first asked and made again once the local names changed
+  // (the number of the next local and how many there are, when it was made).
+  bool lends_ = false;
+  std::unordered_map<TOID, d_Object*> lent_;
+  std::pair<std::uint64_t, std::size_t> lentAt_{~std::uint64_t{0}, 0};
 };
 
 struct QualifyGlobalsSwitch {

@@ -99,6 +99,8 @@ class TtqADOClass : public TActiveDynObjectClass {
   virtual std::vector<Owned<TDevInst>> GetInstances(std::uint8_t tag);
   // Parameters, constants, inputs, outputs, states, in this order within each class of the chain.
   std::vector<Owned<TVariable>> GetVariables(std::uint8_t tag);
+  // The inputs and outputs among them, in the same order (only those lists are read).
+  std::vector<Owned<TVariable>> GetPorts(std::uint8_t tag);
   std::vector<Owned<TFunction>> GetFunctions(std::uint8_t tag);
   std::vector<Owned<d_Object>> GetExtraItems(std::uint8_t tag);
   // The local classes whose effective behaviour letter is 'H' ('C'), loaded as model classes; the

@@ -16,10 +16,16 @@ class TStatement : public TSchemaObject {
 
 // target := expression; the target is a variable or a stored target node (indexed, qualified,
 // derivative), which the statement only references.
+// The target names the variable itself or a stored target node (indexed, qualified or derivative),
+// which belongs to the statement: it is deleted with it and a copy gets a stored copy of its own.
 class TAssignStm : public TStatement {
   TQ_SCHEMA_CLASS(TAssignStm, TStatement)
   TQ_SCHEMA_REF(Target)
   TQ_SCHEMA_ID(ExprOid)
+
+ public:
+  void DeleteParts() override;
+  void CopyTo(d_Object* target) override;
 };
 
 // p(args); the procedure is a user function (null for a predefined one, whose code is ProcCode).
@@ -76,10 +82,16 @@ class TReturnStm : public TStatement {
   TQ_SCHEMA_ID(ExprOid)
 };
 
+// The signal names the variable itself or a stored qualified node, which belongs to the statement
+// as an assignment's target node does.
 class TSendStm : public TStatement {
   TQ_SCHEMA_CLASS(TSendStm, TStatement)
   TQ_SCHEMA_REF(Signal)
   TQ_SCHEMA_PART(d_List, Args)
+
+ public:
+  void DeleteParts() override;
+  void CopyTo(d_Object* target) override;
 };
 
 // A comment line among statements; a comment that stood on a line of its own begins with CR.

@@ -21,4 +21,10 @@ inline constexpr char KeywordMessage[] = " - это ключевое слово"
 inline constexpr char DelayArgument[] = "Первым параметром в функции Delay должна быть пееменная";
 inline constexpr char CycleMessage[] = "Начальные присваивания содержат цикл";
 
+// Why a project base is refused for its version record (after the version error's message).
+inline constexpr char NoVersionRecord[] = "the base has no version record";
+inline constexpr char VersionRecordIs[] = "the version record is ";
+inline constexpr char BytesLongNot[] = " bytes long, not ";
+inline constexpr char VersionRecordDiffers[] = "the version record differs from the schema signature";
+
 }  // namespace tq::modeltext

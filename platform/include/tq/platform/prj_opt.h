@@ -70,6 +70,8 @@ class TPrjOpt {
 
   std::uint8_t Style = 0;        // GENERAL "Style": read and written back
   std::string EmIniFile;         // the model settings: "<project>_em.ini"
+  // The copy of the model settings made when the options were made: "<project>_em.bak".
+  std::string EmBackupFile() const;
   std::string OptIniFile;        // the optimisation settings: "<project>_opt.ini"
   std::string LibPath;           // DIRECTORIES "LibPath": package folders separated by ";"
   bool Pragma = false;           // GENERAL "Pragma": layout pragmas in the project's text; true once read

@@ -84,6 +84,9 @@ class TideADOClass : public TtqADOClass {
   // cycle; message is then "Начальные присваивания содержат цикл: " and the names on the cycle
   // joined by " => ", else empty.
   bool CheckInitCycles(std::string& message);
+  // The same over the class's own variables already loaded, in the order of its lists (parameters,
+  // constants, inputs, outputs, states).
+  bool CheckInitCycles(std::string& message, const std::vector<TVariable*>& variables);
   // Every instance of the structure of the given class loses the port records whose class port is
   // no longer an input or output of that class.
   void PurgeInstancePortsOf(TtqADOClass& cls);

@@ -14,21 +14,37 @@ namespace tq {
 
 class RegistryStore;
 
+// The boxes of a run nobody watches (a picture of the main window taken on a machine without a
+// display): each is written to the error output as "<caption>: <text>" and answered as a box
+// closed without a button is.
+class UnattendedPrompter : public UiPrompter {
+ public:
+  BoxButton Message(const MessageBoxRequest& box) override;
+  std::optional<std::string> Input(const std::string& caption, const std::string& prompt,
+                                   const std::string& text) override;
+};
+
 class ShellServices {
  public:
-  // owner: the window that owns the boxes (none until the main window exists).
-  explicit ShellServices(QWidget* owner = nullptr) : prompter_(owner) {}
+  // owner: the window that owns the boxes (none until the main window exists); unattended: the
+  // boxes are not shown but written out.
+  explicit ShellServices(QWidget* owner = nullptr, bool unattended = false)
+      : prompter_(owner), unattended_(unattended) {}
   ShellServices(const ShellServices&) = delete;
   ShellServices& operator=(const ShellServices&) = delete;
 
   void SetOwner(QWidget* owner) { prompter_.SetParent(owner); }
-  UiServices Services() { return {prompter_, dialogs_, help_, opener_, processes_, clock_, sleeper_, pump_}; }
+  UiServices Services() { return {Boxes(), dialogs_, help_, opener_, processes_, clock_, sleeper_, pump_}; }
 
  private:
+  UiPrompter& Boxes() { return unattended_ ? static_cast<UiPrompter&>(unattendedPrompter_) : prompter_; }
+
   MessageBoxPrompter prompter_;
+  UnattendedPrompter unattendedPrompter_;
+  bool unattended_;
   ExecDialogRunner dialogs_;
   DesktopShellOpener opener_;
-  PageHelpService help_{opener_, prompter_};
+  PageHelpService help_{opener_, Boxes()};
   QtProcessRunner processes_;
   SystemClock clock_;
   ThreadSleeper sleeper_;

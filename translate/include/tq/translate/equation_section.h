@@ -82,26 +82,65 @@ struct EquationWriterModeSwitch {
 };
 using EquationWriterModeScope = SwitchScope<EquationWriterModeSwitch>;
 
-// One equation of a section: parsing it from text and rendering it.
-namespace TideEquation {
-// Reads one statement from the scanner into equation (stored, or inserted and appended to the
-// section's list when it has no id yet) inside a nested temporary level. A comment token makes a
-// comment line and is turned into ";". Raises TEqException (or the parser's message) on error; the
-// level is then dropped. Returns the position of the token after the equation.
-std::int32_t ParseEquation(TEquation& equation, TEquationsSet& section, TScaner& scanner);
-// The text of the equation under the current name context; statement mode ends the right side with
-// ";".
-std::string GetText(TEquation& equation, bool statementMode = false);
-// Both sides numeric or vector or matrix, at least one of them real-valued, vector or matrix (a
-// missing side counts as double).
-bool SidesTypeAllowed(TExpression* left, TExpression* right);
-// The same on the two sides' types, when the caller has them already.
-bool SidesTypeAllowed(TExpType left, TExpType right);
-// Every derivative on either side is of a real, vector or matrix type.
-bool DerivativeTypesAllowed(TExpression* left, TExpression* right);
-// Adds a general equation to the set with its sides loaded afresh; comment lines add nothing.
-void AddToSet(TEquation& equation, TtqEquationsSet& set);
-}  // namespace TideEquation
+// One stored equation of a section as the environment works with it: parsed from text and rendered
+// under the name context of its class. The context is the scope the caller gives (SetVarProc, or at
+// creation; the caller keeps it), else one the equation makes for itself when it needs one: the
+// section is found through the equation's owner reference, its class through the section's, and the
+// class's scope comes from the class scopes given (the environment's when none). So a caller other
+// than the section compiles or shows an equation without pushing the class's scope itself. Where no
+// scope can be made (an equation of no section, a class that does not load) the current context
+// serves.
+class TideEquation {
+ public:
+  // equation is borrowed and outlives this object.
+  explicit TideEquation(TEquation& equation, IClassScopes* scopes = nullptr);
+  TideEquation(TEquation& equation, TVarProcessor* scope);
+  ~TideEquation();
+  TideEquation(const TideEquation&) = delete;
+  TideEquation& operator=(const TideEquation&) = delete;
+
+  TEquation& Equation() const { return equation_; }
+  // The scope to work in (nullptr: make one when needed again); not while a scope is entered.
+  void SetVarProc(TVarProcessor* scope);
+  // Makes the equation's scope the current context (made first when none was given); calls nest,
+  // each balanced by LeaveScope.
+  void EnsureScope();
+  // Balances one EnsureScope: the last one takes the scope off, and frees a scope the equation made.
+  void LeaveScope();
+
+  // Reads one statement from the scanner into the equation (stored, or inserted and appended to the
+  // section's list when it has no id yet) inside a nested temporary level. A comment token makes a
+  // comment line and is turned into ";". Raises TEqException (or the parser's message) on error; the
+  // level is then dropped. Returns the position of the token after the equation. Without a section
+  // given, the one the equation's owner reference names.
+  std::int32_t Compile(TScaner& scanner, TEquationsSet& section);
+  std::int32_t Compile(TScaner& scanner);
+  // The text of the equation; the statement text ends the right side with ";".
+  std::string GetText();
+  std::string GetStatementText();
+  std::string AsText() { return GetText(); }
+
+  // Both sides numeric or vector or matrix, at least one of them real-valued, vector or matrix (a
+  // missing side counts as double).
+  static bool SidesTypeAllowed(TExpression* left, TExpression* right);
+  // The same on the two sides' types, when the caller has them already.
+  static bool SidesTypeAllowed(TExpType left, TExpType right);
+  // Every derivative on either side is of a real, vector or matrix type.
+  static bool DerivativeTypesAllowed(TExpression* left, TExpression* right);
+  // Adds a general equation to the set with its sides loaded afresh; comment lines add nothing.
+  static void AddToSet(TEquation& equation, TtqEquationsSet& set);
+
+ private:
+  struct Entered;
+  std::string Text(bool statementMode);
+
+  TEquation& equation_;
+  IClassScopes* scopes_ = nullptr;
+  TVarProcessor* given_ = nullptr;
+  std::unique_ptr<TVarProcessor> made_;
+  std::unique_ptr<Entered> entered_;
+  int depth_ = 0;
+};
 
 class TDerivative;
 
@@ -140,6 +179,18 @@ class TideContinuous {
   void ParseInitialValues(TStringArrayScaner& scanner);
   // Deletes every equation of the section with its trees and empties its unknown list.
   void ClearEquations();
+  // The same on a section held elsewhere (a class's own part), which is written afterwards.
+  static void ClearEquations(TEquationsSet& section);
+  // Deletes everything the section holds: its equations and its initial-value equations with both
+  // sides' trees; the declared unknowns are only unlisted (they are the class's variables). The
+  // section's record is a part of its class's and goes with it.
+  void Delete();
+  static void DeleteContents(TEquationsSet& section);
+  // Reads an unknowns list (the scanner on the token after "unknown", up to and past ";") into the
+  // section's unknown list, under a new scope of the class. Raises TunknIdException for a name not
+  // found and TerrException for a parameter, constant or input and for a token that is neither ","
+  // nor ";".
+  void ParseUnknowns(TScaner& scanner);
 
   // The section's own lines, the superclass chain's, and both as the class sees them.
   TStrings GetText();
@@ -150,6 +201,8 @@ class TideContinuous {
   std::string GetInheritedUnknownsText();
   // One line per initial-value equation: derivative, " = ", value ("?" when a side does not load).
   TStrings GetInitialText();
+  // The line of one initial-value equation, under a new scope of the class.
+  std::string GetInitialEquationText(TEquation& equation);
 
   // The initial-value equations that apply: the superclass chain's that no nearer class replaces
   // (deepest class first, marked inherited), then the section's own.
@@ -174,6 +227,9 @@ class TideContinuous {
   // The project check of the section: findings go to list as one item of the section holding them;
   // true when nothing but warnings was found. Never raises.
   bool Check(TErrorList& list);
+  // The same in a class scope the caller built already (the class check's own: one scope for the
+  // whole check); it must answer what the scopes' scope answers (a TSectionClassVarProc).
+  bool Check(TErrorList& list, TVarProcessor& scope);
   // The steps of the check: each equation by itself (an item per faulty equation), then, when all
   // passed, the whole system and the declared unknowns (an item of the section).
   bool CheckEquations(TErrorList& list);
@@ -191,9 +247,15 @@ class TideContinuous {
   bool IsDerivativeUnknown(TDerivative* derivative);
 
  private:
+  // Check in the scope given, or in one made for it.
+  bool CheckIn(TErrorList& list, TVarProcessor* given);
+  // CheckEquations with the class loaded already.
+  bool CheckLoadedEquations(TErrorList& list);
   struct Work;
   std::unique_ptr<TideContinuous> Superclass();
   void ParseUnknowns(TScaner& scanner, Work& work);
+  // The line of an initial-value equation under the current context.
+  std::string InitialLine(TEquation& equation);
   void AddInheritedEquations(std::vector<Owned<TEquation>>& list);
   void AddInheritedUnknowns(std::vector<Owned<d_Object>>& list);
   void AddInheritedInitials(std::vector<Owned<TEquation>>& list);

@@ -1,0 +1,260 @@
+#pragma once
+// The main window of the environment: the frame in which every editor window is an MDI child, with
+// the menus, the tool bar, the project panel and the status bar. Its life is the environment's:
+// made (formats, keyword set, captions, the empty tree), shown (command line, one running copy,
+// configuration, splash window, the project's change notice, temporary files, the last project),
+// running (the messages of its windows, of the project base and of the programs it starts), closed
+// (the project closed with its desktop, the bounds kept, the temporary copies removed) and destroyed
+// (the configuration written). A switch to another project always passes through CloseProject.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QMainWindow>
+
+#include <tq/base/list.h>
+#include <tq/base/strings_buffer.h>
+#include <tq/lang/ambient.h>
+#include <tq/model/ide_base.h>
+#include <tq/platform/ide_cfg.h>
+#include <tq/platform/msg_event.h>
+#include <tq/platform/prompter_notice.h>
+#include <tq/platform/process_runner.h>
+#include <tq/platform/ui_services.h>
+#include <tq/project/check_driver.h>
+#include <tq/project/editor_desk.h>
+#include <tq/project/tide_base.h>
+#include <tq/shell/prj_man.h>
+
+class QAction;
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QSplitter;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace tq {
+
+class CheckWindows;
+class InstanceLock;
+class TideWindow;
+class TWallPanel;
+class WindowPort;
+
+class TwMainTQW4 : public QMainWindow, public PrjManHost {
+  Q_OBJECT
+
+ public:
+  // A window of the desktop by its type ("winClass", "winModel"), on the desk given; nullptr for a
+  // type it has no window for.
+  using WindowFactory = std::function<TideWindow*(const std::string& type, EditorDesk& desk)>;
+  // Writes the whole open project as modeling-language text into the file given; false when it
+  // could not be written. The rebuild through the text (message 1035) needs it.
+  using PackageTextWriter = std::function<bool(TideBase& base, const std::string& file)>;
+
+  // What the main window is made with.
+  struct Setup {
+    UiServices ui;
+    // What the configuration is made with (the program's file, the registry, the screen, the log,
+    // the boxes); the window adds the command line's project and log switch and itself.
+    TIDEcfg::Setup config;
+    TStrings args;            // the command line, element 0 the program
+    std::string portDir;      // the folder of the message ports (<tq/shell/window_port.h>)
+    std::string tempDir;      // the environment's own temporary folder
+    WindowFactory windows;    // the editor windows the desktop restores
+    PackageTextWriter writePackage;  // none: the project's package writer
+  };
+
+  // FormCreate.
+  explicit TwMainTQW4(Setup setup);
+  // FormDestroy: the configuration is written (unless only a version was asked).
+  ~TwMainTQW4() override;
+
+  // --- State ------------------------------------------------------------------------------------
+  bool VersionMode() const { return versionMode_; }
+  WindowId VersionTarget() const { return versionTarget_; }
+  WindowId Id() const { return id_; }
+  TIDEcfg* Cfg() const { return config_.get(); }
+  TPrjMan* PrjMan() const { return prjMan_.get(); }
+  TideBase& Base() { return base_; }
+  EditorDesk& Desk() { return desk_; }
+  CheckWindows& Checks() { return *checks_; }
+  // Set when the last rebuild through the text did not take the place of the project, so that the
+  // next tree load skips its check for newer package libraries once.
+  bool ConvertFailed() const { return convertFailed_; }
+  // The package libraries the tree load found newer than the project's copies, named in the
+  // rebuild's question.
+  void SetNewerLibraries(TStrings names) { newerLibraries_ = std::move(names); }
+  QMdiArea* Mdi() const { return mdi_; }
+  QTreeWidget* Tree() const { return tree_; }
+  QWidget* ProjectPanel() const { return panel_; }
+  QWidget* ToolBarPanel() const;
+  // A menu item or a tool button by its name ("cmProjectSave", "btSave"); nullptr when none.
+  QAction* Action(const std::string& name) const;
+  QToolButton* Button(const std::string& name) const;
+  QMenu* Menu(const std::string& name) const;
+  // The root nodes of the project tree: classes, constants, functions, packages.
+  QTreeWidgetItem* RootNode(int index) const;
+  // The class libraries of the installation found at start.
+  bool HasLibraries() const { return hasLibraries_; }
+  const TStrings& LibraryList() const { return libraryList_; }
+  const std::string& HelpFile() const { return helpFile_; }
+
+  // --- The open project -------------------------------------------------------------------------
+  // Opens the project at the configuration's project path; false when there is none or it did not
+  // open (the environment then stays without a project).
+  bool DoOpenProject(bool newProject);
+  bool OpenProject() { return DoOpenProject(false); }
+  // Closes the open project: false when the person cancelled the save question.
+  bool CloseProject();
+  // False (with a warning) while the model program runs, unless the close was already requested.
+  bool CanCloseProject();
+  void SetProjectCommands(bool on);
+  // "TqWendor 4.0".
+  std::string GetMainCaption() const;
+
+  // --- Outside programs ----------------------------------------------------------------------------
+  // How long the end message of a program that ended is waited for before its end counts without it.
+  static constexpr int EndMessageWaitMs = 500;
+  // The model program or the optimiser started by the build: kept and watched, so that one that
+  // ends without its end message is noticed as if the message had come.
+  void ModelStarted(std::unique_ptr<ChildProcess> model);
+  void OptimizerStarted(std::unique_ptr<ChildProcess> optimizer);
+  // The model is stopped by the environment (it then sends nothing): forgotten first, then ended.
+  void StopModel();
+  ChildProcess* ModelProcess() const { return modelProcess_.get(); }
+  ChildProcess* OptimizerProcess() const { return optimizerProcess_.get(); }
+
+  // --- Menus and the project panel -------------------------------------------------------------------
+  void BuildReopenMenu();
+  void BuildLibrariesMenu();
+  void ShowProjectManager(bool on) override;
+  void SetProjectManagerWidth(int width) override;
+  // Fills the project tree from the open project; again after a change of the project.
+  void LoadProjectTree() override;
+  void RefreshProjectTree();
+  // Selects the first node of the tree whose element has that id.
+  void SelectTreeElement(TOID element);
+
+  // --- What the project manager asks of the main window ---------------------------------------
+  TideBase& IdeBase() override { return base_; }
+  TIDEcfg& Config() override { return *config_; }
+  UiPrompter& Prompter() override { return ui_.prompter; }
+  void PostToMain(std::int32_t message, std::int64_t wParam, std::int64_t lParam) override;
+  std::vector<TideWindow*> ClassWindows() override;
+  TideWindow* ActiveClassWindow() override;
+  // Made by the window factory, on the main window's desk, in its MDI area.
+  TideWindow* CreateDesktopWindow(const std::string& type) override;
+  void BringToTop(TideWindow* window) override;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  bool event(QEvent* event) override;
+
+ private:
+  // The Russian captions and hints of the menus and the tool bar, and the project panel with its
+  // tree and popups.
+  void BuildMenus();
+  void BuildToolBar();
+  void BuildProjectPanel();
+  void BuildTreeSkeleton();
+  // The expanded state of the four root nodes goes into the project's options.
+  void StoreRootExpansion();
+  void BuildMessageTable();
+  void FormShow();
+  // The closing steps once the close is allowed; false when the project refused to close.
+  bool FormClose();
+  void PlaceMoveButtons();
+  void SetEnabled(std::initializer_list<const char*> names, bool on);
+  void ReopenClick(const std::string& caption);
+  void DeleteTemporaryFiles(const char* mask);
+  std::string ModelFolder() const;
+  // The watch on a started program: its end without an end message, seen after a short wait.
+  void Watch(ChildProcess* child, std::int64_t endMessage);
+  // Keeps a program whose end was reported until it has really ended.
+  void LetFinish(std::unique_ptr<ChildProcess> child);
+
+  // The message handlers.
+  void WMShowElement();
+  void WMEditTreeNode();
+  void WMReplaceProject();
+  void WMRebuildProject(std::int64_t wParam);
+  void WMBaseChanged();
+  void WMUpdateCommands();
+  void WMRefreshEditors();
+  void WMProjectChanged();
+  void WMDDETerminate(std::int64_t wParam);
+
+  // The editor windows' settings: the Undo state of the configuration, the project's option of
+  // maximised windows.
+  class DeskSettings : public EditorSettings {
+   public:
+    void SetCanUndo(bool on) override;
+    bool WinMax() const override;
+    void SetWinMax(bool on) override;
+  };
+
+  UiServices ui_;
+  // The lower libraries' notices, shown as the environment's boxes while the window lives.
+  PrompterNotice notice_{ui_.prompter};
+  UserNoticeScope noticeInUse_{notice_};
+  TIDEcfg::Setup configSetup_;
+  TStrings args_;
+  std::string portDir_;
+  std::string tempDir_;
+  WindowFactory windows_;
+  PackageTextWriter writePackage_;
+  bool convertFailed_ = false;
+  TStrings newerLibraries_;
+
+  // The class-wide settings the environment runs with, for the window's life.
+  KeywordsScope keywords_{"TQLKW"};
+  QuoteCharScope quoteChar_{'"'};
+  OwnElementsScope ownElements_{true};
+
+  WindowId id_;
+  bool versionMode_ = false;
+  WindowId versionTarget_ = NoWindow;
+  bool shown_ = false;
+  std::string helpFile_;
+  bool hasLibraries_ = false;
+  TStrings libraryList_;
+
+  TideBase base_;
+  SwitchScope<IdeBaseSwitch> baseInUse_{&base_};
+  PostingChangeSink changeSink_;
+  PostingMessageSink messageSink_;
+  DeskSettings deskSettings_;
+  EditorDesk desk_{messageSink_, deskSettings_};
+  std::unique_ptr<TIDEcfg> config_;
+  std::unique_ptr<IdeCfgScope> configInUse_;
+  std::unique_ptr<TPrjMan> prjMan_;
+  std::unique_ptr<CheckWindows> checks_;
+  std::unique_ptr<CheckPresenterScope> checksInUse_;
+  std::unique_ptr<InstanceLock> instance_;
+  WindowPort* port_ = nullptr;
+  MsgTable messages_;
+
+  std::unique_ptr<ChildProcess> modelProcess_;
+  std::unique_ptr<ChildProcess> optimizerProcess_;
+  std::vector<std::unique_ptr<ChildProcess>> ending_;
+
+  QMdiArea* mdi_;
+  QSplitter* splitter_ = nullptr;
+  QWidget* panel_ = nullptr;
+  QTreeWidget* tree_ = nullptr;
+  TWallPanel* toolBar_ = nullptr;
+  QMenu* reopen_ = nullptr;
+  QMenu* classLib_ = nullptr;
+  QMenu* help_ = nullptr;
+};
+
+}  // namespace tq
