@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <system_error>
@@ -136,6 +137,17 @@ bool SetFileDateTime(const std::string& path, double dateTime) {
   times[1].tv_sec = t;
   times[1].tv_nsec = static_cast<long>(ms) * 1000000L;
   return ::futimens(fd.get(), times) == 0;
+}
+
+std::string FileDateTimeText(const std::string& path) {
+  struct stat st{};
+  if (::stat(path.c_str(), &st) != 0) return {};
+  std::tm tm{};
+  if (::localtime_r(&st.st_mtime, &tm) == nullptr) return {};
+  char text[80];  // room for any int the fields may hold
+  std::snprintf(text, sizeof text, "%02d.%02d.%04d %02d:%02d:%02d", tm.tm_mday, tm.tm_mon + 1, tm.tm_year + 1900,
+                tm.tm_hour, tm.tm_min, tm.tm_sec);
+  return text;
 }
 
 bool IsReadOnly(const std::string& path) {

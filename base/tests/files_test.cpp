@@ -161,6 +161,11 @@ TEST(Files, FileIsFreeAndDateTime) {
   EXPECT_EQ(tm.tm_hour, 12);
   EXPECT_EQ(tm.tm_min, 30);
   EXPECT_EQ(tm.tm_sec, 16);
+  EXPECT_EQ(FileDateTimeText(f), "01.02.2003 12:30:16");
+  // Midnight is written out too: the text has one length whatever the time.
+  EXPECT_TRUE(SetFileDateTime(f, TextToDateTime("09.10.2024")));
+  EXPECT_EQ(FileDateTimeText(f), "09.10.2024 00:00:00");
+  EXPECT_TRUE(SetFileDateTime(f, when));
   {
     int fd = ::open(f.c_str(), O_RDONLY);
     ASSERT_GE(fd, 0);
@@ -171,6 +176,7 @@ TEST(Files, FileIsFreeAndDateTime) {
   }
   EXPECT_TRUE(FileIsFree(f));
   EXPECT_FALSE(SetFileDateTime(d / "missing", when));
+  EXPECT_EQ(FileDateTimeText(d / "missing"), "");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <tq/base/files.h>
 #include <tq/base/memos.h>
+#include <tq/base/values.h>
 #include <tq/model/option_letters.h>
 #include <tq/model/prj_varproc.h>
 #include <tq/model/project.h>
@@ -114,10 +115,39 @@ void Builder::ClaimProjectName(TNamedObject& element, std::size_t at) {
 
 void Builder::Imports() {
   for (const Word& name : package_.imports) {
-    if (db_.FindInSearchFolders(name.text + ".tqb").empty())
+    const std::string path = db_.FindInSearchFolders(name.text + ".tqb");
+    if (path.empty()) {
       report_.Error(name.at, Message(msg::PackageNotFound, {name.text}));
-    else
-      report_.Error(name.at, Message(msg::NotYetBuilt, {"импорт пакетов"}));
+      continue;
+    }
+    // A file of that name that does not open as a base is no package.
+    auto* package = dynamic_cast<TtqlBase*>(db_.OpenExternalBase(name.text));
+    if (package == nullptr) {
+      report_.Error(name.at, Message(msg::PackageNotImported, {name.text}));
+      continue;
+    }
+    // As the environment connects a package: its specifications and its entry in one temporary
+    // level, kept only when the import succeeded.
+    db_.NextTempLevel();
+    bool ok = false;
+    try {
+      ok = db_.ImportPackageSpecs(*package);
+      if (ok) {
+        Owned<d_ChStr> entry = MakeOwned<d_ChStr>(&db_);
+        entry->SetValue(FileBaseName(path) + "|" + FileDateTimeText(path));
+        entry->Insert();
+        db_.LL()->Append(entry.get());
+      }
+    } catch (...) {
+      db_.DelTempLevel();
+      throw;
+    }
+    if (ok) {
+      db_.SaveTempLevel();
+    } else {
+      db_.DelTempLevel();
+      report_.Error(name.at, Message(msg::PackageNotImported, {name.text}));
+    }
   }
 }
 
@@ -169,7 +199,6 @@ void Builder::Superclasses() {
       c.super = ResolveClass(name, i, true);
       // A superclass that failed already was reported where it failed.
       if (c.super.kind == ClassTarget::Text && !classes_[static_cast<std::size_t>(c.super.index)].cls) throw Fault{};
-      if (c.super.kind == ClassTarget::Library) Fail(name.at, Message(msg::NotYetBuilt, {"классы библиотек"}));
       const TOID id = ClassOid(c.super);
       if (OidIsNull(id)) Fail(name.at, Message(msg::UnknownClass, {name.text}));
       c.cls->Reference()->SetTarget(id);

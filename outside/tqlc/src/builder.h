@@ -71,6 +71,7 @@ void PlacePort(TVariable& port, const Pragma& p);
 struct ClassTarget {
   enum Kind { None, Text, Root, Library } kind = None;
   int index = -1;  // of a class of the text
+  TOID id = NullOid;  // of a library class: its copy in the project
 };
 
 class Builder {
@@ -150,6 +151,9 @@ class Builder {
   // --- class_names.cpp ------------------------------------------------------------------------------
   ClassTarget ResolveClass(const Word& name, int from, bool forExtends);
   int FindLocalClass(int cls, const std::string& name);
+  // The class "base.X" of a library base in the search folders, imported into the project (once);
+  // null when the base holds no such class; a failed import is reported and ends the construct.
+  TOID ImportLibraryClass(const Word& name, const std::vector<std::string>& parts);
   int FindGlobalClass(const std::string& name) const;
   // The stored id under which a class of the text or the root class is referred to.
   TOID ClassOid(const ClassTarget& target);

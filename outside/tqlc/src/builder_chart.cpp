@@ -169,7 +169,6 @@ void Builder::ChartStates(int index) {
     }
     if (s.hasActivity) {
       const ClassTarget of = ResolveClass(s.activityClass, index, false);
-      if (of.kind == ClassTarget::Library) Fail(s.activityClass.at, Message(msg::NotYetBuilt, {"классы библиотек"}));
       if (of.kind == ClassTarget::Text && !classes_[static_cast<std::size_t>(of.index)].cls) throw Fault{};
       const TOID classId = ClassOid(of);
       if (OidIsNull(classId)) Fail(s.activityClass.at, Message(msg::UnknownClass, {s.activityClass.text}));

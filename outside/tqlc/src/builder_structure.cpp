@@ -76,7 +76,6 @@ TOID Builder::Inherited(int index, const std::string& name, std::map<std::string
 TOID Builder::MakeInstance(int index, const Instance& text) {
   ClassState& c = classes_[static_cast<std::size_t>(index)];
   const ClassTarget of = ResolveClass(text.className, index, false);
-  if (of.kind == ClassTarget::Library) Fail(text.className.at, Message(msg::NotYetBuilt, {"классы библиотек"}));
   // A class that failed was reported where it failed.
   if (of.kind == ClassTarget::Text && !classes_[static_cast<std::size_t>(of.index)].cls) throw Fault{};
   const TOID classId = ClassOid(of);
@@ -126,7 +125,10 @@ void Builder::InstanceValues(int index) {
 
 void Builder::Actuals(TActiveDynObject& target, TVarProcessor& holderScope, const ClassTarget& of,
                       const std::vector<Actual>& actuals) {
-  TtqADOClass* cls = of.kind == ClassTarget::Text ? classes_[static_cast<std::size_t>(of.index)].cls.get() : nullptr;
+  // A library class is its copy in this base.
+  Owned<TideADOClass> library = of.kind == ClassTarget::Library ? FetchSchemaAs<TideADOClass>(&db_, of.id) : nullptr;
+  TtqADOClass* cls =
+      of.kind == ClassTarget::Text ? classes_[static_cast<std::size_t>(of.index)].cls.get() : library.get();
   const std::string className = cls != nullptr ? cls->NameText() : std::string(TtqlBase::RootClassName);
   for (const Actual& a : actuals) {
     TOID id = NullOid;

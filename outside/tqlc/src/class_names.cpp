@@ -3,6 +3,9 @@
 // with a dotted name whose first part is a library base, a library class.
 #include <set>
 
+#include <tq/base/notice.h>
+#include <tq/tqlc/messages.h>
+
 #include "builder.h"
 
 namespace tq::tqlc {
@@ -20,7 +23,30 @@ std::vector<std::string> Parts(const std::string& dotted) {
   }
 }
 
+// The reason the class import gives for a failure, as its error box would show it.
+class ImportFailure : public UserNotice {
+ public:
+  Answer Show(Kind kind, const std::string&, const std::string& text, Buttons buttons) override {
+    if (kind == Kind::Error) reason = text;
+    return DefaultAnswer(buttons);
+  }
+  std::string reason;
+};
+
 }  // namespace
+
+TOID Builder::ImportLibraryClass(const Word& name, const std::vector<std::string>& parts) {
+  if (parts.size() != 2) return NullOid;
+  auto* library = dynamic_cast<TtqlBase*>(db_.OpenExternalBase(parts.front()));
+  if (library == nullptr) return NullOid;
+  const TOID id = library->FindClassOid(parts.back());
+  if (OidIsNull(id)) return NullOid;
+  Owned<TideADOClass> cls = FetchSchemaAs<TideADOClass>(library, id);
+  ImportFailure failure;
+  Owned<TideADOClass> copy = db_.ImportClass(cls.get(), &failure);
+  if (!copy) Fail(name.at, failure.reason.empty() ? Message(msg::UnknownClass, {name.text}) : failure.reason);
+  return copy->Oid();
+}
 
 int Builder::FindLocalClass(int cls, const std::string& name) {
   // The class's own local classes, then those of its ancestors in the text, each class once.
@@ -53,7 +79,11 @@ ClassTarget Builder::ResolveClass(const Word& name, int from, bool forExtends) {
   if (found < 0) found = FindGlobalClass(parts.front());
   if (found < 0) {
     if (parts.size() == 1 && parts.front() == TtqlBase::RootClassName) return {ClassTarget::Root, -1};
-    if (parts.size() > 1 && !db_.FindInSearchFolders(parts.front() + ".tqb").empty()) return {ClassTarget::Library, -1};
+    if (parts.size() > 1 && !db_.FindInSearchFolders(parts.front() + ".tqb").empty()) {
+      const TOID id = ImportLibraryClass(name, parts);
+      if (OidIsNull(id)) return {};
+      return {ClassTarget::Library, -1, id};
+    }
     return {};
   }
   for (std::size_t i = 1; i < parts.size() && found >= 0; ++i) found = FindLocalClass(found, parts[i]);
@@ -68,6 +98,7 @@ TOID Builder::ClassOid(const ClassTarget& target) {
       return c.cls ? c.cls->Oid() : NullOid;
     }
     case ClassTarget::Root: return db_.FindRootClassOid();
+    case ClassTarget::Library: return target.id;
     default: return NullOid;
   }
 }

@@ -47,7 +47,7 @@ class TqlcTest : public ::testing::Test {
   Outcome Compile(const std::string& text, bool strict = false, bool tolerant = false, const std::string& name = "t.tql") {
     Close();
     textFile = work.Write(name, text);
-    CompileRequest request{textFile, "", strict, tolerant};
+    CompileRequest request{textFile, libraries, strict, tolerant};
     outside::DiagnosticList list;
     Outcome run;
     run.exitCode = tqlc::Compile(request, outside::InstallLayout(install.path()), list);
@@ -124,6 +124,7 @@ class TqlcTest : public ::testing::Test {
   tq::testing::TempDir install{"tq-tqlc-install"};
   tq::testing::TempDir work{"tq-tqlc-work"};
   std::string textFile;
+  std::string libraries;  // the "/L" folders
   std::unique_ptr<TtqlBase> db;
   OwnElementsScope ownElements{true};
 };

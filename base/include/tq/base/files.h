@@ -28,6 +28,9 @@ bool FileIsFree(const std::string& path);
 // Sets the modification time (a local date-time) of a file that can be opened for reading and
 // writing with nobody else holding it; false when it cannot.
 bool SetFileDateTime(const std::string& path, double dateTime);
+// The modification time of the file (local time) in the fixed format "dd.mm.yyyy hh:mm:ss", as a
+// package entry of a project records it; "" when the file's attributes cannot be read.
+std::string FileDateTimeText(const std::string& path);
 // True when the owner may not write, or when the attributes cannot be read.
 bool IsReadOnly(const std::string& path);
 // Sets or clears the owner's write bit, keeping the other permission bits.

@@ -27,7 +27,7 @@ enum Number : int {
   ModelNotOfClassModel = 16,
   InternalError = 17,
   TriggersTwice = 18,
-  NotYetBuilt = 19,
+  PackageNotImported = 19,  // its constants or functions could not be copied
   NestingTooDeep = 20,
   NoSuchMember = 21,
   ValueTypeMismatch = 22,
