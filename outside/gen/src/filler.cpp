@@ -77,7 +77,13 @@ std::string Filler::One(int node, const Ref& r, const std::map<TOID, std::string
     case Ref::Kind::Relation: return RelationCode(node, r, locals);
     case Ref::Kind::Delay: Refuse(msg::UnsupportedFunction, {"DELAY"});
     case Ref::Kind::Finalized: Refuse(msg::UnsupportedFunction, {"FINALIZED"});
-    case Ref::Kind::Route: Refuse(msg::UnsupportedConstruct, {"SEND", "сигнал вне карты поведения"});
+    case Ref::Kind::Route: {
+      // a SEND takes the route of its signal, numbered as the signal is
+      const int var = flat_.Resolve(node, r.Target());
+      const int sig = model_.vars[static_cast<std::size_t>(var)].signalIndex;
+      if (sig < 0) Refuse(msg::UnsupportedConstruct, {"SEND", model_.vars[static_cast<std::size_t>(var)].name});
+      return std::to_string(sig) + " " + Commented(model_.vars[static_cast<std::size_t>(var)].name);
+    }
     default: break;
   }
   if (locals != nullptr && r.kind == Ref::Kind::Variable && r.order == 0)

@@ -151,6 +151,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // LOCALTIME 1.5 after entering A, 2.25 after entering B: 10 switches before 20
                       TextCase{"localtime", 0, "count", 10, 11, 1.5, "переходы: 11"},
                       TextCase{"saw", 0, "", 0, 11, 2, "События: 10"},
+                      // a SEND of 3 at 1, 2, .., 20 along the link: each one fires the receiver's inner transition
+                      TextCase{"signals", 0, "rcv.total", 60, 42, 1, "переходы: 42"},
                       TextCase{"switch3", 0, "chosen", 1, 2, 0, "переходы: 2"},
                       // after 1 from A, after 0.5 from B: 13 periods of 1.5 before 20
                       TextCase{"timer", 0, "count", 26, 27, 1, "События: 26"}),
