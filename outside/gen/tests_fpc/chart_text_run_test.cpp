@@ -134,6 +134,22 @@ TEST_F(ChartTextRun, InputVarTakesTheSettingsValuesInTurn) {
   EXPECT_EQ(r.rows.back()[r.Column("k")], 7);
 }
 
+// DELAY(x, 0.5) of x = sin(TIME): x's initial value for the first half second, then sin(t - 0.5).
+TEST_F(ChartTextRun, DelayReadsThePastOfItsVariable) {
+  ASSERT_NO_FATAL_FAILURE(Compile("delay"));
+  ASSERT_TRUE(Build());
+  ASSERT_EQ(Run({"[MODEL]", "StopTime=6", "OutputStep=0.25"}), 0) << TempDir::Read(dir / "project_model.log");
+  const Results r = ReadRun();
+  const int x = r.Column("x"), y = r.Column("y");
+  ASSERT_TRUE(x > 0 && y > 0);
+  ASSERT_GE(r.rows.size(), 24u);
+  for (const auto& row : r.rows) {
+    const double t = row[0];
+    EXPECT_NEAR(row[x], std::sin(t), 1e-6) << t;
+    EXPECT_NEAR(row[y], t < 0.5 ? 0 : std::sin(t - 0.5), 1e-5) << t;
+  }
+}
+
 // The ball falls from 10 m: its first impact at sqrt(2 * 10 / 9.81); the impacts come faster until
 // they accumulate, which ends the run with its error.
 const double kImpact = std::sqrt(2 * 10 / 9.81);
