@@ -66,6 +66,7 @@ class Filler {
 
  private:
   std::string One(int node, const Ref& r, const std::map<TOID, std::string>* locals) const;
+  std::string FinalizedCode(int node, const Ref& r) const;
   std::string DelayLine(int node, const Ref& r, const std::map<TOID, std::string>* locals) const;
   std::string RelationCode(int node, const Ref& r, const std::map<TOID, std::string>* locals) const;
   std::string Comparison(int node, const RelationTemplate& t, const std::map<TOID, std::string>* locals) const;

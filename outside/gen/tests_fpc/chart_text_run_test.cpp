@@ -20,7 +20,7 @@ class ChartTextRunBase : public SimulationTest {
     outside::DiagnosticList list(nullptr, 100);
     tqlc::CompileRequest request;
     request.textFile = std::string(TQ_MODELS_DIR) + "/" + model + "/model.tql";
-    ASSERT_TRUE(tqlc::BuildText(*db, TempDir::Read(request.textFile), request.textFile, request, list));
+    ASSERT_TRUE(tqlc::BuildText(*db, TempDir::Read(request.textFile), request.textFile, request, list)) << list.Text();
   }
   std::vector<std::string> Lines(const std::string& path) const {
     std::vector<std::string> out;
@@ -163,6 +163,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // seeded: the same tosses on every run
                       TextCase{"coin", 0, "tails", 15, 61, 1, "События: 20"},
                       TextCase{"final", 0, "time", 3, 2, 3, "Модель перешла в конечное состояние при t = 3"},
+                      // FINALIZED(p) turns true when the part's chart ends, at 2
+                      TextCase{"finalized", 0, "b", 2, 4, 2, "переходы: 4"},
                       TextCase{"nested", 0, "", 0, 4, 1, "переходы: 4"},
                       // LOCALTIME 1.5 after entering A, 2.25 after entering B: 10 switches before 20
                       TextCase{"localtime", 0, "count", 10, 11, 1.5, "переходы: 11"},
