@@ -1,5 +1,5 @@
 #pragma once
-// The parser's fixture: the test scope of the design notes with a qualified name rec.<variable> and
+// The parser's fixture: the language tests' shared scope with a qualified name rec.<variable> and
 // an enumeration member Green, pushed as the current context; Parse reads one text and reports the
 // root, the message, the result type and the token left current.
 #include <tq/lang/exp_processor.h>

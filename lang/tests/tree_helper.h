@@ -20,7 +20,7 @@
 
 namespace tq::testing {
 
-// The common fixture: a base, TQLKW with the double quote, and the test scope of the design notes
+// The common fixture: a base, TQLKW with the double quote, and the language tests' shared scope
 // (x = 2.0, n = 3, v = [1; 2; 3], m = [1,2; 3,4], s = "ab", c = true) made but not pushed.
 class LangTest : public ::testing::Test {
  protected:
