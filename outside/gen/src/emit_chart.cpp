@@ -134,11 +134,14 @@ class ChartWriter {
   void SignalTables(const Table& table) {
     std::ostringstream signals, params, routes, targets;
     int paramCount = 0, targetCount = 0;
+    std::vector<std::vector<std::size_t>> paramsOf(model_.signals.size());
+    for (std::size_t v = 0; v < model_.vars.size(); ++v)
+      if (const int of = model_.vars[v].signalOf; of >= 0)
+        paramsOf[static_cast<std::size_t>(model_.vars[static_cast<std::size_t>(of)].signalIndex)].push_back(v);
     for (std::size_t k = 0; k < model_.signals.size(); ++k) {
       const int sig = model_.signals[k];
       const int first = paramCount;
-      for (std::size_t v = 0; v < model_.vars.size(); ++v) {
-        if (model_.vars[v].signalOf != sig) continue;
+      for (std::size_t v : paramsOf[k]) {
         const FlatVar& p = model_.vars[static_cast<std::size_t>(model_.vars[v].representative)];
         params << (paramCount++ ? ",\n" : "") << "    (Kind: " << static_cast<int>(p.kind) << "; Slot: " << p.slot
                << ")  " << Commented(model_.vars[v].name);
