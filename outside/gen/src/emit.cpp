@@ -58,7 +58,7 @@ class UnitWriter {
     for (std::size_t k = 0; k < units_.size(); ++k) {
       const std::string name = prefix_ + std::to_string(k + 1);
       out.push_back({name + ".pas", "unit " + name + ";\n" + header_ + "\ninterface\n\nuses\n  tqrt_base;\n\n" +
-                                        units_[k].interface + "\nimplementation\n\nuses\n  tqrt_math, tqrt_mat, tqrt_chart, tqrt_run" +
+                                        units_[k].interface + "\nimplementation\n\nuses\n  tqrt_math, tqrt_mat, tqrt_chart, tqrt_delay, tqrt_run" +
                                         (withFunctions_ ? ", mdl_func" : "") + ";\n\n" +
                                         units_[k].implementation + "end.\n"});
     }
@@ -299,6 +299,13 @@ std::vector<OutputFile> EmitPascal(const Flattener& flat, const FlatModel& model
     d << (k ? ",\n" : "") << "    (Op: " << static_cast<int>(fill.CrossingOp(static_cast<int>(k)))
       << "; Text: " << Quoted((n.path.empty() ? "" : n.path + ": ") + c.relation->text) << ")";
   }
+  d << ");\n  DelayCount = " << tables.delays.size() << ";\n  DelayTable: array[0.." << count(tables.delays.size())
+    << "] of TDelayDesc = (\n";
+  if (tables.delays.empty()) d << "    (Name: ''; Slot: 0; Size: 0)";
+  for (std::size_t k = 0; k < tables.delays.size(); ++k) {
+    const FlatVar& v = model.vars[static_cast<std::size_t>(tables.delays[k])];
+    d << (k ? ",\n" : "") << "    (Name: " << Quoted(v.name) << "; Slot: " << v.slot << "; Size: " << v.Size() << ")";
+  }
   d << ");\n" << charts.tables << "\n";
   calls("InitParameters", initP);
   calls("InitVariables", initV);
@@ -310,7 +317,8 @@ std::vector<OutputFile> EmitPascal(const Flattener& flat, const FlatModel& model
     << "  SetVarTable(D, VarTable, VarCount);\n  SetStateTable(D, StateTable, StateCount);\n"
     << "  SetBlockTable(D, BlockTable, BlockCount, BlockSlotTable, BlockSlotCount);\n"
     << "  D.InitParameters := @InitParameters;\n  D.InitVariables := @InitVariables;\n  D.Evaluate := @Evaluate;\n"
-    << "  SetRelationTable(D, RelationTable, RelationCount);\n  D.Crossings := @Crossings;\n" << charts.setup
+    << "  SetRelationTable(D, RelationTable, RelationCount);\n  D.Crossings := @Crossings;\n"
+    << "  SetDelayTable(D, DelayTable, DelayCount);\n" << charts.setup
     << "end;\n\nend.\n";
   out.push_back({"mdl_desc.pas", d.str()});
   out.push_back({"model.dpr", "program model;\n" + header + "\nuses\n  tqrt_run, mdl_desc;\n\nbegin\n  TqrtMain(@ModelDescription);\nend.\n"});

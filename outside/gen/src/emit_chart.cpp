@@ -1,5 +1,6 @@
 #include "emit_chart.h"
 
+#include <set>
 #include <sstream>
 
 #include <tq/gen/flat_model.h>
@@ -31,8 +32,6 @@ class ChartWriter {
       : flat_(flat), model_(model), fill_(fill), initBody_(initBody) {}
 
   ChartCode Run() {
-    if (!model_.signals.empty())
-      Refuse(msg::UnsupportedConstruct, {"сигнал", model_.vars[static_cast<std::size_t>(model_.signals.front())].name});
     std::ostringstream charts, nodes, trans, acts;
     int nodeBase = 0, transBase = 0;
     // The first global node of each chart, to name activities' nodes.
@@ -68,14 +67,14 @@ class ChartWriter {
         const int t = order[j];
         const ChartTransModel& m = texts.model.transitions[static_cast<std::size_t>(t)];
         const ChartTexts::Transition& x = texts.transitions[static_cast<std::size_t>(t)];
-        if (x.signal) Refuse(msg::UnsupportedConstruct, {"сигнал", "переход " + m.name});
         const std::string tp = prefix + "_T" + std::to_string(t + 1);
         trans << (transBase + j ? ",\n" : "") << "    (Name: " << Quoted(m.name) << "; From: " << nodeBase + m.from
               << "; To_: " << nodeBase + (m.to < 0 ? m.from : m.to) << "; Inner: " << Bool(m.inner)
               << "; IsElse: " << Bool(m.trigger == 'E') << "; Guard: " << Func(tp + "_Guard", node, x.guard, PasType::Bool)
               << "; Prob: " << Func(tp + "_Prob", node, x.probability, PasType::Real)
               << "; When: " << Func(tp + "_When", node, x.when, PasType::Bool)
-              << "; After: " << Func(tp + "_After", node, x.after, PasType::Real) << "; Signal: -1"
+              << "; After: " << Func(tp + "_After", node, x.after, PasType::Real)
+              << "; Signal: " << (x.signal ? SignalOf(node, *x.signal, m.name) : -1)
               << "; Actions: " << Proc(tp + "_Actions", node, x.actions) << ")";
       }
       nodeBase += static_cast<int>(texts.model.nodes.size());
@@ -117,10 +116,57 @@ class ChartWriter {
     out_.setup =
         "  SetChartTables(D, ChartTable, ChartCount, NodeTable, NodeCount, TransTable, TransCount, ActTable, "
         "ActCount);\n";
+    if (!model_.signals.empty()) SignalTables(table);
     return std::move(out_);
   }
 
  private:
+  // The signal a transition waits for, by its number among the model's signals.
+  int SignalOf(int node, const Ref& ref, const std::string& transition) const {
+    const int sig = model_.vars[static_cast<std::size_t>(flat_.Resolve(node, ref))].signalIndex;
+    if (sig < 0) Refuse(msg::UnsupportedConstruct, {"сигнал перехода " + transition, "не сигнал"});
+    return sig;
+  }
+
+  // The signals with their parameters' slots, and per signal the route a SEND of it takes: the
+  // signal itself and every signal its links reach, through any chain of ports.
+  template <typename Table>
+  void SignalTables(const Table& table) {
+    std::ostringstream signals, params, routes, targets;
+    int paramCount = 0, targetCount = 0;
+    std::vector<std::vector<std::size_t>> paramsOf(model_.signals.size());
+    for (std::size_t v = 0; v < model_.vars.size(); ++v)
+      if (const int of = model_.vars[v].signalOf; of >= 0)
+        paramsOf[static_cast<std::size_t>(model_.vars[static_cast<std::size_t>(of)].signalIndex)].push_back(v);
+    for (std::size_t k = 0; k < model_.signals.size(); ++k) {
+      const int sig = model_.signals[k];
+      const int first = paramCount;
+      for (std::size_t v : paramsOf[k]) {
+        const FlatVar& p = model_.vars[static_cast<std::size_t>(model_.vars[v].representative)];
+        params << (paramCount++ ? ",\n" : "") << "    (Kind: " << static_cast<int>(p.kind) << "; Slot: " << p.slot
+               << ")  " << Commented(model_.vars[v].name);
+      }
+      signals << (k ? ",\n" : "") << "    (Name: " << Quoted(model_.vars[static_cast<std::size_t>(sig)].name)
+              << "; FirstParam: " << first << "; ParamCount: " << paramCount - first << ")";
+      std::vector<int> reach{sig};
+      std::set<int> seen{sig};
+      for (std::size_t r = 0; r < reach.size(); ++r)
+        for (int to : flat_.SignalTargets(reach[r]))
+          if (seen.insert(to).second) reach.push_back(to);
+      routes << (k ? ",\n" : "") << "    (First: " << targetCount << "; Count: " << reach.size() << ")";
+      for (int to : reach)
+        targets << (targetCount++ ? ", " : "    ") << model_.vars[static_cast<std::size_t>(to)].signalIndex;
+    }
+    const int n = static_cast<int>(model_.signals.size());
+    table("Signal", "TSignalDesc", n, signals.str(), "");
+    table("SignalParam", "TSlotRef", paramCount, params.str(), "    (Kind: 0; Slot: 0)");
+    table("Route", "TRouteDesc", n, routes.str(), "");
+    table("RouteTarget", "LongInt", targetCount, targets.str(), "    0");
+    out_.setup +=
+        "  SetSignalTables(D, SignalTable, SignalCount, SignalParamTable, SignalParamCount, RouteTable, RouteCount, "
+        "RouteTargetTable, RouteTargetCount);\n";
+  }
+
   int ActivityOf(int chart, int state) const {
     for (std::size_t a = 0; a < model_.activities.size(); ++a)
       if (model_.activities[a].chart == chart && model_.activities[a].state == state) return static_cast<int>(a);

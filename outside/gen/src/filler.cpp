@@ -75,9 +75,15 @@ std::string Filler::One(int node, const Ref& r, const std::map<TOID, std::string
         return "LocalTimeOf(" + std::to_string(model_.nodes[static_cast<std::size_t>(node)].chart) + ")";
       return "(SimTime - SimStart)";
     case Ref::Kind::Relation: return RelationCode(node, r, locals);
-    case Ref::Kind::Delay: Refuse(msg::UnsupportedFunction, {"DELAY"});
-    case Ref::Kind::Finalized: Refuse(msg::UnsupportedFunction, {"FINALIZED"});
-    case Ref::Kind::Route: Refuse(msg::UnsupportedConstruct, {"SEND", "сигнал вне карты поведения"});
+    case Ref::Kind::Delay: return DelayLine(node, r, locals);
+    case Ref::Kind::Finalized: return FinalizedCode(node, r);
+    case Ref::Kind::Route: {
+      // a SEND takes the route of its signal, numbered as the signal is
+      const int var = flat_.Resolve(node, r.Target());
+      const int sig = model_.vars[static_cast<std::size_t>(var)].signalIndex;
+      if (sig < 0) Refuse(msg::UnsupportedConstruct, {"SEND", model_.vars[static_cast<std::size_t>(var)].name});
+      return std::to_string(sig) + " " + Commented(model_.vars[static_cast<std::size_t>(var)].name);
+    }
     default: break;
   }
   if (locals != nullptr && r.kind == Ref::Kind::Variable && r.order == 0)
@@ -110,6 +116,38 @@ std::string Filler::One(int node, const Ref& r, const std::map<TOID, std::string
     Refuse(msg::UnsupportedConstruct, {"индекс", model_.vars[var].name + index});
   return std::string(ArrayOf(v.kind)) + "[" + std::to_string(v.slot + (r.row - 1) + (column - 1) * v.rows) + "] {" +
          model_.vars[var].name + index + "}";
+}
+
+// The delay line of the variable, numbered as the lines are first asked for: a line keeps the past of
+// the variable's slots, which a function's own variables have none of.
+std::string Filler::DelayLine(int node, const Ref& r, const std::map<TOID, std::string>* locals) const {
+  const Ref target = r.Target();
+  if (tables_ == nullptr || (locals != nullptr && target.kind == Ref::Kind::Variable && locals->count(target.variable)))
+    Refuse(msg::UnsupportedFunction, {"DELAY"});
+  const int var = flat_.Resolve(node, target);
+  const int rep = model_.vars[static_cast<std::size_t>(var)].representative;
+  const FlatVar& v = model_.vars[static_cast<std::size_t>(rep)];
+  if (v.kind != SlotKind::Real || v.slot < 0) Refuse(msg::UnsupportedConstruct, {"DELAY", model_.vars[static_cast<std::size_t>(var)].name});
+  auto [it, added] = tables_->delayOf.emplace(rep, static_cast<int>(tables_->delays.size()));
+  if (added) tables_->delays.push_back(rep);
+  return std::to_string(it->second) + " " + Commented(model_.vars[static_cast<std::size_t>(var)].name);
+}
+
+// FINALIZED(): whether the chart inside the activity of the transition's state is in a final state;
+// FINALIZED(a): whether the chart of component a is. False where there is no such chart.
+std::string Filler::FinalizedCode(int node, const Ref& r) const {
+  int chart = -1;
+  if (r.row == 1 && model_.nodes[static_cast<std::size_t>(node)].chart >= 0) {
+    const int c = model_.nodes[static_cast<std::size_t>(node)].chart, state = flat_.StateOf(node, r.instance);
+    for (std::size_t a = 0; a < model_.activities.size(); ++a)
+      if (model_.activities[a].chart == c && model_.activities[a].state == state)
+        for (std::size_t k = 0; k < model_.charts.size(); ++k)
+          if (model_.charts[k].holder == static_cast<int>(a)) chart = static_cast<int>(k);
+  } else if (r.row == 0) {
+    for (const FlatNode& n : model_.nodes)
+      if (n.parent == node && n.instance == r.instance) chart = n.chart;
+  }
+  return chart < 0 ? "False" : "ChartFinal(" + std::to_string(chart) + ")";
 }
 
 // A relation of continuous operands is the stored value the run keeps, which changes only at the

@@ -2,7 +2,7 @@
 // The holes of the generated code filled for one node: a variable's slot (its name as a comment), a
 // variable's first slot and sizes as numbers, a temporary's name, a user function's Pascal name, the
 // built-in names, and what the runtime keeps for the model (the stored value of a relation whose
-// operands are continuous, the delay line of a variable, the route of a signal, a signal's presence).
+// operands are continuous, the delay line of a variable, the route of a signal).
 // Those are numbered as the code that needs them is filled.
 #include <map>
 #include <set>
@@ -43,9 +43,6 @@ struct RuntimeTables {
   // The delayed variables (representatives), by their line.
   std::vector<int> delays;
   std::map<int, int> delayOf;
-  // Per route, the signals (by number) a SEND delivers to.
-  std::vector<std::vector<int>> routes;
-  std::map<std::vector<int>, int> routeOf;
   // Where warnings of the filling go (a real equality that makes no event), once per relation.
   std::vector<Warning>* warnings = nullptr;
   std::set<std::pair<int, const RelationTemplate*>> warned;
@@ -69,6 +66,8 @@ class Filler {
 
  private:
   std::string One(int node, const Ref& r, const std::map<TOID, std::string>* locals) const;
+  std::string FinalizedCode(int node, const Ref& r) const;
+  std::string DelayLine(int node, const Ref& r, const std::map<TOID, std::string>* locals) const;
   std::string RelationCode(int node, const Ref& r, const std::map<TOID, std::string>* locals) const;
   std::string Comparison(int node, const RelationTemplate& t, const std::map<TOID, std::string>* locals) const;
   std::string Side(int node, const Code& c, const std::map<TOID, std::string>* locals) const;

@@ -20,7 +20,7 @@ class ChartTextRunBase : public SimulationTest {
     outside::DiagnosticList list(nullptr, 100);
     tqlc::CompileRequest request;
     request.textFile = std::string(TQ_MODELS_DIR) + "/" + model + "/model.tql";
-    ASSERT_TRUE(tqlc::BuildText(*db, TempDir::Read(request.textFile), request.textFile, request, list));
+    ASSERT_TRUE(tqlc::BuildText(*db, TempDir::Read(request.textFile), request.textFile, request, list)) << list.Text();
   }
   std::vector<std::string> Lines(const std::string& path) const {
     std::vector<std::string> out;
@@ -134,6 +134,22 @@ TEST_F(ChartTextRun, InputVarTakesTheSettingsValuesInTurn) {
   EXPECT_EQ(r.rows.back()[r.Column("k")], 7);
 }
 
+// DELAY(x, 0.5) of x = sin(TIME): x's initial value for the first half second, then sin(t - 0.5).
+TEST_F(ChartTextRun, DelayReadsThePastOfItsVariable) {
+  ASSERT_NO_FATAL_FAILURE(Compile("delay"));
+  ASSERT_TRUE(Build());
+  ASSERT_EQ(Run({"[MODEL]", "StopTime=6", "OutputStep=0.25"}), 0) << TempDir::Read(dir / "project_model.log");
+  const Results r = ReadRun();
+  const int x = r.Column("x"), y = r.Column("y");
+  ASSERT_TRUE(x > 0 && y > 0);
+  ASSERT_GE(r.rows.size(), 24u);
+  for (const auto& row : r.rows) {
+    const double t = row[0];
+    EXPECT_NEAR(row[x], std::sin(t), 1e-6) << t;
+    EXPECT_NEAR(row[y], t < 0.5 ? 0 : std::sin(t - 0.5), 1e-5) << t;
+  }
+}
+
 // The ball falls from 10 m: its first impact at sqrt(2 * 10 / 9.81); the impacts come faster until
 // they accumulate, which ends the run with its error.
 const double kImpact = std::sqrt(2 * 10 / 9.81);
@@ -147,10 +163,14 @@ INSTANTIATE_TEST_SUITE_P(
                       // seeded: the same tosses on every run
                       TextCase{"coin", 0, "tails", 15, 61, 1, "События: 20"},
                       TextCase{"final", 0, "time", 3, 2, 3, "Модель перешла в конечное состояние при t = 3"},
+                      // FINALIZED(p) turns true when the part's chart ends, at 2
+                      TextCase{"finalized", 0, "b", 2, 4, 2, "переходы: 4"},
                       TextCase{"nested", 0, "", 0, 4, 1, "переходы: 4"},
                       // LOCALTIME 1.5 after entering A, 2.25 after entering B: 10 switches before 20
                       TextCase{"localtime", 0, "count", 10, 11, 1.5, "переходы: 11"},
                       TextCase{"saw", 0, "", 0, 11, 2, "События: 10"},
+                      // a SEND of 3 at 1, 2, .., 20 along the link: each one fires the receiver's inner transition
+                      TextCase{"signals", 0, "rcv.total", 60, 42, 1, "переходы: 42"},
                       TextCase{"switch3", 0, "chosen", 1, 2, 0, "переходы: 2"},
                       // after 1 from A, after 0.5 from B: 13 periods of 1.5 before 20
                       TextCase{"timer", 0, "count", 26, 27, 1, "События: 26"}),
