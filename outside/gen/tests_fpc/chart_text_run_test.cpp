@@ -2,12 +2,15 @@
 // run: the thermostat switches where its temperature crosses the thresholds, as the same model
 // described to the runtime by hand does.
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include <tq/outside/diagnostics.h>
+#include <tq/pascal/tool_run.h>
 #include <tq/tqlc/compiler.h>
 
+#include "port_server.h"
 #include "simulation.h"
 
 namespace tq::testing {
@@ -175,6 +178,109 @@ INSTANTIATE_TEST_SUITE_P(
                       // after 1 from A, after 0.5 from B: 13 periods of 1.5 before 20
                       TextCase{"timer", 0, "count", 26, 27, 1, "События: 26"}),
     [](const auto& info) { return std::string(info.param.model); });
+
+}  // namespace
+}  // namespace tq::testing
+
+namespace tq::testing {
+namespace {
+
+// A model that cannot run on: its error output and its log name the fault (and the time, in a
+// range), the results stand as written up to it, the end line carries the status the exit code does.
+// A settings error comes before the log and the results, whose folder the settings could name.
+struct FailCase {
+  const char* name;
+  const char* model;
+  std::vector<std::string> settings;
+  int status;
+  const char* message;  // the start of the error's line, up to " при t = " when it has a time
+  const char* detail;   // further on the same line ("": nothing checked)
+  double tMin, tMax;    // the range of that time (tMin < 0: no time)
+  double lastRow;       // the last results row at or after this time (< 0: no row written)
+};
+
+class ChartTextFailures : public ChartTextRunBase, public ::testing::WithParamInterface<FailCase> {};
+
+TEST_P(ChartTextFailures, StopWithTheirMessage) {
+  const FailCase& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(Compile(c.model));
+  ASSERT_TRUE(Build());
+  std::string ini;
+  for (const std::string& s : c.settings) ini += s + "\n";
+  dir.Write("project_em.ini", ini);
+  PortServer server(4712);
+  const std::string output = dir / "run_output.txt";
+  const pascal::ToolRun run =
+      pascal::RunTool({ModelFile("model.exe"), "-N", "1", "-P", path, "-H", "4712"}, dir.path(), output);
+  ASSERT_TRUE(run.started);
+  EXPECT_EQ(run.exitCode, c.status);
+  EXPECT_EQ(server.Receive(5000), "993 1 " + std::to_string(c.status) + "\n");
+  const std::string errors = TempDir::Read(output);
+  const std::size_t at = errors.find(c.message);
+  ASSERT_NE(at, std::string::npos) << errors;
+  const std::string line = errors.substr(at, errors.find('\n', at) - at);
+  EXPECT_NE(line.find(c.detail), std::string::npos) << line;
+  const std::string log = dir / "project_model.log";
+  if (c.status == 2) {
+    EXPECT_FALSE(std::filesystem::exists(log));
+    EXPECT_FALSE(std::filesystem::exists(ResultsPath()));
+    return;
+  }
+  EXPECT_NE(TempDir::Read(log).find("Ошибка: " + line), std::string::npos) << TempDir::Read(log);
+  double t = -1;
+  if (c.tMin >= 0) {
+    const std::size_t k = line.find("при t = ");
+    ASSERT_NE(k, std::string::npos) << line;
+    t = std::stod(line.substr(k + std::string("при t = ").size()));
+    EXPECT_GE(t, c.tMin) << line;
+    EXPECT_LE(t, c.tMax) << line;
+  }
+  const Results r = ReadRun();
+  ASSERT_FALSE(r.names.empty());
+  if (c.lastRow < 0) {
+    EXPECT_TRUE(r.rows.empty()) << r.rows.size();
+    return;
+  }
+  ASSERT_FALSE(r.rows.empty());
+  EXPECT_GE(r.rows.back()[0], c.lastRow - 1e-9);
+  EXPECT_LE(r.rows.back()[0], t + 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Models, ChartTextFailures,
+    ::testing::Values(
+        // x' = x*x from 1: x = 1/(1 - t) escapes at 1
+        FailCase{"divergence", "diverge", {"[MODEL]", "StopTime=2", "OutputStep=0.1"}, 1,
+                 "Шаг интегрирования меньше допустимого", "", 0.99, 1.0001, 0.9},
+        FailCase{"no_real_solution", "noroot", {"[MODEL]", "StopTime=1"}, 1, "Алгебраические уравнения не решаются",
+                 "для: x", 0, 0, -1},
+        // at 2 neither x > 1 nor x > 0 holds for x = -1
+        FailCase{"no_applicable_guard", "noguard", {"[MODEL]", "StopTime=5", "OutputStep=0.5"}, 1,
+                 "Ни одна ветвь точки ветвления model.Choose не выполнима", "", 2, 2, 2},
+        FailCase{"true_both_ways", "truetrue", {"[MODEL]", "StopTime=1"}, 1, "Бесконечная цепочка переходов",
+                 "(карта model, состояние", 0, 0, -1},
+        FailCase{"zeno", "ball", {"[MODEL]", "StopTime=20", "OutputStep=0.5"}, 1, "Накопление событий", "", 12.8,
+                 12.86, 12.5},
+        FailCase{"stop_before_start", "timer", {"[MODEL]", "StartTime=5", "StopTime=1"}, 2,
+                 "Ошибка в файле настроек", "StopTime=1", -1, -1, -1},
+        FailCase{"bad_tolerance", "timer", {"[MODEL]", "RelTol=abc"}, 2, "Ошибка в файле настроек", "RelTol=abc", -1,
+                 -1, -1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The coin's tosses come from the seed of the settings: the same seed repeats the results byte for
+// byte, another one changes them.
+TEST_F(ChartTextRun, CoinFollowsItsSeed) {
+  ASSERT_NO_FATAL_FAILURE(Compile("coin"));
+  ASSERT_TRUE(Build());
+  const auto results = [&](const char* seed) {
+    EXPECT_EQ(Run({"[MODEL]", "StopTime=200", "OutputStep=1", seed}), 0) << TempDir::Read(dir / "project_model.log");
+    return TempDir::Read(ResultsPath());
+  };
+  const std::string first = results("Seed=7");
+  EXPECT_GT(first.size(), 1000u);
+  EXPECT_EQ(results("Seed=7"), first);
+  EXPECT_NE(results("Seed=8"), first);
+}
 
 }  // namespace
 }  // namespace tq::testing
