@@ -170,6 +170,8 @@ type
   protected
     procedure SetUp; override;
     procedure TearDown; override;
+    { Makes the engine over the tables and checks that starting it raises the runtime error. }
+    procedure AssertStartRaises(const Why, Expected: string);
   published
     procedure FirstTransitionInListOrderFires;
     procedure BranchesByGuardThenElse;
@@ -196,6 +198,18 @@ end;
 procedure TChartTest.TearDown;
 begin
   FreeAndNil(Engine);
+end;
+
+procedure TChartTest.AssertStartRaises(const Why, Expected: string);
+begin
+  NewEngine;
+  try
+    Engine.Start;
+    Fail(Why);
+  except
+    on E: ETqrtError do
+      AssertEquals(Expected, E.Message);
+  end;
 end;
 
 procedure TChartTest.FirstTransitionInListOrderFires;
@@ -267,14 +281,8 @@ begin
   t := AddTrans(s, n1, 'ToFirst');
   D.Trans[t].Guard := @XAbove1;
   X := 0;
-  NewEngine;
-  try
-    Engine.Start;
-    Fail('no branch may be taken');
-  except
-    on E: ETqrtError do
-      AssertEquals('Ни одна ветвь точки ветвления model.Choose не выполнима при t = 0', E.Message);
-  end;
+  AssertStartRaises('no branch may be taken',
+    'Ни одна ветвь точки ветвления model.Choose не выполнима при t = 0');
 end;
 
 procedure TChartTest.ChainOfBranchPoints;
@@ -518,14 +526,8 @@ begin
   D.Trans[t].Prob := @P06;
   t := AddTrans(p, tl, 'Rest');
   D.Trans[t].IsElse := True;
-  NewEngine;
-  try
-    Engine.Start;
-    Fail('0.7 + 0.6 beside an else branch');
-  except
-    on E: ETqrtError do
-      AssertEquals('Сумма вероятностей ветвления model.P больше 1 при t = 0', E.Message);
-  end;
+  AssertStartRaises('0.7 + 0.6 beside an else branch',
+    'Сумма вероятностей ветвления model.P больше 1 при t = 0');
 end;
 
 procedure TChartTest.AfterTimers;
@@ -595,14 +597,8 @@ begin
   a := AddNode(c, ndState, 'A');
   t := AddTrans(i, a, '_InitTran');
   D.Trans[t].Guard := @GFalse;
-  NewEngine;
-  try
-    Engine.Start;
-    Fail('the guard is false');
-  except
-    on E: ETqrtError do
-      AssertEquals('Условие начального перехода карты model ложно', E.Message);
-  end;
+  AssertStartRaises('the guard is false',
+    'Условие начального перехода карты model ложно');
 end;
 
 procedure TChartTest.RootChartsFinalStateEndsTheRun;
