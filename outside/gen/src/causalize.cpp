@@ -21,16 +21,15 @@ constexpr std::size_t kMaxModes = 256;
 // whose activities define its unknowns, the dependencies of the equations active then form no loop.
 bool UnionOnly(const FlatModel& model, const Block& b) {
   if (b.unknowns.size() < 2) return false;
-  std::set<int> charts;
-  std::map<int, std::set<int>> statesOf;
+  std::map<int, std::set<int>> statesOf;  // chart -> the states whose activities define
   for (const auto& defs : b.definitions)
     for (int e : defs)
       for (int g = model.equations[e].guard; g >= 0; g = model.charts[model.activities[g].chart].holder) {
-        charts.insert(model.activities[g].chart);
         statesOf[model.activities[g].chart].insert(model.activities[g].state);
       }
-  if (charts.empty()) return false;
-  std::vector<int> order(charts.begin(), charts.end());
+  if (statesOf.empty()) return false;
+  std::vector<int> order;
+  for (const auto& [c, states] : statesOf) order.push_back(c);
   std::size_t modes = 1;
   for (int c : order) {
     modes *= statesOf[c].size() + 1;  // the states that define, and any other

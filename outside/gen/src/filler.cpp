@@ -54,12 +54,10 @@ std::string Filler::Slot(int var, std::int32_t offset) const {
   return std::string(ArrayOf(v.kind)) + "[" + std::to_string(v.slot + offset) + "] {" + model_.vars[var].name + "}";
 }
 
-std::string Filler::Fill(int node, const Code& code) const {
-  return code.Fill([&](const Ref& r) { return One(node, r, nullptr); });
-}
+std::string Filler::Fill(int node, const Code& code) const { return Side(node, code, nullptr); }
 
 std::string Filler::Fill(int node, const Code& code, const std::map<TOID, std::string>& locals) const {
-  return code.Fill([&](const Ref& r) { return One(node, r, &locals); });
+  return Side(node, code, &locals);
 }
 
 std::string Filler::One(int node, const Ref& r, const std::map<TOID, std::string>* locals) const {

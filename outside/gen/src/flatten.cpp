@@ -556,7 +556,6 @@ void Flattener::Resolve() {
       if (vars[u].derivative >= 0)
         Refuse(msg::DefinedTwice, {vars[u].name, "уравнение " + vars[vars[u].derivative].name, describe(k)});
     });
-    if (vars[u].definedBy < 0) vars[u].definedBy = k;
     vars[u].definitions.push_back(k);
     e.unknown = u;
     std::vector<int> reads;
@@ -582,7 +581,7 @@ void Flattener::Resolve() {
       fv.role = Role::Constant;
     } else if (fv.derivative >= 0) {
       fv.role = Role::State;
-    } else if (fv.definedBy >= 0) {
+    } else if (!fv.definitions.empty()) {
       fv.role = Role::Algebraic;
     } else if (fv.declared == 'I') {
       fv.role = Role::Input;

@@ -30,7 +30,7 @@ TEST_P(BlockOrder, RespectsEveryDependencyAndKeepsEveryCycleInOneBlock) {
   std::vector<std::vector<char>> reach(n, std::vector<char>(n, 0));
   for (std::size_t e = 0; e < n; ++e) {
     for (int v : m.equations[e].reads) {
-      const int def = m.vars[v].definedBy;
+      const int def = m.vars[v].definitions.empty() ? -1 : m.vars[v].definitions.front();
       if (def < 0) continue;
       EXPECT_LE(blockOf[def], blockOf[e]) << m.vars[v].name << " is read before the block that defines it";
       reach[def][e] = 1;

@@ -46,9 +46,8 @@ struct FlatVar {
   int representative = -1;
   int slot = -1;        // the first slot of the representative
   int derivative = -1;  // a state: the variable of its derivative
-  int definedBy = -1;   // the equation (index into FlatModel::equations) that defines it
-  // Every equation that defines it: more than one only for the activities of different states of
-  // one chart, of which one at a time is active.
+  // Every equation (index into FlatModel::equations) that defines it: more than one only for the
+  // activities of different states of one chart, of which one at a time is active.
   std::vector<int> definitions;
   // The activity whose node it belongs to (-1: a node outside activities).
   int act = -1;
