@@ -6,6 +6,7 @@
 
 #include <tq/base/files.h>
 #include <tq/base/memos.h>
+#include <tq/base/temp_level.h>
 #include <tq/base/values.h>
 #include <tq/model/option_letters.h>
 #include <tq/model/prj_varproc.h>
@@ -128,24 +129,15 @@ void Builder::Imports() {
     }
     // As the environment connects a package: its specifications and its entry in one temporary
     // level, kept only when the import succeeded.
-    db_.NextTempLevel();
-    bool ok = false;
-    try {
-      ok = db_.ImportPackageSpecs(*package);
-      if (ok) {
-        Owned<d_ChStr> entry = MakeOwned<d_ChStr>(&db_);
-        entry->SetValue(FileBaseName(path) + "|" + FileDateTimeText(path));
-        entry->Insert();
-        db_.LL()->Append(entry.get());
-      }
-    } catch (...) {
-      db_.DelTempLevel();
-      throw;
-    }
-    if (ok) {
-      db_.SaveTempLevel();
+    TempLevel level(&db_);
+    if (db_.ImportPackageSpecs(*package)) {
+      Owned<d_ChStr> entry = MakeOwned<d_ChStr>(&db_);
+      entry->SetValue(FileBaseName(path) + "|" + FileDateTimeText(path));
+      entry->Insert();
+      db_.LL()->Append(entry.get());
+      level.Keep();
     } else {
-      db_.DelTempLevel();
+      level.Drop();
       report_.Error(name.at, Message(msg::PackageNotImported, {name.text}));
     }
   }
