@@ -227,7 +227,6 @@ bool TwMainTQW4::DoOpenProject(bool newProject) {
   }
   Action("cmProjectMan")->setEnabled(true);
   config_->Log("Project " + path + " is opened");
-  if (base_.PrjH() != nullptr && base_.PrjH()->NoBuild()) config_->SetCanBuild(false);
   Button("btSave")->setEnabled(false);
   SetEnabled({"cmProjectSaveAs", "cmCloseProject", "cmImportTQL", "cmExportTQL"}, true);
   const std::string folder = ParentDir(path);
@@ -237,7 +236,6 @@ bool TwMainTQW4::DoOpenProject(bool newProject) {
   SetProjectCommands(!config_->ProjectFile.empty());
   config_->WriteRegistry();
   DeleteFilesByMask(ModelFolder(), "*.class");
-  PostMsg(this, MsgApplyCommandStates);
   base_.SetChangeNotify(&changeSink_, MsgBaseChanged);
   Action("cmRenameProject")->setEnabled(true);
   return true;
@@ -270,8 +268,6 @@ bool TwMainTQW4::CloseProject() {
   SetEnabled({"cmProjectSave", "cmProjectSaveAs", "cmSaveModel", "cmCloseProject", "cmImportTQL", "cmExportTQL"},
              false);
   SetProjectCommands(false);
-  config_->SetCanBuild(false);
-  PostMsg(this, MsgApplyCommandStates);
   return true;
 }
 
@@ -285,16 +281,8 @@ void TwMainTQW4::SetProjectCommands(bool on) {
   SetEnabled({"cmCheck", "cmOptions", "cmBuild"}, on);
   for (const char* name : {"btCheck", "btOptions", "btBuild"}) Button(name)->setEnabled(on);
   if (TIDEcfg* cfg = config_.get()) {
-    bool model = false;
-    if (on && base_.IsOpen() && base_.PrjH() != nullptr) {
-      const TOID id = base_.PrjH()->ModelClass()->GetTarget();
-      try {
-        model = OidIsAssigned(id) && base_.FetchOwnedAs<TActiveDynObjectClass>(id);
-      } catch (const std::exception&) {
-        model = false;
-      }
-    }
-    cfg->SetCanBuild(model);
+    // A project whose header says so is never built, whatever model class it names.
+    cfg->SetCanBuild(on && base_.IsOpen() && HasModelClass(base_) && !base_.PrjH()->NoBuild());
   }
   PostMsg(this, MsgApplyCommandStates);
 }

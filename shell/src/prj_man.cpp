@@ -48,6 +48,8 @@ constexpr const char* LibraryNodeKey = "pkgNLibEx";
 
 std::string ProjectIni(const TPrjOpt& options) { return options.IniFileName(); }
 
+}  // namespace
+
 bool HasModelClass(TideBase& base) {
   TProject* header = base.PrjH();
   if (header == nullptr || OidIsNull(header->ModelClass()->GetTarget())) return false;
@@ -57,8 +59,6 @@ bool HasModelClass(TideBase& base) {
     return false;
   }
 }
-
-}  // namespace
 
 TPrjMan::TPrjMan(PrjManHost& host, bool newProject) : host_(host), newProject_(newProject) { Open(); }
 

@@ -168,6 +168,20 @@ TEST_F(StartTest, AProjectWithoutModelClassCannotBeBuilt) {
   EXPECT_FALSE(w.Cfg()->CanBuild());
 }
 
+TEST_F(StartTest, AProjectWhoseHeaderForbidsBuildingCannotBeBuilt) {
+  const std::string p = Project("P");
+  {
+    TideBase db;
+    db.Open(p);
+    db.PrjH()->SetNoBuild(true);
+    db.PrjH()->Update();
+    db.CloseBase(true);
+  }
+  TwMainTQW4& w = Start({p});
+  EXPECT_TRUE(w.Action("cmCheck")->isEnabled());
+  EXPECT_FALSE(w.Cfg()->CanBuild());
+}
+
 TEST_F(StartTest, ASecondCopyWarnsAndEndsWhileTheFirstRunsOn) {
   const std::string p = Project("P");
   TwMainTQW4& first = Start({p});

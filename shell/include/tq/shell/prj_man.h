@@ -22,6 +22,9 @@ class TIDEcfg;
 class TideBase;
 class UiPrompter;
 
+// The project names a model class that can be read.
+bool HasModelClass(TideBase& base);
+
 // What the project manager needs of the main window.
 class PrjManHost {
  public:
