@@ -250,7 +250,6 @@ void TwMainTQW4::ReopenClick(const std::string& caption) {
 
 void TwMainTQW4::BuildLibrariesMenu() {
   classLib_->clear();
-  hasLibraries_ = false;
   libraryList_.clear();
   if (!config_) return;
   const std::string lib = InstallLayout(config_->InstallDir).Folder(InstallFolder::Lib);
@@ -268,7 +267,6 @@ void TwMainTQW4::BuildLibrariesMenu() {
     const std::string upper = AsciiUpper(name);
     if (std::find(std::begin(NoLibraries), std::end(NoLibraries), upper) != std::end(NoLibraries)) continue;
     addItem(name);
-    hasLibraries_ = true;
     libraryList_.push_back(upper);
   }
   for (const std::string& file : ListFilesByMask(lib, "*.inf")) {

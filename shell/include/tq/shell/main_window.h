@@ -102,7 +102,7 @@ class TwMainTQW4 : public QMainWindow, public PrjManHost {
   // The root nodes of the project tree: classes, constants, functions, packages.
   QTreeWidgetItem* RootNode(int index) const;
   // The class libraries of the installation found at start.
-  bool HasLibraries() const { return hasLibraries_; }
+  bool HasLibraries() const { return !libraryList_.empty(); }
   const TStrings& LibraryList() const { return libraryList_; }
   const std::string& HelpFile() const { return helpFile_; }
 
@@ -225,7 +225,6 @@ class TwMainTQW4 : public QMainWindow, public PrjManHost {
   WindowId versionTarget_ = NoWindow;
   bool shown_ = false;
   std::string helpFile_;
-  bool hasLibraries_ = false;
   TStrings libraryList_;
 
   TideBase base_;
