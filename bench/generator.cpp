@@ -5,7 +5,8 @@
 //   - the compile of those 10^4 generated equations by the staged compiler step (goal: under 10 s,
 //     the compiler under 200 MB) beside the compile of a model of one equation;
 //   - the generated RC ladder of 1000 stages simulated for 1 s of model time beside the same ladder
-//     written by hand over the same integrator with the same tolerances.
+//     written by hand over the same integrator with the same tolerances, and beside SciPy's RK45 on
+//     the same equations, tolerances and output times (the compiled model should be 20 times faster).
 // The projects are built once per process, in a child process (so that building never counts in
 // this process's memory); the programs run from the development installation of this build.
 #include <benchmark/benchmark.h>
@@ -13,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -258,12 +260,62 @@ bool RunModel(const std::string& folder, const std::string& project) {
   return r.exitCode == 0;
 }
 
+// The right-hand sides the model program's log counts ("Правые части: N, ...").
+double LoggedRhsEvaluations(const std::string& project) {
+  std::ifstream in(fs::path(project).replace_extension("").string() + "_model.log");
+  const std::string key = "Правые части: ";
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind(key, 0) == 0) return std::stod(line.substr(key.size()));
+  return 0;
+}
+
 void BM_Simulate_GeneratedRCLadder1000_1s(benchmark::State& state) {
   const std::string project = Built("ladder", BuildLadder);
   static const bool ready = !project.empty() && GenerateInto(project) && Compile(ModelFolder(project));
   if (!ready) return state.SkipWithError("the ladder could not be built");
   for (auto _ : state)
     if (!RunModel(ModelFolder(project), project)) return state.SkipWithError("the run failed");
+  state.counters["rhs_per_second"] =
+      benchmark::Counter(LoggedRhsEvaluations(project) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// The same ladder in SciPy: solve_ivp's RK45 (Dormand-Prince 5(4) as well) with the model program's
+// default tolerances, step limit and output times, the right-hand side vectorized with NumPy. Only
+// the solve is timed, inside the interpreter (its start and imports are not).
+constexpr const char* kScipyLadder = R"(
+import sys, time
+import numpy as np
+from scipy.integrate import solve_ivp
+n = int(sys.argv[1])
+current = np.zeros(n + 1)
+def f(t, v):
+    current[0] = 1 - v[0]
+    current[1:n] = v[:-1] - v[1:]
+    return current[:-1] - current[1:]
+start = time.perf_counter()
+sol = solve_ivp(f, (0, 1), np.zeros(n), method="RK45", rtol=1e-6, atol=1e-8, max_step=1 / 50,
+                t_eval=np.linspace(0, 1, 501))
+print(time.perf_counter() - start, sol.nfev, int(sol.success))
+)";
+
+void BM_Baseline_SciPy_RK45_RCLadder1000_1s(benchmark::State& state) {
+  static bench::ScratchFolder scratch("tqbench-scipyladder");
+  const std::string script = scratch.path() + "/ladder.py";
+  std::ofstream(script) << kScipyLadder;
+  double evaluations = 0, seconds = 0;
+  for (auto _ : state) {
+    const std::string command = std::string(TQ_PYTHON3) + " " + script + " " + std::to_string(kStages) + " 2>&1";
+    FILE* out = popen(command.c_str(), "r");
+    double elapsed = 0, nfev = 0;
+    int success = 0;
+    const bool read = out != nullptr && std::fscanf(out, "%lf %lf %d", &elapsed, &nfev, &success) == 3;
+    if (out != nullptr) pclose(out);
+    if (!read || success != 1) return state.SkipWithError("SciPy's solve_ivp did not run (python3-scipy installed?)");
+    state.SetIterationTime(elapsed);
+    evaluations += nfev;
+    seconds += elapsed;
+  }
+  state.counters["rhs_per_second"] = seconds > 0 ? evaluations / seconds : 0;
 }
 
 void BM_Baseline_Simulate_HandWrittenRCLadder1000_1s(benchmark::State& state) {
@@ -287,6 +339,8 @@ BENCHMARK(BM_Baseline_Compile_OneEquation) TQ_ROW->Iterations(1);
 BENCHMARK(BM_Compile_10000Equations) TQ_ROW->Iterations(1);
 BENCHMARK(BM_Baseline_Simulate_HandWrittenRCLadder1000_1s) TQ_ROW->Iterations(2);
 BENCHMARK(BM_Simulate_GeneratedRCLadder1000_1s) TQ_ROW->Iterations(2);
+BENCHMARK(BM_Baseline_SciPy_RK45_RCLadder1000_1s)
+    ->Unit(benchmark::kMillisecond)->UseManualTime()->Repetitions(5)->ReportAggregatesOnly(true)->Iterations(2);
 
 }  // namespace
 }  // namespace tq
