@@ -103,8 +103,10 @@ def _crossed(tr, z0, z1):
     return z0 < 0 <= z1 if tr.direction > 0 else z0 > 0 >= z1
 
 
-def _rk4_run(system, times, t_end):
+def _rk4_run(system, times, t_end, watched=()):
+    """watched as for _scipy_run, each zero located to the step's end."""
     traj = Trajectory()
+    traj.watched = []
     t, y, mode = 0.0, list(system.y0), 0
     pending = sorted(times)
     if pending and pending[0] <= 0:
@@ -134,6 +136,9 @@ def _rk4_run(system, times, t_end):
             traj.events.append((t, tr.name))
             y, mode = tr.reset(y), tr.target
             continue
+        for w in watched:
+            if (w(t, y, f) < 0) != (w(t + h, y1, f) < 0):
+                traj.watched.append((t + h, y1, mode))
         t, y = t + h, y1
         if pending and abs(t - pending[0]) <= 1e-12:
             t = pending.pop(0)
@@ -158,14 +163,15 @@ def oracle_name():
 def extrema_clear_of(system, t_end, levels, margin):
     """Whether every local extremum of each crossing function stays clear of zero by the margin: a
     crossing that only grazes zero has no well-defined time, so random systems with one are drawn
-    again. The extrema are where the function's derivative along the flow is zero (SciPy only)."""
-    if not HAVE_SCIPY:
-        return True
-
+    again. The extrema are where the function's derivative along the flow is zero."""
     def slope(z):
         def w(t, y, f, eps=1e-7):
             return (z(t + eps, [a + eps * b for a, b in zip(y, f(t, y))]) - z(t, y)) / eps
         return w
 
-    traj = _scipy_run(system, [], t_end, "DOP853", 1e-10, 1e-12, [slope(z) for z in levels])
+    watched = [slope(z) for z in levels]
+    if HAVE_SCIPY:
+        traj = _scipy_run(system, [], t_end, "DOP853", 1e-10, 1e-12, watched)
+    else:
+        traj = _rk4_run(system, [], t_end, watched)
     return all(abs(z(t, y)) >= margin for t, y, _ in traj.watched for z in levels)

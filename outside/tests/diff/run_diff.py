@@ -21,11 +21,10 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import diff_models  # noqa: E402
 import diff_oracle  # noqa: E402
 
-# The agreement asked of the model program run at RelTol, AbsTol: 50 (AbsTol + RelTol |y|) (500 for
-# the stiff method, diff_models.STIFF_FACTOR), |y| the
-# magnitude of the value's component over the run (its scale: a value that passes through zero has
-# the error of its phase there, not of its size); against the RK4 fallback 1e-6 absolute. Transition
-# times within 1e-7.
+# The agreement asked of the model program run at RelTol, AbsTol: 50 (AbsTol + RelTol |y|) (500 on the
+# stiff method: diff_models.STIFF_FACTOR), |y| the largest magnitude of the value over the run (its
+# scale: where a swinging value passes through zero its error is that of its phase, not of its size);
+# against the RK4 fallback 1e-6 absolute. Transition times within 1e-7.
 EVENT_BOUND = 1e-7
 FALLBACK_BOUND = 1e-6
 
@@ -55,9 +54,8 @@ def sets(names):
 # --- The chain -------------------------------------------------------------------------------------
 
 class Run:
-    def __init__(self, program, folder):
+    def __init__(self, program):
         self.program = program
-        self.folder = folder
         self.error = None
         self.rows = []
         self.names = []
@@ -87,7 +85,7 @@ def build_and_run(program, stage, work):
     shutil.rmtree(folder, ignore_errors=True)
     tmp = os.path.join(folder, "Tmp")
     os.makedirs(tmp)
-    run = Run(program, folder)
+    run = Run(program)
     start = time.monotonic()
     with open(os.path.join(folder, "model.tql"), "w", encoding="utf-8") as f:
         f.write(program.text)
@@ -124,11 +122,11 @@ def build_and_run(program, stage, work):
     run.names = table[0]
     run.rows = [[float(v) if v != "" else float("nan") for v in row] for row in table[1:]]
     with open(os.path.join(folder, "project_events.csv")) as f:
-        for row in csv.reader(f):
-            if row and row[0] != "time" and len(row) >= 3 and row[2]:
+        for row in list(csv.reader(f))[1:]:
+            if len(row) >= 3 and row[2]:
                 run.events.append((float(row[0]), row[1], row[2]))
-            elif len(row) >= 2 and row[0] != "time":
-                run.notes.append(row[1] if len(row) > 1 else row[0])
+            elif len(row) >= 2:
+                run.notes.append(row[1])
     return run
 
 
@@ -148,7 +146,7 @@ def compare(run, abs_tol, verdict):
     if run.error:
         verdict.failures.append("%s: %s" % (program.name, run.error))
         return
-    if program.stiff and not any("rosenbrock" in n for n in run.notes):
+    if program.stiff and "solver rosenbrock" not in run.notes:
         verdict.failures.append("%s: the run never switched to the stiff method (%s)" % (program.name, run.notes))
     times = program.times()
     method, rtol, atol = program.oracle
@@ -198,10 +196,7 @@ def compare(run, abs_tol, verdict):
 
 
 def abs_tolerance(program):
-    for line in program.settings:
-        if line.startswith("AbsTol="):
-            tol = float(line.split("=", 1)[1])
-    return tol
+    return float(dict(line.split("=", 1) for line in program.settings if "=" in line)["AbsTol"])
 
 
 def main():
