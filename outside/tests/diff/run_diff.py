@@ -35,20 +35,23 @@ def bound(y, abs_tol, factor):
     return factor * (abs_tol + diff_models.REL_TOL * abs(y))
 
 
-def sets(names):
+def sets(names, only=()):
+    """The sets named, each with its programs (only those named in only, when given)."""
+    switching = lambda: diff_models.hybrid_set(20, 41003, well_posed=lambda s, t, levels:
+                                               diff_oracle.extrema_clear_of(s, t, levels, 0.02))
     table = {
-        "reference": lambda: [diff_models.pendulum(), diff_models.rlc()],
-        "linear": lambda: [diff_models.random_set("Linear", 40, 41001, diff_models.linear_system)],
-        "polynomial": lambda: [diff_models.random_set("Polynomial", 40, 41002, diff_models.polynomial_system)],
-        "stiff": lambda: [diff_models.robertson(), diff_models.stiff_chain()],
-        "hybrid": lambda: [diff_models.thermostat(), diff_models.ball(),
-                           diff_models.hybrid_set(20, 41003, well_posed=lambda s, t, levels:
-                                                  diff_oracle.extrema_clear_of(s, t, levels, 0.02))],
+        "reference": [("pendulum", diff_models.pendulum), ("rlc", diff_models.rlc)],
+        "linear": [("linear", lambda: diff_models.random_set("Linear", 40, 41001, diff_models.linear_system))],
+        "polynomial": [("polynomial",
+                        lambda: diff_models.random_set("Polynomial", 40, 41002, diff_models.polynomial_system))],
+        "stiff": [("robertson", diff_models.robertson), ("chain", diff_models.stiff_chain)],
+        "hybrid": [("thermostat", diff_models.thermostat), ("ball", diff_models.ball), ("switching", switching)],
     }
     unknown = [n for n in names if n not in table]
     if unknown:
         raise SystemExit("unknown sets: " + ", ".join(unknown))
-    return [(n, table[n]()) for n in names]
+    chosen = [(n, [make() for program, make in table[n] if not only or program in only]) for n in names]
+    return [(n, programs) for n, programs in chosen if programs]
 
 
 # --- The chain -------------------------------------------------------------------------------------
@@ -211,11 +214,7 @@ def main():
     if args.fallback:
         diff_oracle.HAVE_SCIPY = False
     print("oracle: " + diff_oracle.oracle_name(), flush=True)
-    chosen = sets([s for s in args.sets.split(",") if s])
-    if args.programs:
-        only = args.programs.split(",")
-        chosen = [(n, [p for p in ps if p.name in only]) for n, ps in chosen]
-        chosen = [(n, ps) for n, ps in chosen if ps]
+    chosen = sets([s for s in args.sets.split(",") if s], [p for p in args.programs.split(",") if p])
     os.makedirs(args.work, exist_ok=True)
     programs = [p for _, ps in chosen for p in ps]
     with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
