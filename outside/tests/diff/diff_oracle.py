@@ -8,7 +8,6 @@ step.
 """
 
 try:
-    import numpy
     from scipy.integrate import solve_ivp
     HAVE_SCIPY = True
 except ImportError:  # the fallback oracle
@@ -51,7 +50,8 @@ def _record(system, traj, t, y):
 
 
 def _scipy_run(system, times, t_end, method, rtol, atol, watched=()):
-    """watched: functions w(t, y) whose zeros are recorded in traj.watched as (t, y, mode)."""
+    """watched: functions w(t, y, f) of the state and the mode's right-hand side, whose zeros are
+    recorded in traj.watched as (t, y, mode)."""
     traj = Trajectory()
     traj.watched = []
     t0, y, mode = 0.0, list(system.y0), 0
