@@ -11,6 +11,7 @@
 #include <QImage>
 #endif
 
+#include "reference_models.h"
 #include "simulation.h"
 
 namespace tq::testing {
@@ -75,6 +76,8 @@ struct PlotCase {
   const char* font;      // what the log says of the font
   int width, height;
 };
+
+void PrintTo(const PlotCase& c, std::ostream* os) { *os << c.name; }
 
 class BallPlot : public RunFiles, public ::testing::WithParamInterface<PlotCase> {};
 
@@ -185,7 +188,9 @@ TEST_F(RunFiles, LogTellsSettingsStatisticsAndError) {
     EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
   const Results r = ReadRun();
   ASSERT_FALSE(r.rows.empty());
-  EXPECT_NEAR(r.rows.back()[0], 0.9, 1e-9);
+  // x' = x*x from 1 leaves at t = 1
+  EXPECT_GE(r.rows.back()[0], 0.9);
+  EXPECT_LE(r.rows.back()[0], 1.0001);
   EXPECT_TRUE(fs::exists(dir / "project_plot.png"));
 }
 

@@ -1217,7 +1217,7 @@ begin
     FreeAndNil(run.Events);
     if (run.Plot <> nil) and (run.Plot.Count > 0) then
       try
-        WritePlot(prefix + '_plot.png', run.D.Name, run.Plot, run.Settings.PlotWidth, run.Settings.PlotHeight,
+        WritePlot(prefix + '_plot.png', ExtractFileName(prefix), run.Plot, run.Settings.PlotWidth, run.Settings.PlotHeight,
           run.Settings.StartTime, run.Settings.StopTime, font);
         run.Log.WriteLine('График: ' + prefix + '_plot.png (шрифт: ' + font + ')');
         if run.Settings.PlotOpen then
