@@ -31,7 +31,7 @@ type
   end;
 
 { Draws Data over [TimeFrom, TimeTo] into a Width x Height PNG named FileName, titled Title. Font
-    tells which font wrote the text. Raises an exception when the file cannot be written. }
+  tells which font wrote the text. Raises an exception when the file cannot be written. }
 procedure WritePlot(const FileName, Title: string; Data: TPlotData; Width, Height: Integer;
   TimeFrom, TimeTo: Double; out Font: string);
 

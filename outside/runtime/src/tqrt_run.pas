@@ -1155,12 +1155,12 @@ begin
       if run.Settings.Results then
       begin
         run.Results := TResultsWriter.Create(prefix + '_results.csv', run.ColumnNames);
-        run.Log.WriteLine('Результаты: ' + prefix + '_results.csv');
+        run.Log.WriteLine('Файл результатов: ' + prefix + '_results.csv');
       end;
       if run.Settings.Events then
       begin
         run.Events := TEventsWriter.Create(prefix + '_events.csv');
-        run.Log.WriteLine('События: ' + prefix + '_events.csv');
+        run.Log.WriteLine('Файл событий: ' + prefix + '_events.csv');
       end;
       run.D.InitParameters();
       run.ApplyOverrides;
