@@ -137,6 +137,14 @@ INSTANTIATE_TEST_SUITE_P(
                 "    link L1 from a.y to c.u;\n    link L2 from b.y to c.u;\n    equations {\n      unknown ;\n"
                 "    };\n  end Model;",
                 {}, Stage::Generator, 1, GenText(gen::msg::DefinedTwice)},
+        BadCase{"recursive_structure", "",
+                "  continuous class Node is\n    static child: Node;\n  end Node;\n"
+                "  continuous class Model is\n    static top: Node;\n  end Model;",
+                {}, Stage::Generator, 1, GenText(gen::msg::RecursiveStructure)},
+        BadCase{"needs_differentiation", "",
+                "  continuous class Model is\n    x: double;\n    output y: double;\n    equations {\n"
+                "      x = sin(Time);\n      y = x';\n      unknown x, y;\n    };\n  end Model;",
+                {}, Stage::Generator, 1, GenText(gen::msg::NeedsDifferentiation)},
         BadCase{"unsupported_function", "",
                 "  continuous class Model is\n    output y: double;\n    equations {\n"
                 "      y = integral(t, t*t, 0, Time, 1E-6);\n      unknown y;\n    };\n  end Model;",
