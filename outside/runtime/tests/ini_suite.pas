@@ -5,7 +5,7 @@ program ini_suite;
 {$mode objfpc}{$H+}
 
 uses
-  SysUtils, Classes, fpcunit, testregistry, consoletestrunner,
+  SysUtils, Classes, fpcunit, testregistry,
   tqrt_base, tqrt_ode, tqrt_ini, tqrt_testing;
 
 type
@@ -136,16 +136,8 @@ begin
   end;
 end;
 
-var
-  App: TTestRunner;
 begin
-  Scratch := IncludeTrailingPathDelimiter(GetTempDir(False)) + 'tqrt-ini-' + IntToStr(GetProcessID) + PathDelim;
-  ForceDirectories(Scratch);
+  Scratch := ScratchFolder('tqrt-ini');
   RegisterTest(TSettingsTest);
-  App := TTestRunner.Create(nil);
-  App.Initialize;
-  App.Run;
-  App.Free;
-  DeleteFile(Scratch + 'model_em.ini');
-  RemoveDir(Scratch);
+  RunSuite(Scratch);
 end.

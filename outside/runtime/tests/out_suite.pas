@@ -5,7 +5,7 @@ program out_suite;
 {$mode objfpc}{$H+}
 
 uses
-  SysUtils, Classes, fpcunit, testregistry, consoletestrunner,
+  SysUtils, Classes, fpcunit, testregistry,
   tqrt_out, tqrt_testing;
 
 type
@@ -72,16 +72,8 @@ begin
   end;
 end;
 
-var
-  App: TTestRunner;
 begin
-  Scratch := IncludeTrailingPathDelimiter(GetTempDir(False)) + 'tqrt-out-' + IntToStr(GetProcessID) + PathDelim;
-  ForceDirectories(Scratch);
+  Scratch := ScratchFolder('tqrt-out');
   RegisterTest(TOutTest);
-  App := TTestRunner.Create(nil);
-  App.Initialize;
-  App.Run;
-  App.Free;
-  DeleteFile(Scratch + 'r.csv');
-  RemoveDir(Scratch);
+  RunSuite(Scratch);
 end.

@@ -5,7 +5,7 @@ program plot_suite;
 {$mode objfpc}{$H+}
 
 uses
-  SysUtils, Classes, Math, fpcunit, testregistry, consoletestrunner,
+  SysUtils, Classes, Math, fpcunit, testregistry,
   tqrt_plot, tqrt_testing;
 
 type
@@ -148,19 +148,8 @@ begin
   AssertTrue('written', Length(FileText(Scratch + 'flat.png')) > 100);
 end;
 
-var
-  App: TTestRunner;
 begin
-  Scratch := IncludeTrailingPathDelimiter(GetTempDir(False)) + 'tqrt-plot-' + IntToStr(GetProcessID) + PathDelim;
-  ForceDirectories(Scratch);
+  Scratch := ScratchFolder('tqrt-plot');
   RegisterTest(TPlotTest);
-  App := TTestRunner.Create(nil);
-  App.Initialize;
-  App.Run;
-  App.Free;
-  DeleteFile(Scratch + 'letters.png');
-  DeleteFile(Scratch + 'questions.png');
-  DeleteFile(Scratch + 'unknown.png');
-  DeleteFile(Scratch + 'flat.png');
-  RemoveDir(Scratch);
+  RunSuite(Scratch);
 end.
