@@ -13,21 +13,38 @@ unit tqrt_plot;
 interface
 
 type
-  { The rows the plot draws: a time and one value per curve (NaN where the curve has no value, such
-    as a variable of an activity that is not active), and the event instants. }
+  { The points of one curve, at most four per bin of time: in each bin the first, the lowest, the
+    highest and the last value, in their order; a NaN (where the curve has no value, such as a
+    variable of an activity that is not active) breaks the line and is kept once. }
+  TPlotCurve = record
+    Times, Values: array of Double;
+    Count: Integer;
+    { the bin of the points from BinStart on; -1 after a break }
+    Bin: Int64;
+    BinStart: Integer;
+  end;
+
+  { What the plot draws: the curves over [TimeFrom, TimeTo] cut into Bins bins of time (more than the
+    picture has columns of pixels), so that a long run draws what its every row would while it keeps
+    a number of points that grows with the width of the picture, not with the rows; and the event
+    instants, at most one a bin. }
   TPlotData = class
   private
-    FCount: Integer;
+    FFrom, FTo: Double;
+    FBins: Integer;
+    FLastEventBin: Int64;
+    function BinOf(t: Double): Int64;
+    procedure AddPoint(var C: TPlotCurve; t, v: Double);
   public
     Names: array of string;
-    Times: array of Double;
-    { Values[c][k]: curve c at row k. }
-    Values: array of array of Double;
+    Curves: array of TPlotCurve;
     EventTimes: array of Double;
-    constructor Create(const CurveNames: array of string);
+    constructor Create(const CurveNames: array of string; TimeFrom, TimeTo: Double; Bins: Integer);
+    { A row of the run: its time and one value per curve. }
     procedure AddRow(t: Double; const V: array of Double);
     procedure AddEvent(t: Double);
-    property Count: Integer read FCount;
+    { The points of every curve together. }
+    function Count: Integer;
   end;
 
 { Draws Data over [TimeFrom, TimeTo] into a Width x Height PNG named FileName, titled Title. Font
@@ -73,39 +90,113 @@ end;
 
 { --- The rows ---------------------------------------------------------------------------------------- }
 
-constructor TPlotData.Create(const CurveNames: array of string);
+constructor TPlotData.Create(const CurveNames: array of string; TimeFrom, TimeTo: Double; Bins: Integer);
 var
   k: Integer;
 begin
   inherited Create;
+  FFrom := TimeFrom;
+  FTo := TimeTo;
+  FBins := Max(1, Bins);
+  FLastEventBin := -1;
   SetLength(Names, Length(CurveNames));
+  SetLength(Curves, Length(CurveNames));
   for k := 0 to High(CurveNames) do
+  begin
     Names[k] := CurveNames[k];
-  SetLength(Values, Length(CurveNames));
+    Curves[k] := Default(TPlotCurve);
+    Curves[k].Bin := -1;
+  end;
+end;
+
+function TPlotData.BinOf(t: Double): Int64;
+begin
+  if not (FTo > FFrom) then
+    Exit(0);
+  Result := Floor(EnsureRange((t - FFrom) / (FTo - FFrom), 0, 1) * FBins);
+end;
+
+procedure TPlotData.AddPoint(var C: TPlotCurve; t, v: Double);
+var
+  lo, hi, k, n: Integer;
+  keep: array[0..3] of Integer;
+begin
+  if IsNan(v) or IsInfinite(v) then
+  begin
+    if (C.Count > 0) and IsNan(C.Values[C.Count - 1]) then
+      Exit;
+    v := NaN;
+  end;
+  if C.Count = Length(C.Times) then
+  begin
+    SetLength(C.Times, Max(64, 2 * C.Count));
+    SetLength(C.Values, Length(C.Times));
+  end;
+  C.Times[C.Count] := t;
+  C.Values[C.Count] := v;
+  Inc(C.Count);
+  if IsNan(v) then
+  begin
+    C.Bin := -1;
+    Exit;
+  end;
+  if BinOf(t) <> C.Bin then
+  begin
+    C.Bin := BinOf(t);
+    C.BinStart := C.Count - 1;
+    Exit;
+  end;
+  if C.Count - C.BinStart <= 4 then
+    Exit;
+  { five points in the bin: keep the first, the lowest, the highest and the last, in their order }
+  lo := C.BinStart;
+  hi := C.BinStart;
+  for k := C.BinStart + 1 to C.Count - 1 do
+  begin
+    if C.Values[k] < C.Values[lo] then
+      lo := k;
+    if C.Values[k] > C.Values[hi] then
+      hi := k;
+  end;
+  n := 0;
+  for k := C.BinStart to C.Count - 1 do
+    if (k = C.BinStart) or (k = lo) or (k = hi) or (k = C.Count - 1) then
+    begin
+      keep[n] := k;
+      Inc(n);
+    end;
+  for k := 0 to n - 1 do
+  begin
+    C.Times[C.BinStart + k] := C.Times[keep[k]];
+    C.Values[C.BinStart + k] := C.Values[keep[k]];
+  end;
+  C.Count := C.BinStart + n;
 end;
 
 procedure TPlotData.AddRow(t: Double; const V: array of Double);
 var
   c: Integer;
 begin
-  if FCount = Length(Times) then
-  begin
-    SetLength(Times, Max(1024, 2 * FCount));
-    for c := 0 to High(Values) do
-      SetLength(Values[c], Length(Times));
-  end;
-  Times[FCount] := t;
-  for c := 0 to High(Values) do
-    Values[c][FCount] := V[c];
-  Inc(FCount);
+  for c := 0 to High(Curves) do
+    AddPoint(Curves[c], t, V[c]);
 end;
 
 procedure TPlotData.AddEvent(t: Double);
 begin
-  if (Length(EventTimes) > 0) and (EventTimes[High(EventTimes)] = t) then
+  if BinOf(t) = FLastEventBin then
     Exit;
+  FLastEventBin := BinOf(t);
   SetLength(EventTimes, Length(EventTimes) + 1);
   EventTimes[High(EventTimes)] := t;
+end;
+
+function TPlotData.Count: Integer;
+var
+  c: Integer;
+begin
+  Result := 0;
+  for c := 0 to High(Curves) do
+    Inc(Result, Curves[c].Count);
 end;
 
 { --- Ticks ------------------------------------------------------------------------------------------- }
@@ -348,10 +439,10 @@ begin
     { the range of the values, a little wider than they are }
     lo := Infinity;
     hi := -Infinity;
-    for c := 0 to High(Data.Values) do
-      for k := 0 to Data.Count - 1 do
+    for c := 0 to High(Data.Curves) do
+      for k := 0 to Data.Curves[c].Count - 1 do
       begin
-        v := Data.Values[c][k];
+        v := Data.Curves[c].Values[k];
         if not IsNan(v) and not IsInfinite(v) then
         begin
           lo := Min(lo, v);
@@ -425,20 +516,20 @@ begin
     text.Draw(canvas, left, 4, label_, black);
 
     { the curves, broken where a curve has no value; two pixels wide }
-    for c := 0 to High(Data.Values) do
+    for c := 0 to High(Data.Curves) do
     begin
       havePrev := False;
       px := 0;
       py := 0;
-      for k := 0 to Data.Count - 1 do
+      for k := 0 to Data.Curves[c].Count - 1 do
       begin
-        v := Data.Values[c][k];
+        v := Data.Curves[c].Values[k];
         if IsNan(v) or IsInfinite(v) then
         begin
           havePrev := False;
           Continue;
         end;
-        qx := XOf(Data.Times[k]);
+        qx := XOf(Data.Curves[c].Times[k]);
         qy := YOf(v);
         with CurveColours[c mod 8] do
           if havePrev then

@@ -676,7 +676,8 @@ begin
     end;
   end;
   SetLength(PlotRow, Length(Curves));
-  Plot := TPlotData.Create(names);
+  { bins of a third of a pixel: within each the drawing keeps what all the rows would show }
+  Plot := TPlotData.Create(names, Settings.StartTime, Settings.StopTime, 3 * Settings.PlotWidth);
 end;
 
 procedure TRun.ApplyOverrides;

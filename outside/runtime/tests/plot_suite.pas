@@ -15,6 +15,7 @@ type
     procedure TickLabelsKeepTheStepsDigits;
     procedure BothFontsDrawCyrillicLetters;
     procedure AFlatOrEmptyCurveStillDraws;
+    procedure ALongRunKeepsEachBinsRangeInFewPoints;
   end;
 
 var
@@ -96,7 +97,7 @@ var
   data: TPlotData;
   k: Integer;
 begin
-  data := TPlotData.Create([Name]);
+  data := TPlotData.Create([Name], 0, 10, 900);
   try
     for k := 0 to 100 do
       data.AddRow(k / 10, [Sin(k / 10)]);
@@ -136,7 +137,7 @@ var
   data: TPlotData;
   font: string;
 begin
-  data := TPlotData.Create(['x', 'y']);
+  data := TPlotData.Create(['x', 'y'], 0, 1, 300);
   try
     data.AddRow(0, [5, NaN]);
     data.AddRow(1, [5, NaN]);
@@ -146,6 +147,70 @@ begin
     data.Free;
   end;
   AssertTrue('written', Length(FileText(Scratch + 'flat.png')) > 100);
+end;
+
+{ 10^6 rows of a noisy signal with one spike and a gap: at most four points a bin, every bin's lowest
+  and highest value kept (against a plain loop over the rows), times in order, the gap kept. }
+procedure TPlotTest.ALongRunKeepsEachBinsRangeInFewPoints;
+const
+  Rows = 1000000;
+  Bins = 300;
+var
+  data: TPlotData;
+  lo, hi: array[0..Bins - 1] of Double;
+  gotLo, gotHi: array[0..Bins - 1] of Double;
+  k, b, gaps: Integer;
+  t, v: Double;
+begin
+  for b := 0 to Bins - 1 do
+  begin
+    lo[b] := Infinity;
+    hi[b] := -Infinity;
+    gotLo[b] := Infinity;
+    gotHi[b] := -Infinity;
+  end;
+  RandSeed := 7;
+  data := TPlotData.Create(['x'], 0, 1, Bins);
+  try
+    for k := 0 to Rows - 1 do
+    begin
+      t := k / Rows;
+      v := Sin(40 * t) + 0.1 * (Random - 0.5);
+      if k = 123457 then
+        v := 50;
+      if (k >= 600000) and (k < 600100) then
+        v := NaN;
+      data.AddRow(t, [v]);
+      if not IsNan(v) then
+      begin
+        b := Min(Bins - 1, Floor(t * Bins));
+        lo[b] := Min(lo[b], v);
+        hi[b] := Max(hi[b], v);
+      end;
+    end;
+    AssertTrue('points: ' + IntToStr(data.Count), data.Count <= 4 * (Bins + 2));
+    gaps := 0;
+    with data.Curves[0] do
+      for k := 0 to Count - 1 do
+      begin
+        if (k > 0) and (Times[k] < Times[k - 1]) then
+          Fail('times out of order at ' + IntToStr(k));
+        if IsNan(Values[k]) then
+        begin
+          Inc(gaps);
+          Continue;
+        end;
+        b := Min(Bins - 1, Floor(Times[k] * Bins));
+        gotLo[b] := Min(gotLo[b], Values[k]);
+        gotHi[b] := Max(gotHi[b], Values[k]);
+      end;
+    AssertEquals('gaps', 1, gaps);
+    for b := 0 to Bins - 1 do
+      if (gotLo[b] <> lo[b]) or (gotHi[b] <> hi[b]) then
+        Fail(Format('bin %d: [%g, %g] instead of [%g, %g]', [b, gotLo[b], gotHi[b], lo[b], hi[b]]));
+  finally
+    data.Free;
+  end;
 end;
 
 begin
