@@ -127,8 +127,9 @@ INSTANTIATE_TEST_SUITE_P(Fonts, BallPlot,
 
 #endif
 
-// Without -P the files are "model_*" in the current folder; [OUTPUT] Folder sends them elsewhere;
-// Plot=0, Events=0 and Results=0 leave out their files.
+// Without -P the files are "model_*" in the current folder; [OUTPUT] Folder sends them elsewhere (a
+// folder that is not there is a settings error); Plot=0, Events=0 and Results=0 leave out their
+// files.
 TEST_F(RunFiles, FolderAndNamesFollowTheSettings) {
   BuildRC(*build);
   ASSERT_TRUE(Build());
@@ -149,6 +150,14 @@ TEST_F(RunFiles, FolderAndNamesFollowTheSettings) {
   ASSERT_EQ(RunIn(work, {"-P", path}), 0);
   EXPECT_TRUE(fs::exists(dir / "project_plot.png"));
   EXPECT_FALSE(fs::exists(dir / "project_results.csv"));
+  // a folder that does not exist is a settings error, and nothing is written
+  fs::remove(dir / "project_plot.png");
+  fs::remove(dir / "project_model.log");
+  dir.Write("project_em.ini", "[OUTPUT]\nFolder=" + (dir / "missing") + "\n");
+  EXPECT_EQ(RunIn(work, {"-P", path}), 2);
+  EXPECT_NE(TempDir::Read(dir / "run.txt").find("Folder=" + (dir / "missing")), std::string::npos);
+  EXPECT_FALSE(fs::exists(dir / "missing"));
+  EXPECT_FALSE(fs::exists(dir / "project_model.log"));
 }
 
 // -N 3: three sets of files, the second and third with "_2" and "_3" and the seeds 2 and 3, each the

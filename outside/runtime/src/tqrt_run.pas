@@ -1131,6 +1131,9 @@ begin
       run.SettingsFile := SettingsFile;
       run.Settings.Seed := run.Settings.Seed + QWord(Index - 1);
       prefix := OutputPrefix(run.Settings, sw, Index);
+      if not DirectoryExists(ExtractFileDir(prefix)) then
+        raise ESettingsError.CreateAt(RuntimeMessage(rmSettings, [SettingsFile, 'Folder=' + run.Settings.Folder], []),
+          NaN);
       run.Log := TBufferedText.Create(prefix + '_model.log');
       run.Log.WriteLine('Модель ' + run.D.Name);
       run.Log.WriteLine('Настройки: ' + SettingsFile);
