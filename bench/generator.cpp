@@ -265,7 +265,7 @@ bool RunModel(const std::string& folder, const std::string& project, const Ladde
   std::ofstream ini(fs::path(project).replace_extension("").string() + "_em.ini");
   ini << "[MODEL]\nStopTime=" << run.stop << "\n";
   if (run.maxStep > 0) ini << "MaxStep=" << run.maxStep << "\nSolver=dopri5\n";
-  ini << "[OUTPUT]\nVar1=c1000.v\n";
+  ini << "[OUTPUT]\nVar1=c1000.v\nPlot=0\n";  // the simulation is measured, not its plot
   ini.close();
   const pascal::ToolRun r = pascal::RunTool({folder + "/model.exe", "-N", "1", "-P", project}, folder, folder + "/run.txt");
   return r.exitCode == 0;

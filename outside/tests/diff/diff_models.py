@@ -44,7 +44,7 @@ REL_TOL, ABS_TOL = 1e-8, 1e-10
 
 def settings(t_end, step, columns, abs_tol=ABS_TOL):
     lines = ["[MODEL]", "StopTime=%g" % t_end, "OutputStep=%g" % step, "RelTol=%g" % REL_TOL, "AbsTol=%g" % abs_tol]
-    lines.append("[OUTPUT]")
+    lines += ["[OUTPUT]", "Plot=0"]  # the values are compared, not their picture
     lines += ["Var%d=%s" % (k + 1, c) for k, c in enumerate(columns)]
     return lines
 
