@@ -211,8 +211,8 @@ class Matcher {
 
   // Whether row s reaches row t (s != t) over the rows not fixed; on success path holds the rows
   // from s to t. Only edges still admissible are followed: a path from s to t closes a cycle with
-  // the candidate edge, and every edge on a cycle lies in some perfect matching. When the search fails, the side it
-  // exhausted is closed, and its border is marked (CloseForward, CloseBackward).
+  // the candidate edge, and every edge on a cycle lies in some perfect matching. When the search
+  // fails, the side it exhausted is closed, and its border is marked (CloseForward, CloseBackward).
   bool Reach(std::int32_t s, std::int32_t t, std::vector<std::int32_t>& path) {
     const std::uint32_t stamp = ++stamp_;
     fwd_[Sz(s)] = stamp;
