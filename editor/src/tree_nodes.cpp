@@ -93,8 +93,8 @@ void QtTreeNode::setText(const std::string& text) { item_->setText(0, QString::f
 void TQtTreeObj::ObjectDeleted(d_Object* object) {
   const bool wasPending = RemovalPending();
   TideTreeObj::ObjectDeleted(object);
-  // One removal pass for all the nodes a change deletes, once the change has returned.
-  if (!wasPending && RemovalPending() && TideTreeObj::PendingRemovals() == 1 && QCoreApplication::instance() != nullptr)
+  // The removal waits until the change has returned; a pass finding the queue empty does nothing.
+  if (!wasPending && RemovalPending() && QCoreApplication::instance() != nullptr)
     QTimer::singleShot(0, QCoreApplication::instance(), [] { TideTreeObj::RemoveDeletedNodes(); });
 }
 
