@@ -3,10 +3,8 @@
 // node objects, display texts, sorting) should stay a small multiple of reading the elements.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
-#include <sys/stat.h>
 
 #include <filesystem>
-#include <memory>
 #include <string>
 
 #include <QApplication>
@@ -19,16 +17,14 @@
 #include <tq/model/schema_database.h>
 #include <tq/model/var_def_proc.h>
 #include <tq/model/variables.h>
-#include <tq/platform/memory_registry.h>
 #include <tq/project/ide_class.h>
 #include <tq/project/tide_base.h>
 #include <tq/shell/main_window.h>
-#include <tq/testing/temp_dir.h>
-#include <tq/testing/ui_fakes.h>
 #include <tq/translate/alg_function.h>
 #include <tq/translate/fun_compiler.h>
 
 #include "run_with_language.h"
+#include "shell_environment.h"
 
 namespace tq {
 namespace {
@@ -37,26 +33,11 @@ constexpr int kClasses = 1000;
 constexpr int kConstants = 100;
 constexpr int kFunctions = 100;
 
-struct Scratch {
-  testing::TempDir dir{"tqbench-tree"};
-  std::string Folder(const std::string& name) const {
-    const std::string path = dir / name;
-    std::filesystem::create_directories(path);
-    ::chmod(path.c_str(), 0700);
-    return path;
-  }
-};
-
-Scratch& S() {
-  static Scratch s;
-  return s;
-}
-
 // The template with the classes, constants and functions, created in an order unlike their names'
 // so that the sort has work to do.
 const std::string& LargeProject() {
   static const std::string path = [] {
-    const std::string p = S().dir / "tree.tqb";
+    const std::string p = S().Path("tree.tqb");
     std::filesystem::copy_file(std::string(TQ_STAGE_DIR) + "/Lib/new.tqb", p,
                                std::filesystem::copy_options::overwrite_existing);
     KeywordsScope keywords("TQLKW");
@@ -102,15 +83,8 @@ const std::string& LargeProject() {
 }
 
 void BM_ProjectTree_Fill(benchmark::State& state) {
-  testing::FakeUiServices fakes;
-  MemoryRegistry registry;
-  TIDEcfg::Setup config;
-  config.programPath = std::string(TQ_STAGE_DIR) + "/bin/tqide";
-  config.registry = &registry;
-  config.prompter = &fakes.prompter;
-  TwMainTQW4 main(TwMainTQW4::Setup{fakes.Services(), config, {config.programPath, LargeProject()},
-                                    S().Folder("ports"), S().Folder("temp"), {}, {}});
-  main.show();
+  Environment env(LargeProject());
+  TwMainTQW4& main = *env.main;
   if (main.PrjMan() == nullptr || main.RootNode(0)->childCount() != kClasses + 1) {
     state.SkipWithError("the project did not open with its classes");
     return;

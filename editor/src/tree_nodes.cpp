@@ -41,10 +41,21 @@ constexpr const char* DeclarationRefused = "Это определение не �
 // The scanner flags of a declaration typed in a tree.
 constexpr std::uint16_t DeclarationScan = 0xE000;
 
-// The name scope of an element of the owner class, or of the project over db when there is none.
-std::unique_ptr<TideVarProc> ElementScope(TActiveDynObjectClass* owner, d_Database* db) {
-  if (auto* cls = dynamic_cast<TtqADOClass*>(owner)) return std::make_unique<TideClassVarProc>(*cls);
-  return std::make_unique<TprjVarProc>(db);
+// The display text of an element in the scope given, else in the scope of its owner class, or of
+// the project when there is none; "" for none and on any failure.
+std::string ElementTextInScope(TActiveDynObjectClass* owner, d_Object* element, TideVarProc* given = nullptr) {
+  if (element == nullptr) return {};
+  try {
+    std::unique_ptr<TideVarProc> made;
+    if (given == nullptr && dynamic_cast<TtqADOClass*>(owner) != nullptr)
+      made = std::make_unique<TideClassVarProc>(*dynamic_cast<TtqADOClass*>(owner));
+    else if (given == nullptr)
+      made = std::make_unique<TprjVarProc>(element->Database());
+    VarProcessorScope current(given != nullptr ? given : made.get());
+    return TTreeObj::GetElementText(element);
+  } catch (const std::exception&) {
+    return {};
+  }
 }
 
 // The class an element is followed as: the one it is stored under when that is a kind of least
@@ -153,11 +164,11 @@ std::string TDevClassTreeObj::CommentText() const {
 // --- TPVarTreeObj -----------------------------------------------------------------------------------
 
 std::unique_ptr<TPVarTreeObj> TPVarTreeObj::Create(QTreeWidgetItem* node, std::uint8_t inherited, TOID id,
-                                                   d_Database* db) {
+                                                   d_Database* db, TideVarProc* scope) {
   std::unique_ptr<TPVarTreeObj> made(new TPVarTreeObj(node));
   if (!made->Bind(FollowedClass(db, id, TVariable::StaticClass()), id, db)) return nullptr;
   made->SetInherited(inherited);
-  made->Node()->setText(made->DisplayText());
+  made->Node()->setText(ElementTextInScope(nullptr, made->GetVariable(), scope));
   return made;
 }
 
@@ -168,17 +179,7 @@ void TPVarTreeObj::SetOwner(TideADOClass* ownerClass, UiPrompter* prompter) {
   prompter_ = prompter;
 }
 
-std::string TPVarTreeObj::DisplayText() {
-  TVariable* variable = GetVariable();
-  if (variable == nullptr) return {};
-  try {
-    std::unique_ptr<TideVarProc> scope = ElementScope(owner_, variable->Database());
-    VarProcessorScope current(scope.get());
-    return TTreeObj::GetElementText(variable);
-  } catch (const std::exception&) {
-    return {};
-  }
-}
+std::string TPVarTreeObj::DisplayText() { return ElementTextInScope(owner_, GetVariable()); }
 
 void TPVarTreeObj::ObjectChanged(d_Object* object) {
   TQtTreeObj::ObjectChanged(object);
@@ -232,11 +233,11 @@ bool TPVarTreeObj::SetDeclaration(const std::string& text, TideVarProc* scope) {
 // --- TFunTreeObj ------------------------------------------------------------------------------------
 
 std::unique_ptr<TFunTreeObj> TFunTreeObj::Create(QTreeWidgetItem* node, std::uint8_t inherited, TOID id,
-                                                 d_Database* db) {
+                                                 d_Database* db, TideVarProc* scope) {
   std::unique_ptr<TFunTreeObj> made(new TFunTreeObj(node));
   if (!made->Bind(FollowedClass(db, id, TFunction::StaticClass()), id, db)) return nullptr;
   made->SetInherited(inherited);
-  made->Node()->setText(made->DisplayText());
+  made->Node()->setText(ElementTextInScope(nullptr, made->GetFunction(), scope));
   return made;
 }
 
@@ -248,17 +249,7 @@ void TFunTreeObj::SetOwner(TActiveDynObjectClass* ownerClass, TBehav* behaviour,
   ownerWindow_ = ownerWindow;
 }
 
-std::string TFunTreeObj::DisplayText() {
-  TFunction* function = GetFunction();
-  if (function == nullptr) return {};
-  try {
-    std::unique_ptr<TideVarProc> scope = ElementScope(owner_, function->Database());
-    VarProcessorScope current(scope.get());
-    return TTreeObj::GetElementText(function);
-  } catch (const std::exception&) {
-    return {};
-  }
-}
+std::string TFunTreeObj::DisplayText() { return ElementTextInScope(owner_, GetFunction()); }
 
 void TFunTreeObj::ObjectChanged(d_Object* object) {
   TQtTreeObj::ObjectChanged(object);

@@ -51,7 +51,15 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 constexpr const char* TreeIcons[] = {"UMLCLASS", "CONICO", "FPICO", "LIBICO", "BCICO", "CFICO"};
 enum TreeImage { ClassImage = 0, ConstantImage = 1, FunctionImage = 2, PackageImage = 3, HybridImage = 4,
                  ContinuousImage = 5 };
-QIcon TreeIcon(int index) { return index >= 0 && index < 6 ? NamedIcon(TreeIcons[index]) : QIcon(); }
+// Painted once: a large tree shows each many times.
+QIcon TreeIcon(int index) {
+  static const std::vector<QIcon> icons = [] {
+    std::vector<QIcon> made;
+    for (const char* name : TreeIcons) made.push_back(NamedIcon(name));
+    return made;
+  }();
+  return index >= 0 && index < static_cast<int>(icons.size()) ? icons[static_cast<std::size_t>(index)] : QIcon();
+}
 
 // The roots by their order.
 enum Root { ClassesRoot = 0, ConstantsRoot = 1, FunctionsRoot = 2, PackagesRoot = 3 };
@@ -161,7 +169,7 @@ void TwMainTQW4::AddClassNodes(std::vector<Owned<TideADOClass>> classes) {
   }
 }
 
-void TwMainTQW4::AddElementNodes(QTreeWidgetItem* root, d_List* list, int image) {
+void TwMainTQW4::AddElementNodes(QTreeWidgetItem* root, d_List* list, int image, TideVarProc& scope) {
   std::vector<Owned<TNamedObject>> elements = Elements<TNamedObject>(list);
   SortedByName(elements);
   for (const Owned<TNamedObject>& element : elements) {
@@ -170,11 +178,11 @@ void TwMainTQW4::AddElementNodes(QTreeWidgetItem* root, d_List* list, int image)
     SetNodeImage(*node, image, TreeIcon(image));
     if (image == ConstantImage) {
       node->setFlags(node->flags() | Qt::ItemIsEditable);
-      if (std::unique_ptr<TPVarTreeObj> data = TPVarTreeObj::Create(node, 0, element->Oid(), &base_)) {
+      if (std::unique_ptr<TPVarTreeObj> data = TPVarTreeObj::Create(node, 0, element->Oid(), &base_, &scope)) {
         data->SetOwner(nullptr, &ui_.prompter);
         SetNodeObject(*node, std::move(data));
       }
-    } else if (std::unique_ptr<TFunTreeObj> data = TFunTreeObj::Create(node, 0, element->Oid(), &base_)) {
+    } else if (std::unique_ptr<TFunTreeObj> data = TFunTreeObj::Create(node, 0, element->Oid(), &base_, &scope)) {
       data->SetOwner(nullptr, nullptr, static_cast<std::int64_t>(id_));
       SetNodeObject(*node, std::move(data));
     }
@@ -223,9 +231,9 @@ void TwMainTQW4::LoadProjectTree() {
         classes.push_back(std::move(cls));
       AddClassNodes(std::move(classes));
       base_.CNL()->Load();
-      AddElementNodes(RootNode(ConstantsRoot), base_.CNL(), ConstantImage);
+      AddElementNodes(RootNode(ConstantsRoot), base_.CNL(), ConstantImage, scope);
       base_.FPL()->Load();
-      AddElementNodes(RootNode(FunctionsRoot), base_.FPL(), FunctionImage);
+      AddElementNodes(RootNode(FunctionsRoot), base_.FPL(), FunctionImage, scope);
     } catch (const std::exception&) {
       // A list that does not read leaves its root short; the rest of the tree is still shown.
     }

@@ -92,9 +92,10 @@ class TDevClassTreeObj : public TQtTreeObj {
 class TPVarTreeObj : public TQtTreeObj {
  public:
   // The node object of the variable id of base, or nullptr; the node's text is the variable's
-  // display text.
+  // display text, in the scope given (a tree filling many nodes makes one for all), else in the
+  // project's.
   static std::unique_ptr<TPVarTreeObj> Create(QTreeWidgetItem* node, std::uint8_t inherited, TOID id,
-                                              d_Database* db);
+                                              d_Database* db, TideVarProc* scope = nullptr);
   // The class the variable belongs to (none for a project constant, borrowed) and the boxes the
   // node object speaks through.
   void SetOwner(TideADOClass* ownerClass, UiPrompter* prompter);
@@ -126,7 +127,9 @@ class TPVarTreeObj : public TQtTreeObj {
 // A function node: a project procedure or function, or one of a class.
 class TFunTreeObj : public TQtTreeObj {
  public:
-  static std::unique_ptr<TFunTreeObj> Create(QTreeWidgetItem* node, std::uint8_t inherited, TOID id, d_Database* db);
+  // As for a variable.
+  static std::unique_ptr<TFunTreeObj> Create(QTreeWidgetItem* node, std::uint8_t inherited, TOID id, d_Database* db,
+                                             TideVarProc* scope = nullptr);
   // The class (none for a project function) and behaviour element it belongs to, and the window the
   // editor is owned by (all borrowed).
   void SetOwner(TActiveDynObjectClass* ownerClass, TBehav* behaviour, std::int64_t ownerWindow);

@@ -46,6 +46,7 @@ class CheckWindows;
 class InstanceLock;
 class TDevClassTreeObj;
 class TideADOClass;
+class TideVarProc;
 class TideWindow;
 class TWallPanel;
 class WindowPort;
@@ -206,7 +207,7 @@ class TwMainTQW4 : public QMainWindow, public PrjManHost {
   // The parts of the tree's fill.
   QTreeWidgetItem* AddClassNode(QTreeWidgetItem* parent, TideADOClass& cls, int image);
   void AddClassNodes(std::vector<Owned<TideADOClass>> classes);
-  void AddElementNodes(QTreeWidgetItem* root, d_List* list, int image);
+  void AddElementNodes(QTreeWidgetItem* root, d_List* list, int image, TideVarProc& scope);
   void AddPackages();
   void AddPackageNodes(QTreeWidgetItem* packageNode, TTQP& package);
   bool IsRootNode(const QTreeWidgetItem* node) const;
