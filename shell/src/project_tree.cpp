@@ -293,7 +293,9 @@ TStrings TwMainTQW4::FindNewerLibraries() {
   for (const Owned<TNamedObject>& spec : Elements<TNamedObject>(base_.CCL()))
     imported.push_back(spec->NameText().substr(0, spec->NameText().find('.')));
   for (const Owned<d_ChStr>& entry : Elements<d_ChStr>(base_.LL())) {
-    const auto [name, recorded] = SplitPackageEntry(entry->Value());
+    const std::pair<std::string, std::string> split = SplitPackageEntry(entry->Value());
+    const std::string& name = split.first;
+    const std::string& recorded = split.second;
     d_Database* package = base_.OpenExternalBase(name);
     if (package == nullptr) continue;
     const std::optional<double> fileDate = PackedFileDate(package->GetFileDate());
