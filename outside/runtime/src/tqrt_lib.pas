@@ -81,6 +81,15 @@ begin
   Result := Code;
 end;
 
+{ A text the caller gave; nil is the empty text. }
+function TextOf(P: PChar): string;
+begin
+  if P = nil then
+    Result := ''
+  else
+    Result := string(P);
+end;
+
 function FindVar(const Name: string): Integer;
 var
   k: Integer;
@@ -122,9 +131,7 @@ begin
     Opened := False;
     HaveValues := False;
     SetLength(SetValues, 0);
-    project := '';
-    if ProjectFile <> nil then
-      project := string(ProjectFile);
+    project := TextOf(ProjectFile);
     if project <> '' then
     begin
       SettingsFile := ChangeFileExt(project, '') + '_em.ini';
@@ -164,9 +171,7 @@ var
 begin
   if not Opened then
     Exit(Fail('Модель не открыта (tqw_Open)'));
-  wanted := '';
-  if Name <> nil then
-    wanted := string(Name);
+  wanted := TextOf(Name);
   for k := 0 to High(Parameters) do
     if Model.Vars[Parameters[k]].Name = wanted then
     begin
@@ -228,9 +233,7 @@ begin
     Exit(Fail('Нет завершённого расчёта модели'));
   if Value = nil then
     Exit(Fail('Нет места для значения'));
-  wanted := '';
-  if Name <> nil then
-    wanted := string(Name);
+  wanted := TextOf(Name);
   v := FindVar(wanted);
   if (v < 0) or (Model.Vars[v].Rows * Model.Vars[v].Cols <> 1) or (Model.Vars[v].Kind = skStr) then
     Exit(Fail('Нет числовой переменной ' + wanted));
