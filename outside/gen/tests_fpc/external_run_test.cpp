@@ -112,10 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A package's external function: its line in dll.tmp names the package, and the library the
 // environment copies from beside the package serves the model.
-// Disabled: the text compiler's parse of a call of a package function ("PKG.half(x)") releases the
-// function object its scope still holds (a use after free under the sanitizer, in the expression
-// parser's compound names); enable once that is mended.
-TEST_F(ExternalRun, DISABLED_APackagesFunctionNamesItsPackage) {
+TEST_F(ExternalRun, APackagesFunctionNamesItsPackage) {
   // The text compiler writes the base under the text's name and ".tqb".
   dir.Write("PKG",
             "package PKG is\n  function half(in x: double) return double is\n"
@@ -126,8 +123,9 @@ TEST_F(ExternalRun, DISABLED_APackagesFunctionNamesItsPackage) {
   ASSERT_EQ(tqlc.exitCode, 0) << TempDir::Read(dir / "tqlc.txt");
   ASSERT_NO_FATAL_FAILURE(CompileText(
       "package P is\n  import PKG;\n  function h(in x: double) return double is\n  begin\n    return PKG.half(x);\n"
-      "  end h;\n  continuous class Model is\n    y: double := 1;\n    output a: double;\n"
-      "    equations {\n      y' = -y;\n      a = h(y);\n      unknown y, a;\n    };\n  end Model;\n"
+      "  end h;\n  continuous class Model is\n    y: double := 1;\n    output a: double;\n    output b: double;\n"
+      "    equations {\n      y' = -y;\n      a = PKG.half(y);\n      b = h(y);\n      unknown y, a, b;\n    };\n"
+      "  end Model;\n"
       "  static model: Model;\nend P;\n",
       dir.path()));
   ASSERT_TRUE(Build());
@@ -136,7 +134,10 @@ TEST_F(ExternalRun, DISABLED_APackagesFunctionNamesItsPackage) {
   ASSERT_EQ(Run({"[MODEL]", "StopTime=1", "OutputStep=0.5"}), 0) << Log();
   const Results r = ReadRun();
   ASSERT_EQ(r.rows.size(), 3u);
-  for (const auto& row : r.rows) EXPECT_NEAR(row[r.Column("a")], std::exp(-row[0]) / 2, 1e-6) << row[0];
+  for (const auto& row : r.rows) {
+    EXPECT_NEAR(row[r.Column("a")], std::exp(-row[0]) / 2, 1e-6) << row[0];
+    EXPECT_EQ(row[r.Column("b")], row[r.Column("a")]) << row[0];
+  }
 }
 
 }  // namespace
