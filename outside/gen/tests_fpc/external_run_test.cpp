@@ -5,7 +5,6 @@
 #include <cmath>
 #include <filesystem>
 
-#include <tq/base/process.h>
 #include <tq/pascal/tool_run.h>
 
 #include "simulation.h"
@@ -51,14 +50,6 @@ constexpr const char* kLibrary =
 
 class ExternalRun : public SimulationTest {
  protected:
-  // The C library compiled into the shared object path (without the sanitizers of the tests: it is
-  // loaded by the model program).
-  void BuildLibrary(const std::string& source, const std::string& path) {
-    dir.Write("extlib.c", source);
-    int code = -1;
-    ASSERT_TRUE(ExecArgvAndWait({"cc", "-shared", "-fPIC", "-O1", "-o", path, dir / "extlib.c"}, code));
-    ASSERT_EQ(code, 0);
-  }
   std::string Log() const { return TempDir::Read(dir / "project_model.log"); }
 };
 
@@ -66,7 +57,7 @@ TEST_F(ExternalRun, TheLibrarysFunctionsGiveTheModelsValues) {
   ASSERT_NO_FATAL_FAILURE(CompileText(kModel));
   ASSERT_TRUE(Build());
   EXPECT_EQ(Read("dll.tmp"), "extlib.dll\n");
-  ASSERT_NO_FATAL_FAILURE(BuildLibrary(kLibrary, ModelFile("extlib.dll")));
+  ASSERT_NO_FATAL_FAILURE(BuildCLibrary(kLibrary, ModelFile("extlib.dll")));
   ASSERT_EQ(Run({"[MODEL]", "StopTime=2", "OutputStep=0.5"}), 0) << Log();
   const Results r = ReadRun();
   ASSERT_EQ(r.rows.size(), 5u);
@@ -92,7 +83,7 @@ TEST_P(ExternalMissing, IsARunTimeErrorNamingIt) {
   ASSERT_NO_FATAL_FAILURE(CompileText(kModel));
   ASSERT_TRUE(Build());
   if (GetParam().library != nullptr && GetParam().compiled)
-    ASSERT_NO_FATAL_FAILURE(BuildLibrary(GetParam().library, ModelFile("extlib.dll")));
+    ASSERT_NO_FATAL_FAILURE(BuildCLibrary(GetParam().library, ModelFile("extlib.dll")));
   else if (GetParam().library != nullptr)
     dir.Write("Tmp/extlib.dll", GetParam().library);
   EXPECT_EQ(Run({"[MODEL]", "StopTime=1"}), 1);
@@ -130,7 +121,7 @@ TEST_F(ExternalRun, APackagesFunctionNamesItsPackage) {
       dir.path()));
   ASSERT_TRUE(Build());
   EXPECT_EQ(Read("dll.tmp"), "PKG|pkglib.dll\n");
-  ASSERT_NO_FATAL_FAILURE(BuildLibrary("double pkg_half(double x) { return x / 2; }\n", ModelFile("pkglib.dll")));
+  ASSERT_NO_FATAL_FAILURE(BuildCLibrary("double pkg_half(double x) { return x / 2; }\n", ModelFile("pkglib.dll")));
   ASSERT_EQ(Run({"[MODEL]", "StopTime=1", "OutputStep=0.5"}), 0) << Log();
   const Results r = ReadRun();
   ASSERT_EQ(r.rows.size(), 3u);

@@ -178,5 +178,27 @@ TEST_F(ModelLibraryTest, ErrorsComeBackThroughLastError) {
   EXPECT_EQ(lib.Run(1), -1);
 }
 
+// External functions in the model library: their libraries are found beside the library itself.
+TEST_F(SimulationTest, TheModelLibraryCallsExternalFunctionsBesideIt) {
+  ASSERT_NO_FATAL_FAILURE(CompileText(
+      "package LibExt is\n  function twice(in x: double) return double is\n"
+      "    external \"extlib.dll\" name \"ext_twice\";\n  continuous class Model is\n"
+      "    parameter k: double := 1;\n    y: double := 1;\n    output a: double;\n"
+      "    equations {\n      y' = -k*y;\n      a = twice(y);\n      unknown y, a;\n    };\n  end Model;\n"
+      "  static model: Model;\nend LibExt;\n"));
+  ASSERT_TRUE(Build(true));
+  ModelLibrary lib;
+  ASSERT_TRUE(lib.Load(ModelFile("tqw_hmod.dll")));
+  ASSERT_EQ(lib.Open(path.c_str()), 0) << lib.Error();
+  // Not there yet: the run fails naming the library where it was looked for.
+  EXPECT_EQ(lib.Run(1), 8);
+  EXPECT_NE(lib.Error().find(ModelFile("extlib.dll")), std::string::npos) << lib.Error();
+  ASSERT_NO_FATAL_FAILURE(BuildCLibrary("double ext_twice(double x) { return 2 * x; }\n", ModelFile("extlib.dll")));
+  ASSERT_EQ(lib.SetParam("k", 2), 0);
+  ASSERT_EQ(lib.Run(1), 0) << lib.Error();
+  EXPECT_NEAR(lib.ValueOf("a"), 2 * std::exp(-2.0), 1e-5);
+  lib.Close();
+}
+
 }  // namespace
 }  // namespace tq::testing

@@ -72,6 +72,13 @@ bool SimulationTest::Build(bool library) {
   return dcc.exitCode == 0 && Exists(library ? "tqw_hmod.dll" : "model.exe");
 }
 
+void SimulationTest::BuildCLibrary(const std::string& source, const std::string& path) {
+  dir.Write("library.c", source);
+  int code = -1;
+  ASSERT_TRUE(ExecArgvAndWait({"cc", "-shared", "-fPIC", "-O1", "-o", path, dir / "library.c"}, code));
+  ASSERT_EQ(code, 0);
+}
+
 void SimulationTest::CompileText(const std::string& text, const std::string& libraries) {
   outside::DiagnosticList list(nullptr, 100);
   tqlc::CompileRequest request;

@@ -33,6 +33,9 @@ class SimulationTest : public GenTest {
   // resource script when the generator wrote one, the compiler configuration written, D3/Dcc32.exe run on model.dpr (or, for the model library, tqw_hmod.dpr
   // over UnitsHM). False (with the reasons as test failures) when a step fails.
   bool Build(bool library = false);
+  // A C source compiled into a shared object at path (without the sanitizers of the tests: a model
+  // program or model library loads it).
+  void BuildCLibrary(const std::string& source, const std::string& path);
   // A model text built into the fixture's base by the text compiler (packages imported from the
   // folders of libraries).
   void CompileText(const std::string& text, const std::string& libraries = "");

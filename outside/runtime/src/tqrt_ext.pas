@@ -34,7 +34,8 @@ var
   info: dl_info;
 begin
   info := Default(dl_info);
-  if (dladdr(@ModuleFolder, @info) <> 0) and (info.dli_fname <> nil) then
+  { (inside a function its own name is its result: the address of another routine of this unit) }
+  if (dladdr(@ExternalEntry, @info) <> 0) and (info.dli_fname <> nil) then
     Result := ExtractFilePath(ExpandFileName(string(info.dli_fname)))
   else
     Result := IncludeTrailingPathDelimiter(GetCurrentDir);
