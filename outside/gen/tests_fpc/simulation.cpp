@@ -50,6 +50,10 @@ std::string CompilerConfig(const std::string& modelFolder, const std::string& in
          "/$MINSTACKSIZE $00004000}\r\n/$MAXSTACKSIZE $00100000}\r\n/$IMAGEBASE $00400000}\r\n/$APPTYPE GUI}\r\n";
 }
 
+void SimulationTest::Compile(const std::string& model) {
+  CompileText(TempDir::Read(std::string(TQ_MODELS_DIR) + "/" + model + "/model.tql"));
+}
+
 bool SimulationTest::Build(bool library) {
   db->SaveTo(ModelFile("tmp.tqb"));
   const std::string stage = TQ_STAGE_DIR;
