@@ -253,7 +253,7 @@ void BM_Baseline_Compile_OneEquation(benchmark::State& state) { Compilation(stat
 
 bool RunModel(const std::string& folder, const std::string& project) {
   std::ofstream(fs::path(project).replace_extension("").string() + "_em.ini")
-      << "[MODEL]\nStopTime=1\n[OUTPUT]\nVar1=c1000.v\n";
+      << "[MODEL]\nStopTime=1\n[OUTPUT]\nVar1=c1000.v\nPlot=0\n";  // the simulation is measured, not its plot
   const pascal::ToolRun r = pascal::RunTool({folder + "/model.exe", "-N", "1", "-P", project}, folder, folder + "/run.txt");
   return r.exitCode == 0;
 }
