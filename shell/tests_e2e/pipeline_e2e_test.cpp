@@ -77,11 +77,16 @@ TEST_F(PipelineEndToEnd, TheDemoProjectIsCheckedBuiltRunAndStopped) {
   EXPECT_TRUE(log.Has("Visual model stopped")) << Log();
   EXPECT_FALSE(log.Has("Visual model ended without end message")) << Log();
   EXPECT_EQ(States(), " + + - + + -");
-  EXPECT_GT(fs::file_size(dir / "Ball Exp/Ball_S_results.csv"), 0u);
+  // The model writes its outputs beside the project unless its settings name another folder.
+  for (const char* output : {"Ball_S_results.csv", "Ball_S_plot.png"})
+    EXPECT_GT(fs::file_size(dir / ("Ball Exp/" + std::string(output))), 0u) << output;
+  // Beside the pictures of the window, for a person to look at.
+  const std::string shots = ParentDir(SaveScreenshot(*main, "main_window_model_ended"));
+  fs::copy_file(dir / "Ball Exp/Ball_S_plot.png", shots + "model_plot.png", fs::copy_options::overwrite_existing);
 
   // A long run, stopped: the unchanged base is not built again.
   std::ofstream(dir / "Ball Exp/Ball_S_em.ini")
-      << "[MODEL]\nStopTime=1000000000\nMaxStep=0.000001\nMaxSteps=1000000000\n[OUTPUT]\nResults=0\nEvents=0\n";
+      << "[MODEL]\nStopTime=1000000000\nMaxStep=0.000001\nMaxSteps=1000000000\n[OUTPUT]\nResults=0\nEvents=0\nPlot=0\n";
   log.lines.clear();
   Click("btRun");
   QTest::qWait(300);
