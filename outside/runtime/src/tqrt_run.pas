@@ -62,8 +62,10 @@ procedure SolveBlock(Block: LongInt);
 { Count reals from slot Base set to 0 (the derivatives of a state that no active equation defines). }
 procedure ZeroSlots(Base, Count: LongInt);
 { The crossing function a - b of relation k (a > b, a >= b; b < a, b <= a) and the size of its
-  operands, what counts as zero beside them. }
-procedure SetCrossing(var z, s: TRealVector; k: LongInt; a, b: Double); inline;
+  operands, what counts as zero beside them. Not inline: Free Pascal 3.2.2 stops with internal error
+  200402222 when it inlines this with a number as the first operand (x < 0.5 gives SetCrossing(z, s,
+  k, 0.5, x)). }
+procedure SetCrossing(var z, s: TRealVector; k: LongInt; a, b: Double);
 { INPUTVAR: the variable in slot Slot of the array of Kind, named Name, takes its next value from the
   settings (or a line of standard input); none left: it keeps its value, and the log tells once. }
 procedure InputVar(Kind: Byte; Slot: LongInt; const Name: string);
