@@ -16,6 +16,7 @@
 #include <tq/platform/ini_file.h>
 #include <tq/platform/messages.h>
 #include <tq/platform/prj_opt.h>
+#include <tq/shell/check_windows.h>
 
 #include "shell_fixture.h"
 
@@ -113,6 +114,23 @@ TEST_F(PipelineTest, CheckUpSaysThatTheProjectHasNoErrorsAndStartsNothing) {
   EXPECT_EQ(Boxes(), (std::vector<std::string>{"Проверка успешно завершена|Проект не содержит ошибок"}));
   EXPECT_EQ(fakes.prompter.boxes.at(0).kind, BoxKind::Information);
   EXPECT_TRUE(fakes.processes.starts.empty());
+}
+
+TEST_F(PipelineTest, AProjectThatFailsItsCheckShowsOnlyTheErrorsWindowAndIsNotBuilt) {
+  // Its model instance names no class that a model can be made of.
+  WriteProject(project, {"Alpha"});
+  Start({project, "/LOG"});
+  folder = main->PrjMan()->Options()->GetModelDir(main->Base());
+  main->Action("cmCheck")->trigger();
+  Deliver();
+  EXPECT_TRUE(fakes.prompter.boxes.empty()) << LastBox();
+  ASSERT_NE(main->Checks().ErrorsWindow(), nullptr);
+  EXPECT_EQ(main->Checks().ErrorsWindow()->windowTitle().toStdString(), "Обнаружены ошибки");
+  Click("btBuild");
+  EXPECT_TRUE(fakes.prompter.boxes.empty()) << LastBox();
+  EXPECT_TRUE(fakes.processes.starts.empty());
+  EXPECT_FALSE(Has("tmp.tqb"));
+  EXPECT_EQ(States(), " + + -");
 }
 
 TEST_F(PipelineTest, BuildRunsTheProgramsByArgumentsWritesTheConfigurationAndSaysTheModelWasMade) {
