@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QToolButton>
 
+#include <tq/base/cmdline.h>
 #include <tq/base/files.h>
 #include <tq/platform/process_runner.h>
 #include <tq/testing/screenshot.h>
@@ -83,6 +84,16 @@ TEST_F(PipelineEndToEnd, TheDemoProjectIsCheckedBuiltRunAndStopped) {
   // Beside the pictures of the window, for a person to look at.
   const std::string shots = ParentDir(SaveScreenshot(*main, "main_window_model_ended"));
   fs::copy_file(dir / "Ball Exp/Ball_S_plot.png", shots + "model_plot.png", fs::copy_options::overwrite_existing);
+
+  // The optimiser's model library, built by the same programs; the model type stays the program's.
+  // (The optimiser itself is not part of the installation yet: its start fails and says so.)
+  main->cmOptimizationClick();
+  Deliver();
+  EXPECT_TRUE(fs::exists(folder + "/tqw_hmod.dll")) << Log();
+  EXPECT_TRUE(log.Has(QuoteArg(main->Cfg()->InstallDir + "/D3/Dcc32.exe") + " tqw_hmod.dpr:  true,0")) << Log();
+  EXPECT_EQ(main->PrjMan()->Options()->ModelType, 0);
+  EXPECT_TRUE(fs::exists(folder + "/model.exe"));
+  EXPECT_EQ(States(), " + + - + + -");
 
   // A long run, stopped: the unchanged base is not built again.
   std::ofstream(dir / "Ball Exp/Ball_S_em.ini")
