@@ -80,7 +80,7 @@ TEST_F(ProjectTest, TemplateOpensWithEveryRootLoaded) {
   for (std::size_t i = 0; i < ProjectRootCount; ++i) {
     SCOPED_TRACE(ProjectRootNames[i]);
     EXPECT_TRUE(OidIsAssigned(ids[i]));
-    EXPECT_EQ(ids[i], db->FindName(ProjectRootNames[i]));
+    EXPECT_EQ(ids[i], db->Roots().Find(ProjectRootNames[i]));
   }
   EXPECT_EQ(db->GetKind(ids[0]), kinds::UserObject);
   EXPECT_EQ(db->GetClassIndex(ids[0]), TProject::kCode);
@@ -217,12 +217,12 @@ TEST_P(ProjectRootTest, MissingOrWrongRootIsStartWorkError) {
     {
       d_Database plain;
       plain.Open(path);
-      const TOID header = plain.FindName("PrjH");
-      const TOID list = plain.FindName("CL");
-      ASSERT_TRUE(plain.RemoveName(name));
+      const TOID header = plain.Roots().Find("PrjH");
+      const TOID list = plain.Roots().Find("CL");
+      ASSERT_TRUE(plain.Roots().Remove(name));
       // The header under a list's name, a list under the header's.
       if (wrongKind) {
-        ASSERT_TRUE(plain.AddName(name, GetParam() == 0 ? list : header));
+        ASSERT_TRUE(plain.Roots().Add(name, GetParam() == 0 ? list : header));
       }
       plain.CloseBase(true);
     }
@@ -262,7 +262,7 @@ TEST_F(ProjectTest, DamagedRootRecordIsStartWorkError) {
     {
       d_Database plain;
       plain.Open(path);
-      const TOID id = plain.FindName(d.root);
+      const TOID id = plain.Roots().Find(d.root);
       ASSERT_TRUE(plain.WriteRecord(nullptr, id, plain.GetKind(id), plain.GetClassIndex(id),
                                     static_cast<std::uint32_t>(d.record.size()), d.record.data()));
       plain.CloseBase(true);
@@ -356,20 +356,20 @@ TEST_F(ProjectTest, DroppedLevelGivesTheClassListBackInMemoryAndInTheBase) {
   Owned<TActiveDynObjectClass> kept = NewClass("Kept");
   db->CL()->Append(kept.get());
   const std::vector<TOID> before = Ids(db->CL());
-  db->NextTempLevel();
+  db->Levels().Open();
   Owned<TActiveDynObjectClass> dropped = NewClass("Dropped");
   db->CL()->Append(dropped.get());
   EXPECT_EQ(db->CL()->Count(), 2);
-  db->DelTempLevel();
+  db->Levels().Drop();
   EXPECT_EQ(Ids(db->CL()), before);
   Reopen();
   EXPECT_EQ(Ids(db->CL()), before);
 
   // An accepted level keeps what was done inside it.
-  db->NextTempLevel();
+  db->Levels().Open();
   Owned<TActiveDynObjectClass> accepted = NewClass("Accepted");
   db->CL()->Append(accepted.get());
-  db->SaveTempLevel();
+  db->Levels().Save();
   Reopen();
   EXPECT_EQ(db->CL()->Count(), 2);
 }
@@ -383,7 +383,7 @@ TEST_F(ProjectTest, TwentyNestedLevelsEachRestoreTheirOwnRoots) {
     rootsAt.push_back(db->CurrentRootIds());
     classesAt.push_back(Ids(db->CL()));
     projectNameAt.push_back(db->PrjH()->Name()->Value());
-    ASSERT_EQ(db->NextTempLevel(), level);
+    ASSERT_EQ(db->Levels().Open(), level);
     EXPECT_EQ(db->RootIdsOfLevel(level), rootsAt.back());
     // Inside the level: a class more, a header changed in memory and in the base, and on every
     // other level one root replaced by a list made inside it.
@@ -400,13 +400,13 @@ TEST_F(ProjectTest, TwentyNestedLevelsEachRestoreTheirOwnRoots) {
   }
   for (int level = Depth; level >= 1; --level) {
     SCOPED_TRACE(level);
-    db->DelTempLevel();
+    db->Levels().Drop();
     const auto at = static_cast<std::size_t>(level - 1);
     EXPECT_EQ(db->CurrentRootIds(), rootsAt[at]);
     EXPECT_EQ(Ids(db->CL()), classesAt[at]);
     EXPECT_EQ(db->PrjH()->Name()->Value(), projectNameAt[at]);
   }
-  EXPECT_FALSE(db->InTempLevel());
+  EXPECT_FALSE(db->Levels().Inside());
   Reopen();
   EXPECT_EQ(db->CurrentRootIds(), rootsAt[0]);
   EXPECT_EQ(db->CL()->Count(), 0);
@@ -415,9 +415,9 @@ TEST_F(ProjectTest, TwentyNestedLevelsEachRestoreTheirOwnRoots) {
 
 TEST_F(ProjectTest, InnerLevelsKeptThenOuterDroppedStillRestoreTheOuterRow) {
   const TTQP::RootIds outer = db->CurrentRootIds();
-  db->NextTempLevel();
+  db->Levels().Open();
   for (int i = 0; i < 12; ++i) {
-    db->NextTempLevel();
+    db->Levels().Open();
     Owned<TActiveDynObjectClass> cls = NewClass("Inner" + std::to_string(i));
     db->CL()->Append(cls.get());
     Owned<d_List> replacement = MakeOwned<d_List>(db.get());
@@ -425,21 +425,21 @@ TEST_F(ProjectTest, InnerLevelsKeptThenOuterDroppedStillRestoreTheOuterRow) {
     db->CNL()->SetOid(replacement->Oid());
     db->CNL()->Load();
   }
-  for (int i = 0; i < 12; ++i) db->SaveTempLevel();
+  for (int i = 0; i < 12; ++i) db->Levels().Save();
   EXPECT_EQ(db->CL()->Count(), 12);
   EXPECT_NE(db->CNL()->Oid(), outer[2]);
-  db->DelTempLevel();
+  db->Levels().Drop();
   EXPECT_EQ(db->CurrentRootIds(), outer);
   EXPECT_EQ(db->CL()->Count(), 0);
 }
 
 TEST_F(ProjectTest, UndoReloadsTheRoots) {
   const kernel::Owner window = 7;
-  db->NextUndo(window);
+  db->Levels().NextUndo(window);
   Owned<TActiveDynObjectClass> cls = NewClass("Undone");
   db->CL()->Append(cls.get());
   ASSERT_EQ(db->CL()->Count(), 1);
-  db->ExecUndo(window);
+  db->Levels().ExecUndo(window);
   EXPECT_EQ(db->CL()->Count(), 0);
 }
 
