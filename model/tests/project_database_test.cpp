@@ -5,48 +5,12 @@
 #include <cstring>
 
 #include "project_fixture.h"
+#include "signature_field_code.h"
 
 namespace tq::testing {
 namespace {
 
 // --- The signature -------------------------------------------------------------------------------
-
-// The field code under which the signature lists a field of the class table.
-std::uint16_t FieldCode(unsigned code, const schema::FieldDef& f) {
-  using K = schema::FieldKind;
-  using P = schema::PartKind;
-  switch (f.kind) {
-    case K::I16: return code == 31 && f.name == "Reserved" ? 3 : 1;  // listed unsigned, same bytes
-    case K::U16: return 3;
-    case K::I32: return 4;
-    case K::Byte: return 2;
-    case K::Bool: return 5;
-    case K::Char: return 10;
-    case K::Real: return 7;
-    case K::KindCode: return 11;
-    case K::Ref: return 21;
-    case K::OwnedId: return 27;
-    case K::Tree: return 29;
-    case K::LeftSide: return 18;
-    case K::PlainId: return 0;
-    case K::Part:
-      switch (f.part) {
-        case P::String: return 9;
-        case P::SMemo: return 17;
-        case P::AMemo: return 26;
-        case P::List:
-        case P::SharedList: return 19;
-        case P::Schema: {
-          static const std::map<unsigned, std::uint16_t> byPart = {{7, 27},  {9, 29},  {13, 33}, {31, 51},
-                                                                   {34, 54}, {39, 59}, {40, 60}, {41, 61}};
-          auto it = byPart.find(f.partCode);
-          return it == byPart.end() ? 0 : it->second;
-        }
-        case P::None: return 0;
-      }
-  }
-  return 0;
-}
 
 TEST(ProjectSignature, IsTheClassTableWrittenOut) {
   // The classes that have a row, in row order; the others (5, 16-18, 20-23, 28, 29, 35) have none.
@@ -56,7 +20,7 @@ TEST(ProjectSignature, IsTheClassTableWrittenOut) {
   for (unsigned code : rows) {
     generated.push_back(schema::RecordSizeOf(code));
     const schema::FlatClass& flat = schema::Flat[code];
-    for (int i = 0; i < flat.count; ++i) generated.push_back(FieldCode(code, flat[i]));
+    for (int i = 0; i < flat.count; ++i) generated.push_back(SignatureFieldCode(code, flat[i]));
   }
   // The last row stands for the database's six root lists.
   generated.insert(generated.end(), {276, 19, 19, 19, 19, 19, 19});
