@@ -5,7 +5,8 @@
 //   - the compile of those 10^4 generated equations by the staged compiler step (goal: under 10 s,
 //     the compiler under 200 MB) beside the compile of a model of one equation;
 //   - the generated RC ladder of 1000 stages simulated for 1 s of model time beside the same ladder
-//     written by hand over the same integrator with the same tolerances.
+//     written by hand over the same integrator with the same tolerances, and (1 s, and 5 s in steps
+//     of at most 1e-3) beside SciPy's RK45 on the same equations, tolerances and output times.
 // The projects are built once per process, in a child process (so that building never counts in
 // this process's memory); the programs run from the development installation of this build.
 #include <benchmark/benchmark.h>
@@ -13,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -251,19 +253,91 @@ void BM_Baseline_Compile_OneEquation(benchmark::State& state) { Compilation(stat
 
 // --- The RC ladder ------------------------------------------------------------------------------------
 
-bool RunModel(const std::string& folder, const std::string& project) {
-  std::ofstream(fs::path(project).replace_extension("").string() + "_em.ini")
-      << "[MODEL]\nStopTime=1\n[OUTPUT]\nVar1=c1000.v\n";
+// A run of the ladder: its model time and, for the long run, a step limit that makes it tens of
+// thousands of right-hand sides, so that the program's start and its output count for little; the
+// long run keeps to Dormand-Prince, as SciPy's RK45 does.
+struct LadderRun {
+  double stop, maxStep;
+};
+constexpr LadderRun kShortRun{1, 0}, kLongRun{5, 1e-3};
+
+bool RunModel(const std::string& folder, const std::string& project, const LadderRun& run) {
+  std::ofstream ini(fs::path(project).replace_extension("").string() + "_em.ini");
+  ini << "[MODEL]\nStopTime=" << run.stop << "\n";
+  if (run.maxStep > 0) ini << "MaxStep=" << run.maxStep << "\nSolver=dopri5\n";
+  ini << "[OUTPUT]\nVar1=c1000.v\nPlot=0\n";  // the simulation is measured, not its plot
+  ini.close();
   const pascal::ToolRun r = pascal::RunTool({folder + "/model.exe", "-N", "1", "-P", project}, folder, folder + "/run.txt");
   return r.exitCode == 0;
 }
 
-void BM_Simulate_GeneratedRCLadder1000_1s(benchmark::State& state) {
+// The right-hand sides the model program's log counts ("Правые части: N, ...").
+double LoggedRhsEvaluations(const std::string& project) {
+  std::ifstream in(fs::path(project).replace_extension("").string() + "_model.log");
+  const std::string key = "Правые части: ";
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind(key, 0) == 0) return std::stod(line.substr(key.size()));
+  return 0;
+}
+
+void BM_Simulate_GeneratedRCLadder1000(benchmark::State& state, LadderRun run) {
   const std::string project = Built("ladder", BuildLadder);
   static const bool ready = !project.empty() && GenerateInto(project) && Compile(ModelFolder(project));
   if (!ready) return state.SkipWithError("the ladder could not be built");
   for (auto _ : state)
-    if (!RunModel(ModelFolder(project), project)) return state.SkipWithError("the run failed");
+    if (!RunModel(ModelFolder(project), project, run)) return state.SkipWithError("the run failed");
+  state.counters["rhs_per_second"] =
+      benchmark::Counter(LoggedRhsEvaluations(project) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// The same ladder in SciPy: solve_ivp's RK45 (Dormand-Prince 5(4) as well) with the model program's
+// tolerances, step limit and output times. The right-hand side either vectorized with NumPy or
+// written out equation by equation as the generator flattens the ladder (each resistor's current,
+// then each capacitor's derivative). Only the solve is timed, inside the interpreter.
+constexpr const char* kScipyLadder = R"(
+import sys, time
+import numpy as np
+from scipy.integrate import solve_ivp
+n, stop, max_step, form = int(sys.argv[1]), float(sys.argv[2]), float(sys.argv[3]), sys.argv[4]
+if form == "vectorized":
+    current = np.zeros(n + 1)
+    def f(t, v):
+        current[0] = 1 - v[0]
+        current[1:n] = v[:-1] - v[1:]
+        return current[:-1] - current[1:]
+else:
+    body = ["def f(t, v):", "    d = [0.0] * %d" % n, "    i1 = (1.0 - v[0]) / 1.0"]
+    for k in range(1, n + 1):
+        if k < n:
+            body.append("    i%d = (v[%d] - v[%d]) / 1.0" % (k + 1, k - 1, k))
+        body.append("    d[%d] = (i%d - %s) / 1.0" % (k - 1, k, "i%d" % (k + 1) if k < n else "0.0"))
+    body.append("    return d")
+    exec("\n".join(body))
+start = time.perf_counter()
+sol = solve_ivp(f, (0, stop), np.zeros(n), method="RK45", rtol=1e-6, atol=1e-8,
+                max_step=max_step if max_step > 0 else stop / 50, t_eval=np.linspace(0, stop, 501))
+print(time.perf_counter() - start, sol.nfev, int(sol.success))
+)";
+
+void BM_Baseline_SciPy_RK45_RCLadder1000(benchmark::State& state, LadderRun run, std::string form) {
+  static bench::ScratchFolder scratch("tqbench-scipyladder");
+  const std::string script = scratch.path() + "/ladder.py";
+  std::ofstream(script) << kScipyLadder;
+  double evaluations = 0, seconds = 0;
+  for (auto _ : state) {
+    const std::string command = std::string(TQ_PYTHON3) + " " + script + " " + std::to_string(kStages) + " " +
+                                std::to_string(run.stop) + " " + std::to_string(run.maxStep) + " " + form + " 2>&1";
+    FILE* out = popen(command.c_str(), "r");
+    double elapsed = 0, nfev = 0;
+    int success = 0;
+    const bool read = out != nullptr && std::fscanf(out, "%lf %lf %d", &elapsed, &nfev, &success) == 3;
+    if (out != nullptr) pclose(out);
+    if (!read || success != 1) return state.SkipWithError("SciPy's solve_ivp did not run (python3-scipy installed?)");
+    state.SetIterationTime(elapsed);
+    evaluations += nfev;
+    seconds += elapsed;
+  }
+  state.counters["rhs_per_second"] = seconds > 0 ? evaluations / seconds : 0;
 }
 
 void BM_Baseline_Simulate_HandWrittenRCLadder1000_1s(benchmark::State& state) {
@@ -286,7 +360,15 @@ BENCHMARK(BM_Generate_1000InstancesOfOneClass) TQ_ROW;
 BENCHMARK(BM_Baseline_Compile_OneEquation) TQ_ROW->Iterations(1);
 BENCHMARK(BM_Compile_10000Equations) TQ_ROW->Iterations(1);
 BENCHMARK(BM_Baseline_Simulate_HandWrittenRCLadder1000_1s) TQ_ROW->Iterations(2);
-BENCHMARK(BM_Simulate_GeneratedRCLadder1000_1s) TQ_ROW->Iterations(2);
+BENCHMARK_CAPTURE(BM_Simulate_GeneratedRCLadder1000, 1s, kShortRun) TQ_ROW->Iterations(2);
+BENCHMARK_CAPTURE(BM_Simulate_GeneratedRCLadder1000, 5s_MaxStep1e-3, kLongRun) TQ_ROW->Iterations(1);
+#define TQ_SCIPY_ROW ->Unit(benchmark::kMillisecond)->UseManualTime()->Repetitions(5)->ReportAggregatesOnly(true)
+BENCHMARK_CAPTURE(BM_Baseline_SciPy_RK45_RCLadder1000, vectorized_1s, kShortRun, "vectorized") TQ_SCIPY_ROW->Iterations(2);
+BENCHMARK_CAPTURE(BM_Baseline_SciPy_RK45_RCLadder1000, equations_1s, kShortRun, "equations") TQ_SCIPY_ROW->Iterations(2);
+BENCHMARK_CAPTURE(BM_Baseline_SciPy_RK45_RCLadder1000, vectorized_5s_MaxStep1e-3, kLongRun, "vectorized")
+    TQ_SCIPY_ROW->Iterations(1);
+BENCHMARK_CAPTURE(BM_Baseline_SciPy_RK45_RCLadder1000, equations_5s_MaxStep1e-3, kLongRun, "equations")
+    TQ_SCIPY_ROW->Iterations(1);
 
 }  // namespace
 }  // namespace tq

@@ -18,13 +18,6 @@ namespace {
 
 class ChartTextRunBase : public SimulationTest {
  protected:
-  // The reference model's text built into the fixture's base.
-  void Compile(const std::string& model) {
-    outside::DiagnosticList list(nullptr, 100);
-    tqlc::CompileRequest request;
-    request.textFile = std::string(TQ_MODELS_DIR) + "/" + model + "/model.tql";
-    ASSERT_TRUE(tqlc::BuildText(*db, TempDir::Read(request.textFile), request.textFile, request, list)) << list.Text();
-  }
   std::vector<std::string> Lines(const std::string& path) const {
     std::vector<std::string> out;
     std::ifstream in(path);

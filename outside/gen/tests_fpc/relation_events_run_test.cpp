@@ -57,6 +57,32 @@ TEST_P(RelationEvents, StepAtTheCrossingWithBothLimits) {
 INSTANTIATE_TEST_SUITE_P(Ops, RelationEvents, ::testing::Values(">", ">="),
                          [](const auto& info) { return info.param[1] == '=' ? "non_strict" : "strict"; });
 
+// A real number on the side of a relation that its crossing function subtracts from (x < 1.25 is
+// 1.25 - x, 1.75 > x is 1.75 - x): the generated crossings pass the number itself to the runtime, which
+// the Pascal compiler must take as well as a slot.
+TEST_F(SimulationTest, RelationsWithANumberOnEitherSide) {
+  using K = ModelBuilder::Kind;
+  const TOID m = build->Class("Sides");
+  build->Declare(m, K::State, {"x: double := 0;"});
+  build->Declare(m, K::Output, {"y: double;", "z: double;"});
+  build->Equations(m, {"x' = 1;", "y = if x < 1.25 then 0 else 2;", "z = if 1.75 > x then 0 else 1;", "unknown x, y, z;"});
+  build->SetModel(m);
+  ASSERT_TRUE(Build());
+  ASSERT_EQ(Run({"[MODEL]", "StopTime=2", "OutputStep=0.5", "[OUTPUT]", "Var1=y", "Var2=z"}), 0)
+      << TempDir::Read(dir / "project_model.log");
+  const Results r = ReadRun();
+  const int y = r.Column("y"), z = r.Column("z");
+  ASSERT_TRUE(y > 0 && z > 0);
+  // The five output times and both limits at each crossing.
+  ASSERT_EQ(r.rows.size(), 9u);
+  for (std::size_t k = 0; k < r.rows.size(); ++k) {
+    const double t = r.rows[k][0];
+    const bool right = k + 1 == r.rows.size() || r.rows[k + 1][0] > t + 1e-7;  // the last row at its time
+    EXPECT_EQ(r.rows[k][y], t < 1.25 - 1e-7 || (t < 1.25 + 1e-7 && !right) ? 0.0 : 2.0) << "t = " << t;
+    EXPECT_EQ(r.rows[k][z], t < 1.75 - 1e-7 || (t < 1.75 + 1e-7 && !right) ? 0.0 : 1.0) << "t = " << t;
+  }
+}
+
 TEST_F(SimulationTest, RealEqualityIsWarnedAndComparedDirectly) {
   using K = ModelBuilder::Kind;
   const TOID m = build->Class("Eq");

@@ -6,7 +6,9 @@
 #include <sstream>
 
 #include <tq/base/process.h>
+#include <tq/outside/diagnostics.h>
 #include <tq/pascal/tool_run.h>
+#include <tq/tqlc/compiler.h>
 
 namespace tq::testing {
 
@@ -46,6 +48,13 @@ std::string CompilerConfig(const std::string& modelFolder, const std::string& in
   return "/B\r\n/L\r\n/Dwin32\r\n/E" + q + "\r\n/I" + q + "\r\n/U" + folders + "\r\n/R" + folders +
          "\r\n/$A-,B-,C-,D-,E-,F-,G+,H+,I-,J+,K-,L-,M-,N+,O+,P+,Q-,R-,T-,U-,V+,W+,X+,Y-,Z1\r\n"
          "/$MINSTACKSIZE $00004000}\r\n/$MAXSTACKSIZE $00100000}\r\n/$IMAGEBASE $00400000}\r\n/$APPTYPE GUI}\r\n";
+}
+
+void SimulationTest::Compile(const std::string& model) {
+  outside::DiagnosticList list(nullptr, 100);
+  tqlc::CompileRequest request;
+  request.textFile = std::string(TQ_MODELS_DIR) + "/" + model + "/model.tql";
+  ASSERT_TRUE(tqlc::BuildText(*db, TempDir::Read(request.textFile), request.textFile, request, list)) << list.Text();
 }
 
 bool SimulationTest::Build() {

@@ -34,6 +34,9 @@ class SimulationTest : public GenTest {
   // Runs model.exe with the settings lines as the project's settings file and -P naming the project;
   // its exit code.
   int Run(const std::vector<std::string>& settings, const std::vector<std::string>& extraArgs = {});
+  // The reference model outside/tests/models/<model>/model.tql compiled into the fixture's base by
+  // the text compiler.
+  void Compile(const std::string& model);
   std::string ResultsPath() const { return dir / "project_results.csv"; }
   Results ReadRun() const { return ReadResults(ResultsPath()); }
 };

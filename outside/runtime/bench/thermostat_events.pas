@@ -39,6 +39,9 @@ begin
     text.Add('[MODEL]');
     text.Add('StopTime=' + FloatToStr(StopTime, DefaultFormatSettings));
     text.Add('OutputStep=100');
+    { the run itself is measured, not the drawing of its plot }
+    text.Add('[OUTPUT]');
+    text.Add('Plot=0');
     if which = cContinuous then
     begin
       text.Add('[PARAMETERS]');

@@ -11,6 +11,12 @@ interface
 uses
   tqrt_base, tqrt_ode;
 
+const
+  MaxPlotCurves = 8;
+  { The plot's size in pixels: the smallest that still holds its labels, the largest kept in memory. }
+  MinPlotSize = 100;
+  MaxPlotSize = 10000;
+
 type
   { A settings error: the run ends before it starts, with status 2. }
   ESettingsError = class(ETqrtError);
@@ -40,6 +46,11 @@ type
     Results, Events, Plot: Boolean;
     { The columns of the results file by dotted name; none: every variable and output. }
     Columns: array of string;
+    { [PLOT]: the curves by dotted name (at most MaxPlotCurves; none: the first four columns of the
+      results), the picture's size in pixels, and whether the desktop's viewer opens it at the end. }
+    PlotCurves: array of string;
+    PlotWidth, PlotHeight: Integer;
+    PlotOpen: Boolean;
     { [INPUTVAR]: the lists "In<n>=<dotted name> : v1; v2; ...", and whether the values are read
       from standard input instead. }
     Inputs: TInputLists;
@@ -70,6 +81,8 @@ begin
   Result.Results := True;
   Result.Events := True;
   Result.Plot := True;
+  Result.PlotWidth := 900;
+  Result.PlotHeight := 560;
 end;
 
 procedure Fail(const FileName, Detail: string);
@@ -113,6 +126,35 @@ begin
   if (text <> '0') and (text <> '1') then
     Fail(FileName, Key + '=' + text);
   Result := text = '1';
+end;
+
+{ The names of the keys Var1, Var2, ... of Section, up to the first that is missing or empty; more
+  than Limit of them is a settings error. }
+function ReadNames(Ini: TMemIniFile; const FileName, Section: string; Limit: Integer): TStringArray;
+var
+  k: Integer;
+  name: string;
+begin
+  Result := nil;
+  k := 1;
+  while True do
+  begin
+    name := Trim(Ini.ReadString(Section, 'Var' + IntToStr(k), ''));
+    if name = '' then
+      Break;
+    if k > Limit then
+      Fail(FileName, 'Var' + IntToStr(k) + '=' + name);
+    SetLength(Result, k);
+    Result[k - 1] := name;
+    Inc(k);
+  end;
+end;
+
+function ReadSize(Ini: TMemIniFile; const FileName, Key: string; Default: Integer): Integer;
+begin
+  Result := ReadInt(Ini, FileName, 'PLOT', Key, Default);
+  if (Result < MinPlotSize) or (Result > MaxPlotSize) then
+    Fail(FileName, Key + '=' + IntToStr(Result));
 end;
 
 { "<dotted name> := <number>" }
@@ -167,7 +209,7 @@ function ReadRunSettings(const FileName: string): TRunSettings;
 var
   ini: TMemIniFile;
   keys: TStringList;
-  solver, key: string;
+  solver: string;
   k: Integer;
   span: Double;
 begin
@@ -215,16 +257,11 @@ begin
           Result.Interactive := ReadFlag(ini, FileName, 'INPUTVAR', keys[k], False)
         else
           ReadInputList(FileName, keys[k], Trim(ini.ReadString('INPUTVAR', keys[k], '')), Result.Inputs);
-      k := 1;
-      while True do
-      begin
-        key := Trim(ini.ReadString('OUTPUT', 'Var' + IntToStr(k), ''));
-        if key = '' then
-          Break;
-        SetLength(Result.Columns, k);
-        Result.Columns[k - 1] := key;
-        Inc(k);
-      end;
+      Result.Columns := ReadNames(ini, FileName, 'OUTPUT', MaxInt);
+      Result.PlotCurves := ReadNames(ini, FileName, 'PLOT', MaxPlotCurves);
+      Result.PlotWidth := ReadSize(ini, FileName, 'Width', Result.PlotWidth);
+      Result.PlotHeight := ReadSize(ini, FileName, 'Height', Result.PlotHeight);
+      Result.PlotOpen := ReadFlag(ini, FileName, 'PLOT', 'Open', False);
     finally
       keys.Free;
       ini.Free;

@@ -66,7 +66,8 @@ type
     procedure Note(t: Double; const What: string);
   end;
 
-{ A real as the results table writes it: 12 significant digits, "." as decimal separator. }
+{ A real as the results table writes it: as C's "%.12g", 12 significant digits, "." as decimal
+  separator. }
 function ResultText(v: Double): string;
 
 implementation
@@ -74,12 +75,16 @@ implementation
 uses
   SysUtils;
 
-var
-  ResultFormat: TFormatSettings;
+{ C's own conversion, so that the tables hold exactly what "%.12g" writes (a program of the runtime
+  never changes the C locale, so the decimal separator is "."). }
+function snprintf(Buffer: PChar; Size: SizeInt; Format: PChar): LongInt; cdecl; varargs; external 'c';
 
 function ResultText(v: Double): string;
+var
+  buffer: array[0..39] of Char;
 begin
-  Result := FloatToStrF(v, ffGeneral, 12, 0, ResultFormat);
+  snprintf(@buffer[0], SizeOf(buffer), '%.12g', v);
+  Result := StrPas(@buffer[0]);
 end;
 
 constructor TBufferedText.Create(const FileName: string);
@@ -229,8 +234,4 @@ begin
   FText.FlushIfDue;
 end;
 
-initialization
-  ResultFormat := DefaultFormatSettings;
-  ResultFormat.DecimalSeparator := '.';
-  ResultFormat.ThousandSeparator := #0;
 end.

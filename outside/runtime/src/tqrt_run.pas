@@ -16,8 +16,10 @@
   brackets of an event time of the one before, are the accumulation of events (R4). The run ends at
   StopTime, or after the instant in which the root chart reached a final state.
 
-  Command line: -H <window id> (the end line goes to that window), -N <runs>, -P "<project file>"
-  (it names the settings file, "<project>_em.ini", and the folder and base name of the outputs),
+  Command line: -H <window id> (the end line goes to that window), -N <runs> (the runs one after
+  another; run k > 1 takes the seed Seed + k - 1 and adds "_k" to the name of every file it writes),
+  -P "<project file>" (it names the settings file, "<project>_em.ini", and the folder and base name of
+  the outputs),
   /R+ (nothing to register on this platform: the program ends at once). Exit code and end status:
   0 a normal end, 1 a run-time error, 2 a settings error. }
 unit tqrt_run;
@@ -60,8 +62,10 @@ procedure SolveBlock(Block: LongInt);
 { Count reals from slot Base set to 0 (the derivatives of a state that no active equation defines). }
 procedure ZeroSlots(Base, Count: LongInt);
 { The crossing function a - b of relation k (a > b, a >= b; b < a, b <= a) and the size of its
-  operands, what counts as zero beside them. }
-procedure SetCrossing(var z, s: TRealVector; k: LongInt; a, b: Double); inline;
+  operands, what counts as zero beside them. Not inline: Free Pascal 3.2.2 stops with internal error
+  200402222 when it inlines this with a number as the first operand (x < 0.5 gives SetCrossing(z, s,
+  k, 0.5, x)). }
+procedure SetCrossing(var z, s: TRealVector; k: LongInt; a, b: Double);
 { INPUTVAR: the variable in slot Slot of the array of Kind, named Name, takes its next value from the
   settings (or a line of standard input); none left: it keeps its value, and the log tells once. }
 procedure InputVar(Kind: Byte; Slot: LongInt; const Name: string);
@@ -69,8 +73,8 @@ procedure InputVar(Kind: Byte; Slot: LongInt; const Name: string);
 implementation
 
 uses
-  SysUtils, Math, tqrt_lin, tqrt_ode, tqrt_rng, tqrt_ini, tqrt_out, tqrt_port, tqrt_text, tqrt_event, tqrt_chart,
-  tqrt_delay;
+  SysUtils, Math, Process, tqrt_lin, tqrt_ode, tqrt_rng, tqrt_ini, tqrt_out, tqrt_port, tqrt_text, tqrt_event,
+  tqrt_chart, tqrt_delay, tqrt_plot;
 
 function CPow(x, y: Double): Double; cdecl; external 'm' name 'pow';
 
@@ -92,6 +96,10 @@ type
     ColumnNames: array of string;
     Results: TResultsWriter;
     Events: TEventsWriter;
+    { The plot's curves (variable and element, as the columns) and the rows it draws. }
+    Curves, CurveElement: array of Integer;
+    Plot: TPlotData;
+    PlotRow: array of Double;
     Log: TBufferedText;
     SettingsFile: string;
     { The slots of the states and algebraic variables, and the variable of each. }
@@ -116,7 +124,10 @@ type
     procedure StatesFromSlots(var y: TRealVector);
     procedure WriteRow;
     procedure CheckFinite;
+    function Resolve(const Name: string; out v, Element: Integer): Boolean;
+    function CurveValue(v, Element: Integer): Double;
     procedure ChooseColumns;
+    procedure ChooseCurves;
     procedure ApplyOverrides;
     procedure Sample(t: Double; var zs, ss: TRealVector);
     procedure AtDense(t: Double);
@@ -129,11 +140,13 @@ type
     procedure Switched(t: Double);
     procedure Initialize;
     procedure Integrate;
+    procedure WriteStatistics;
     procedure InputValue(Kind: Byte; Slot: LongInt; const Name: string);
     destructor Destroy; override;
   end;
 
 const
+  SolverNames: array[TSolverChoice] of string = ('auto', 'dopri5', 'rosenbrock');
   { Event instants in a row closer than ten brackets to the one before: the accumulation of events. }
   MaxCloseEvents = 100;
   { Rounds of the restart rule and the microsteps it makes necessary at one instant. }
@@ -357,6 +370,7 @@ begin
   Search.Free;
   Results.Free;
   Events.Free;
+  Plot.Free;
   Log.Free;
   inherited Destroy;
 end;
@@ -487,10 +501,31 @@ begin
       RuntimeError(rmNotFinite, SimTime, [D.Vars[FiniteVars[k]].Name], D.Vars[FiniteVars[k]].Name);
 end;
 
+{ The value of element Element of variable v as the plot draws it: NaN while its activity is not
+  active. }
+function TRun.CurveValue(v, Element: Integer): Double;
+begin
+  if (D.Vars[v].Act >= 0) and not ActOn[D.Vars[v].Act] then
+    Exit(NaN);
+  case D.Vars[v].Kind of
+    skReal: Result := R[D.Vars[v].Slot + Element];
+    skInt: Result := Iv[D.Vars[v].Slot];
+    skBool: Result := Ord(Bv[D.Vars[v].Slot]);
+  else
+    Result := NaN;
+  end;
+end;
+
 procedure TRun.WriteRow;
 var
   c, v, e: Integer;
 begin
+  if Plot <> nil then
+  begin
+    for c := 0 to High(Curves) do
+      PlotRow[c] := CurveValue(Curves[c], CurveElement[c]);
+    Plot.AddRow(SimTime, PlotRow);
+  end;
   if Results = nil then
     Exit;
   Results.BeginRow(SimTime);
@@ -512,42 +547,50 @@ begin
   Results.EndRow;
 end;
 
+{ The variable a name of the settings stands for, and the offset of its element: a variable's own
+  name (a scalar's), or "v[i]" and "m[i,j]" for an element of a vector or matrix. }
+function TRun.Resolve(const Name: string; out v, Element: Integer): Boolean;
+var
+  open, comma, i, j, c: Integer;
+  base: string;
+begin
+  v := -1;
+  Element := 0;
+  for c := 0 to High(D.Vars) do
+    if D.Vars[c].Name = Name then
+    begin
+      v := c;
+      Exit(True);
+    end;
+  Result := False;
+  open := Pos('[', Name);
+  if (open < 2) or (Name[Length(Name)] <> ']') then
+    Exit;
+  base := Copy(Name, 1, open - 1);
+  comma := Pos(',', Name);
+  j := 1;
+  if comma > 0 then
+  begin
+    if not TryStrToInt(Copy(Name, open + 1, comma - open - 1), i) or
+       not TryStrToInt(Copy(Name, comma + 1, Length(Name) - comma - 1), j) then
+      Exit;
+  end
+  else if not TryStrToInt(Copy(Name, open + 1, Length(Name) - open - 1), i) then
+    Exit;
+  for c := 0 to High(D.Vars) do
+    if (D.Vars[c].Name = base) and (D.Vars[c].Kind = skReal) and (i >= 1) and (i <= D.Vars[c].Rows) and
+       (j >= 1) and (j <= D.Vars[c].Cols) and ((comma = 0) = (D.Vars[c].Cols = 1)) then
+    begin
+      v := c;
+      Element := (i - 1) + (j - 1) * D.Vars[c].Rows;
+      Exit(True);
+    end;
+end;
+
 procedure TRun.ChooseColumns;
 var
   k, e, n, element: Integer;
   wanted: string;
-  found: Boolean;
-
-  { The variable and the offset of the element a name "v[i]" or "m[i,j]" stands for. }
-  function ElementOf(const Name: string; out v, Offset: Integer): Boolean;
-  var
-    open, comma, i, j, c: Integer;
-    base: string;
-  begin
-    Result := False;
-    open := Pos('[', Name);
-    if (open < 2) or (Name[Length(Name)] <> ']') then
-      Exit;
-    base := Copy(Name, 1, open - 1);
-    comma := Pos(',', Name);
-    j := 1;
-    if comma > 0 then
-    begin
-      if not TryStrToInt(Copy(Name, open + 1, comma - open - 1), i) or
-         not TryStrToInt(Copy(Name, comma + 1, Length(Name) - comma - 1), j) then
-        Exit;
-    end
-    else if not TryStrToInt(Copy(Name, open + 1, Length(Name) - open - 1), i) then
-      Exit;
-    for c := 0 to High(D.Vars) do
-      if (D.Vars[c].Name = base) and (D.Vars[c].Kind = skReal) and (i >= 1) and (i <= D.Vars[c].Rows) and
-         (j >= 1) and (j <= D.Vars[c].Cols) and ((comma = 0) = (D.Vars[c].Cols = 1)) then
-      begin
-        v := c;
-        Offset := (i - 1) + (j - 1) * D.Vars[c].Rows;
-        Exit(True);
-      end;
-  end;
 
   procedure Add(v, element: Integer; const Name: string);
   begin
@@ -589,23 +632,54 @@ begin
     for e := 0 to High(Settings.Columns) do
     begin
       wanted := Settings.Columns[e];
-      found := False;
-      for k := 0 to High(D.Vars) do
-        if D.Vars[k].Name = wanted then
-        begin
-          AddVar(k);
-          found := True;
-          Break;
-        end;
-      { an element of a vector or matrix: "v[2]", "m[1,3]" }
-      if not found and ElementOf(wanted, k, element) then
-      begin
-        Add(k, element, wanted);
-        found := True;
-      end;
-      if not found then
+      if not Resolve(wanted, k, element) then
         raise ESettingsError.CreateAt(RuntimeMessage(rmSettings, ['[OUTPUT]', 'Var' + IntToStr(e + 1) + '=' + wanted], []), NaN);
+      if (element = 0) and (D.Vars[k].Name = wanted) then
+        AddVar(k)
+      else
+        Add(k, element, wanted);
     end;
+end;
+
+{ The curves of the plot: the variables [PLOT] names (a scalar each, not a string), else the first
+  four columns of the results. }
+procedure TRun.ChooseCurves;
+var
+  k, v, element: Integer;
+  names: array of string;
+begin
+  names := nil;
+  if Length(Settings.PlotCurves) = 0 then
+  begin
+    k := Min(4, Length(Columns));
+    SetLength(Curves, k);
+    SetLength(CurveElement, k);
+    SetLength(names, k);
+    for k := 0 to High(Curves) do
+    begin
+      Curves[k] := Columns[k];
+      CurveElement[k] := ColumnElement[k];
+      names[k] := ColumnNames[k];
+    end;
+  end
+  else
+  begin
+    SetLength(Curves, Length(Settings.PlotCurves));
+    SetLength(CurveElement, Length(Settings.PlotCurves));
+    names := Copy(Settings.PlotCurves);
+    for k := 0 to High(Settings.PlotCurves) do
+    begin
+      if not Resolve(Settings.PlotCurves[k], v, element) or (D.Vars[v].Kind = skStr) or
+         ((element = 0) and (D.Vars[v].Rows * D.Vars[v].Cols > 1)) then
+        raise ESettingsError.CreateAt(RuntimeMessage(rmSettings, ['[PLOT]', 'Var' + IntToStr(k + 1) + '=' +
+          Settings.PlotCurves[k]], []), NaN);
+      Curves[k] := v;
+      CurveElement[k] := element;
+    end;
+  end;
+  SetLength(PlotRow, Length(Curves));
+  { bins of a third of a pixel: within each the drawing keeps what all the rows would show }
+  Plot := TPlotData.Create(names, Settings.StartTime, Settings.StopTime, 3 * Settings.PlotWidth);
 end;
 
 procedure TRun.ApplyOverrides;
@@ -813,6 +887,8 @@ var
   h: Double;
 begin
   Inc(EventCount);
+  if Plot <> nil then
+    Plot.AddEvent(t);
   { the left limit }
   AtDense(t);
   CheckFinite;
@@ -900,10 +976,18 @@ begin
   SimTime := Ode.T;
   if Events <> nil then
     Events.Note(SimTime, 'end');
+end;
+
+{ The statistics of the run, also of one that failed: as far as it came. }
+procedure TRun.WriteStatistics;
+begin
+  if (Log = nil) or (Ode = nil) then
+    Exit;
   Log.WriteLine('Шаги: ' + IntToStr(Ode.Stats.Accepted) + ' принято, ' + IntToStr(Ode.Stats.Rejected) + ' отвергнуто');
   Log.WriteLine('Правые части: ' + IntToStr(Ode.Stats.RhsEvals) + ', якобианы: ' + IntToStr(Ode.Stats.Jacobians));
-  Log.WriteLine('События: ' + IntToStr(EventCount) + ', переходы: ' + IntToStr(Engine.FiredCount) + ', микрошаги: ' +
-    IntToStr(Engine.Microsteps) + ', вычисления функций пересечения: ' + IntToStr(Search.Evaluations));
+  if (Engine <> nil) and (Search <> nil) then
+    Log.WriteLine('События: ' + IntToStr(EventCount) + ', переходы: ' + IntToStr(Engine.FiredCount) + ', микрошаги: ' +
+      IntToStr(Engine.Microsteps) + ', вычисления функций пересечения: ' + IntToStr(Search.Evaluations));
   if Ode.Stats.Switched then
     Log.WriteLine('Переход к методу Розенброка при t = ' + TimeText(Ode.Stats.SwitchTime));
 end;
@@ -984,68 +1068,106 @@ begin
   Result := True;
 end;
 
-procedure TqrtMain(Describe: TDescribeProc);
+{ Where the outputs of a run go and what they are called: the folder of the settings, else the
+  project file's, else the current one; the project file's name ("model" without one) and, for run
+  k > 1 of several, "_k". }
+function OutputPrefix(const S: TRunSettings; const sw: TSwitches; Index: Integer): string;
 var
-  sw: TSwitches;
+  folder, base: string;
+begin
+  folder := S.Folder;
+  if folder = '' then
+    if sw.ProjectFile <> '' then
+      folder := ProjectFolder
+    else
+      folder := GetCurrentDir;
+  if sw.ProjectFile <> '' then
+    base := ChangeFileExt(ExtractFileName(sw.ProjectFile), '')
+  else
+    base := 'model';
+  if Index > 1 then
+    base := base + '_' + IntToStr(Index);
+  Result := IncludeTrailingPathDelimiter(folder) + base;
+end;
+
+{ The desktop's viewer on the plot, not waited for; a failure is a line of the log. }
+procedure OpenPlot(const FileName: string; Log: TBufferedText);
+var
+  viewer: TProcess;
+begin
+  viewer := TProcess.Create(nil);
+  try
+    viewer.Executable := 'xdg-open';
+    viewer.Parameters.Add(FileName);
+    viewer.Options := [];
+    try
+      viewer.Execute;
+    except
+      on E: Exception do
+        Log.WriteLine('График не открыт: ' + E.Message);
+    end;
+  finally
+    viewer.Free;
+  end;
+end;
+
+{ Run Index of the program's runs: its status (0, 1 or 2) and the message of its error. }
+function RunOnce(Describe: TDescribeProc; const sw: TSwitches; const SettingsFile: string; Index: Integer;
+  out Message: string): Integer;
+var
   run: TRun;
-  status: Integer;
-  settingsFile, folder, base, error, message: string;
+  prefix, font, error: string;
   started: QWord;
   k: Integer;
 begin
-  if not ReadSwitches(sw) then
-  begin
-    WriteLn(StdErr, RuntimeMessage(rmSettings, ['(командная строка)', CommandLineText], []));
-    Halt(2);
-  end;
-  if sw.Register then
-    Halt(0);
   started := GetTickCount64;
-  status := 0;
-  if sw.ProjectFile <> '' then
-  begin
-    settingsFile := ChangeFileExt(sw.ProjectFile, '') + '_em.ini';
-    ProjectFolder := ExtractFileDir(ExpandFileName(sw.ProjectFile));
-    base := ChangeFileExt(ExtractFileName(sw.ProjectFile), '');
-  end
-  else
-  begin
-    settingsFile := ExtractFilePath(ParamStr(0)) + 'model.ini';
-    base := 'model';
-  end;
-  MainWinHandle := sw.Window;
+  Result := 0;
+  Message := '';
+  prefix := '';
   run := TRun.Create;
   Current := run;
-  message := '';
   try
     try
       Describe(run.D);
-      run.Settings := ReadRunSettings(settingsFile);
-      run.SettingsFile := settingsFile;
-      folder := run.Settings.Folder;
-      if folder = '' then
-        if sw.ProjectFile <> '' then
-          folder := ProjectFolder
-        else
-          folder := GetCurrentDir;
-      folder := IncludeTrailingPathDelimiter(folder);
-      run.Log := TBufferedText.Create(folder + base + '_model.log');
+      run.Settings := ReadRunSettings(SettingsFile);
+      run.SettingsFile := SettingsFile;
+      run.Settings.Seed := run.Settings.Seed + QWord(Index - 1);
+      prefix := OutputPrefix(run.Settings, sw, Index);
+      if not DirectoryExists(ExtractFileDir(prefix)) then
+        raise ESettingsError.CreateAt(RuntimeMessage(rmSettings, [SettingsFile, 'Folder=' + run.Settings.Folder], []),
+          NaN);
+      run.Log := TBufferedText.Create(prefix + '_model.log');
       run.Log.WriteLine('Модель ' + run.D.Name);
-      run.Log.WriteLine('Настройки: ' + settingsFile);
+      run.Log.WriteLine('Настройки: ' + SettingsFile);
+      if sw.Runs > 1 then
+        run.Log.WriteLine('Прогон ' + IntToStr(Index) + ' из ' + IntToStr(sw.Runs));
       run.Log.WriteLine('StartTime=' + ResultText(run.Settings.StartTime) + ' StopTime=' +
         ResultText(run.Settings.StopTime) + ' OutputStep=' + ResultText(run.Settings.OutputStep) + ' RelTol=' +
         ResultText(run.Settings.Ode.RelTol) + ' AbsTol=' + ResultText(run.Settings.Ode.AbsTol) + ' MaxStep=' +
         ResultText(run.Settings.Ode.MaxStep));
+      run.Log.WriteLine('Solver=' + SolverNames[run.Settings.Ode.Solver] + ' MaxSteps=' +
+        IntToStr(run.Settings.Ode.MaxSteps) + ' Seed=' + IntToStr(run.Settings.Seed));
+      for k := 0 to High(run.Settings.Overrides) do
+        run.Log.WriteLine('Параметр ' + run.Settings.Overrides[k].Name + ' := ' +
+          ResultText(run.Settings.Overrides[k].Value));
       RngSeed(run.Settings.Seed);
       AllocateSlots(run.D);
       SimStart := run.Settings.StartTime;
       SimStop := run.Settings.StopTime;
       SimTime := SimStart;
       run.ChooseColumns;
+      if run.Settings.Plot then
+        run.ChooseCurves;
       if run.Settings.Results then
-        run.Results := TResultsWriter.Create(folder + base + '_results.csv', run.ColumnNames);
+      begin
+        run.Results := TResultsWriter.Create(prefix + '_results.csv', run.ColumnNames);
+        run.Log.WriteLine('Файл результатов: ' + prefix + '_results.csv');
+      end;
       if run.Settings.Events then
-        run.Events := TEventsWriter.Create(folder + base + '_events.csv');
+      begin
+        run.Events := TEventsWriter.Create(prefix + '_events.csv');
+        run.Log.WriteLine('Файл событий: ' + prefix + '_events.csv');
+      end;
       run.D.InitParameters();
       run.ApplyOverrides;
       run.D.InitVariables();
@@ -1079,30 +1201,44 @@ begin
     except
       on E: ESettingsError do
       begin
-        status := 2;
-        message := E.Message;
-      end;
-      on E: ETqrtError do
-      begin
-        status := 1;
-        message := E.Message;
+        Result := 2;
+        Message := E.Message;
       end;
       on E: Exception do
       begin
-        status := 1;
-        message := E.Message;
+        Result := 1;
+        Message := E.Message;
       end;
     end;
-    if message <> '' then
+    if Message <> '' then
     begin
-      WriteLn(StdErr, message);
+      WriteLn(StdErr, Message);
       if run.Log <> nil then
-        run.Log.WriteLine('Ошибка: ' + message);
+        run.Log.WriteLine('Ошибка: ' + Message);
     end;
-    { The results are complete before the environment hears of the end. }
+    run.WriteStatistics;
+    { The files are complete before the environment hears of the end; a run that failed still draws
+      what it computed. }
     FreeAndNil(run.Results);
     FreeAndNil(run.Events);
-    if sw.HasWindow and not SendEndLine(sw.Window, 1, status, error) then
+    if (run.Plot <> nil) and (run.Plot.Count > 0) then
+      try
+        WritePlot(prefix + '_plot.png', ExtractFileName(prefix), run.Plot, run.Settings.PlotWidth, run.Settings.PlotHeight,
+          run.Settings.StartTime, run.Settings.StopTime, font);
+        run.Log.WriteLine('График: ' + prefix + '_plot.png (шрифт: ' + font + ')');
+        if run.Settings.PlotOpen then
+          OpenPlot(prefix + '_plot.png', run.Log);
+      except
+        on E: Exception do
+        begin
+          WriteLn(StdErr, 'График не записан: ' + E.Message);
+          run.Log.WriteLine('График не записан: ' + E.Message);
+          if Result = 0 then
+            Result := 1;
+        end;
+      end;
+    { the last run, or the one that failed, tells the environment how the program ends }
+    if sw.HasWindow and ((Result <> 0) or (Index = sw.Runs)) and not SendEndLine(sw.Window, 1, Result, error) then
     begin
       WriteLn(StdErr, error);
       if run.Log <> nil then
@@ -1113,6 +1249,37 @@ begin
   finally
     Current := nil;
     run.Free;
+  end;
+end;
+
+procedure TqrtMain(Describe: TDescribeProc);
+var
+  sw: TSwitches;
+  status, k: Integer;
+  settingsFile, message: string;
+begin
+  if not ReadSwitches(sw) then
+  begin
+    WriteLn(StdErr, RuntimeMessage(rmSettings, ['(командная строка)', CommandLineText], []));
+    Halt(2);
+  end;
+  if sw.Register then
+    Halt(0);
+  if sw.ProjectFile <> '' then
+  begin
+    settingsFile := ChangeFileExt(sw.ProjectFile, '') + '_em.ini';
+    ProjectFolder := ExtractFileDir(ExpandFileName(sw.ProjectFile));
+  end
+  else
+    settingsFile := ExtractFilePath(ParamStr(0)) + 'model.ini';
+  MainWinHandle := sw.Window;
+  { the runs one after another, each with its own seed and files; the first that fails ends them }
+  status := 0;
+  for k := 1 to sw.Runs do
+  begin
+    status := RunOnce(Describe, sw, settingsFile, k, message);
+    if status <> 0 then
+      Break;
   end;
   Halt(status);
 end;

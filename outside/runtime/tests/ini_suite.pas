@@ -5,7 +5,7 @@ program ini_suite;
 {$mode objfpc}{$H+}
 
 uses
-  SysUtils, Classes, fpcunit, testregistry, consoletestrunner,
+  SysUtils, Classes, fpcunit, testregistry,
   tqrt_base, tqrt_ode, tqrt_ini, tqrt_testing;
 
 type
@@ -53,6 +53,11 @@ begin
   AssertTrue('solver', s.Ode.Solver = scAuto);
   AssertTrue('results', s.Results);
   AssertEquals('columns', 0, Length(s.Columns));
+  AssertTrue('plot', s.Plot);
+  AssertEquals('curves', 0, Length(s.PlotCurves));
+  AssertEquals('width', 900, s.PlotWidth);
+  AssertEquals('height', 560, s.PlotHeight);
+  AssertFalse('open', s.PlotOpen);
 end;
 
 procedure TSettingsTest.ValuesAreRead;
@@ -61,7 +66,8 @@ var
 begin
   s := ReadRunSettings(Written(['; a comment line', '[MODEL]', 'StartTime=1', 'StopTime = 3 ', 'OutputStep=0.5',
     'RelTol=1e-8', 'AbsTol=1E-10', 'MaxStep=0.125', 'MaxSteps=1000', 'Seed=7', 'solver=Rosenbrock',
-    '[PARAMETERS]', 'P1=r.R := 2.5', 'P2=g:=-9.81', '[OUTPUT]', 'Results=0', 'Var1=x', 'Var2=r.i']));
+    '[PARAMETERS]', 'P1=r.R := 2.5', 'P2=g:=-9.81', '[OUTPUT]', 'Results=0', 'Var1=x', 'Var2=r.i',
+    '[PLOT]', 'Var1=r.i', 'Var2=v[2]', 'Var4=skipped after a gap', 'Width=640', 'Height=400', 'Open=1']));
   AssertEquals('StartTime', 1, s.StartTime, 0);
   AssertEquals('StopTime', 3, s.StopTime, 0);
   AssertEquals('OutputStep', 0.5, s.OutputStep, 0);
@@ -79,11 +85,16 @@ begin
   AssertFalse('results', s.Results);
   AssertEquals('columns', 2, Length(s.Columns));
   AssertEquals('column 2', 'r.i', s.Columns[1]);
+  AssertEquals('curves', 2, Length(s.PlotCurves));
+  AssertEquals('curve 2', 'v[2]', s.PlotCurves[1]);
+  AssertEquals('width', 640, s.PlotWidth);
+  AssertEquals('height', 400, s.PlotHeight);
+  AssertTrue('open', s.PlotOpen);
 end;
 
 procedure TSettingsTest.BadValuesAreSettingsErrors;
 const
-  Cases: array[0..8] of array[0..2] of string = (
+  Cases: array[0..13] of array[0..2] of string = (
     ('[MODEL]', 'RelTol=abc', 'RelTol=abc'),
     ('[MODEL]', 'StopTime=0', 'StopTime=0'),
     ('[MODEL]', 'StopTime=-1', 'StopTime=-1'),
@@ -92,7 +103,13 @@ const
     ('[MODEL]', 'OutputStep=1,5', 'OutputStep=1,5'),
     ('[PARAMETERS]', 'P1=g 9.81', 'P1=g 9.81'),
     ('[PARAMETERS]', 'P1=g := x', 'P1=g := x'),
-    ('[OUTPUT]', 'Results=2', 'Results=2'));
+    ('[OUTPUT]', 'Results=2', 'Results=2'),
+    ('[PLOT]', 'Var1=a'#10'Var2=b'#10'Var3=c'#10'Var4=d'#10'Var5=e'#10'Var6=f'#10'Var7=g'#10'Var8=h'#10'Var9=i',
+     'Var9=i'),
+    ('[PLOT]', 'Width=99', 'Width=99'),
+    ('[PLOT]', 'Height=20000', 'Height=20000'),
+    ('[PLOT]', 'Width=wide', 'Width=wide'),
+    ('[PLOT]', 'Open=yes', 'Open=yes'));
 var
   failures: TFailures;
   k: Integer;
@@ -119,16 +136,8 @@ begin
   end;
 end;
 
-var
-  App: TTestRunner;
 begin
-  Scratch := IncludeTrailingPathDelimiter(GetTempDir(False)) + 'tqrt-ini-' + IntToStr(GetProcessID) + PathDelim;
-  ForceDirectories(Scratch);
+  Scratch := ScratchFolder('tqrt-ini');
   RegisterTest(TSettingsTest);
-  App := TTestRunner.Create(nil);
-  App.Initialize;
-  App.Run;
-  App.Free;
-  DeleteFile(Scratch + 'model_em.ini');
-  RemoveDir(Scratch);
+  RunSuite(Scratch);
 end.

@@ -29,13 +29,46 @@ type
     procedure Check;
   end;
 
+{ A folder of its own in the temporary folder for a suite's files, made now; RunSuite removes it. }
+function ScratchFolder(const Prefix: string): string;
+{ Runs the registered tests with the console runner, then removes the scratch folder and its files. }
+procedure RunSuite(const Scratch: string);
+
 { |got - want| within Tolerance relative to max(1, |want|); NaN matches NaN, an infinity itself. }
 function Near(Got, Want, Tolerance: Double): Boolean;
 
 implementation
 
 uses
-  Math, fpcunit;
+  Math, fpcunit, consoletestrunner;
+
+function ScratchFolder(const Prefix: string): string;
+begin
+  Result := IncludeTrailingPathDelimiter(GetTempDir(False)) + Prefix + '-' + IntToStr(GetProcessID) + PathDelim;
+  ForceDirectories(Result);
+end;
+
+procedure RunSuite(const Scratch: string);
+var
+  app: TTestRunner;
+  found: TSearchRec;
+begin
+  app := TTestRunner.Create(nil);
+  try
+    app.Initialize;
+    app.Run;
+  finally
+    app.Free;
+  end;
+  if FindFirst(Scratch + '*', faAnyFile and not faDirectory, found) = 0 then
+  begin
+    repeat
+      DeleteFile(Scratch + found.Name);
+    until FindNext(found) <> 0;
+    FindClose(found);
+  end;
+  RemoveDir(Scratch);
+end;
 
 function TestEnvironment(const Name: string): string;
 begin
