@@ -5,44 +5,23 @@
 // the base's open.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
-#include <sys/stat.h>
 
 #include <filesystem>
-#include <memory>
 #include <string>
 
 #include <QApplication>
 
 #include <tq/base/list.h>
-#include <tq/platform/memory_registry.h>
 #include <tq/project/ide_class.h>
 #include <tq/project/tide_base.h>
-#include <tq/shell/main_window.h>
-#include <tq/testing/temp_dir.h>
-#include <tq/testing/ui_fakes.h>
 
 #include "run_with_language.h"
+#include "shell_environment.h"
 
 namespace tq {
 namespace {
 
 constexpr int kClasses = 1000;
-
-struct Scratch {
-  testing::TempDir dir{"tqbench-shell"};
-  std::string Path(const std::string& name) const { return dir / name; }
-  std::string Folder(const std::string& name) const {
-    const std::string path = Path(name);
-    std::filesystem::create_directories(path);
-    ::chmod(path.c_str(), 0700);
-    return path;
-  }
-};
-
-Scratch& S() {
-  static Scratch s;
-  return s;
-}
 
 // The staged installation's template with the classes named Class_0 ... and a hybrid model class.
 std::string WriteProject(const std::string& name, int classes) {
@@ -80,24 +59,6 @@ const std::string& LargeProject() {
   static const std::string path = WriteProject("large.tqb", kClasses);
   return path;
 }
-
-// A main window as the program makes one, with services that show nothing.
-struct Environment {
-  testing::FakeUiServices fakes;
-  MemoryRegistry registry;
-  std::unique_ptr<TwMainTQW4> main;
-
-  explicit Environment(const std::string& project) {
-    TIDEcfg::Setup config;
-    config.programPath = std::string(TQ_STAGE_DIR) + "/bin/tqide";
-    config.registry = &registry;
-    config.prompter = &fakes.prompter;
-    main = std::make_unique<TwMainTQW4>(TwMainTQW4::Setup{fakes.Services(), config,
-                                                          {config.programPath, project}, S().Folder("ports"),
-                                                          S().Folder("temp"), {}, {}});
-    main->show();
-  }
-};
 
 void BM_Startup_DemoProject(benchmark::State& state) {
   const std::string& demo = DemoProject();

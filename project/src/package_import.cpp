@@ -1,12 +1,14 @@
 // The import of a package's specifications: its global constants and functions copied into the
 // project's imported elements (CCL) under the package's name, in two passes so that they may name
-// each other; and the copies of single constants and functions the export makes.
+// each other, and the package's entry when it is connected; and the copies of single constants and functions the export makes.
 #include <exception>
 #include <string>
 #include <vector>
 
 #include <tq/base/database.h>
+#include <tq/base/files.h>
 #include <tq/base/list.h>
+#include <tq/base/temp_level.h>
 #include <tq/base/values.h>
 #include <tq/model/element_ids.h>
 #include <tq/model/ide_varproc.h>
@@ -48,6 +50,18 @@ bool SecondPass(TtqlBase& base, TtqlBase& package, d_List* list, const std::vect
 }
 
 }  // namespace
+
+Owned<d_ChStr> TtqlBase::ConnectPackage(TtqlBase& package, const std::string& path) {
+  TempLevel level(this);
+  if (!ImportPackageSpecs(package)) return nullptr;
+  Owned<d_ChStr> entry = MakeOwned<d_ChStr>(this);
+  // A short string holds at most 255 characters.
+  entry->SetValue((FileBaseName(path) + "|" + FileDateTimeText(path)).substr(0, 255));
+  entry->Insert();
+  LL()->Append(entry.get());
+  level.Keep();
+  return entry;
+}
 
 bool TtqlBase::ImportPackageSpecs(TtqlBase& package) {
   const std::string name = package.GetProjectName();

@@ -276,6 +276,7 @@ void TPrjMan::Close() {
   }
   if (TideWindow* model = modelWindow_.data()) model->CloseNow();
   modelWindow_.clear();
+  host_.ClearProjectTree();
   optionsInUse_.reset();
   options_.reset();
   if (!base.IsOpen()) return;

@@ -16,9 +16,11 @@
 
 #include <tq/base/object.h>
 #include <tq/editor/named_icons.h>
-#include <tq/editor/qt_font.h>
+#include <tq/editor/tree_nodes.h>
 #include <tq/editor/window_routines.h>
 #include <tq/shell/wall_panel.h>
+
+#include "project_tree_view.h"
 
 namespace tq {
 
@@ -85,12 +87,29 @@ void TwMainTQW4::BuildProjectPanel() {
   headerLayout->addWidget(bevel, 1);
   headerLayout->addWidget(hide);
 
-  tree_ = new QTreeWidget(panel_);
+  auto* view = new ProjectTreeView(panel_);
+  tree_ = view;
   tree_->setObjectName("tvPrj");
   tree_->setHeaderHidden(true);
   tree_->setIndentation(19);
   tree_->setIconSize(QSize(NamedIconSize, NamedIconSize));
   tree_->setDragEnabled(true);
+  tree_->setMouseTracking(true);
+  tree_->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
+  view->dragStarting = [this] { TreeStartDrag(); };
+  view->mousePressed = [this](Qt::MouseButton button, QPoint at) { TreeMouseDown(button, at); };
+  view->enterPressed = [this] { EditSelected(false); };
+  connect(tree_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* node) { UpdateTreeCommands(node); });
+  connect(tree_, &QTreeWidget::itemDoubleClicked, this, [this] { EditSelected(false); });
+  connect(tree_, &QTreeWidget::itemEntered, this, [this](QTreeWidgetItem* node) { TreeMouseMove(node); });
+  connect(tree_, &QTreeWidget::viewportEntered, this, [this] { TreeMouseMove(nullptr); });
+  // Connected after the view's own: the node holds the typed text when this runs.
+  connect(tree_->itemDelegate(), &QAbstractItemDelegate::commitData, this,
+          [this] { TreeEdited(tree_->currentItem()); });
+  connect(tree_->itemDelegate(), &QAbstractItemDelegate::closeEditor, this,
+          [this](QWidget*, QAbstractItemDelegate::EndEditHint hint) {
+            if (hint == QAbstractItemDelegate::RevertModelCache) TreeEditCancelled();
+          });
   auto* layout = new QVBoxLayout(panel_);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
@@ -121,6 +140,13 @@ void TwMainTQW4::BuildProjectPanel() {
     QAction* action = Menu(item.popup)->addAction(Q(item.caption));
     action->setObjectName(item.name);
   }
+  connect(Menu("PM2"), &QMenu::aboutToShow, this, [this] { PM2Popup(); });
+  connect(Menu("PMH"), &QMenu::aboutToShow, this, [this] { PMHPopup(); });
+  connect(Action("cmEdit"), &QAction::triggered, this, [this] { EditSelected(false); });
+  connect(Action("cmAdd"), &QAction::triggered, this, [this] { AddElement(); });
+  const char* newItems[] = {"cmNewClass", "cmNewConstant", "cmNewFunction", "cmAddPackage"};
+  for (int root = 0; root < 4; ++root)
+    connect(Action(newItems[root]), &QAction::triggered, this, [this, root] { AddUnder(root); });
 }
 
 void TwMainTQW4::BuildTreeSkeleton() {
@@ -148,18 +174,6 @@ void TwMainTQW4::SetProjectManagerWidth(int width) {
   panel_->resize(width, panel_->height());
 }
 
-void TwMainTQW4::LoadProjectTree() {
-  // The nodes below the roots come with the elements of the project (its classes, constants,
-  // functions and packages); the roots take the state the project keeps for them.
-  tree_->setFont(ToQFont(config_->WindowFont));
-  if (TPrjOpt* options = PrjOpt()) {
-    RootNode(0)->setExpanded(options->PkgNClassEx);
-    RootNode(1)->setExpanded(options->PkgNConEx);
-    RootNode(2)->setExpanded(options->PkgNFunEx);
-    RootNode(3)->setExpanded(options->PkgNLibEx);
-  }
-}
-
 void TwMainTQW4::StoreRootExpansion() {
   if (TPrjOpt* options = PrjOpt()) {
     options->PkgNClassEx = RootNode(0)->isExpanded();
@@ -181,7 +195,8 @@ void TwMainTQW4::SelectTreeElement(TOID element) {
   while (!nodes.empty()) {
     QTreeWidgetItem* node = nodes.back();
     nodes.pop_back();
-    const d_Object* object = NodePersistentObject(*node);
+    const TQtTreeObj* data = NodeTreeObj(*node);
+    const d_Object* object = data != nullptr ? data->GetObject() : NodePersistentObject(*node);
     if (object != nullptr && object->Oid() == element) {
       tree_->setCurrentItem(node);
       return;

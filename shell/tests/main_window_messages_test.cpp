@@ -292,7 +292,7 @@ TEST_F(MessagesTest, ARebuildCompilesTheProjectTextAndTakesItsBaseOnlyWhenTheCom
     EXPECT_EQ(main->Cfg()->ProjectFile, p);
     EXPECT_EQ(OidIsAssigned(main->Base().FindClassOid("Gamma")), c.replaced);
     EXPECT_EQ(OidIsAssigned(main->Base().FindClassOid("Alpha")), !c.replaced);
-    EXPECT_EQ(main->ConvertFailed(), !c.replaced);
+    EXPECT_FALSE(main->ConvertFailed()) << "the tree's fill at the reopen used the mark up";
     if (c.replaced) {
       EXPECT_FALSE(std::filesystem::exists(dir / "tmp.tql.tqb"));
       TideBase old;

@@ -6,7 +6,6 @@
 
 #include <tq/base/files.h>
 #include <tq/base/memos.h>
-#include <tq/base/temp_level.h>
 #include <tq/base/values.h>
 #include <tq/model/option_letters.h>
 #include <tq/model/prj_varproc.h>
@@ -127,19 +126,8 @@ void Builder::Imports() {
       report_.Error(name.at, Message(msg::PackageNotImported, {name.text}));
       continue;
     }
-    // As the environment connects a package: its specifications and its entry in one temporary
-    // level, kept only when the import succeeded.
-    TempLevel level(&db_);
-    if (db_.ImportPackageSpecs(*package)) {
-      Owned<d_ChStr> entry = MakeOwned<d_ChStr>(&db_);
-      entry->SetValue(FileBaseName(path) + "|" + FileDateTimeText(path));
-      entry->Insert();
-      db_.LL()->Append(entry.get());
-      level.Keep();
-    } else {
-      level.Drop();
-      report_.Error(name.at, Message(msg::PackageNotImported, {name.text}));
-    }
+    // As the environment connects a package.
+    if (!db_.ConnectPackage(*package, path)) report_.Error(name.at, Message(msg::PackageNotImported, {name.text}));
   }
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <tq/base/switches.h>
+#include <tq/base/values.h>
 #include <tq/model/project_database.h>
 
 namespace tq {
@@ -136,6 +137,11 @@ class TtqlBase : public TTQP {
   // "Импорт спецификаций из пакета \"<package>\"", 2 x (constants + functions) steps. False on any
   // failure (a value or body that does not read, a constant without a value); never raises.
   bool ImportPackageSpecs(TtqlBase& package);
+  // Connects the package opened from the file at path: its specifications imported and its entry
+  // "<file base name>|<the file's date and time>" appended to LL, both in one temporary level that
+  // is kept only when the import succeeded. The new entry (stored), or null on failure, the base
+  // as it was.
+  Owned<d_ChStr> ConnectPackage(TtqlBase& package, const std::string& path);
   // The constants and functions of CCL named "<package>." and more leave the list (their records
   // stay: texts may still name them).
   void RemovePackageSpecs(std::string_view packageName);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <QMainWindow>
+#include <QPoint>
 
 #include <tq/base/list.h>
 #include <tq/base/strings_buffer.h>
@@ -43,6 +44,9 @@ namespace tq {
 
 class CheckWindows;
 class InstanceLock;
+class TDevClassTreeObj;
+class TideADOClass;
+class TideVarProc;
 class TideWindow;
 class TWallPanel;
 class WindowPort;
@@ -141,6 +145,40 @@ class TwMainTQW4 : public QMainWindow, public PrjManHost {
   void RefreshProjectTree();
   // Selects the first node of the tree whose element has that id.
   void SelectTreeElement(TOID element);
+  // The nodes below the four roots go, with their node objects (before the project base closes).
+  void ClearProjectTree() override;
+  // The selection flags and the command states for the node (or none).
+  void UpdateTreeCommands(QTreeWidgetItem* node);
+  bool AddVisible() const { return addVisible_; }
+  bool EditAllowed() const { return editAllowed_; }
+  bool DeleteAllowed() const { return deleteAllowed_; }
+  // A direct child of a package node.
+  bool IsPackageElement(const QTreeWidgetItem* node) const;
+  // Opens the selected node's editor; whether the element changed (a new element: the argument
+  // when nothing opens).
+  bool EditSelected(bool newElement);
+  // The packages of the project whose library file is newer than the project's entry records and
+  // from which the project imported something.
+  TStrings FindNewerLibraries();
+  // A mouse button pressed over the tree at a point of its viewport: the right one selects the
+  // node there and opens its popup (the package popup, the element popup, or over empty space the
+  // new-element popup), which is returned.
+  QMenu* TreeMouseDown(Qt::MouseButton button, QPoint at);
+  // The popups' items made fit for the selected node as they open.
+  void PM2Popup();
+  void PMHPopup();
+  // The in-place edit of a node ended with its new text; the person gave it up.
+  void TreeEdited(QTreeWidgetItem* node);
+  void TreeEditCancelled();
+  // The text of a constant whose typed declaration was refused ("" when none).
+  const std::string& KeptTreeText() const { return keptTreeText_; }
+  // A drag starts from the selected node: the object it carries is published.
+  void TreeStartDrag();
+  // The mouse rests over the node (or none): the hint shows a class's comment.
+  void TreeMouseMove(QTreeWidgetItem* node);
+  // Connects the package file to the project: its node under the packages, or nullptr when it
+  // could not be connected (the project as it was).
+  QTreeWidgetItem* ConnectPackage(const std::string& file);
 
   // --- What the project manager asks of the main window ---------------------------------------
   TideBase& IdeBase() override { return base_; }
@@ -166,6 +204,20 @@ class TwMainTQW4 : public QMainWindow, public PrjManHost {
   void BuildToolBar();
   void BuildProjectPanel();
   void BuildTreeSkeleton();
+  // The parts of the tree's fill.
+  QTreeWidgetItem* AddClassNode(QTreeWidgetItem* parent, TideADOClass& cls, int image);
+  void AddClassNodes(std::vector<Owned<TideADOClass>> classes);
+  void AddElementNodes(QTreeWidgetItem* root, d_List* list, int image, TideVarProc& scope);
+  void AddPackages();
+  void AddPackageNodes(QTreeWidgetItem* packageNode, TTQP& package);
+  bool IsRootNode(const QTreeWidgetItem* node) const;
+  bool IsChildOf(const QTreeWidgetItem* node, int root) const;
+  void OpenClassWindow(TDevClassTreeObj& node);
+  // The new element of the selected root or its child: a package chosen and connected; the others
+  // come with their dialogs.
+  void AddElement();
+  void AddUnder(int root);
+  QTreeWidgetItem* AddPackage();
   // The expanded state of the four root nodes goes into the project's options.
   void StoreRootExpansion();
   void BuildMessageTable();
@@ -214,6 +266,14 @@ class TwMainTQW4 : public QMainWindow, public PrjManHost {
   PackageTextWriter writePackage_;
   bool convertFailed_ = false;
   TStrings newerLibraries_;
+  // The tree's selection flags, the kept text of a refused in-place edit, and the count of the
+  // main window's own undo steps.
+  bool addVisible_ = false;
+  bool editAllowed_ = false;
+  bool deleteAllowed_ = false;
+  std::string keptTreeText_;
+  bool applyingEdit_ = false;
+  int treeUndoCount_ = 0;
 
   // The class-wide settings the environment runs with, for the window's life.
   KeywordsScope keywords_{"TQLKW"};

@@ -37,6 +37,8 @@ class PrjManHost {
   virtual void PostToMain(std::int32_t message, std::int64_t wParam, std::int64_t lParam) = 0;
   // Fills the project tree from the open project.
   virtual void LoadProjectTree() = 0;
+  // Empties the project tree, before the project base closes.
+  virtual void ClearProjectTree() {}
   // The project panel: shown or hidden (with the check mark of its menu item), its width.
   virtual void ShowProjectManager(bool on) = 0;
   virtual void SetProjectManagerWidth(int width) = 0;

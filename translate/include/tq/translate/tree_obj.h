@@ -74,9 +74,11 @@ class TideTreeObj : public TtqbViewer {
 
  protected:
   explicit TideTreeObj(TreeNodeRef* node) : node_(node) {}
+  // Fetches the element id of base as cls and follows it: only when the base is in Dependence mode
+  // and the element fetches as cls; false otherwise. For the subclasses' own factories.
+  bool Bind(const ClassInfo& cls, TOID id, d_Database* db);
 
  private:
-  bool Bind(const ClassInfo& cls, TOID id, d_Database* db);
   // Unregisters from and releases the object; never raises.
   void Unbind() noexcept;
   void Dequeue() noexcept;
