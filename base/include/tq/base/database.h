@@ -214,6 +214,7 @@ class d_Database : public dDatabase, private DatabaseLevels::Owner {
   virtual void AfterUndo() {}
 
   // --- Transactions ------------------------------------------------------------------------------
+
   // The guard of the ODMG name operations: DatabaseClosed "Database is closed" when closed;
   // passes while Open runs; TransactionNotInprogress "Thread=<tid>" without a current transaction
   // of the calling thread.
