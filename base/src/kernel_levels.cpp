@@ -38,9 +38,16 @@ std::int32_t SaveTQBTempLevel(std::int32_t h1, std::int32_t h2) {
   auto depth = std::int32_t(b->levels.size());
   detail::Level lv = PopLevel(*b);
   if (!b->levels.empty()) {
-    // The parent keeps its own first touches; the inner ones it had not seen become its own.
+    // The parent keeps its own first touches; the inner ones it had not seen become its own. The
+    // smaller of the two goes into the larger, so that a long level saved into a short one costs
+    // the short one's touches, not the long one's.
     auto& parent = b->levels.back().before;
-    for (auto& [id, before] : lv.before) parent.try_emplace(id, std::move(before));
+    if (parent.size() < lv.before.size()) {
+      parent.swap(lv.before);
+      for (auto& [id, before] : lv.before) parent.insert_or_assign(id, std::move(before));
+    } else {
+      for (auto& [id, before] : lv.before) parent.try_emplace(id, std::move(before));
+    }
   } else {
     b->stepLog.clear();
   }

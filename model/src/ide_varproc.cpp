@@ -221,6 +221,9 @@ d_Object* TideVarProc::FindCompoundName(const std::vector<std::string>& parts) {
       if (e->Database() == project && e->Oid() == id) return e.get();
     Owned<d_Object> found = Own(project->LoadObject(id));
     if (!found) return nullptr;
+    // Counted, like every object the scope hands out: a call node that holds the function and lets
+    // it go leaves the scope's copy alive.
+    found->SetShared(true);
     externals_.push_back(std::move(found));
     return externals_.back().get();
   } catch (const Exception&) {

@@ -168,6 +168,21 @@ TEST_F(PrjScopeTest, TwoPartNamesGoThroughTheLibraryList) {
   }
 }
 
+// A call of an imported function holds the scope's copy of it while the call lives, and no longer.
+TEST_F(PrjScopeTest, ACallOfAnImportedFunctionLeavesTheScopesCopyAlive) {
+  LibraryEntry("pkg|19.12.2026 10:00:00");
+  const TOID f = Store<TFunction>(db->CCL(), "pkg.f");
+  Owned<TFunction> function = FetchSchemaAs<TFunction>(db.get(), f);
+  function->SetResultType(1);
+  function->Update();
+  TprjVarProc scope(db.get());
+  d_Object* held = scope.FindCompoundName({"pkg", "f"});
+  ASSERT_NE(held, nullptr);
+  scope.EvaluateText("pkg.f() + 1");
+  EXPECT_EQ(scope.FindCompoundName({"pkg", "f"}), held);
+  EXPECT_EQ(NameOf(held), "pkg.f");
+}
+
 // A scope over no project base reads the imports of the environment's project base.
 TEST_F(PrjScopeTest, TwoPartNamesOfAScopeOutsideTheProjectGoThroughTheEnvironmentsBase) {
   LibraryEntry("pkg|19.12.2026 10:00:00");

@@ -15,9 +15,10 @@
 // walked a closed side of such a split, and the edges across its border are marked too, so no later
 // candidate or search crosses them: every split is paid for once, by its closed side.
 //
-// The searches visit rows and unknowns at random, so what they read of each is kept together: the
-// matched unknown, the marks of the searches and the fixed flag of a row in one record, those of an
-// unknown in another, and each edge beside its mark on both sides.
+// The searches visit rows at random, so what they read of a row is small and dense: each edge of a
+// row carries its mark and the row its unknown is matched to, the stamps of the searches and the
+// fixed flags are arrays of their own, and a search fetches the edges of the rows a few places ahead
+// in its frontier while it expands the current one.
 #include <tq/translate/unknowns_matching.h>
 
 #include <algorithm>
@@ -30,23 +31,14 @@ namespace {
 
 constexpr std::int32_t kNone = -1;
 
-struct RowState {
-  std::int32_t match = kNone;  // the unknown the matching gives the row
-  std::uint32_t fwd = 0;       // the search that reached the row forwards (its stamp)
-  std::uint32_t bwd = 0;       // and backwards
-  std::int32_t fpar = kNone;   // the row it was reached from, forwards
-  std::int32_t bpar = kNone;   // and backwards
-  std::uint8_t fixed = 0;
-};
-
-struct ColState {
-  std::int32_t match = kNone;  // the row the matching gives the unknown to
-  std::uint8_t fixed = 0;
-};
+// A search expands its frontier in order, so the edges of a row a few places ahead are fetched
+// while the current one is expanded: the lists lie at random in memory.
+constexpr std::size_t kAhead = 4;
+void Prefetch(const void* at) { __builtin_prefetch(at); }
 
 // An edge as a row lists it (other: the unknown) or as an unknown lists it (other: the row), with the
 // position of the same edge in the other list, kept complemented once the edge can lie in no perfect
-// matching (eight bytes an edge: the searches read them at random).
+// matching of the rows not fixed.
 struct Edge {
   std::int32_t other;
   std::int32_t mirror;
@@ -57,16 +49,31 @@ struct Edge {
   }
 };
 
+// A row's edge also names the row the matching gives its unknown to, so that a search steps from a
+// row to the next without reading the unknown's own state.
+struct RowEdge : Edge {
+  std::int32_t owner = kNone;
+};
+
 class Matcher {
  public:
   Matcher(const TIncidenceRows& rows, std::int32_t unknowns)
-      : n_(static_cast<std::int32_t>(rows.size())), m_(unknowns), rows_(Sz(n_)), cols_(Sz(m_)) {
+      : n_(static_cast<std::int32_t>(rows.size())),
+        m_(unknowns),
+        match_(Sz(n_), kNone),
+        colMatch_(Sz(m_), kNone),
+        fwd_(Sz(n_), 0),
+        bwd_(Sz(n_), 0),
+        fpar_(Sz(n_), kNone),
+        bpar_(Sz(n_), kNone),
+        fixed_(Sz(n_), 0),
+        colFixed_(Sz(m_), 0) {
     rowStart_.assign(Sz(n_) + 1, 0);
     std::vector<std::int32_t> colCount(Sz(m_) + 1, 0);
     for (std::int32_t i = 0; i < n_; ++i) {
       for (std::int32_t c : rows[Sz(i)]) {
         if (c < 0 || c >= m_) continue;
-        rowEdges_.push_back({c, 0});
+        rowEdges_.push_back({{c, 0}, kNone});
         ++colCount[Sz(c)];
       }
       rowStart_[Sz(i) + 1] = static_cast<std::int32_t>(rowEdges_.size());
@@ -90,16 +97,16 @@ class Matcher {
     Greedy();
     if (!Complete()) return false;
     MarkAdmissible();
+    KeepOwners();
     MakeLexFirst();
-    assignment.reserve(Sz(n_));
-    for (const RowState& r : rows_) assignment.push_back(r.match);
+    assignment = match_;
     return true;
   }
 
  private:
   static std::size_t Sz(std::int32_t v) { return static_cast<std::size_t>(v); }
 
-  std::span<Edge> Row(std::int32_t i) {
+  std::span<RowEdge> Row(std::int32_t i) {
     return {rowEdges_.data() + rowStart_[Sz(i)], Sz(rowStart_[Sz(i) + 1] - rowStart_[Sz(i)])};
   }
   std::span<Edge> Column(std::int32_t c) {
@@ -107,8 +114,16 @@ class Matcher {
   }
 
   void Match(std::int32_t row, std::int32_t col) {
-    rows_[Sz(row)].match = col;
-    cols_[Sz(col)].match = row;
+    match_[Sz(row)] = col;
+    colMatch_[Sz(col)] = row;
+    if (ownersKept_)
+      for (const Edge& e : Column(col)) rowEdges_[Sz(e.Mirror())].owner = row;
+  }
+
+  // From here on every match keeps the owners on the row edges up to date.
+  void KeepOwners() {
+    for (RowEdge& e : rowEdges_) e.owner = colMatch_[Sz(e.other)];
+    ownersKept_ = true;
   }
 
   // An edge that can lie in no perfect matching of the rows not fixed, on both of its sides.
@@ -120,7 +135,7 @@ class Matcher {
   void Greedy() {
     for (std::int32_t i = 0; i < n_; ++i)
       for (const Edge& e : Row(i))
-        if (cols_[Sz(e.other)].match == kNone) {
+        if (colMatch_[Sz(e.other)] == kNone) {
           Match(i, e.other);
           break;
         }
@@ -136,7 +151,7 @@ class Matcher {
     for (;;) {
       queue.clear();
       for (std::int32_t i = 0; i < n_; ++i) {
-        const bool free = rows_[Sz(i)].match == kNone;
+        const bool free = match_[Sz(i)] == kNone;
         dist[Sz(i)] = free ? 0 : inf;
         if (free) queue.push_back(i);
       }
@@ -145,7 +160,7 @@ class Matcher {
       for (std::size_t h = 0; h < queue.size(); ++h) {
         const std::int32_t r = queue[h];
         for (const Edge& e : Row(r)) {
-          const std::int32_t r2 = cols_[Sz(e.other)].match;
+          const std::int32_t r2 = colMatch_[Sz(e.other)];
           if (r2 == kNone) {
             found = true;
           } else if (dist[Sz(r2)] == inf) {
@@ -157,7 +172,7 @@ class Matcher {
       if (!found) return false;
       std::fill(next.begin(), next.end(), 0);
       for (std::int32_t s = 0; s < n_; ++s) {
-        if (rows_[Sz(s)].match != kNone) continue;
+        if (match_[Sz(s)] != kNone) continue;
         // Depth-first along the layers, with an explicit stack of rows; next[r] is the edge of r
         // being explored.
         stack.assign(1, s);
@@ -167,7 +182,7 @@ class Matcher {
           std::size_t& e = next[Sz(r)];
           bool moved = false;
           for (; e < edges.size(); ++e) {
-            const std::int32_t r2 = cols_[Sz(edges[e].other)].match;
+            const std::int32_t r2 = colMatch_[Sz(edges[e].other)];
             if (r2 == kNone) {
               // Augment: each row on the stack takes the column it went through.
               for (std::size_t k = stack.size(); k-- > 0;) {
@@ -200,10 +215,10 @@ class Matcher {
   // fails, the side it exhausted is closed, and its border is marked (CloseForward, CloseBackward).
   bool Reach(std::int32_t s, std::int32_t t, std::vector<std::int32_t>& path) {
     const std::uint32_t stamp = ++stamp_;
-    rows_[Sz(s)].fwd = stamp;
-    rows_[Sz(s)].fpar = kNone;
-    rows_[Sz(t)].bwd = stamp;
-    rows_[Sz(t)].bpar = kNone;
+    fwd_[Sz(s)] = stamp;
+    fpar_[Sz(s)] = kNone;
+    bwd_[Sz(t)] = stamp;
+    bpar_[Sz(t)] = kNone;
     fq_.assign(1, s);
     bq_.assign(1, t);
     fseen_.assign(1, s);
@@ -212,40 +227,39 @@ class Matcher {
     while (meet == kNone && !fq_.empty() && !bq_.empty()) {
       layer_.clear();
       if (fq_.size() <= bq_.size()) {
-        for (std::int32_t a : fq_) {
-          const std::int32_t ma = rows_[Sz(a)].match;
-          for (const Edge& e : Row(a)) {
-            if (!e.Admissible() || e.other == ma) continue;
-            const ColState& col = cols_[Sz(e.other)];
-            if (col.fixed) continue;
-            RowState& b = rows_[Sz(col.match)];
-            if (b.fwd == stamp) continue;
-            b.fwd = stamp;
-            b.fpar = a;
-            fseen_.push_back(col.match);
-            if (b.bwd == stamp) {
-              meet = col.match;
+        for (std::size_t h = 0; h < fq_.size(); ++h) {
+          if (h + kAhead < fq_.size()) Prefetch(rowEdges_.data() + rowStart_[Sz(fq_[h + kAhead])]);
+          const std::int32_t a = fq_[h];
+          for (const RowEdge& e : Row(a)) {
+            const std::int32_t b = e.owner;
+            if (!e.Admissible() || b == a || fwd_[Sz(b)] == stamp || fixed_[Sz(b)]) continue;
+            fwd_[Sz(b)] = stamp;
+            fpar_[Sz(b)] = a;
+            fseen_.push_back(b);
+            if (bwd_[Sz(b)] == stamp) {
+              meet = b;
               break;
             }
-            layer_.push_back(col.match);
+            layer_.push_back(b);
           }
           if (meet != kNone) break;
         }
         fq_.swap(layer_);
       } else {
-        for (std::int32_t b : bq_) {
-          for (const Edge& e : Column(rows_[Sz(b)].match)) {
-            if (!e.Admissible() || e.other == b) continue;
-            RowState& a = rows_[Sz(e.other)];
-            if (a.fixed || a.bwd == stamp) continue;
-            a.bwd = stamp;
-            a.bpar = b;
-            bseen_.push_back(e.other);
-            if (a.fwd == stamp) {
-              meet = e.other;
+        for (std::size_t h = 0; h < bq_.size(); ++h) {
+          if (h + kAhead < bq_.size()) Prefetch(colEdges_.data() + colStart_[Sz(match_[Sz(bq_[h + kAhead])])]);
+          const std::int32_t b = bq_[h];
+          for (const Edge& e : Column(match_[Sz(b)])) {
+            const std::int32_t a = e.other;
+            if (!e.Admissible() || a == b || bwd_[Sz(a)] == stamp || fixed_[Sz(a)]) continue;
+            bwd_[Sz(a)] = stamp;
+            bpar_[Sz(a)] = b;
+            bseen_.push_back(a);
+            if (fwd_[Sz(a)] == stamp) {
+              meet = a;
               break;
             }
-            layer_.push_back(e.other);
+            layer_.push_back(a);
           }
           if (meet != kNone) break;
         }
@@ -260,9 +274,9 @@ class Matcher {
       return false;
     }
     path.clear();
-    for (std::int32_t v = meet; v != kNone; v = rows_[Sz(v)].fpar) path.push_back(v);
+    for (std::int32_t v = meet; v != kNone; v = fpar_[Sz(v)]) path.push_back(v);
     std::reverse(path.begin(), path.end());
-    for (std::int32_t v = rows_[Sz(meet)].bpar; v != kNone; v = rows_[Sz(v)].bpar) path.push_back(v);
+    for (std::int32_t v = bpar_[Sz(meet)]; v != kNone; v = bpar_[Sz(v)]) path.push_back(v);
     return true;
   }
 
@@ -270,19 +284,18 @@ class Matcher {
   // their unknowns joins two blocks.
   void CloseForward(std::uint32_t stamp) {
     for (std::int32_t b : fseen_)
-      for (Edge& e : Column(rows_[Sz(b)].match))
-        if (rows_[Sz(e.other)].fwd != stamp) Exclude(rowEdges_[Sz(e.Mirror())]);
+      for (Edge& e : Column(match_[Sz(b)]))
+        if (fwd_[Sz(e.other)] != stamp) Exclude(rowEdges_[Sz(e.Mirror())]);
   }
 
   // The rows the backward search reached are reached by no other: an edge from one of them to any
   // other row's unknown joins two blocks.
   void CloseBackward(std::uint32_t stamp) {
     for (std::int32_t a : bseen_) {
-      const std::int32_t ma = rows_[Sz(a)].match;
-      for (Edge& e : Row(a)) {
-        const ColState& col = cols_[Sz(e.other)];
-        if (col.fixed || e.other == ma) continue;
-        if (rows_[Sz(col.match)].bwd != stamp) Exclude(e);
+      const std::int32_t ma = match_[Sz(a)];
+      for (RowEdge& e : Row(a)) {
+        if (colFixed_[Sz(e.other)] || e.other == ma) continue;
+        if (bwd_[Sz(e.owner)] != stamp) Exclude(e);
       }
     }
   }
@@ -299,7 +312,7 @@ class Matcher {
     std::int32_t counter = 0, comps = 0;
     auto successor = [&](std::int32_t a, std::size_t e) -> std::int32_t {
       const std::int32_t c = Row(a)[e].other;
-      return c == rows_[Sz(a)].match ? kNone : cols_[Sz(c)].match;
+      return c == match_[Sz(a)] ? kNone : colMatch_[Sz(c)];
     };
     for (std::int32_t root = 0; root < n_; ++root) {
       if (index[Sz(root)] >= 0) continue;
@@ -343,39 +356,51 @@ class Matcher {
     }
     for (std::int32_t i = 0; i < n_; ++i)
       for (Edge& e : Row(i))
-        if (e.other != rows_[Sz(i)].match && comp[Sz(cols_[Sz(e.other)].match)] != comp[Sz(i)]) Exclude(e);
+        if (e.other != match_[Sz(i)] && comp[Sz(colMatch_[Sz(e.other)])] != comp[Sz(i)]) Exclude(e);
   }
 
   void MakeLexFirst() {
     std::vector<std::int32_t> path, cols;
     for (std::int32_t i = 0; i < n_; ++i) {
-      const std::int32_t mi = rows_[Sz(i)].match;
+      const std::int32_t mi = match_[Sz(i)];
       for (const Edge& e : Row(i)) {
         const std::int32_t c = e.other;
-        if (cols_[Sz(c)].fixed) continue;
+        if (colFixed_[Sz(c)]) continue;
         if (c == mi) break;
         if (!e.Admissible()) continue;
-        if (!Reach(cols_[Sz(c)].match, i, path)) continue;
+        if (!Reach(colMatch_[Sz(c)], i, path)) continue;
         // Turn the matching along the cycle i -> c -> r -> ... -> i: each row of the path takes the
         // unknown of the row after it, and i takes c.
         cols.resize(path.size());
-        for (std::size_t k = 0; k < path.size(); ++k) cols[k] = rows_[Sz(path[k])].match;
+        for (std::size_t k = 0; k < path.size(); ++k) cols[k] = match_[Sz(path[k])];
         for (std::size_t k = 0; k + 1 < path.size(); ++k) Match(path[k], cols[k + 1]);
         Match(i, c);
         break;
       }
-      rows_[Sz(i)].fixed = 1;
-      cols_[Sz(rows_[Sz(i)].match)].fixed = 1;
+      Fix(i);
     }
   }
 
+  // Row i keeps its unknown: no search enters the row or its unknown again.
+  void Fix(std::int32_t i) {
+    fixed_[Sz(i)] = 1;
+    colFixed_[Sz(match_[Sz(i)])] = 1;
+  }
+
   std::int32_t n_, m_;
-  std::vector<RowState> rows_;
-  std::vector<ColState> cols_;
-  std::vector<Edge> rowEdges_, colEdges_;
+  // The matching both ways, and per row the marks of the searches (their stamps and the rows they came
+  // from), in arrays of their own: the searches read the stamps of rows at random, and these arrays
+  // stay in the cache far longer than whole records would.
+  std::vector<std::int32_t> match_, colMatch_;
+  std::vector<std::uint32_t> fwd_, bwd_;
+  std::vector<std::int32_t> fpar_, bpar_;
+  std::vector<std::uint8_t> fixed_, colFixed_;
+  std::vector<RowEdge> rowEdges_;
+  std::vector<Edge> colEdges_;
   std::vector<std::int32_t> rowStart_, colStart_;
   std::vector<std::int32_t> fq_, bq_, layer_, fseen_, bseen_;
   std::uint32_t stamp_ = 0;
+  bool ownersKept_ = false;
 };
 
 }  // namespace

@@ -4,7 +4,11 @@
 #include <map>
 #include <sstream>
 
+#include <tq/base/memos.h>
 #include <tq/gen/flat_model.h>
+#include <tq/model/model_class.h>
+#include <tq/model/schema_database.h>
+#include <tq/project/project_base.h>
 
 #include "emit_chart.h"
 #include "filler.h"
@@ -109,6 +113,20 @@ Statement ModeBlock(const Filler& fill, const Flattener& flat, const FlatModel& 
   else
     out += "  ;\n";
   return out;
+}
+
+// The bytes of the model class's icon (its own, else the nearest ancestor's); none without one.
+std::vector<std::uint8_t> ModelIcon(const Flattener& flat, const FlatModel& model) {
+  if (model.nodes.empty()) return {};
+  Owned<TtqADOClass> cls = FetchSchemaAs<TtqADOClass>(&flat.Db(), model.nodes.front().classId);
+  if (!cls) return {};
+  try {
+    Owned<TtqbIcon> icon = cls->GetIcon(0);
+    if (icon && icon->Icon()) return icon->Icon()->bytes;
+  } catch (const IconError&) {
+    // A damaged icon is no reason to refuse the model: it is built without one.
+  }
+  return {};
 }
 
 }  // namespace
@@ -228,6 +246,7 @@ std::vector<OutputFile> EmitPascal(const Flattener& flat, const FlatModel& model
   std::vector<OutputFile> out;
   if (!functions.Empty()) {
     out.push_back({"mdl_func.pas", functions.Unit(header)});
+    if (const std::string ext = functions.ExternalUnit(header); !ext.empty()) out.push_back({"mdl_ext.pas", ext});
     init.UseFunctions(true);
     eqs.UseFunctions(true);
     chart.UseFunctions(true);
@@ -321,7 +340,21 @@ std::vector<OutputFile> EmitPascal(const Flattener& flat, const FlatModel& model
     << "  SetDelayTable(D, DelayTable, DelayCount);\n" << charts.setup
     << "end;\n\nend.\n";
   out.push_back({"mdl_desc.pas", d.str()});
-  out.push_back({"model.dpr", "program model;\n" + header + "\nuses\n  tqrt_run, mdl_desc;\n\nbegin\n  TqrtMain(@ModelDescription);\nend.\n"});
+  std::string libraries;
+  for (const std::string& line : functions.Libraries()) libraries += line + "\n";
+  out.push_back({"dll.tmp", libraries});
+  // The model's icon, which the resource step turns into the program's resource.
+  const std::vector<std::uint8_t> icon = ModelIcon(flat, model);
+  if (!icon.empty()) {
+    out.push_back({"modimage.ico", std::string(icon.begin(), icon.end())});
+    out.push_back({"modimage.rc", "MAINICON ICON \"modimage.ico\"\n"});
+  }
+  // Both projects over the same units: the environment compiles the one its model kind asks for.
+  out.push_back({"tqw_hmod.dpr", "library tqw_hmod;\n" + header + "\nuses\n  tqrt_lib, mdl_desc;\n\nexports\n"
+                                 "  tqw_Version, tqw_Open, tqw_ParamCount, tqw_ParamName, tqw_SetParam, tqw_Run, tqw_Value,\n"
+                                 "  tqw_LastError, tqw_Close;\n\nbegin\n  TqrtLibInit(@ModelDescription);\nend.\n"});
+  out.push_back({"model.dpr", "program model;\n" + header + (icon.empty() ? "" : "\n{$R modimage.res}\n") +
+                                  "\nuses\n  tqrt_run, mdl_desc;\n\nbegin\n  TqrtMain(@ModelDescription);\nend.\n"});
   return out;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // The files of the generated model: the Pascal units (the model's description, its initialization
 // and its evaluation in block order, cut into procedures the compiler builds quickly), the program
-// model.dpr, the list of libraries dll.tmp and the listing model.lst.
+// model.dpr and the library tqw_hmod.dpr over the same units, the list of libraries dll.tmp, the
+// model's icon with its resource script (modimage.ico, modimage.rc) when the model class has one,
+// and the listing model.lst.
 #include <string>
 #include <vector>
 

@@ -54,7 +54,7 @@ void WriteLog(const std::string& folder, const GenerateResult& r, std::ostream* 
 
 const std::vector<std::string>& GeneratedFilePatterns() {
   static const std::vector<std::string> patterns = {"model.dpr", "tqw_hmod.dpr", "mdl_*.pas", "dll.tmp",
-                                                    ListingFileName};
+                                                    "modimage.rc", "modimage.ico", ListingFileName};
   return patterns;
 }
 
@@ -73,11 +73,11 @@ GenerateResult GenerateFromBase(TtqlBase& db, const std::string& folder, const G
     emit.proceduresPerUnit = options.proceduresPerUnit;
     std::vector<Warning> warnings = flat.Warnings();
     std::vector<OutputFile> files = EmitPascal(flat, model, emit, warnings);
-    files.push_back({"dll.tmp", ""});
     files.push_back({ListingFileName, Listing(flat, model, warnings)});
     for (const Warning& w : warnings) result.warnings.push_back({w.where, w.message});
-    // The program last: it exists only when every unit it uses does.
-    std::stable_partition(files.begin(), files.end(), [](const OutputFile& f) { return f.name != "model.dpr"; });
+    // The programs last: they exist only when every unit they use does.
+    std::stable_partition(files.begin(), files.end(),
+                          [](const OutputFile& f) { return f.name != "model.dpr" && f.name != "tqw_hmod.dpr"; });
     for (const OutputFile& f : files) {
       outside::WriteFileAtomically((fs::path(folder) / f.name).string(), f.content);
       result.files.push_back(f.name);

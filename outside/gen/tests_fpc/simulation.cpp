@@ -42,22 +42,19 @@ Results ReadResults(const std::string& path) {
   return r;
 }
 
-std::string CompilerConfig(const std::string& modelFolder, const std::string& installation) {
+std::string CompilerConfig(const std::string& modelFolder, const std::string& installation, const std::string& units) {
   const std::string q = "\"" + modelFolder + "\"";
-  const std::string folders = q + ";\"" + installation + "/Units\";\"" + installation + "/D3\"";
+  const std::string folders = q + ";\"" + installation + "/" + units + "\";\"" + installation + "/D3\"";
   return "/B\r\n/L\r\n/Dwin32\r\n/E" + q + "\r\n/I" + q + "\r\n/U" + folders + "\r\n/R" + folders +
          "\r\n/$A-,B-,C-,D-,E-,F-,G+,H+,I-,J+,K-,L-,M-,N+,O+,P+,Q-,R-,T-,U-,V+,W+,X+,Y-,Z1\r\n"
          "/$MINSTACKSIZE $00004000}\r\n/$MAXSTACKSIZE $00100000}\r\n/$IMAGEBASE $00400000}\r\n/$APPTYPE GUI}\r\n";
 }
 
 void SimulationTest::Compile(const std::string& model) {
-  outside::DiagnosticList list(nullptr, 100);
-  tqlc::CompileRequest request;
-  request.textFile = std::string(TQ_MODELS_DIR) + "/" + model + "/model.tql";
-  ASSERT_TRUE(tqlc::BuildText(*db, TempDir::Read(request.textFile), request.textFile, request, list)) << list.Text();
+  CompileText(TempDir::Read(std::string(TQ_MODELS_DIR) + "/" + model + "/model.tql"));
 }
 
-bool SimulationTest::Build() {
+bool SimulationTest::Build(bool library) {
   db->SaveTo(ModelFile("tmp.tqb"));
   const std::string stage = TQ_STAGE_DIR;
   const pascal::ToolRun gen =
@@ -65,10 +62,34 @@ bool SimulationTest::Build() {
   EXPECT_TRUE(gen.started);
   EXPECT_EQ(gen.exitCode, 0) << TempDir::Read(ModelFile("gen.txt"));
   if (gen.exitCode != 0) return false;
-  dir.Write("Tmp/Dcc32.cfg", CompilerConfig(modelDir, stage));
-  const pascal::ToolRun dcc = pascal::RunTool({stage + "/D3/Dcc32.exe", "model.dpr"}, modelDir, ModelFile("dcc.txt"));
+  // The model's icon through the resource step, as the environment runs it when the script exists.
+  if (Exists("modimage.rc")) {
+    const pascal::ToolRun rc =
+        pascal::RunTool({stage + "/D3/brcc32.exe", ModelFile("modimage.rc")}, modelDir, ModelFile("rc.txt"));
+    EXPECT_EQ(rc.exitCode, 0) << TempDir::Read(ModelFile("rc.txt"));
+    if (!Exists("modimage.res")) return false;
+  }
+  dir.Write("Tmp/Dcc32.cfg", CompilerConfig(modelDir, stage, library ? "UnitsHM" : "Units"));
+  const pascal::ToolRun dcc = pascal::RunTool({stage + "/D3/Dcc32.exe", library ? "tqw_hmod.dpr" : "model.dpr"},
+                                              modelDir, ModelFile("dcc.txt"));
   EXPECT_EQ(dcc.exitCode, 0) << TempDir::Read(ModelFile("dcc.txt"));
-  return dcc.exitCode == 0 && Exists("model.exe");
+  return dcc.exitCode == 0 && Exists(library ? "tqw_hmod.dll" : "model.exe");
+}
+
+void SimulationTest::BuildCLibrary(const std::string& source, const std::string& path) {
+  dir.Write("library.c", source);
+  int code = -1;
+  ASSERT_TRUE(ExecArgvAndWait({"cc", "-shared", "-fPIC", "-O1", "-o", path, dir / "library.c"}, code));
+  ASSERT_EQ(code, 0);
+}
+
+void SimulationTest::CompileText(const std::string& text, const std::string& libraries) {
+  outside::DiagnosticList list(nullptr, 100);
+  tqlc::CompileRequest request;
+  request.textFile = dir / "model.tql";
+  request.libraries = libraries;
+  if (!libraries.empty()) db->SetSearchFolders(libraries);
+  ASSERT_TRUE(tqlc::BuildText(*db, text, request.textFile, request, list)) << list.Text();
 }
 
 int SimulationTest::Run(const std::vector<std::string>& settings, const std::vector<std::string>& extraArgs) {

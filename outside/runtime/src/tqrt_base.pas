@@ -26,12 +26,15 @@ type
   private
     FTime: Double;
     FPath: string;
+    FNumber: Integer;
   public
     { An error without a time yet (the caller that knows the time may add it). }
     constructor Create(const Msg: string);
     constructor CreateAt(const Msg: string; ATime: Double; const APath: string = '');
     property Time: Double read FTime;
     property Path: string read FPath;
+    { The number of its run-time message (R1..R10); 0 for an error raised with a text of its own. }
+    property Number: Integer read FNumber write FNumber;
   end;
 
 const
@@ -320,8 +323,12 @@ begin
 end;
 
 procedure RuntimeError(n: Integer; t: Double; const Texts: array of string; const APath: string);
+var
+  E: ETqrtError;
 begin
-  raise ETqrtError.CreateAt(RuntimeMessage(n, Texts, [t]), t, APath);
+  E := ETqrtError.CreateAt(RuntimeMessage(n, Texts, [t]), t, APath);
+  E.Number := n;
+  raise E;
 end;
 
 function AllFinite(const v: TRealVector; n: Integer; out Index: Integer): Boolean;

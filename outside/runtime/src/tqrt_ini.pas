@@ -63,6 +63,11 @@ function DefaultRunSettings: TRunSettings;
 { The settings of the file (every default for a file that does not exist), with the limits that
   depend on the times worked out (the output step, the longest step). Raises ESettingsError. }
 function ReadRunSettings(const FileName: string): TRunSettings;
+{ The settings as the file gives them: an output step and a longest step of 0 where it gives none. }
+function ReadGivenRunSettings(const FileName: string): TRunSettings;
+{ Checks the times, tolerances and limits of settings read from FileName, and works out the output
+  step and the longest step where they are 0 from the span of the times. Raises ESettingsError. }
+procedure CompleteRunSettings(var S: TRunSettings; const FileName: string);
 
 implementation
 
@@ -205,13 +210,12 @@ begin
   Lists[High(Lists)] := list;
 end;
 
-function ReadRunSettings(const FileName: string): TRunSettings;
+function ReadGivenRunSettings(const FileName: string): TRunSettings;
 var
   ini: TMemIniFile;
   keys: TStringList;
   solver: string;
   k: Integer;
-  span: Double;
 begin
   Result := DefaultRunSettings;
   if (FileName <> '') and FileExists(FileName) then
@@ -267,23 +271,35 @@ begin
       ini.Free;
     end;
   end;
-  span := Result.StopTime - Result.StartTime;
+end;
+
+procedure CompleteRunSettings(var S: TRunSettings; const FileName: string);
+var
+  span: Double;
+begin
+  span := S.StopTime - S.StartTime;
   if IsNan(span) or (span <= 0) then
-    Fail(FileName, 'StopTime=' + FormatReal(Result.StopTime, ffGeneral, 15, 0));
-  if not (Result.Ode.RelTol > 0) then
-    Fail(FileName, 'RelTol=' + FormatReal(Result.Ode.RelTol, ffGeneral, 15, 0));
-  if not (Result.Ode.AbsTol > 0) then
-    Fail(FileName, 'AbsTol=' + FormatReal(Result.Ode.AbsTol, ffGeneral, 15, 0));
-  if Result.OutputStep < 0 then
-    Fail(FileName, 'OutputStep=' + FormatReal(Result.OutputStep, ffGeneral, 15, 0));
-  if Result.Ode.MaxStep < 0 then
-    Fail(FileName, 'MaxStep=' + FormatReal(Result.Ode.MaxStep, ffGeneral, 15, 0));
-  if Result.Ode.MaxSteps <= 0 then
-    Fail(FileName, 'MaxSteps=' + IntToStr(Result.Ode.MaxSteps));
-  if Result.OutputStep = 0 then
-    Result.OutputStep := span / 500;
-  if Result.Ode.MaxStep = 0 then
-    Result.Ode.MaxStep := span / 50;
+    Fail(FileName, 'StopTime=' + FormatReal(S.StopTime, ffGeneral, 15, 0));
+  if not (S.Ode.RelTol > 0) then
+    Fail(FileName, 'RelTol=' + FormatReal(S.Ode.RelTol, ffGeneral, 15, 0));
+  if not (S.Ode.AbsTol > 0) then
+    Fail(FileName, 'AbsTol=' + FormatReal(S.Ode.AbsTol, ffGeneral, 15, 0));
+  if S.OutputStep < 0 then
+    Fail(FileName, 'OutputStep=' + FormatReal(S.OutputStep, ffGeneral, 15, 0));
+  if S.Ode.MaxStep < 0 then
+    Fail(FileName, 'MaxStep=' + FormatReal(S.Ode.MaxStep, ffGeneral, 15, 0));
+  if S.Ode.MaxSteps <= 0 then
+    Fail(FileName, 'MaxSteps=' + IntToStr(S.Ode.MaxSteps));
+  if S.OutputStep = 0 then
+    S.OutputStep := span / 500;
+  if S.Ode.MaxStep = 0 then
+    S.Ode.MaxStep := span / 50;
+end;
+
+function ReadRunSettings(const FileName: string): TRunSettings;
+begin
+  Result := ReadGivenRunSettings(FileName);
+  CompleteRunSettings(Result, FileName);
 end;
 
 end.

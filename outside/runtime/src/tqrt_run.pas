@@ -29,10 +29,14 @@ unit tqrt_run;
 interface
 
 uses
-  tqrt_base, tqrt_mat;
+  tqrt_base, tqrt_mat, tqrt_ini;
 
 { Runs the model; never returns (the process ends with the exit code). }
 procedure TqrtMain(Describe: TDescribeProc);
+{ One whole run of the model as the model library makes it: no file written, no end line sent; the
+  variables keep their values at its end in the slots. 0 for a run that reached its end, else the
+  number of the run-time message (R1..R10; R8 for a failure of its own text), with Message its text. }
+function RunQuietly(const D: TModelDescription; const Settings: TRunSettings; out Message: string): Integer;
 
 { --- Called by the generated units --------------------------------------------------------------- }
 function ToReal(x: Double): Double; inline;
@@ -73,7 +77,7 @@ procedure InputVar(Kind: Byte; Slot: LongInt; const Name: string);
 implementation
 
 uses
-  SysUtils, Math, Process, tqrt_lin, tqrt_ode, tqrt_rng, tqrt_ini, tqrt_out, tqrt_port, tqrt_text, tqrt_event,
+  SysUtils, Math, Process, tqrt_lin, tqrt_ode, tqrt_rng, tqrt_out, tqrt_port, tqrt_text, tqrt_event,
   tqrt_chart, tqrt_delay, tqrt_plot;
 
 function CPow(x, y: Double): Double; cdecl; external 'm' name 'pow';
@@ -142,6 +146,11 @@ type
     procedure Integrate;
     procedure WriteStatistics;
     procedure InputValue(Kind: Byte; Slot: LongInt; const Name: string);
+    { A line of the log; nothing without one (the model library keeps none). }
+    procedure Note(const Line: string);
+    { Slots, initial values, the algebraic solvers, the chart engine, the delays and the relations'
+      search, from the description and the settings. }
+    procedure Prepare;
     destructor Destroy; override;
   end;
 
@@ -420,7 +429,7 @@ begin
     if not InputWarned[found] then
     begin
       InputWarned[found] := True;
-      Log.WriteLine('Предупреждение: нет значения INPUTVAR для ' + Name + ' при t = ' + TimeText(SimTime) +
+      Note('Предупреждение: нет значения INPUTVAR для ' + Name + ' при t = ' + TimeText(SimTime) +
         '; значение не изменено');
     end;
     Exit;
@@ -796,7 +805,7 @@ begin
   if Engine.Finished and not Finished then
   begin
     Finished := True;
-    Log.WriteLine('Модель перешла в конечное состояние при t = ' + TimeText(SimTime));
+    Note('Модель перешла в конечное состояние при t = ' + TimeText(SimTime));
   end;
 end;
 
@@ -989,7 +998,92 @@ begin
     Log.WriteLine('События: ' + IntToStr(EventCount) + ', переходы: ' + IntToStr(Engine.FiredCount) + ', микрошаги: ' +
       IntToStr(Engine.Microsteps) + ', вычисления функций пересечения: ' + IntToStr(Search.Evaluations));
   if Ode.Stats.Switched then
-    Log.WriteLine('Переход к методу Розенброка при t = ' + TimeText(Ode.Stats.SwitchTime));
+    Note('Переход к методу Розенброка при t = ' + TimeText(Ode.Stats.SwitchTime));
+end;
+
+procedure TRun.Note(const Line: string);
+begin
+  if Log <> nil then
+    Log.WriteLine(Line);
+end;
+
+procedure TRun.Prepare;
+var
+  k: Integer;
+begin
+  RngSeed(Settings.Seed);
+  AllocateSlots(D);
+  SimStart := Settings.StartTime;
+  SimStop := Settings.StopTime;
+  SimTime := SimStart;
+  D.InitParameters();
+  ApplyOverrides;
+  D.InitVariables();
+  SetLength(Solvers, Length(D.Blocks));
+  SetLength(Residuals, Length(D.Blocks));
+  for k := 0 to High(D.Blocks) do
+    if D.Blocks[k].Size > 0 then
+    begin
+      Residuals[k] := TBlockResidual.Create;
+      Residuals[k].Proc := D.Blocks[k].Residual;
+      Solvers[k] := TNewtonBlock.Create(D.Blocks[k].Size, @Residuals[k].Call, D.Blocks[k].Names);
+    end;
+  Engine := TChartEngine.Create(D, D.Evaluate);
+  Engine.OnFired := @TransitionFired;
+  if Length(D.Delays) > 0 then
+    Delays := TDelays.Create(D);
+  SetLength(Z, Length(D.Relations));
+  SetLength(S, Length(D.Relations));
+  SetLength(Z2, Length(D.Relations));
+  SetLength(S2, Length(D.Relations));
+  SetLength(Changed, Length(D.Relations));
+  SetLength(Ops, Length(D.Relations));
+  for k := 0 to High(D.Relations) do
+    Ops[k] := D.Relations[k].Op;
+  Search := TCrossingSearch.Create(Ops);
+  Search.AbsTol := Settings.Ode.AbsTol;
+  Search.RelTol := Settings.Ode.RelTol;
+  D.Evaluate();
+end;
+
+function RunQuietly(const D: TModelDescription; const Settings: TRunSettings; out Message: string): Integer;
+var
+  run: TRun;
+begin
+  Result := 0;
+  Message := '';
+  run := TRun.Create;
+  Current := run;
+  try
+    try
+      run.D := D;
+      run.Settings := Settings;
+      run.Prepare;
+      run.Initialize;
+      run.Integrate;
+    except
+      on E: ESettingsError do
+      begin
+        Result := rmSettings;
+        Message := E.Message;
+      end;
+      on E: ETqrtError do
+      begin
+        Result := E.Number;
+        if Result = 0 then
+          Result := rmFunction;
+        Message := E.Message;
+      end;
+      on E: Exception do
+      begin
+        Result := rmFunction;
+        Message := E.Message;
+      end;
+    end;
+  finally
+    Current := nil;
+    run.Free;
+  end;
 end;
 
 { --- The command line -------------------------------------------------------------------------------- }
@@ -1150,11 +1244,6 @@ begin
       for k := 0 to High(run.Settings.Overrides) do
         run.Log.WriteLine('Параметр ' + run.Settings.Overrides[k].Name + ' := ' +
           ResultText(run.Settings.Overrides[k].Value));
-      RngSeed(run.Settings.Seed);
-      AllocateSlots(run.D);
-      SimStart := run.Settings.StartTime;
-      SimStop := run.Settings.StopTime;
-      SimTime := SimStart;
       run.ChooseColumns;
       if run.Settings.Plot then
         run.ChooseCurves;
@@ -1168,34 +1257,7 @@ begin
         run.Events := TEventsWriter.Create(prefix + '_events.csv');
         run.Log.WriteLine('Файл событий: ' + prefix + '_events.csv');
       end;
-      run.D.InitParameters();
-      run.ApplyOverrides;
-      run.D.InitVariables();
-      SetLength(run.Solvers, Length(run.D.Blocks));
-      SetLength(run.Residuals, Length(run.D.Blocks));
-      for k := 0 to High(run.D.Blocks) do
-        if run.D.Blocks[k].Size > 0 then
-        begin
-          run.Residuals[k] := TBlockResidual.Create;
-          run.Residuals[k].Proc := run.D.Blocks[k].Residual;
-          run.Solvers[k] := TNewtonBlock.Create(run.D.Blocks[k].Size, @run.Residuals[k].Call, run.D.Blocks[k].Names);
-        end;
-      Engine := TChartEngine.Create(run.D, run.D.Evaluate);
-      Engine.OnFired := @run.TransitionFired;
-      if Length(run.D.Delays) > 0 then
-        Delays := TDelays.Create(run.D);
-      SetLength(run.Z, Length(run.D.Relations));
-      SetLength(run.S, Length(run.D.Relations));
-      SetLength(run.Z2, Length(run.D.Relations));
-      SetLength(run.S2, Length(run.D.Relations));
-      SetLength(run.Changed, Length(run.D.Relations));
-      SetLength(run.Ops, Length(run.D.Relations));
-      for k := 0 to High(run.D.Relations) do
-        run.Ops[k] := run.D.Relations[k].Op;
-      run.Search := TCrossingSearch.Create(run.Ops);
-      run.Search.AbsTol := run.Settings.Ode.AbsTol;
-      run.Search.RelTol := run.Settings.Ode.RelTol;
-      run.D.Evaluate();
+      run.Prepare;
       run.Initialize;
       run.Integrate;
     except

@@ -2,7 +2,9 @@
 // The code generator: a project base turned into the Pascal sources of a program that simulates its
 // model. It flattens the model class into its tree of instances, takes the equation analysis of every
 // class (the environment's own), sorts all equations into blocks and writes into the model folder
-// the units, the program model.dpr, the list of libraries dll.tmp and the listing model.lst; its
+// the units, the program model.dpr and the model library tqw_hmod.dpr, the list of libraries dll.tmp
+// (the libraries of the external functions the model calls), the model's icon and its resource
+// script when the model class has an icon, and the listing model.lst; its
 // diagnostics go to tqw_gen.log there. On any error it writes none of the program's files (and
 // removes those an earlier run left), so a stale model.dpr is never compiled.
 #include <iosfwd>
