@@ -222,6 +222,7 @@ void d_Database::SaveTo(const std::string& path) {
 
 bool d_Database::IsChanged() { return BaseIsChanged(); }
 bool d_Database::BaseIsChanged() { return kernel::TQBaseIsChanged(h1_, h2_); }
+std::uint64_t d_Database::Revision() const { return kernel::TQBaseRevision(h1_, h2_); }
 
 void d_Database::ShowWarning(const std::string& text) {
   CurrentUserNotice().Warning(tqbPath_, "tqBase ver. 8: " + text);

@@ -229,6 +229,7 @@ void UndoTQBase(std::int32_t h1, std::int32_t h2) {
   b->live.projectIndex = b->saved.projectIndex;
   b->metaDirty = false;
   b->changed = false;
+  ++b->revision;
 }
 
 bool SaveTQBase(std::int32_t h1, std::int32_t h2) {
@@ -347,6 +348,12 @@ bool TQBaseIsChanged(std::int32_t h1, std::int32_t h2) {
   Guard g(detail::KernelMutex());
   Base* b = FindBase(h1, h2);
   return b && b->changed;
+}
+
+std::uint64_t TQBaseRevision(std::int32_t h1, std::int32_t h2) {
+  Guard g(detail::KernelMutex());
+  Base* b = FindBase(h1, h2);
+  return b ? b->revision : 0;
 }
 
 namespace {
@@ -477,6 +484,7 @@ bool SetTQBRootIndex(std::int32_t h1, std::int32_t h2, RootIndex which, TOID id)
   b->live.*RootField(which) = id;
   b->metaDirty = true;
   b->changed = true;
+  ++b->revision;
   return true;
 }
 

@@ -74,6 +74,9 @@ struct Base {
   std::uint64_t seq = 0;
 
   bool changed = false;
+  // Counts every change of the working state (records, roots, undo, dropped levels) since the open;
+  // a save changes nothing, so a copy made at one count holds what the base held at it.
+  std::uint64_t revision = 0;
   bool readOnly = false;
   bool compress = false;
   bool systemMode = false;
@@ -146,9 +149,11 @@ struct Base {
     }
     MarkDirty(id, cur);
     changed = true;
+    ++revision;
   }
 
   void Put(std::uint32_t id, Slot& slot, const std::optional<Rec>& image) {
+    ++revision;
     if (image)
       records.Assign(id, slot, image->kind, image->cls, image->data.data(), image->data.size());
     else

@@ -38,6 +38,40 @@ TEST_F(KernelStore, NewBaseHasEmptyRootList) {
   EXPECT_TRUE(TQBaseHasCodedStrings(c.h1, c.h2));
 }
 
+// What the environment built from the base is told from a later state by this count: every change
+// of the working state moves it, a save or a read never does, and an undo that brings the saved
+// contents back still counts as a change.
+TEST_F(KernelStore, TheRevisionCountsEveryChangeAndNoSave) {
+  Handle b(path);
+  std::uint64_t last = TQBaseRevision(b.h1, b.h2);
+  auto moved = [&] {
+    const std::uint64_t now = TQBaseRevision(b.h1, b.h2);
+    const bool m = now > last;
+    last = now;
+    return m;
+  };
+  const TOID a = b.Create("alpha");
+  EXPECT_TRUE(moved()) << "create";
+  EXPECT_TRUE(b.Save());
+  EXPECT_FALSE(moved()) << "save";
+  (void)b.Read(a);
+  EXPECT_FALSE(moved()) << "read";
+  EXPECT_TRUE(b.Write(a, "beta"));
+  EXPECT_TRUE(moved()) << "write";
+  NextTQBTempLevel(b.h1, b.h2);
+  EXPECT_TRUE(b.Write(a, "gamma"));
+  EXPECT_TRUE(moved()) << "write in a level";
+  DelTQBTempLevel(b.h1, b.h2);
+  EXPECT_TRUE(moved()) << "dropped level";
+  EXPECT_EQ(b.Read(a), "beta");
+  UndoTQBase(b.h1, b.h2);
+  EXPECT_TRUE(moved()) << "undo to the saved state";
+  EXPECT_FALSE(b.Changed());
+  EXPECT_TRUE(DelTQBObj(b.h1, b.h2, a, 3, 0));
+  EXPECT_TRUE(moved()) << "delete";
+  EXPECT_EQ(TQBaseRevision(-1, -1), 0u);
+}
+
 TEST_F(KernelStore, RoundTripAndUnsavedChangesDropped) {
   TOID a, c, gone;
   {

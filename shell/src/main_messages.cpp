@@ -175,11 +175,8 @@ void TwMainTQW4::WMDDETerminate(std::int64_t wParam) {
     if (TIDEcfg* cfg = config_.get()) {
       cfg->Log("Visual model stopped");
       cfg->ModelRunning = false;
-      cfg->SetCanBuild(true);
-      cfg->SetCanRun(true);
-      cfg->SetCanStop(false);
     }
-    SendMsg(this, MsgApplyCommandStates);
+    ModelCommandsOn();
   } else if (wParam == EndOfOptimizer) {
     LetFinish(std::move(optimizerProcess_));
     Action("cmOptimization")->setEnabled(true);

@@ -91,6 +91,7 @@ TwMainTQW4::TwMainTQW4(Setup setup)
   mdi_->setObjectName("MDIArea");
   BuildMenus();
   BuildToolBar();
+  ConnectModelCommands();
   BuildProjectPanel();
   statusBar()->setObjectName("mainSB");
   checks_ = std::make_unique<CheckWindows>(*mdi_, id_, ui_.pump, [] { return PrjOpt() != nullptr && PrjOpt()->WinMax; });
@@ -261,6 +262,8 @@ bool TwMainTQW4::CloseProject() {
   BuildReopenMenu();
   if (prjMan_ && prjMan_->Options() != nullptr && prjMan_->Options()->PrjManVis) panel_->hide();
   prjMan_.reset();
+  // The revisions of the next base count from its own open.
+  builtRevision_.reset();
   config_->Log("Project " + path + " is closed");
   ui_.pump.ProcessEvents();
   ui_.sleeper.Sleep(100);
@@ -280,11 +283,13 @@ bool TwMainTQW4::CanCloseProject() {
 void TwMainTQW4::SetProjectCommands(bool on) {
   SetEnabled({"cmCheck", "cmOptions", "cmBuild"}, on);
   for (const char* name : {"btCheck", "btOptions", "btBuild"}) Button(name)->setEnabled(on);
-  if (TIDEcfg* cfg = config_.get()) {
-    // A project whose header says so is never built, whatever model class it names.
-    cfg->SetCanBuild(on && base_.IsOpen() && HasModelClass(base_) && !base_.PrjH()->NoBuild());
-  }
+  if (TIDEcfg* cfg = config_.get()) cfg->SetCanBuild(on && Buildable());
   PostMsg(this, MsgApplyCommandStates);
+}
+
+bool TwMainTQW4::Buildable() {
+  // A project whose header says so is never built, whatever model class it names.
+  return base_.IsOpen() && HasModelClass(base_) && !base_.PrjH()->NoBuild();
 }
 
 std::string TwMainTQW4::ModelFolder() const {

@@ -23,28 +23,6 @@
 namespace tq::testing {
 namespace {
 
-// Sets an environment variable for the test's life.
-class EnvScope {
- public:
-  EnvScope(const char* name, const std::string& value) : name_(name) {
-    const char* before = std::getenv(name);
-    had_ = before != nullptr;
-    if (had_) kept_ = before;
-    setenv(name, value.c_str(), 1);
-  }
-  ~EnvScope() {
-    if (had_)
-      setenv(name_, kept_.c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  bool had_ = false;
-  std::string kept_;
-};
-
 // Each run of the program here takes the picture of its main window and closes it.
 class ProgramRun {
  public:

@@ -6,6 +6,7 @@
 // relies on.
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -156,6 +157,28 @@ class MessageSpy : public QObject {
   std::vector<std::string> seen;
 };
 
+// Sets an environment variable for the test's life.
+class EnvScope {
+ public:
+  EnvScope(const char* name, const std::string& value) : name_(name) {
+    const char* before = std::getenv(name);
+    had_ = before != nullptr;
+    if (had_) kept_ = before;
+    setenv(name, value.c_str(), 1);
+  }
+  ~EnvScope() {
+    if (had_)
+      setenv(name_, kept_.c_str(), 1);
+    else
+      unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  bool had_ = false;
+  std::string kept_;
+};
+
 inline void Deliver() {
   for (int i = 0; i < 3; ++i) {
     QCoreApplication::sendPostedEvents();
@@ -182,7 +205,7 @@ class MainWindowTest : public ::testing::Test {
 
   TIDEcfg::Setup ConfigSetup() {
     TIDEcfg::Setup s;
-    s.programPath = std::string(TQ_STAGE_DIR) + "/bin/tqide";
+    s.programPath = install + "/bin/tqide";
     s.registry = &registry;
     s.prompter = &fakes.prompter;
     s.log = &log;
@@ -191,7 +214,9 @@ class MainWindowTest : public ::testing::Test {
   // The main window made with that command line after the program, and shown.
   TwMainTQW4& Make(TStrings args = {}) {
     args.insert(args.begin(), std::string(TQ_STAGE_DIR) + "/bin/tqide");
-    main = std::make_unique<TwMainTQW4>(TwMainTQW4::Setup{fakes.Services(), ConfigSetup(), args, ports, temp,
+    UiServices services{fakes.prompter, fakes.dialogs,  fakes.help,    fakes.opener,
+                        runner != nullptr ? *runner : fakes.processes, fakes.clock, fakes.sleeper, fakes.pump};
+    main = std::make_unique<TwMainTQW4>(TwMainTQW4::Setup{services, ConfigSetup(), args, ports, temp,
                                                           [this](const std::string& type, EditorDesk& desk) {
                                                             return MakeWindow(type, desk);
                                                           },
@@ -239,6 +264,8 @@ class MainWindowTest : public ::testing::Test {
   RecordingLog log;
   std::vector<QPointer<TestClassWindow>> made;
   TwMainTQW4::PackageTextWriter writePackage;  // the project text of a rebuild; none: not written
+  std::string install = TQ_STAGE_DIR;          // the installation the window finds from its program
+  ProcessRunner* runner = nullptr;             // the programs' runner; none: the recording fake
   std::unique_ptr<TwMainTQW4> main;
 };
 

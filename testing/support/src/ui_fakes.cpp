@@ -47,6 +47,7 @@ void FakeChildProcess::Finish(int code) {
 
 ExecResult FakeProcessRunner::ExecAndWait(const std::string& program, const TStrings& args, const std::string& folder) {
   starts.push_back({program, args, folder, true});
+  if (onStart) onStart(starts.back());
   if (results.empty()) return {true, 0};
   const ExecResult result = results.front();
   results.pop_front();
@@ -56,6 +57,7 @@ ExecResult FakeProcessRunner::ExecAndWait(const std::string& program, const TStr
 std::unique_ptr<ChildProcess> FakeProcessRunner::ExecNoWait(const std::string& program, const TStrings& args,
                                                             const std::string& folder) {
   starts.push_back({program, args, folder, false});
+  if (onStart) onStart(starts.back());
   auto child = std::make_unique<FakeChildProcess>();
   child->error = childError;
   child->running = childError == 0;

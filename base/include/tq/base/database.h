@@ -80,6 +80,9 @@ class d_Database : public dDatabase, private DatabaseLevels::Owner {
   // Whether the base has unsaved changes (BaseIsChanged, which asks the kernel).
   virtual bool IsChanged();
   virtual bool BaseIsChanged();
+  // The kernel's count of changes since the open: equal counts, equal contents. Saving keeps it, so
+  // that what was built from the base can be told from a later state without its unsaved flag.
+  std::uint64_t Revision() const;
   // "tqBase ver. 8: " + text, with the base path as caption, through the user-notice sink.
   virtual void ShowWarning(const std::string& text);
 

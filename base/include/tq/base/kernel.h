@@ -62,6 +62,9 @@ bool TQBaseHasCodedStrings(std::int32_t h1, std::int32_t h2);
 // whether the file holds one).
 bool TQBaseHeldKind(std::int32_t h1, std::int32_t h2, std::uint8_t kind);
 bool TQBaseIsChanged(std::int32_t h1, std::int32_t h2);
+// How many changes the working state has had since the open (an addition): every record written,
+// created, deleted or given back by an undo or a dropped level, and every root set. A save leaves it.
+std::uint64_t TQBaseRevision(std::int32_t h1, std::int32_t h2);
 TOID GetGOLindex(std::int32_t h1, std::int32_t h2);
 TOID GetProjectVerIndex(std::int32_t h1, std::int32_t h2);
 TOID GetTQBPrjIndex(std::int32_t h1, std::int32_t h2);

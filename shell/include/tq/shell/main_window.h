@@ -135,6 +135,26 @@ class TwMainTQW4 : public QMainWindow, public PrjManHost {
   ChildProcess* ModelProcess() const { return modelProcess_.get(); }
   ChildProcess* OptimizerProcess() const { return optimizerProcess_.get(); }
 
+  // --- The model: check, build, run (the Model menu, Check up, Optimization) ----------------------
+  // The commands of the menu items and tool buttons.
+  void btCheckClick();
+  void btBuildClick();
+  void btRunClick();
+  void btStopClick();
+  void cmOptimizationClick();
+  void cmSaveModelClick();
+  // The pipeline: the check of the classes the model uses, the copy of the base, the generator, the
+  // resource compiler, the compiler configuration, the compiler, the clean-up. report: keep the
+  // sources, run the automation step and say that the model was made (Build).
+  bool BuildModel(bool report);
+  // "Dcc32.cfg" and "dcc.bat" in the folder, for the project's model type.
+  void WriteCompilerConfig(const std::string& folder);
+  // The libraries "dll.tmp" names, copied into the model folder; false (with a box naming the first
+  // one missing, nothing copied) when one cannot be found.
+  bool CopyModelDlls();
+  // Builds first when the model program is not the one of the base as it is now; then starts it.
+  bool RunModel();
+
   // --- Menus and the project panel -------------------------------------------------------------------
   void BuildReopenMenu();
   void BuildLibrariesMenu();
@@ -229,6 +249,14 @@ class TwMainTQW4 : public QMainWindow, public PrjManHost {
   void ReopenClick(const std::string& caption);
   void DeleteTemporaryFiles(const char* mask);
   std::string ModelFolder() const;
+  void ConnectModelCommands();
+  // The open project can be built: it names a model class that can be read, and its header does
+  // not forbid building.
+  bool Buildable();
+  // Build and Run back on (as the project allows), the menu and the buttons told at once.
+  void ModelCommandsOn();
+  // The model program in the model folder was built from the base as it is now.
+  bool ModelIsCurrent(const std::string& folder) const;
   // The watch on a started program: its end without an end message, seen after a short wait.
   void Watch(ChildProcess* child, std::int64_t endMessage);
   // Keeps a program whose end was reported until it has really ended.
@@ -302,6 +330,9 @@ class TwMainTQW4 : public QMainWindow, public PrjManHost {
   WindowPort* port_ = nullptr;
   MsgTable messages_;
 
+  // The base's revision the model program was last built from; none before the first build of
+  // the open project and after a failed one. The unsaved-changes flag is never touched for it.
+  std::optional<std::uint64_t> builtRevision_;
   std::unique_ptr<ChildProcess> modelProcess_;
   std::unique_ptr<ChildProcess> optimizerProcess_;
   std::vector<std::unique_ptr<ChildProcess>> ending_;
