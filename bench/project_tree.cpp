@@ -71,12 +71,7 @@ const std::string& LargeProject() {
       std::string message;
       compiler.Compile(text, message);
     }
-    Owned<TideADOClass> model = TideADOClass::NewClassWithChart(&db, true);
-    model->SetNameText("Model");
-    model->Update();
-    db.PrjH()->ModelClass()->SetTarget(model->Oid());
-    db.PrjH()->Update();
-    db.CloseBase(true);
+    FinishWithModelClass(db);
     return p;
   }();
   return path;

@@ -8,7 +8,10 @@
 #include <memory>
 #include <string>
 
+#include <tq/base/oid.h>
 #include <tq/platform/memory_registry.h>
+#include <tq/project/ide_class.h>
+#include <tq/project/tide_base.h>
 #include <tq/shell/main_window.h>
 #include <tq/testing/temp_dir.h>
 #include <tq/testing/ui_fakes.h>
@@ -25,6 +28,16 @@ struct Scratch {
     return path;
   }
 };
+
+// Gives the project a hybrid model class named "Model", as a new project has, and closes it saved.
+inline void FinishWithModelClass(TideBase& db) {
+  Owned<TideADOClass> model = TideADOClass::NewClassWithChart(&db, true);
+  model->SetNameText("Model");
+  model->Update();
+  db.PrjH()->ModelClass()->SetTarget(model->Oid());
+  db.PrjH()->Update();
+  db.CloseBase(true);
+}
 
 inline Scratch& S() {
   static Scratch s;

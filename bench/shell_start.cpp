@@ -37,12 +37,7 @@ std::string WriteProject(const std::string& name, int classes) {
     cls->Update();
     db.CL()->Append(cls.get());
   }
-  Owned<TideADOClass> model = TideADOClass::NewClassWithChart(&db, true);
-  model->SetNameText("Model");
-  model->Update();
-  db.PrjH()->ModelClass()->SetTarget(model->Oid());
-  db.PrjH()->Update();
-  db.CloseBase(true);
+  FinishWithModelClass(db);
   return path;
 }
 
