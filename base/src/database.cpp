@@ -325,6 +325,18 @@ TOID d_Database::CreateRecord(d_Object* object, TOID id, const void* buffer, std
   return created;
 }
 
+TOID d_Database::CreateOwnRecord(d_Object* object, TOID id, const void* buffer, std::uint8_t kind,
+                                 std::uint8_t cls, std::uint32_t length) {
+  const TOID created = CreateRecord(object, id, buffer, kind, cls, length);
+  if (OidIsAssigned(created)) return created;
+  std::int32_t code = 0;
+  TOID at = NullOid;
+  kernel::GetLastTQBError(h1_, h2_, code, at);
+  const int number = code != 0 ? code : tqberr::SaveFailed;
+  RaiseErrorAt(number, id);
+  throw tqb_Error(number, id, 0);  // an override that returns still raises
+}
+
 bool d_Database::DeleteRecord(d_Object* object, TOID id, std::uint8_t kind, std::uint8_t cls) {
   if (object != nullptr) object->CheckLocalAccess();
   if (readOnly_) throw TtqbAccessExc("deleting " + OidToStr(id) + " on ReadOnly mode");

@@ -140,9 +140,8 @@ void TtqbExtObj::Update() {
 void TtqbExtObj::Insert() {
   std::vector<std::uint8_t> b = Packed();
   std::uint8_t dummy = 0;
-  TOID id = DbOf(this).CreateRecord(this, NullOid, b.empty() ? &dummy : b.data(), kinds::ExternalRef, 0,
-                                    static_cast<std::uint32_t>(b.size()));
-  if (OidIsAssigned(id)) SetOid(id);
+  SetOid(DbOf(this).CreateOwnRecord(this, NullOid, b.empty() ? &dummy : b.data(), kinds::ExternalRef, 0,
+                                    static_cast<std::uint32_t>(b.size())));
 }
 
 void TtqbExtObj::Delete() {

@@ -319,7 +319,7 @@ void d_List::Insert() {
     return;
   }
   const listrec::Bytes b = listrec::Pack(listrec::Header{first_, last_, ElementClassIndex(), ElementKind(), count_});
-  SetOid(Db().CreateRecord(this, Oid(), b.data(), listrec::HeaderKind, 0, listrec::Size));
+  SetOid(Db().CreateOwnRecord(this, Oid(), b.data(), listrec::HeaderKind, 0, listrec::Size));
 }
 
 void d_List::Delete() {

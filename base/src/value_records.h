@@ -43,9 +43,8 @@ inline std::optional<std::vector<std::uint8_t>> ReadWhole(
 // Creates the record and takes its identifier.
 inline void CreateAndTake(d_Object* o, std::uint8_t kind, const std::vector<std::uint8_t>& bytes) {
   std::uint8_t dummy = 0;
-  TOID id = DbOf(o).CreateRecord(o, o->Oid(), bytes.empty() ? &dummy : bytes.data(), kind, 0,
-                                 static_cast<std::uint32_t>(bytes.size()));
-  if (OidIsAssigned(id)) o->SetOid(id);
+  o->SetOid(DbOf(o).CreateOwnRecord(o, o->Oid(), bytes.empty() ? &dummy : bytes.data(), kind, 0,
+                                    static_cast<std::uint32_t>(bytes.size())));
 }
 
 inline void Rewrite(d_Object* o, std::uint8_t kind, const std::vector<std::uint8_t>& bytes) {

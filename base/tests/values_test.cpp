@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 #include <tq/base/dates.h>
+#include <tq/base/kernel_testing.h>
 #include <tq/base/kinds.h>
+#include <tq/base/list.h>
 #include <tq/base/memos.h>
 #include <tq/base/values.h>
 
@@ -501,6 +504,33 @@ TEST_F(Values, ArraysFromMemos) {
   EXPECT_EQ(arr->AsText(), "[131071,32768]");  // the old value stays
   arr->SetVariant(Variant(VariantArray::OfValues({1, "a"})));
   EXPECT_EQ(arr->AsText(), "[1,a]");
+}
+
+// An object that stores itself and whose record the kernel does not create raises the kernel's error
+// and stays unstored: its caller must not go on as if it were stored (a list would link a node to
+// nothing, a value would be lost on the next save).
+TEST_F(Values, AFailedCreationRaisesAndLeavesTheObjectUnstored) {
+  struct Case {
+    const char* what;
+    std::function<Owned<d_Object>(d_Database&)> make;
+  };
+  const Case cases[] = {
+      {"short string", [](d_Database& db) -> Owned<d_Object> { return MakeOwned<d_ChStr>(&db); }},
+      {"long string", [](d_Database& db) -> Owned<d_Object> { return MakeOwned<d_String>(&db); }},
+      {"text memo", [](d_Database& db) -> Owned<d_Object> { return MakeOwned<d_SMemo>(&db); }},
+      {"binary memo", [](d_Database& db) -> Owned<d_Object> { return MakeOwned<d_AMemo>(&db); }},
+      {"list", [](d_Database& db) -> Owned<d_Object> { return MakeOwned<d_List>(&db); }},
+  };
+  for (const Case& c : cases) {
+    Owned<d_Object> o = c.make(db_);
+    const std::size_t before = kernel::ListTQBObjIds(db_.Handle1(), db_.Handle2()).size();
+    kernel::testing::FailNext(kernel::testing::Fail::Create);
+    EXPECT_THROW(o->Insert(), tqb_Error) << c.what;
+    EXPECT_TRUE(OidIsNull(o->Oid())) << c.what;
+    EXPECT_EQ(kernel::ListTQBObjIds(db_.Handle1(), db_.Handle2()).size(), before) << c.what;
+    o->Insert();  // the next creation succeeds
+    EXPECT_TRUE(OidIsAssigned(o->Oid())) << c.what;
+  }
 }
 
 }  // namespace

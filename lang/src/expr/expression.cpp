@@ -242,7 +242,7 @@ void TExpression::WriteNodeRecord(const void* buffer, std::uint32_t length) {
 }
 
 void TExpression::CreateNodeRecord(const void* buffer, std::uint32_t length) {
-  SetOid(Database()->CreateRecord(this, Oid(), buffer, kinds::Expression, NodeKind(), length));
+  SetOid(Database()->CreateOwnRecord(this, Oid(), buffer, kinds::Expression, NodeKind(), length));
 }
 
 void TExpression::DeleteNodeRecord() {

@@ -150,8 +150,7 @@ void TSysRecord::WriteOwn(std::uint8_t kind, const std::vector<std::uint8_t>& by
 }
 
 void TSysRecord::CreateOwn(std::uint8_t kind, const std::vector<std::uint8_t>& bytes) {
-  TOID id = DbOf(this).CreateRecord(this, NullOid, bytes.data(), kind, 0, static_cast<std::uint32_t>(bytes.size()));
-  if (OidIsAssigned(id)) SetOid(id);
+  SetOid(DbOf(this).CreateOwnRecord(this, NullOid, bytes.data(), kind, 0, static_cast<std::uint32_t>(bytes.size())));
 }
 
 void TSysRecord::DeleteOwn(std::uint8_t kind) {

@@ -116,6 +116,10 @@ class d_Database : public dDatabase, private DatabaseLevels::Owner {
                   std::uint32_t length);
   bool WriteRecord(d_Object* object, TOID id, std::uint8_t kind, std::uint8_t cls, std::uint32_t length,
                    const void* buffer);
+  // CreateRecord for an object that stores itself: a record the kernel does not create raises its
+  // error instead of leaving the object unstored while its caller goes on as if it were stored.
+  TOID CreateOwnRecord(d_Object* object, TOID id, const void* buffer, std::uint8_t kind, std::uint8_t cls,
+                       std::uint32_t length);
   TOID CreateRecord(d_Object* object, TOID id, const void* buffer, std::uint8_t kind, std::uint8_t cls,
                     std::uint32_t length);
   bool DeleteRecord(d_Object* object, TOID id, std::uint8_t kind, std::uint8_t cls);
