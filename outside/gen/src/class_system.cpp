@@ -145,6 +145,8 @@ std::optional<AffineParts> AffineOf(TExpression* e, const Ref& u, ExprTranslator
     const char* joint = code == op::Mul ? " * " : " / ";
     auto scale = [&](const std::optional<Code>& c) -> std::optional<Code> {
       if (!c) return std::nullopt;
+      // 1.0 * k is k for every real (its sign, infinities and NaN included): C*v' costs no product
+      if (code == op::Mul && c->Plain() && c->PlainText() == "1.0") return "(" + kc + ")";
       return "(" + *c + joint + kc + ")";
     };
     return AffineParts{scale(p->a), scale(p->b)};

@@ -47,8 +47,14 @@ class UnitWriter {
     if (units_.empty() || units_.back().procedures == options_.proceduresPerUnit) units_.emplace_back();
     Unit& u = units_.back();
     u.interface += heading + "\n";
-    const std::string declarations = locals.empty() ? temps_ : (temps_.empty() ? "var\n" : temps_) + locals;
-    u.implementation += heading + "\n" + declarations + "begin\n" + body + "end;\n\n";
+    // The real slots through a local pointer to the first: the compiler keeps it in a register for
+    // the whole procedure, where it loads the global array anew (and spills it) at every slot. A
+    // checked build keeps the array, and so its range checks.
+    const bool slotPointer = !options_.checked && body.find("R[") != std::string::npos;
+    const std::string own = locals + (slotPointer ? "  R: PDouble;\n" : "");
+    const std::string declarations = own.empty() ? temps_ : (temps_.empty() ? "var\n" : temps_) + own;
+    u.implementation += heading + "\n" + declarations + "begin\n" + (slotPointer ? "  R := @tqrt_base.R[0];\n" : "") +
+                        body + "end;\n\n";
     ++u.procedures;
   }
   std::vector<std::string> UnitNames() const {

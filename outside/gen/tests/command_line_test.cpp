@@ -54,9 +54,14 @@ TEST_F(CommandLine, ACheckedBuildChecksRangesAndOverflows) {
   const std::string tmp = Tmp();
   ASSERT_EQ(Run({tmp, "no"}), outside::ExitSuccess);
   EXPECT_EQ(Read("mdl_eqs1.pas").find("{$R+}{$Q+}"), std::string::npos);
+  // an unchecked build reaches the slots through a pointer; a checked one keeps the checked array
+  const std::string slotPointer = "R: PDouble;";
+  EXPECT_NE(Read("mdl_eqs1.pas").find(slotPointer), std::string::npos);
   ASSERT_EQ(Run({tmp, "yes"}), outside::ExitSuccess);
-  for (const char* unit : {"mdl_eqs1.pas", "mdl_init1.pas", "mdl_desc.pas", "model.dpr"})
+  for (const char* unit : {"mdl_eqs1.pas", "mdl_init1.pas", "mdl_desc.pas", "model.dpr"}) {
     EXPECT_NE(Read(unit).find("{$R+}{$Q+}"), std::string::npos) << unit;
+    EXPECT_EQ(Read(unit).find(slotPointer), std::string::npos) << unit;
+  }
 }
 
 TEST_F(CommandLine, ARefusedModelExitsWithOneAndLeavesItsReasons) {

@@ -93,6 +93,7 @@ type
   TStateDesc = record
     Slot, Derivative: LongInt;
   end;
+  PStateDesc = ^TStateDesc;
   TBlockDesc = record
     { The reals solved for; 0 for an affine block (one unknown, no residual procedure). }
     Size: LongInt;

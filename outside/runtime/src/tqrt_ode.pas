@@ -695,6 +695,7 @@ procedure TOdeIntegrator.Dense(t: Double; var YOut: TRealVector);
 var
   i: Integer;
   theta, theta1, hs, r2, r3, r4, r5, s, w1, w2: Double;
+  y0, y1, yo, k1, k3, k4, k5, k6, k7: PDouble;
 begin
   if not FStepDone then
   begin
@@ -709,15 +710,20 @@ begin
     theta := (t - FTPrev) / hs;
   if FStepMethod = omDopri5 then
   begin
-    { the old first stage is in K[7], the new point's f (the last stage) in K[1] }
+    { the old first stage is in K[7], the new point's f (the last stage) in K[1]; the pass runs at
+      every output time, through local pointers (see TryDopri5) }
+    if FN = 0 then
+      Exit;
     theta1 := 1 - theta;
+    y1 := @FY[0]; y0 := @FYPrev[0]; yo := @YOut[0];
+    k1 := @FK[1][0]; k3 := @FK[3][0]; k4 := @FK[4][0]; k5 := @FK[5][0]; k6 := @FK[6][0]; k7 := @FK[7][0];
     for i := 0 to FN - 1 do
     begin
-      r2 := FY[i] - FYPrev[i];
-      r3 := hs * FK[7][i] - r2;
-      r4 := r2 - hs * FK[1][i] - r3;
-      r5 := hs * (d1 * FK[7][i] + d3 * FK[3][i] + d4 * FK[4][i] + d5 * FK[5][i] + d6 * FK[6][i] + d7 * FK[1][i]);
-      YOut[i] := FYPrev[i] + theta * (r2 + theta1 * (r3 + theta * (r4 + theta1 * r5)));
+      r2 := y1[i] - y0[i];
+      r3 := hs * k7[i] - r2;
+      r4 := r2 - hs * k1[i] - r3;
+      r5 := hs * (d1 * k7[i] + d3 * k3[i] + d4 * k4[i] + d5 * k5[i] + d6 * k6[i] + d7 * k1[i]);
+      yo[i] := y0[i] + theta * (r2 + theta1 * (r3 + theta * (r4 + theta1 * r5)));
     end;
   end
   else

@@ -320,8 +320,9 @@ end;
 
 function AffineSolve(a, b: Double; Block: LongInt): Double;
 begin
-  { "not (|a| > 1E-300)" is true for a NaN too }
-  if not (Abs(a) > 1E-300) then
+  { "not (|a| > 1E-300)" is true for a NaN too; the bound a Double, as a bare literal would be an
+    Extended and take the comparison out of the SSE registers }
+  if not (Abs(a) > Double(1E-300)) then
     AffineFailed(Block);
   Result := -b / a;
 end;
@@ -450,23 +451,39 @@ begin
       SimTime);
 end;
 
+{ Both passes run once per right-hand side over every state: through local pointers, which the
+  compiler keeps in registers, rather than through the arrays, which it loads anew at every element. }
 procedure TRun.SetStates(const y: TRealVector);
 var
   k: Integer;
+  st: PStateDesc;
+  slots, src: PDouble;
 begin
+  if D.States = nil then
+    Exit;
+  st := @D.States[0];
+  slots := @R[0];
+  src := @y[0];
   for k := 0 to High(D.States) do
-    R[D.States[k].Slot] := y[k];
+    slots[st[k].Slot] := src[k];
 end;
 
 procedure TRun.Rhs(t: Double; const y: TRealVector; var dy: TRealVector);
 var
   k: Integer;
+  st: PStateDesc;
+  slots, dst: PDouble;
 begin
   SimTime := t;
   SetStates(y);
   D.Evaluate();
+  if D.States = nil then
+    Exit;
+  st := @D.States[0];
+  slots := @R[0];
+  dst := @dy[0];
   for k := 0 to High(D.States) do
-    dy[k] := R[D.States[k].Derivative];
+    dst[k] := slots[st[k].Derivative];
 end;
 
 function TRun.StateName(Index: Integer): string;
@@ -485,6 +502,8 @@ const
   ExponentBits = QWord($7FF0000000000000);
 var
   k, v, n: Integer;
+  slots: PQWord;
+  at: PLongInt;
 begin
   if FiniteSlots = nil then
   begin
@@ -504,9 +523,14 @@ begin
           Inc(n);
         end;
   end;
-  { a NaN or an infinity has every exponent bit set }
+  if FiniteSlots = nil then
+    Exit;
+  { a NaN or an infinity has every exponent bit set; the pass runs at every output row, through
+    local pointers (see SetStates) }
+  slots := PQWord(@R[0]);
+  at := @FiniteSlots[0];
   for k := 0 to High(FiniteSlots) do
-    if (PQWord(@R[FiniteSlots[k]])^ and ExponentBits) = ExponentBits then
+    if (slots[at[k]] and ExponentBits) = ExponentBits then
       RuntimeError(rmNotFinite, SimTime, [D.Vars[FiniteVars[k]].Name], D.Vars[FiniteVars[k]].Name);
 end;
 
