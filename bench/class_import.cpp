@@ -77,7 +77,7 @@ struct Fixture {
     }
     db.SetSearchFolders(folder.path() + ";");
     db.Open(folder / "project.tqb");
-    library = db.OpenExternalBase("lib");
+    library = db.Externals().OpenBase("lib");
     if (library == nullptr) return;
     for (TOID id : ElementIds(static_cast<TTQP*>(library)->CL())) {
       Owned<TideADOClass> c = FetchSchemaAs<TideADOClass>(library, id);
@@ -209,19 +209,19 @@ void BM_ImportClass(benchmark::State& state) {
     return;
   }
   // One import outside the timing: that it works, and how many records it makes.
-  f.db.NextTempLevel();
+  f.db.Levels().Open();
   const std::size_t before = kernel::ListTQBObjIds(f.db.Handle1(), f.db.Handle2()).size();
   const bool imported = static_cast<bool>(f.db.ImportClass(f.source.get(), nullptr));
   const std::size_t made = kernel::ListTQBObjIds(f.db.Handle1(), f.db.Handle2()).size() - before;
-  f.db.DelTempLevel();
+  f.db.Levels().Drop();
   if (!imported) {
     state.SkipWithError("the import failed");
     return;
   }
   for (auto _ : state) {
-    f.db.NextTempLevel();
+    f.db.Levels().Open();
     benchmark::DoNotOptimize(f.db.ImportClass(f.source.get(), nullptr));
-    f.db.DelTempLevel();
+    f.db.Levels().Drop();
   }
   state.counters["records"] = static_cast<double>(made);
 }
@@ -236,7 +236,7 @@ void BM_Baseline_CopyRecords(benchmark::State& state) {
   }
   std::vector<std::uint8_t> buffer;
   for (auto _ : state) {
-    f.db.NextTempLevel();
+    f.db.Levels().Open();
     for (TOID id : f.records) {
       const std::uint32_t length = f.library->GetRecordLength(id);
       const std::uint8_t kind = f.library->GetKind(id);
@@ -245,7 +245,7 @@ void BM_Baseline_CopyRecords(benchmark::State& state) {
       f.library->ReadRecord(nullptr, id, kind, cls, buffer.data(), length);
       benchmark::DoNotOptimize(f.db.CreateRecord(nullptr, NullOid, buffer.data(), kind, cls, length));
     }
-    f.db.DelTempLevel();
+    f.db.Levels().Drop();
   }
   state.counters["records"] = static_cast<double>(f.records.size());
 }

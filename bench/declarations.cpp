@@ -57,12 +57,12 @@ void BM_ParseDeclarations(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     w.scope = std::make_unique<TideVarProc>(w.db.get());
-    w.db->NextTempLevel();
+    w.db->Levels().Open();
     state.ResumeTiming();
     declared = TVarDefProc::ParseDeclarations(*w.scope, TLVar::StaticClass(), lines).size();
     state.PauseTiming();
     w.scope.reset();
-    w.db->DelTempLevel();
+    w.db->Levels().Drop();
     state.ResumeTiming();
   }
   state.counters["declared"] = static_cast<double>(declared);

@@ -192,11 +192,13 @@ void BM_SqliteSelectAllKeep(benchmark::State& state) {
 
 // --- reading records in memory ---------------------------------------------------------------------
 
-void BM_KernelRead(benchmark::State& state) {
+// Every record read once per iteration, in stored order or shuffled.
+void ReadEveryRecord(benchmark::State& state, bool shuffled) {
   std::string path = BaseOf(state.range(0));
   std::int32_t h1, h2;
   OpenTQBase(path, h1, h2);
   std::vector<tq::TOID> ids = testing::RecordIds(h1, h2);
+  if (shuffled) std::shuffle(ids.begin(), ids.end(), std::mt19937(20261219));
   char buf[64];
   for (auto _ : state) {
     for (tq::TOID id : ids) {
@@ -208,6 +210,8 @@ void BM_KernelRead(benchmark::State& state) {
   CloseTQBase(h1, h2);
   state.SetItemsProcessed(state.iterations() * std::int64_t(ids.size()));
 }
+
+void BM_KernelRead(benchmark::State& state) { ReadEveryRecord(state, false); }
 
 // --- writing every record and saving ---------------------------------------------------------------
 
@@ -289,23 +293,7 @@ void BM_SqliteInsertTxn(benchmark::State& state) {
 }
 
 // The same reads in an order that no cache line or hash bucket sequence helps with.
-void BM_KernelReadRandom(benchmark::State& state) {
-  std::string path = BaseOf(state.range(0));
-  std::int32_t h1, h2;
-  OpenTQBase(path, h1, h2);
-  std::vector<tq::TOID> ids = testing::RecordIds(h1, h2);
-  std::shuffle(ids.begin(), ids.end(), std::mt19937(20261219));
-  char buf[64];
-  for (auto _ : state) {
-    for (tq::TOID id : ids) {
-      bool ok = ReadTQBObj(h1, h2, id, 3, 0, buf, sizeof buf);
-      benchmark::DoNotOptimize(ok);
-      benchmark::DoNotOptimize(buf);
-    }
-  }
-  CloseTQBase(h1, h2);
-  state.SetItemsProcessed(state.iterations() * std::int64_t(ids.size()));
-}
+void BM_KernelReadRandom(benchmark::State& state) { ReadEveryRecord(state, true); }
 
 // --- saving a few changes in a large base ------------------------------------------------------------
 

@@ -69,14 +69,14 @@ void Run(benchmark::State& state, Around around) {
   std::size_t n = base.ids.size();
   std::uint64_t round = 0;
   for (auto _ : state) {
-    if (around != Around::Nothing) base.db.NextTempLevel();
+    if (around != Around::Nothing) base.db.Levels().Open();
     for (int i = 0; i < k; ++i) {
       TOID id = base.ids[(round * 7919 + std::uint64_t(i) * 104729) % n];
       auto v = std::int32_t(round + i);
       base.db.WriteRecord(nullptr, id, 9, 1, sizeof v, &v);
     }
-    if (around == Around::Keep) base.db.SaveTempLevel();
-    if (around == Around::Drop) base.db.DelTempLevel();
+    if (around == Around::Keep) base.db.Levels().Save();
+    if (around == Around::Drop) base.db.Levels().Drop();
     ++round;
   }
   state.counters["records"] = double(n);
@@ -92,7 +92,7 @@ void BM_LevelKeep(benchmark::State& state) { Run(state, Around::Keep); }
 // write must not grow with s. Args: s.
 void BM_WritesInStep(benchmark::State& state) {
   Base base(1000, false);
-  for (std::int64_t s = 0; s <= state.range(0); ++s) base.db.NextUndo(kernel::Owner(s + 1));
+  for (std::int64_t s = 0; s <= state.range(0); ++s) base.db.Levels().NextUndo(kernel::Owner(s + 1));
   std::uint64_t round = 0;
   for (auto _ : state) {
     for (int i = 0; i < 10; ++i) {
@@ -113,13 +113,13 @@ void BM_ExecUndo(benchmark::State& state) {
   std::size_t n = base.ids.size();
   std::uint64_t round = 0;
   for (auto _ : state) {
-    base.db.NextUndo(1);
+    base.db.Levels().NextUndo(1);
     for (int i = 0; i < k; ++i) {
       TOID id = base.ids[(round * 7919 + std::uint64_t(i) * 104729) % n];
       auto v = std::int32_t(round + i);
       base.db.WriteRecord(nullptr, id, 9, 1, sizeof v, &v);
     }
-    base.db.ExecUndo(1);
+    base.db.Levels().ExecUndo(1);
     ++round;
   }
   state.counters["records"] = double(n);
@@ -139,22 +139,22 @@ void BM_LevelDropWithHistory(benchmark::State& state) {
   auto h = std::size_t(state.range(0));
   Base base(std::int64_t(std::max<std::size_t>(h, 1000)), false);
   for (std::size_t s = 0; s < 100; ++s) {
-    base.db.NextUndo(kernel::Owner(1 + s % 2));
+    base.db.Levels().NextUndo(kernel::Owner(1 + s % 2));
     for (std::size_t i = s * h / 100; i < (s + 1) * h / 100; ++i) {
       auto v = std::int32_t(i);
       base.db.WriteRecord(nullptr, base.ids[i], 9, 1, sizeof v, &v);
     }
   }
-  base.db.NextUndo(3);
+  base.db.Levels().NextUndo(3);
   std::uint64_t round = 0;
   for (auto _ : state) {
-    base.db.NextTempLevel();
+    base.db.Levels().Open();
     for (int i = 0; i < 10; ++i) {
       TOID id = base.ids[(round * 7919 + std::uint64_t(i) * 104729) % base.ids.size()];
       auto v = std::int32_t(round + i);
       base.db.WriteRecord(nullptr, id, 9, 1, sizeof v, &v);
     }
-    base.db.DelTempLevel();
+    base.db.Levels().Drop();
     ++round;
   }
   state.counters["history"] = double(h);

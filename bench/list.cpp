@@ -35,7 +35,7 @@ class Bench {
     Owned<d_List> list = MakeOwned<d_List>(&db_);
     list->Insert();
     for (std::int64_t i = 0; i < n; ++i) list->InsertOID(ElementId(i));
-    db_.AddName(NameOf(n), list->Oid());
+    db_.Roots().Add(NameOf(n), list->Oid());
     lists_[n] = list->Oid();
     return list->Oid();
   }

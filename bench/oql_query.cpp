@@ -19,7 +19,7 @@ struct OqlBase : QueryBase {
     Owned<d_List> l = MakeOwned<d_List>(&db);
     l->Insert();
     list = l->Oid();
-    db.AddName("R", list);
+    db.Roots().Add("R", list);
     {
       Owned<TPRJ> prj = AddProject();
       Owned<TTDF> t = AddNodeClass(*prj, "Node");

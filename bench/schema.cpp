@@ -77,14 +77,14 @@ void InsertProject(d_Database* db) {
     root->Append(cls.get());
   }
   root->Insert();
-  db->AddName("CL", root->Oid());
+  db->Roots().Add("CL", root->Oid());
 }
 
 // Loads every class of "CL" and every variable, equation and node of it; returns the objects loaded.
 std::size_t LoadProject(TSchemaDatabase* db) {
   std::size_t objects = 0;
   Owned<d_List> root = MakeOwned<d_List>(db);
-  root->SetOid(db->FindName("CL"));
+  root->SetOid(db->Roots().Find("CL"));
   root->Load();
   root->First();
   while (!root->AtEnd()) {
@@ -135,7 +135,7 @@ struct Project {
     // The records that loading one class reads: its own and those of its parts, nested parts
     // included, found through the class table.
     Owned<d_List> root = MakeOwned<d_List>(&db);
-    root->SetOid(db.FindName("CL"));
+    root->SetOid(db.Roots().Find("CL"));
     root->Load();
     root->First();
     while (!root->AtEnd()) {

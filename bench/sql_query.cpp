@@ -26,7 +26,7 @@ struct SqlBase : QueryBase {
     l->Insert();
     Fill(*l, ClassOf);
     list = l->Oid();
-    db.AddName("R", list);
+    db.Roots().Add("R", list);
   }
 };
 

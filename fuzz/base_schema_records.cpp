@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     recs.push_back(std::move(r));
   }
 
-  db.NextTempLevel();
+  db.Levels().Open();
   for (Rec& r : recs) {
     std::uint8_t dummy = 0;
     r.id = db.CreateRecord(nullptr, 0, r.bytes.empty() ? &dummy : r.bytes.data(), r.kind, 0,
@@ -112,6 +112,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (k) constants.FindName(k->Name);
   } catch (const tq::Exception&) {
   }
-  db.DelTempLevel();
+  db.Levels().Drop();
   return 0;
 }

@@ -169,8 +169,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   SilentModeScope silent;
   const TStrings input = fuzz::SplitLines(std::string_view(reinterpret_cast<const char*>(data), size));
 
-  w.lib.NextTempLevel();
-  w.project.NextTempLevel();
+  w.lib.Levels().Open();
+  w.project.Levels().Open();
   try {
     Owned<TideADOClass> source = TideADOClass::NewClassWithChart(&w.lib, true);
     source->SetNameText("K");
@@ -197,7 +197,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const std::exception&) {
     // Building the library class may fail on the way; the import itself never raises.
   }
-  w.project.DelTempLevel();
-  w.lib.DelTempLevel();
+  w.project.Levels().Drop();
+  w.lib.Levels().Drop();
   return 0;
 }

@@ -176,12 +176,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static World world;
   if (size > 512) return 0;
   Input in(data, size);
-  world.db.NextTempLevel();
+  world.db.Levels().Open();
   try {
     Build(world, in);
   } catch (const tq::Exception&) {
     // A refusal of the base (a damaged reference met while loading) is an answer, not a fault.
   }
-  world.db.DelTempLevel();
+  world.db.Levels().Drop();
   return 0;
 }

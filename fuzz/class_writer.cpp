@@ -184,7 +184,7 @@ void Build(World& w, Input& in, TOID cls) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static World world;
   if (size > 400) return 0;
-  world.db.NextTempLevel();
+  world.db.Levels().Open();
   {
     Input in(data, size);
     const TOID cls = world.NewClass("C", "HCGO");
@@ -198,6 +198,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string lenient = Write(world, cls, &warnings, lenientOk);
     if (strictOk && (!lenientOk || !warnings.empty() || lenient != strict)) std::abort();
   }
-  world.db.DelTempLevel();
+  world.db.Levels().Drop();
   return 0;
 }

@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t names = w.scope->Locals().size();
   std::vector<tq::TVariable*> first;
   if (!Declare(w, cls, lines, first)) {
-    if (Records(w) != records || w.scope->Locals().size() != names || w.db->TempLevelDepth() != 0) std::abort();
+    if (Records(w) != records || w.scope->Locals().size() != names || w.db->Levels().Depth() != 0) std::abort();
     return 0;
   }
   tq::TStrings written;

@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
       compiler.ReadDeclaration(scanner);
     } catch (const tq::Exception&) {
-      if (Snapshot(*w.db) != before || w.db->TempLevelDepth() != 0) std::abort();
+      if (Snapshot(*w.db) != before || w.db->Levels().Depth() != 0) std::abort();
     }
   }
 
@@ -94,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::int32_t result = compiler.Compile(lines, message);
   if (result != -1) {
     if (result < 1 || message.empty() || result > static_cast<std::int32_t>(length) + 1) std::abort();
-    if (Snapshot(*w.db) != start || w.db->TempLevelDepth() != 0) std::abort();
+    if (Snapshot(*w.db) != start || w.db->Levels().Depth() != 0) std::abort();
     return 0;
   }
   if (!message.empty()) std::abort();

@@ -36,7 +36,7 @@ void Put(std::uint8_t* p, std::uint32_t v) { PutLE<std::uint32_t>(p, v); }
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 17) return 0;
   d_Database& db = Db();
-  db.NextTempLevel();
+  db.Levels().Open();
   const int h1 = db.Handle1(), h2 = db.Handle2();
   const std::size_t nodeCount = std::min<std::size_t>((size - 17) / 16, 8);
   std::uint8_t blank[16] = {};
@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     kernel::WriteTQBObj(h1, h2, ids[i], 8, 0, 16, node);
   }
   const bool cached = data[0] & 1;
-  if (cached) db.AddName("F", list);
+  if (cached) db.Roots().Add("F", list);
   try {
     Owned<d_List> l = MakeOwned<d_List>(&db);
     if (cached) {
@@ -96,6 +96,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   } catch (const tq::Exception&) {
   }
-  db.DelTempLevel();
+  db.Levels().Drop();
   return 0;
 }

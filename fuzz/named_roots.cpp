@@ -1,6 +1,6 @@
 // The named-root walk over damaged root lists: the input becomes the records of the root list
 // (header, nodes, entries, names) with their identifier fields pointing at each other, inside a
-// temporary level that is dropped afterwards. FindName, RemoveName and AddName must end without a
+// temporary level that is dropped afterwards. Roots().Find, Remove and Add must end without a
 // crash, a hang or a read out of bounds.
 #include <stdlib.h>
 
@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::uint8_t& b : header) b = next();
   std::string name(reinterpret_cast<const char*>(data + at), size - at);
 
-  db.NextTempLevel();
+  db.Levels().Open();
   for (Rec& r : recs)
     r.id = db.CreateRecord(nullptr, 0, r.bytes.data(), r.kind, 0, static_cast<std::uint32_t>(r.bytes.size()));
   // Identifier fields name other records of the input (a byte value picks one, 0 = none).
@@ -73,10 +73,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   tq::TOID gol = tq::kernel::GetGOLindex(db.Handle1(), db.Handle2());
   db.WriteRecord(nullptr, gol, tq::kinds::List, 0, sizeof header, header);
 
-  db.FindName(name);
-  db.RemoveName(name);
-  db.AddName(name, 7);
-  db.FindName(name);
-  db.DelTempLevel();
+  db.Roots().Find(name);
+  db.Roots().Remove(name);
+  db.Roots().Add(name, 7);
+  db.Roots().Find(name);
+  db.Levels().Drop();
   return 0;
 }

@@ -89,8 +89,8 @@ Fixture& Fix() {
     auto* f = new Fixture;
     tq::testing::OpenDetachedBase(f->db, "tq-fuzz-oql");
     tq::TOID cl = tq::fuzz::List(f->db, {}), ch = tq::fuzz::List(f->db, {});
-    f->db.AddName("CL", cl);
-    f->db.AddName("CH", ch);
+    f->db.Roots().Add("CL", cl);
+    f->db.Roots().Add("CH", ch);
     {
       tq::Owned<tq::TPRJ> prj = tq::fuzz::AddProject(f->db);
       tq::Owned<tq::TTDF> node = AddClass(f->db, *prj, "Node");

@@ -48,9 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (which == 0) {
         id = tq::kernel::GetProjectVerIndex(plain.Handle1(), plain.Handle2());
       } else if (which <= tq::ProjectRootCount) {
-        id = plain.FindName(tq::ProjectRootNames[which - 1]);
+        id = plain.Roots().Find(tq::ProjectRootNames[which - 1]);
       } else {
-        plain.RemoveName(tq::ProjectRootNames[next() % tq::ProjectRootCount]);
+        plain.Roots().Remove(tq::ProjectRootNames[next() % tq::ProjectRootCount]);
         continue;
       }
       if (tq::OidIsNull(id)) continue;
@@ -70,8 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       tq::Owned<tq::d_Object> o = tq::Own(db.LoadObject(classes->NextOID()));
       if (auto* cls = dynamic_cast<tq::TActiveDynObjectClass*>(o.get())) tq::ListChartNodes(cls->Chart(), 4);
     }
-    db.NextTempLevel();
-    db.DelTempLevel();
+    db.Levels().Open();
+    db.Levels().Drop();
   } catch (const tq::Exception&) {
   }
   if (db.IsOpen()) db.CloseBase(false);

@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t asCode = static_cast<std::uint8_t>(data[1] % 54);
   data += 2;
   size -= 2;
-  db->NextTempLevel();
+  db->Levels().Open();
   try {
     const tq::TOID id = db->CreateRecord(nullptr, tq::NullOid, data, tq::kinds::UserObject, code,
                                          static_cast<std::uint32_t>(size));
@@ -87,6 +87,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   } catch (const tq::Exception&) {
   }
-  db->DelTempLevel();
+  db->Levels().Drop();
   return 0;
 }

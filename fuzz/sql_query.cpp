@@ -68,8 +68,8 @@ Fixture& Fix() {
     tq::TOID inner = tq::fuzz::List(f->db, {a, s->Oid(), b});
     tq::TOID c = Object(f->db, 2, "C", 3, inner);
     tq::TOID bc = tq::fuzz::List(f->db, {a, b, c, s->Oid(), inner});
-    f->db.AddName("BC", bc);
-    f->db.AddName("S", s->Oid());
+    f->db.Roots().Add("BC", bc);
+    f->db.Roots().Add("S", s->Oid());
     f->starts = {tq::NullOid, a, c, bc, s->Oid()};
     return f;
   }();

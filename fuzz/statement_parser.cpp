@@ -99,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (proc.Message().empty() || proc.ErrorPosition() < 1 ||
         proc.ErrorPosition() > static_cast<std::int32_t>(text.size()) + 1)
       std::abort();
-    if (Ids(w.list) != before || w.db->TempLevelDepth() != 0) std::abort();
+    if (Ids(w.list) != before || w.db->Levels().Depth() != 0) std::abort();
     if (tq::kernel::testing::RecordIds(w.db->Handle1(), w.db->Handle2()).size() != records) std::abort();
     return 0;
   }

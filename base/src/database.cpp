@@ -73,14 +73,11 @@ d_Database::~d_Database() {
     // A transaction still held goes first, while its level can still be dropped.
     transaction_.reset();
     FreeProjectModel();
-    DropExternals();
+    externals_.Drop();
     DestroyObjectSpace();
     if (IsOpen()) kernel::CloseTQBase(h1_, h2_);
     h1_ = h2_ = -1;
-    // Destroyed other than by the list that owns it: the list must not destroy it again.
-    if (homeList_ != nullptr)
-      for (std::unique_ptr<d_Database>& slot : *homeList_)
-        if (slot.get() == this) (void)slot.release();
+    externals_.LeaveHomeList();
   } catch (...) {  // a destructor: nothing may leave it
   }
   // Last: the object space's instances and the external bases' objects have been given up above;
@@ -166,7 +163,7 @@ bool d_Database::OpenBase(const std::string& path, const std::string& keyword) {
   }
   RefuseWithoutLanguage(path);
   baseName_ = BaseNameOf(path);
-  ResolveExternalRefs();
+  externals_.ResolveAll();
   return true;
 }
 
@@ -185,7 +182,7 @@ void d_Database::CloseBase(bool save) {
   // and can still be saved elsewhere.
   if (save && IsOpen() && BaseIsChanged() && !kernel::SaveTQBase(h1_, h2_)) RaiseError(tqberr::SaveFailed);
   searchFolders_.clear();
-  DropExternals();
+  externals_.Drop();
   if (!IsOpen()) return;
   SetDependence(false);
   if (!save) kernel::UndoTQBase(h1_, h2_);
@@ -196,8 +193,7 @@ void d_Database::CloseBase(bool save) {
   notifiedState_ = false;
   // The kernel's levels went with the handles, a transaction's own among them: it is no longer in
   // progress, so that ending it later cannot close a level of the next session.
-  levelStack_.clear();
-  inTempLevel_ = false;
+  levels_.Reset();
   if (transaction_ != nullptr) transaction_->inProgress_ = false;
   FreeProjectModel();
 }
@@ -623,8 +619,30 @@ void d_Database::NotifyChanged(bool changed) {
 }
 
 void d_Database::SetModified(bool value) {
-  if (!inTempLevel_ && notifySink_ != nullptr) NotifyChanged(IsChanged());
+  if (!levels_.Inside() && notifySink_ != nullptr) NotifyChanged(IsChanged());
   modified_ = value;
+}
+
+// --- What the levels ask of the base -------------------------------------------------------------
+
+void d_Database::LevelOpened(std::int32_t level) { TempLevelOpened(level); }
+
+void d_Database::LevelClosed(std::int32_t remaining, bool kept) {
+  if (kept) {
+    TempLevelSaved(remaining);
+  } else {
+    TempLevelDropped(remaining);
+  }
+}
+
+void d_Database::OutermostLevelClosed(bool kept) {
+  if (dependence_) SpaceLevelEnded(kept);
+}
+
+void d_Database::UndoDone(const std::vector<TOID>& restored) {
+  AfterUndo();
+  if (dependence_) SpaceRefreshRestored(restored);
+  NotifyChanged(IsChanged());
 }
 
 }  // namespace tq

@@ -1,8 +1,9 @@
-// External references between bases, OQL queries and the schema model of a base.
+// External references between bases (the database's part of them), and the schema model of a base.
 #include <algorithm>
 #include <cstdio>
 
 #include <tq/base/database.h>
+#include <tq/base/database_externals.h>
 #include <tq/base/external_query.h>
 #include <tq/base/kernel.h>
 #include <tq/base/kinds.h>
@@ -45,21 +46,25 @@ bool IsPlainBaseName(const std::string& name) {
 ExternalQuery* CurrentExternalQuery() { return InstalledQuery(); }
 void SetExternalQuery(ExternalQuery* query) { InstalledQuery() = query; }
 
-d_Database* d_Database::OpenExternalBase(const std::string& baseName) {
+DatabaseExternals::DatabaseExternals(d_Database& db) : db_(db) {}
+
+DatabaseExternals::~DatabaseExternals() = default;
+
+d_Database* DatabaseExternals::OpenBase(const std::string& baseName) {
   const std::string upper = AsciiUpper(baseName);
-  if (upper.empty() || upper == BaseName()) return this;
-  for (const std::unique_ptr<d_Database>& base : ExternalBases())
+  if (upper.empty() || upper == db_.BaseName()) return &db_;
+  for (const std::unique_ptr<d_Database>& base : bases_)
     if (base != nullptr && base->BaseName() == upper) return base.get();
   // A base name is a file name in a search folder, never a path: a stored name must not reach a
   // file outside them.
   if (!IsPlainBaseName(baseName)) return nullptr;
-  std::string path = FindInSearchFolders(baseName + ".tqb");
+  std::string path = db_.FindInSearchFolders(baseName + ".tqb");
   if (path.empty()) return nullptr;
   std::vector<std::string>& chain = OpeningChain();
-  if (path == tqbPath() || std::find(chain.begin(), chain.end(), path) != chain.end()) return nullptr;
+  if (path == db_.tqbPath() || std::find(chain.begin(), chain.end(), path) != chain.end()) return nullptr;
 
-  std::unique_ptr<d_Database> base = NewSameClass();
-  base->SetSearchFolders(SearchFolderText());
+  std::unique_ptr<d_Database> base = db_.NewSameClass();
+  base->SetSearchFolders(db_.SearchFolderText());
   chain.push_back(path);
   detail::AtExit pop{[&chain] { chain.pop_back(); }};
   // The kernel opens the next base read-only; the one-shot is used up whether the open succeeds.
@@ -73,18 +78,18 @@ d_Database* d_Database::OpenExternalBase(const std::string& baseName) {
   if (!opened || !base->IsOpen()) return nullptr;
   base->SetReadOnly(true);
   d_Database* raw = base.get();
-  raw->SetHomeList(&ExternalBases());
+  raw->Externals().SetHomeList(&bases_);
   raw->SetDependence(true);
-  ExternalBases().push_back(std::move(base));
+  bases_.push_back(std::move(base));
   return raw;
 }
 
-TOID d_Database::QueryExternalOid(d_Database* base, TOID context, const std::string& query) {
+TOID DatabaseExternals::QueryOid(d_Database* base, TOID context, const std::string& query) {
   if (base == nullptr) return NullOid;
   Owned<d_Object> start;
   if (OidIsAssigned(context)) {
-    if ((GetKind(context) & 0x7F) != kinds::ExternalRef) return NullOid;
-    start = Own(LoadObject(context));
+    if ((db_.GetKind(context) & 0x7F) != kinds::ExternalRef) return NullOid;
+    start = Own(db_.LoadObject(context));
   }
   ExternalQuery* processor = CurrentExternalQuery();
   if (processor == nullptr) throw NotAvailable("The query processor of external references");
@@ -94,34 +99,34 @@ TOID d_Database::QueryExternalOid(d_Database* base, TOID context, const std::str
   return found.front();
 }
 
-TOID d_Database::MakeExternalRef(const std::string& baseName, TOID context, const std::string& query) {
+TOID DatabaseExternals::MakeRef(const std::string& baseName, TOID context, const std::string& query) {
   const std::string upper = AsciiUpper(baseName);
   // The record keeps "<base>:<query>" up to a zero byte: a name holding the separator, or either
   // text holding a zero byte, would read back as another reference.
-  if (!upper.empty() && upper != BaseName()) {
+  if (!upper.empty() && upper != db_.BaseName()) {
     if (baseName.find(':') != std::string::npos || !IsPlainBaseName(baseName))
       throw tqb_Error("External base name \"" + baseName +
                       "\" cannot be stored: it holds ':', a folder separator or a zero byte");
     if (query.find('\0') != std::string::npos)
       throw tqb_Error("External reference query cannot be stored: it holds a zero byte");
   }
-  d_Database* base = OpenExternalBase(baseName);
+  d_Database* base = OpenBase(baseName);
   if (base == nullptr) return NullOid;
-  TOID target = QueryExternalOid(base, context, query);
+  TOID target = QueryOid(base, context, query);
   if (OidIsNull(target)) return NullOid;
-  if (base == this) return target;
-  if (TtqbExtObj* known = FindExternalRefByTarget(baseName, target)) return known->Oid();
+  if (base == &db_) return target;
+  if (TtqbExtObj* known = FindRefByTarget(baseName, target)) return known->Oid();
 
-  Owned<TtqbExtObj> ref = MakeOwned<TtqbExtObj>(this);
+  Owned<TtqbExtObj> ref = MakeOwned<TtqbExtObj>(&db_);
   ref->Query = query;
   ref->Target = target;
   ref->Context = context;
   if (OidIsAssigned(context)) {
-    if (TtqbExtObj* outer = FindExternalRef(context)) {
+    if (TtqbExtObj* outer = FindRef(context)) {
       ++outer->UseCount;
-      const bool track = TrackChanges();
-      SetTrackChanges(false);
-      detail::AtExit restore{[this, track] { SetTrackChanges(track); }};
+      const bool track = db_.TrackChanges();
+      db_.SetTrackChanges(false);
+      detail::AtExit restore{[this, track] { db_.SetTrackChanges(track); }};
       outer->Update();
     }
   }
@@ -130,60 +135,60 @@ TOID d_Database::MakeExternalRef(const std::string& baseName, TOID context, cons
   ref->UseCount = 1;
   ref->Insert();
 
-  Owned<d_List> list = MakeOwned<d_List>(this);
-  TOID listId = FindName(kExternalRoot);
+  Owned<d_List> list = MakeOwned<d_List>(&db_);
+  TOID listId = db_.Roots().Find(kExternalRoot);
   if (OidIsNull(listId)) {
     list->Insert();
-    AddName(kExternalRoot, list->Oid());
+    db_.Roots().Add(kExternalRoot, list->Oid());
   } else {
     list->SetOid(listId);
     list->Load();
   }
   list->Append(ref.get());
   const TOID id = ref->Oid();
-  externalRefs_.push_back(std::move(ref));
+  refs_.push_back(std::move(ref));
   return id;
 }
 
-TtqbExtObj* d_Database::FindExternalRefByTarget(const std::string& baseName, TOID target) {
+TtqbExtObj* DatabaseExternals::FindRefByTarget(const std::string& baseName, TOID target) {
   const std::string upper = AsciiUpper(baseName);
-  for (const Owned<TtqbExtObj>& ref : externalRefs_)
+  for (const Owned<TtqbExtObj>& ref : refs_)
     if (ref->BaseName == upper && ref->Target == target) return ref.get();
   return nullptr;
 }
 
-TtqbExtObj* d_Database::FindExternalRef(TOID id) {
-  for (const Owned<TtqbExtObj>& ref : externalRefs_)
+TtqbExtObj* DatabaseExternals::FindRef(TOID id) {
+  for (const Owned<TtqbExtObj>& ref : refs_)
     if (ref->Oid() == id) return ref.get();
   return nullptr;
 }
 
-TtqbExtObj* d_Database::GetExternalRef(TOID id) {
-  if (TtqbExtObj* known = FindExternalRef(id)) return known;
-  if (OidIsNull(id) || (GetKind(id) & 0x7F) != kinds::ExternalRef) return nullptr;
+TtqbExtObj* DatabaseExternals::GetRef(TOID id) {
+  if (TtqbExtObj* known = FindRef(id)) return known;
+  if (OidIsNull(id) || (db_.GetKind(id) & 0x7F) != kinds::ExternalRef) return nullptr;
   if (std::find(resolving_.begin(), resolving_.end(), id) != resolving_.end()) return nullptr;
   resolving_.push_back(id);
   detail::AtExit pop{[this] { resolving_.pop_back(); }};
-  Owned<TtqbExtObj> ref = MakeOwned<TtqbExtObj>(this);
+  Owned<TtqbExtObj> ref = MakeOwned<TtqbExtObj>(&db_);
   ref->SetOid(id);
   ref->Load();
-  d_Database* base = OpenExternalBase(ref->BaseName);
+  d_Database* base = OpenBase(ref->BaseName);
   if (base == nullptr) return nullptr;
-  TOID target = QueryExternalOid(base, ref->Context, ref->Query);
+  TOID target = QueryOid(base, ref->Context, ref->Query);
   if (OidIsNull(target)) return nullptr;
   ref->Target = target;
   ref->TargetBase = base;
-  externalRefs_.push_back(std::move(ref));
-  return externalRefs_.back().get();
+  refs_.push_back(std::move(ref));
+  return refs_.back().get();
 }
 
-bool d_Database::ExternalTarget(TOID id, TOID& target, d_Database*& base) {
+bool DatabaseExternals::Target(TOID id, TOID& target, d_Database*& base) {
   target = NullOid;
   base = nullptr;
   // Loading an object never raises for a target that cannot be found: it gives none.
   TtqbExtObj* ref = nullptr;
   try {
-    ref = GetExternalRef(id);
+    ref = GetRef(id);
   } catch (const Exception&) {
     return false;
   }
@@ -193,22 +198,22 @@ bool d_Database::ExternalTarget(TOID id, TOID& target, d_Database*& base) {
   return true;
 }
 
-void d_Database::ResolveExternalRefs() {
-  TOID listId = FindName(kExternalRoot);
-  if (OidIsNull(listId) || SearchFolders().empty()) return;
-  Owned<d_List> list = MakeOwned<d_List>(this);
+void DatabaseExternals::ResolveAll() {
+  TOID listId = db_.Roots().Find(kExternalRoot);
+  if (OidIsNull(listId) || db_.SearchFolders().empty()) return;
+  Owned<d_List> list = MakeOwned<d_List>(&db_);
   list->SetOid(listId);
   list->Load();
-  Owned<TtqbExtObj> entry = MakeOwned<TtqbExtObj>(this);
+  Owned<TtqbExtObj> entry = MakeOwned<TtqbExtObj>(&db_);
   list->First();
   while (!list->AtEnd()) {
     TOID id = list->NextOID();
     entry->Clear();
     entry->SetOid(id);
-    if ((GetKind(id) & 0x7F) == kinds::ExternalRef) entry->Load();
+    if ((db_.GetKind(id) & 0x7F) == kinds::ExternalRef) entry->Load();
     TtqbExtObj* resolved = nullptr;
     try {
-      resolved = GetExternalRef(id);
+      resolved = GetRef(id);
     } catch (const Exception&) {
       // A library that changed must not stop the base from opening: the reference stays unresolved.
     }
@@ -216,12 +221,18 @@ void d_Database::ResolveExternalRefs() {
   }
 }
 
-void d_Database::DropExternals() noexcept {
-  externalRefs_.clear();
+void DatabaseExternals::Drop() noexcept {
+  refs_.clear();
   // An external base is read-only: it closes without saving. Each slot is emptied before its base
   // goes, so that the base does not find itself in the list.
-  for (std::unique_ptr<d_Database>& base : externalBases_) base.reset();
-  externalBases_.clear();
+  for (std::unique_ptr<d_Database>& base : bases_) base.reset();
+  bases_.clear();
+}
+
+void DatabaseExternals::LeaveHomeList() noexcept {
+  if (homeList_ == nullptr) return;
+  for (std::unique_ptr<d_Database>& slot : *homeList_)
+    if (slot.get() == &db_) (void)slot.release();
 }
 
 UserSchema* d_Database::GetUserSchema() {

@@ -8,6 +8,7 @@
 
 #include <tq/base/coded_string.h>
 #include <tq/base/database.h>
+#include <tq/base/database_roots.h>
 #include <tq/base/kinds.h>
 #include <tq/base/record_codec.h>
 #include <tq/base/text.h>
@@ -46,7 +47,7 @@ struct Node {
 
 class RootLock {
  public:
-  RootLock(std::int32_t h1, std::int32_t h2) : h1_(h1), h2_(h2) { kernel::LockTQBase(h1_, h2_); }
+  explicit RootLock(const d_Database& db) : h1_(db.Handle1()), h2_(db.Handle2()) { kernel::LockTQBase(h1_, h2_); }
   ~RootLock() { kernel::UnLockTQBase(h1_, h2_); }
   RootLock(const RootLock&) = delete;
   RootLock& operator=(const RootLock&) = delete;
@@ -57,7 +58,7 @@ class RootLock {
 
 }  // namespace
 
-// The walk shared by FindName and RemoveName: the node holding the entry named name, with the
+// The walk shared by Find and Remove: the node holding the entry named name, with the
 // entry's identifier and its name's identifier.
 namespace {
 struct Match {
@@ -108,89 +109,89 @@ bool FindEntry(d_Database& db, TOID gol, const std::string& name, Header& header
 }
 }  // namespace
 
-TOID d_Database::FindName(const std::string& name) {
-  TOID gol = kernel::GetGOLindex(h1_, h2_);
+TOID DatabaseRoots::Find(const std::string& name) {
+  TOID gol = kernel::GetGOLindex(db_.Handle1(), db_.Handle2());
   if (OidIsNull(gol)) return NullOid;
-  RootLock lock(h1_, h2_);
+  RootLock lock(db_);
   Header header;
   Match match;
-  return FindEntry(*this, gol, name, header, match) ? match.named : NullOid;
+  return FindEntry(db_, gol, name, header, match) ? match.named : NullOid;
 }
 
-bool d_Database::AddName(const std::string& name, TOID id) {
+bool DatabaseRoots::Add(const std::string& name, TOID id) {
   try {
-    TOID gol = kernel::GetGOLindex(h1_, h2_);
+    TOID gol = kernel::GetGOLindex(db_.Handle1(), db_.Handle2());
     if (OidIsNull(gol)) return false;
-    RootLock lock(h1_, h2_);
+    RootLock lock(db_);
     Header header;
-    if (!ReadRecord(nullptr, gol, kinds::List, 0, header.raw, sizeof header.raw)) return false;
+    if (!db_.ReadRecord(nullptr, gol, kinds::List, 0, header.raw, sizeof header.raw)) return false;
 
     std::string text(CutUtf8(name, 255));
-    if (HasCodedStrings()) text = CodePrintableString(text, GetKeyWord());
+    if (db_.HasCodedStrings()) text = CodePrintableString(text, db_.GetKeyWord());
     std::vector<std::uint8_t> nameRec = ShortRecord(text);
-    TOID nameId = CreateRecord(nullptr, NullOid, nameRec.data(), kinds::ShortString, 0,
+    TOID nameId = db_.CreateRecord(nullptr, NullOid, nameRec.data(), kinds::ShortString, 0,
                                static_cast<std::uint32_t>(nameRec.size()));
     if (OidIsNull(nameId)) return false;
 
     std::uint8_t entry[8];
     PutLE<std::uint32_t>(entry, nameId);
     PutLE<std::uint32_t>(entry + 4, id);
-    TOID entryId = CreateRecord(nullptr, NullOid, entry, kinds::RootEntry, 0, sizeof entry);
+    TOID entryId = db_.CreateRecord(nullptr, NullOid, entry, kinds::RootEntry, 0, sizeof entry);
     if (OidIsNull(entryId)) return false;
 
     Node node;
     node.SetPrev(header.Last());
     node.SetElement(entryId);
-    node.id = CreateRecord(nullptr, NullOid, node.raw, kinds::ListNode, 0, sizeof node.raw);
+    node.id = db_.CreateRecord(nullptr, NullOid, node.raw, kinds::ListNode, 0, sizeof node.raw);
     if (OidIsNull(node.id)) return false;
     if (OidIsAssigned(header.Last())) {
       Node last;
-      if (!ReadNode(*this, header.Last(), last)) return false;
+      if (!ReadNode(db_, header.Last(), last)) return false;
       last.SetNext(node.id);
-      if (!WriteRecord(nullptr, last.id, kinds::ListNode, 0, sizeof last.raw, last.raw)) return false;
+      if (!db_.WriteRecord(nullptr, last.id, kinds::ListNode, 0, sizeof last.raw, last.raw)) return false;
     } else {
       header.SetFirst(node.id);
     }
     header.SetLast(node.id);
     header.SetCount(header.Count() + 1);
-    return WriteRecord(nullptr, gol, kinds::List, 0, sizeof header.raw, header.raw);
+    return db_.WriteRecord(nullptr, gol, kinds::List, 0, sizeof header.raw, header.raw);
   } catch (const Exception&) {
     return false;
   }
 }
 
-bool d_Database::RemoveName(const std::string& name) {
-  TOID gol = kernel::GetGOLindex(h1_, h2_);
+bool DatabaseRoots::Remove(const std::string& name) {
+  TOID gol = kernel::GetGOLindex(db_.Handle1(), db_.Handle2());
   if (OidIsNull(gol)) return false;
-  RootLock lock(h1_, h2_);
+  RootLock lock(db_);
   Header header;
   Match match;
-  if (!FindEntry(*this, gol, name, header, match)) return false;
+  if (!FindEntry(db_, gol, name, header, match)) return false;
   const Node& node = match.node;
   if (OidIsAssigned(node.Prev())) {
     Node prev;
-    if (ReadNode(*this, node.Prev(), prev)) {
+    if (ReadNode(db_, node.Prev(), prev)) {
       prev.SetNext(node.Next());
-      WriteRecord(nullptr, prev.id, kinds::ListNode, 0, sizeof prev.raw, prev.raw);
+      db_.WriteRecord(nullptr, prev.id, kinds::ListNode, 0, sizeof prev.raw, prev.raw);
     }
   } else {
     header.SetFirst(node.Next());
   }
   if (OidIsAssigned(node.Next())) {
     Node next;
-    if (ReadNode(*this, node.Next(), next)) {
+    if (ReadNode(db_, node.Next(), next)) {
       next.SetPrev(node.Prev());
-      WriteRecord(nullptr, next.id, kinds::ListNode, 0, sizeof next.raw, next.raw);
+      db_.WriteRecord(nullptr, next.id, kinds::ListNode, 0, sizeof next.raw, next.raw);
     }
   } else {
     header.SetLast(node.Prev());
   }
   header.SetCount(header.Count() - 1);
-  WriteRecord(nullptr, gol, kinds::List, 0, sizeof header.raw, header.raw);
-  DeleteRecord(nullptr, node.id, kinds::ListNode, 0);
+  db_.WriteRecord(nullptr, gol, kinds::List, 0, sizeof header.raw, header.raw);
+  db_.DeleteRecord(nullptr, node.id, kinds::ListNode, 0);
   // The entry goes with its name.
-  if (OidIsAssigned(match.nameId)) DeleteRecord(nullptr, match.nameId, kinds::ShortString, 0);
-  DeleteRecord(nullptr, match.entry, kinds::RootEntry, 0);
+  if (OidIsAssigned(match.nameId)) db_.DeleteRecord(nullptr, match.nameId, kinds::ShortString, 0);
+  db_.DeleteRecord(nullptr, match.entry, kinds::RootEntry, 0);
   return true;
 }
 
@@ -201,23 +202,23 @@ void d_Database::SetObjectName(d_Object* object, const std::string& name) {
   if (object == nullptr) return;
   if (OidIsNull(object->Oid())) {
     object->Insert();
-  } else if (OidIsAssigned(FindName(name))) {
+  } else if (OidIsAssigned(roots_.Find(name))) {
     throw ObjectNameNotUnique(name);
   }
-  AddName(name, object->Oid());
+  roots_.Add(name, object->Oid());
 }
 
 d_Object* d_Database::RemoveObjectName(const std::string& name) {
   CheckTransaction();
-  TOID id = FindName(name);
+  TOID id = roots_.Find(name);
   if (OidIsNull(id)) throw ObjectNameNotFound(name);
-  RemoveName(name);
+  roots_.Remove(name);
   return FetchObject(id);
 }
 
 d_Object* d_Database::LookupObject(const std::string& name) {
   CheckTransaction();
-  TOID id = FindName(name);
+  TOID id = roots_.Find(name);
   if (OidIsNull(id)) throw ObjectNameNotFound(name);
   return FetchObject(id);
 }

@@ -31,11 +31,11 @@ void d_Database::ForgetShared(d_Object* object) {
 }
 
 void d_Database::NoteWritten(TOID id, const d_Object* writer) {
-  if (space_ != nullptr) space_->NoteWritten(id, inTempLevel_, writer);
+  if (space_ != nullptr) space_->NoteWritten(id, levels_.Inside(), writer);
 }
 
 void d_Database::NoteDeleted(TOID id) {
-  if (space_ != nullptr) space_->NoteDeleted(id, inTempLevel_);
+  if (space_ != nullptr) space_->NoteDeleted(id, levels_.Inside());
 }
 
 void d_Database::SpaceLevelEnded(bool accepted) {

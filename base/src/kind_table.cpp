@@ -28,7 +28,7 @@ BaseKind Of(const ClassInfo& cls, A load, A remove) {
 d_Object* LoadExternal(d_Database* db, TOID id) {
   TOID target = NullOid;
   d_Database* base = nullptr;
-  if (!db->ExternalTarget(id, target, base) || base == nullptr) return nullptr;
+  if (!db->Externals().Target(id, target, base) || base == nullptr) return nullptr;
   return base->LoadObject(target);
 }
 

@@ -166,7 +166,7 @@ d_Object* d_Object::Clone() {
 void d_Object::CopyTo(d_Object* /*target*/) {}
 
 void d_Object::LoadByName(const std::string& name) {
-  SetOid(Db().FindName(name));
+  SetOid(Db().Roots().Find(name));
   if (OidIsAssigned(Oid())) {
     named_ = true;
     Load();
@@ -233,7 +233,7 @@ void d_Object::FollowExternal() {
   if (Class()->InheritsFrom(db_->ClassOfKind(kinds::ExternalRef))) return;
   TOID target = NullOid;
   d_Database* base = nullptr;
-  if (db_->ExternalTarget(Oid(), target, base)) {
+  if (db_->Externals().Target(Oid(), target, base)) {
     SetOid(target);
     SetDatabase(base);
   }

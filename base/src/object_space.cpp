@@ -301,7 +301,7 @@ void TtqbObjSpace::RefreshRestored(const std::vector<TOID>& ids) {
   // An undo inside a level changes records that no write marked; when that level (or one around
   // it) is dropped they come back, so the outermost close reloads them again. The entry is made for
   // an id not loaded yet, as for a write inside a level: an instance fetched later is reloaded too.
-  bool inLevel = db_->InTempLevel();
+  bool inLevel = db_->Levels().Inside();
   for (TOID id : ids) {
     // Looked up for each id: a viewer told inside may fetch objects and so add entries and buckets
     // (the entries themselves stay where they are).

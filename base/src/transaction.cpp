@@ -59,7 +59,7 @@ std::int32_t d_Transaction::Begin() {
   inProgress_ = true;
   db_->SetModified(false);
   // Should a hook raise, the level is open all the same and this transaction still closes it.
-  return db_->NextTempLevel();
+  return db_->Levels().Open();
 }
 
 void d_Transaction::Commit() {
@@ -70,7 +70,7 @@ void d_Transaction::Commit() {
     // A level call that raised in a hook has still closed the kernel's level: the transaction must
     // stop counting it all the same.
     AtExit done{[this] { inProgress_ = false; }};
-    db_->SaveTempLevel();
+    db_->Levels().Save();
   }
   db_->SetModified(false);
 }
@@ -81,7 +81,7 @@ void d_Transaction::Abort() {
   if (db_ == nullptr) throw DatabaseClosed("DatabaseClosed");
   {
     AtExit done{[this] { inProgress_ = false; }};
-    db_->DelTempLevel();
+    db_->Levels().Drop();
   }
   db_->SetModified(false);
 }
@@ -121,7 +121,7 @@ std::int32_t d_TransactionEx::NextLevel() {
   CheckThread();
   if (db_ == nullptr) throw DatabaseClosed("DatabaseClosed");
   AtExit counted{[this] { ++count_; }};  // counted even when a hook raises: the level is open
-  return db_->NextTempLevel();
+  return db_->Levels().Open();
 }
 
 void d_TransactionEx::SaveLevel() {
@@ -130,7 +130,7 @@ void d_TransactionEx::SaveLevel() {
   CheckThread();
   if (db_ == nullptr) throw DatabaseClosed("DatabaseClosed");
   AtExit counted{[this] { --count_; }};
-  db_->SaveTempLevel();
+  db_->Levels().Save();
 }
 
 void d_TransactionEx::DropLevel() {
@@ -139,7 +139,7 @@ void d_TransactionEx::DropLevel() {
   CheckThread();
   if (db_ == nullptr) throw DatabaseClosed("DatabaseClosed");
   AtExit counted{[this] { --count_; }};
-  db_->DelTempLevel();
+  db_->Levels().Drop();
 }
 
 std::int32_t d_TransactionEx::Level() const {

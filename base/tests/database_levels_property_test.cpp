@@ -16,7 +16,7 @@ class DatabaseSubject : public LevelSubject {
     bool r = db_.WriteRecord(nullptr, id, 9, 1, sizeof v, &v);
     // An editor working inside the level reads what it wrote, so its instance holds the level's
     // state until the level closes.
-    if (auto it = held_.find(id); r && db_.InTempLevel() && it != held_.end()) it->second->Load();
+    if (auto it = held_.find(id); r && db_.Levels().Inside() && it != held_.end()) it->second->Load();
     return r;
   }
   std::uint32_t Create(std::int32_t v) override {
@@ -25,16 +25,16 @@ class DatabaseSubject : public LevelSubject {
     return id;
   }
   bool Delete(std::uint32_t id) override { return db_.DeleteRecord(nullptr, id, 9, 1); }
-  void OpenLevel() override { db_.NextTempLevel(); }
+  void OpenLevel() override { db_.Levels().Open(); }
   void CloseLevel(bool keep) override {
     if (keep)
-      db_.SaveTempLevel();
+      db_.Levels().Save();
     else
-      db_.DelTempLevel();
+      db_.Levels().Drop();
   }
-  void NextUndo(int owner) override { db_.NextUndo(owner); }
-  void ExecUndo(int owner) override { db_.ExecUndo(owner); }
-  int CloseUndo(int owner) override { return db_.CloseUndo(owner); }
+  void NextUndo(int owner) override { db_.Levels().NextUndo(owner); }
+  void ExecUndo(int owner) override { db_.Levels().ExecUndo(owner); }
+  int CloseUndo(int owner) override { return db_.Levels().CloseUndo(owner); }
   std::optional<std::int32_t> Read(std::uint32_t id) override {
     std::int32_t v = 0;
     if (!db_.ReadRecord(nullptr, id, 9, 1, &v, sizeof v)) return std::nullopt;
@@ -50,8 +50,8 @@ class DatabaseSubject : public LevelSubject {
 
   std::string Check(const LevelModel& model) override {
     if (db_.Modified() != model.modified) return "Modified is " + std::to_string(db_.Modified());
-    if (db_.TempLevelDepth() != model.Depth() || db_.InTempLevel() != (model.Depth() > 0))
-      return "level count " + std::to_string(db_.TempLevelDepth());
+    if (db_.Levels().Depth() != model.Depth() || db_.Levels().Inside() != (model.Depth() > 0))
+      return "level count " + std::to_string(db_.Levels().Depth());
     if (model.Depth() > 0) return {};
     for (auto& [id, r] : held_) {
       auto it = model.records.find(id);

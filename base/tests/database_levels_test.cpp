@@ -28,31 +28,31 @@ TEST_F(Levels, ModifiedAcrossKeptAndDroppedLevels) {
   for (const ModifiedCase& c : cases) {
     SCOPED_TRACE(::testing::Message() << "before " << c.modifiedBefore << " write " << c.write << " keep " << c.keep);
     db.SetModified(c.modifiedBefore);
-    db.NextTempLevel();
+    db.Levels().Open();
     EXPECT_FALSE(db.Modified()) << "each level starts unmodified";
     if (c.write) {
       ASSERT_TRUE(Put(id, 7));
       EXPECT_TRUE(db.Modified());
     }
     if (c.keep)
-      db.SaveTempLevel();
+      db.Levels().Save();
     else
-      db.DelTempLevel();
+      db.Levels().Drop();
     EXPECT_EQ(db.Modified(), c.modifiedAfter);
-    EXPECT_FALSE(db.InTempLevel());
+    EXPECT_FALSE(db.Levels().Inside());
   }
 }
 
 TEST_F(Levels, NestedLevelKeptIntoDroppedOuterCountsNothing) {
   TOID id = Make(1);
   db.SetModified(false);
-  db.NextTempLevel();
-  db.NextTempLevel();
+  db.Levels().Open();
+  db.Levels().Open();
   ASSERT_TRUE(Put(id, 2));
-  db.SaveTempLevel();
-  EXPECT_TRUE(db.InTempLevel());
+  db.Levels().Save();
+  EXPECT_TRUE(db.Levels().Inside());
   EXPECT_TRUE(db.Modified()) << "the inner level's write now belongs to the outer one";
-  db.DelTempLevel();
+  db.Levels().Drop();
   EXPECT_FALSE(db.Modified());
   EXPECT_EQ(Get(id), 1);
 }
@@ -62,13 +62,13 @@ TEST_F(Levels, DropRestoresRecordsAndTheKernelsChangedState) {
   TOID deleted = Make(2);
   SaveClean();
   ASSERT_FALSE(db.IsChanged());
-  db.NextTempLevel();
+  db.Levels().Open();
   ASSERT_TRUE(Put(written, 10));
   ASSERT_TRUE(Remove(deleted));
   TOID created = Make(3);
   ASSERT_NE(created, NullOid);
   EXPECT_TRUE(db.IsChanged());
-  db.DelTempLevel();
+  db.Levels().Drop();
   EXPECT_EQ(Get(written), 1);
   EXPECT_EQ(Get(deleted), 2);
   EXPECT_EQ(db.GetKind(created), 0) << "a record created in a dropped level is absent";
@@ -80,13 +80,13 @@ TEST_F(Levels, NoNoticeInsideALevelOneWhenTheOutermostCloses) {
   TOID id = Make(1);
   SaveClean();
   db.SetChangeNotify(&sink, 1032);
-  db.NextTempLevel();
-  db.NextTempLevel();
+  db.Levels().Open();
+  db.Levels().Open();
   ASSERT_TRUE(Put(id, 2));  // the kernel's state flips here
   db.SetModified(true);
-  db.SaveTempLevel();
+  db.Levels().Save();
   EXPECT_TRUE(sink.posted.empty()) << "nothing is posted while a level is open";
-  db.SaveTempLevel();
+  db.Levels().Save();
   EXPECT_EQ(sink.posted, std::vector<std::int32_t>{1032});
   db.SetModified(true);
   EXPECT_EQ(sink.posted.size(), 1u) << "the same state is announced once";
@@ -94,28 +94,28 @@ TEST_F(Levels, NoNoticeInsideALevelOneWhenTheOutermostCloses) {
   // A dropped level brings the kernel back to unchanged: nothing new to announce after a save.
   ASSERT_TRUE(db.Save());
   sink.posted.clear();
-  db.NextTempLevel();
+  db.Levels().Open();
   ASSERT_TRUE(Put(id, 3));
-  db.DelTempLevel();
+  db.Levels().Drop();
   EXPECT_TRUE(sink.posted.empty());
   db.SetChangeNotify(nullptr, 0);
 }
 
 TEST_F(Levels, ClosingWithNothingOpenChangesNothing) {
   db.SetModified(true);
-  db.SaveTempLevel();
-  db.DelTempLevel();
+  db.Levels().Save();
+  db.Levels().Drop();
   EXPECT_TRUE(db.Modified());
-  EXPECT_FALSE(db.InTempLevel());
-  EXPECT_EQ(db.TempLevelDepth(), 0u);
+  EXPECT_FALSE(db.Levels().Inside());
+  EXPECT_EQ(db.Levels().Depth(), 0u);
   EXPECT_EQ(db.hooks, (std::vector<std::string>{"saved 0", "dropped 0"}));
 }
 
 TEST_F(Levels, HooksGetTheKernelsLevelNumbers) {
-  db.NextTempLevel();
-  db.NextTempLevel();
-  db.SaveTempLevel();
-  db.DelTempLevel();
+  db.Levels().Open();
+  db.Levels().Open();
+  db.Levels().Save();
+  db.Levels().Drop();
   EXPECT_EQ(db.hooks, (std::vector<std::string>{"opened 1", "opened 2", "saved 2", "dropped 1"}));
 }
 
@@ -127,13 +127,13 @@ TEST_F(Levels, FailingHookLeavesNoLevelCountedOpen) {
   SaveClean();
   db.SetChangeNotify(&sink, 1032);
   db.failHook = true;
-  EXPECT_THROW(db.NextTempLevel(), Exception);
-  EXPECT_TRUE(db.InTempLevel()) << "the kernel's level is open, so it is counted";
+  EXPECT_THROW(db.Levels().Open(), Exception);
+  EXPECT_TRUE(db.Levels().Inside()) << "the kernel's level is open, so it is counted";
   ASSERT_TRUE(Put(id, 2));
-  EXPECT_THROW(db.SaveTempLevel(), Exception);
+  EXPECT_THROW(db.Levels().Save(), Exception);
   db.failHook = false;
-  EXPECT_FALSE(db.InTempLevel());
-  EXPECT_EQ(db.TempLevelDepth(), 0u);
+  EXPECT_FALSE(db.Levels().Inside());
+  EXPECT_EQ(db.Levels().Depth(), 0u);
   EXPECT_TRUE(db.Modified());
   EXPECT_EQ(sink.posted, std::vector<std::int32_t>{1032}) << "the outermost close still announces";
   db.SetChangeNotify(nullptr, 0);
@@ -145,25 +145,25 @@ constexpr kernel::Owner A = 101, B = 202;
 
 TEST_F(Levels, UndoRestoresOnlyTheOwnersRecords) {
   TOID a = Make(1), b = Make(2);
-  EXPECT_EQ(db.NextUndo(A), 1);
+  EXPECT_EQ(db.Levels().NextUndo(A), 1);
   ASSERT_TRUE(Put(a, 10));
-  EXPECT_EQ(db.NextUndo(B), 1);
+  EXPECT_EQ(db.Levels().NextUndo(B), 1);
   ASSERT_TRUE(Put(b, 20));
-  EXPECT_EQ(db.NextUndo(A), 2);
+  EXPECT_EQ(db.Levels().NextUndo(A), 2);
   ASSERT_TRUE(Put(a, 11));
-  db.ExecUndo(A);
+  db.Levels().ExecUndo(A);
   EXPECT_EQ(Get(a), 10);
   EXPECT_EQ(Get(b), 20) << "B's step is untouched";
-  db.ExecUndo(A);
+  db.Levels().ExecUndo(A);
   EXPECT_EQ(Get(a), 1);
   EXPECT_EQ(Get(b), 20);
   EXPECT_EQ(db.afterUndo, 2);
-  db.ExecUndo(A);  // A has no step left: nothing happens
+  db.Levels().ExecUndo(A);  // A has no step left: nothing happens
   EXPECT_EQ(Get(a), 1);
-  EXPECT_EQ(db.NextUndo(B), 2);
-  EXPECT_EQ(db.CloseUndo(B), 2);
-  EXPECT_EQ(db.CloseUndo(B), 0);
-  db.ExecUndo(B);
+  EXPECT_EQ(db.Levels().NextUndo(B), 2);
+  EXPECT_EQ(db.Levels().CloseUndo(B), 2);
+  EXPECT_EQ(db.Levels().CloseUndo(B), 0);
+  db.Levels().ExecUndo(B);
   EXPECT_EQ(Get(b), 20) << "closed steps undo nothing";
 }
 
@@ -172,12 +172,12 @@ TEST_F(Levels, UndoPostsTheChangedNotice) {
   TOID a = Make(1);
   SaveClean();
   db.SetChangeNotify(&sink, 1032);
-  db.NextUndo(A);
+  db.Levels().NextUndo(A);
   ASSERT_TRUE(Put(a, 2));
   db.SetModified(true);
   ASSERT_EQ(sink.posted.size(), 1u);
   ASSERT_TRUE(db.Save());  // the notified state is now "unchanged"
-  db.ExecUndo(A);          // and the undo changes the base again
+  db.Levels().ExecUndo(A);          // and the undo changes the base again
   EXPECT_EQ(sink.posted.size(), 2u);
   db.SetChangeNotify(nullptr, 0);
 }
@@ -190,11 +190,11 @@ TEST_F(Levels, CancelUndoStepMarksModifiedWithoutHookOrRefresh) {
   CountingViewer viewer;
   r->AddViewer(&viewer);
   db.SetModified(false);
-  db.NextUndo(A);
+  db.Levels().NextUndo(A);
   ASSERT_TRUE(Put(a, 5));
   viewer.changed = 0;
   db.SetModified(false);
-  db.CancelUndoStep(A);
+  db.Levels().CancelUndoStep(A);
   EXPECT_TRUE(db.Modified());
   EXPECT_EQ(Get(a), 1);
   EXPECT_EQ(db.afterUndo, 0);
@@ -205,25 +205,25 @@ TEST_F(Levels, CancelUndoStepMarksModifiedWithoutHookOrRefresh) {
 TEST_F(Levels, UndoAcrossADroppedLevel) {
   TOID a = Make(1), b = Make(2);
   // A step that spans a dropped level undoes the kept changes only.
-  db.NextUndo(A);
+  db.Levels().NextUndo(A);
   ASSERT_TRUE(Put(a, 10));
-  db.NextTempLevel();
+  db.Levels().Open();
   ASSERT_TRUE(Put(a, 11));
   ASSERT_TRUE(Put(b, 20));
-  db.DelTempLevel();
+  db.Levels().Drop();
   ASSERT_TRUE(Put(a, 12));
-  db.ExecUndo(A);
+  db.Levels().ExecUndo(A);
   EXPECT_EQ(Get(a), 1);
   EXPECT_EQ(Get(b), 2);
 
   // A step opened inside a dropped level undoes nothing afterwards.
   ASSERT_TRUE(Put(a, 30));
-  db.NextTempLevel();
-  db.NextUndo(B);
+  db.Levels().Open();
+  db.Levels().NextUndo(B);
   ASSERT_TRUE(Put(a, 31));
-  db.DelTempLevel();
+  db.Levels().Drop();
   EXPECT_EQ(Get(a), 30);
-  db.ExecUndo(B);
+  db.Levels().ExecUndo(B);
   EXPECT_EQ(Get(a), 30);
 }
 

@@ -26,11 +26,11 @@ TEST_F(Ownership, ADestroyedDatabaseDestroysWhatItStillHolds) {
   d_TransactionEx* t = other->NewTransactionEx();
   ASSERT_NE(t, nullptr);
   t->Begin();
-  EXPECT_TRUE(other->InTempLevel());
+  EXPECT_TRUE(other->Levels().Inside());
   other->SetDependence(true);
   ASSERT_NE(other->ObjSpace(), nullptr);
-  other->ExternalBases().push_back(std::make_unique<d_Database>());
-  other->ExternalBases().back()->SetHomeList(&other->ExternalBases());
+  other->Externals().Bases().push_back(std::make_unique<d_Database>());
+  other->Externals().Bases().back()->Externals().SetHomeList(&other->Externals().Bases());
   other.reset();
 }
 
@@ -39,7 +39,7 @@ TEST_F(Ownership, ATransactionDestroyedByItsUserLetsTheDatabaseGo) {
   t->Begin();
   delete t;
   EXPECT_EQ(db.CurrentTransaction(), nullptr);
-  EXPECT_FALSE(db.InTempLevel()) << "destroyed in progress: aborted";
+  EXPECT_FALSE(db.Levels().Inside()) << "destroyed in progress: aborted";
   // The slot is free again, and the next one is owned afresh.
   std::unique_ptr<d_Transaction> next(db.NewTransaction());
   ASSERT_NE(next, nullptr);
@@ -47,12 +47,12 @@ TEST_F(Ownership, ATransactionDestroyedByItsUserLetsTheDatabaseGo) {
 }
 
 TEST_F(Ownership, CloseFreesTheExternalBasesAndTheCurrentTransaction) {
-  db.ExternalBases().push_back(std::make_unique<d_Database>());
+  db.Externals().Bases().push_back(std::make_unique<d_Database>());
   d_Transaction* t = db.NewTransaction();
   t->Begin();
   TOID id = Make(1);
   db.Close();  // commits the transaction in progress, then destroys it
-  EXPECT_TRUE(db.ExternalBases().empty());
+  EXPECT_TRUE(db.Externals().Bases().empty());
   db.Open(path);
   EXPECT_EQ(Get(id), 1);
   EXPECT_EQ(db.CurrentTransaction(), nullptr);
@@ -60,10 +60,10 @@ TEST_F(Ownership, CloseFreesTheExternalBasesAndTheCurrentTransaction) {
 }
 
 TEST_F(Ownership, AnExternalBaseDestroyedOutsideItsListIsNotDestroyedTwice) {
-  std::vector<std::unique_ptr<d_Database>>& list = db.ExternalBases();
+  std::vector<std::unique_ptr<d_Database>>& list = db.Externals().Bases();
   list.push_back(std::make_unique<d_Database>());
   d_Database* external = list.back().get();
-  external->SetHomeList(&list);
+  external->Externals().SetHomeList(&list);
   delete external;  // not through its slot
   ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(list.back(), nullptr);

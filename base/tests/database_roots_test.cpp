@@ -17,36 +17,36 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST_F(DatabaseTest, NamedRootsAreCaseSensitiveAndRemovable) {
-  EXPECT_EQ(db.FindName("CL"), NullOid);
-  ASSERT_TRUE(db.AddName("CL", 101));
-  ASSERT_TRUE(db.AddName("PrjH", 102));
-  ASSERT_TRUE(db.AddName("Имя", 103));
-  EXPECT_EQ(db.FindName("CL"), 101u);
-  EXPECT_EQ(db.FindName("PrjH"), 102u);
-  EXPECT_EQ(db.FindName("Имя"), 103u);
-  EXPECT_EQ(db.FindName("cl"), NullOid);
-  EXPECT_EQ(db.FindName("prjh"), NullOid);
+  EXPECT_EQ(db.Roots().Find("CL"), NullOid);
+  ASSERT_TRUE(db.Roots().Add("CL", 101));
+  ASSERT_TRUE(db.Roots().Add("PrjH", 102));
+  ASSERT_TRUE(db.Roots().Add("Имя", 103));
+  EXPECT_EQ(db.Roots().Find("CL"), 101u);
+  EXPECT_EQ(db.Roots().Find("PrjH"), 102u);
+  EXPECT_EQ(db.Roots().Find("Имя"), 103u);
+  EXPECT_EQ(db.Roots().Find("cl"), NullOid);
+  EXPECT_EQ(db.Roots().Find("prjh"), NullOid);
   // Removing the middle, then the ends, keeps the chain whole.
-  EXPECT_TRUE(db.RemoveName("PrjH"));
-  EXPECT_EQ(db.FindName("PrjH"), NullOid);
-  EXPECT_EQ(db.FindName("Имя"), 103u);
-  EXPECT_FALSE(db.RemoveName("PrjH"));
-  EXPECT_TRUE(db.RemoveName("CL"));
-  EXPECT_TRUE(db.RemoveName("Имя"));
-  EXPECT_EQ(db.FindName("Имя"), NullOid);
-  ASSERT_TRUE(db.AddName("TL", 104));
-  EXPECT_EQ(db.FindName("TL"), 104u);
+  EXPECT_TRUE(db.Roots().Remove("PrjH"));
+  EXPECT_EQ(db.Roots().Find("PrjH"), NullOid);
+  EXPECT_EQ(db.Roots().Find("Имя"), 103u);
+  EXPECT_FALSE(db.Roots().Remove("PrjH"));
+  EXPECT_TRUE(db.Roots().Remove("CL"));
+  EXPECT_TRUE(db.Roots().Remove("Имя"));
+  EXPECT_EQ(db.Roots().Find("Имя"), NullOid);
+  ASSERT_TRUE(db.Roots().Add("TL", 104));
+  EXPECT_EQ(db.Roots().Find("TL"), 104u);
   // Survives a save and reopen.
   db.Close();
   db.Open(path);
-  EXPECT_EQ(db.FindName("TL"), 104u);
+  EXPECT_EQ(db.Roots().Find("TL"), 104u);
 }
 
 TEST_F(DatabaseTest, RemovingANameDeletesItsEntryAndName) {
-  ASSERT_TRUE(db.AddName("X", 7));
+  ASSERT_TRUE(db.Roots().Add("X", 7));
   ASSERT_TRUE(db.Save());
   std::uint32_t before = db.GetDeletedCount();
-  ASSERT_TRUE(db.RemoveName("X"));
+  ASSERT_TRUE(db.Roots().Remove("X"));
   ASSERT_TRUE(db.Save());
   // The node, the entry and its name.
   EXPECT_EQ(db.GetDeletedCount(), before + 3);
@@ -59,12 +59,12 @@ TEST(DatabaseRoots, CodedStringBaseStoresNamesCoded) {
   d_Database db;
   db.Open(path);
   ASSERT_TRUE(db.HasCodedStrings());
-  ASSERT_TRUE(db.AddName("Secret", 9));
-  EXPECT_EQ(db.FindName("Secret"), 9u);
+  ASSERT_TRUE(db.Roots().Add("Secret", 9));
+  EXPECT_EQ(db.Roots().Find("Secret"), 9u);
   db.Close();
   EXPECT_EQ(kernel::test::RawInt(path, "SELECT count(*) FROM records WHERE kind=3 AND instr(data, 'Secret') > 0"), 0);
   db.Open(path);
-  EXPECT_EQ(db.FindName("Secret"), 9u);
+  EXPECT_EQ(db.Roots().Find("Secret"), 9u);
 }
 
 TEST_F(DatabaseTest, OdmgNameFormsNeedATransactionOfThisThread) {
@@ -112,13 +112,13 @@ TEST_F(DatabaseTest, OdmgNameFormsNeedATransactionOfThisThread) {
   fresh->a = 9;
   db.SetObjectName(fresh.get(), "fresh");
   EXPECT_NE(fresh->Oid(), NullOid);
-  EXPECT_EQ(db.FindName("fresh"), fresh->Oid());
+  EXPECT_EQ(db.Roots().Find("fresh"), fresh->Oid());
   {
     Owned<d_Object> removed = Own(db.RemoveObjectName("root"));
     ASSERT_TRUE(removed);
     EXPECT_EQ(removed->Oid(), r->Oid());
   }
-  EXPECT_EQ(db.FindName("root"), NullOid);
+  EXPECT_EQ(db.Roots().Find("root"), NullOid);
   // Another thread is refused.
   std::string other;
   std::thread([&] {
@@ -155,7 +155,7 @@ TEST_F(DatabaseTest, TransactionTextsAndAbort) {
   TOID id = Stored(1)->Oid();
   t->Abort();
   EXPECT_EQ(db.GetKind(id), 0);
-  EXPECT_FALSE(db.InTempLevel());
+  EXPECT_FALSE(db.Levels().Inside());
   try {
     t->Checkpoint();
     FAIL();
@@ -166,7 +166,7 @@ TEST_F(DatabaseTest, TransactionTextsAndAbort) {
   t->Begin();
   TOID lost = Stored(2)->Oid();
   delete t;
-  EXPECT_FALSE(db.InTempLevel());
+  EXPECT_FALSE(db.Levels().Inside());
   EXPECT_EQ(db.GetKind(lost), 0);
   EXPECT_EQ(db.CurrentTransaction(), nullptr);
   // Close commits a transaction still in progress on this thread.
@@ -217,31 +217,31 @@ TEST_F(DatabaseTest, OneNoticePerFlipOfTheKernelState) {
   db.SetModified(false);  // saved: the kernel is unchanged again, and so was the notified state
   EXPECT_EQ(sink.posted.size(), 1u);
   // Inside a level nothing is posted; closing the outermost level may post.
-  db.NextTempLevel();
+  db.Levels().Open();
   r->a = 3;
   r->Update();
   db.SetModified(true);
   EXPECT_EQ(sink.posted.size(), 1u);
-  db.SaveTempLevel();
+  db.Levels().Save();
   EXPECT_EQ(sink.posted.size(), 2u);
   db.SetChangeNotify(nullptr, 0);
 }
 
 TEST_F(DatabaseTest, LevelsKeepModifiedPerLevel) {
   // An unchanged base: a write kept leaves Modified true, dropped false.
-  db.NextTempLevel();
+  db.Levels().Open();
   Stored(1);
-  db.SaveTempLevel();
+  db.Levels().Save();
   EXPECT_TRUE(db.Modified());
   db.SetModified(false);
-  db.NextTempLevel();
+  db.Levels().Open();
   Stored(2);
-  db.DelTempLevel();
+  db.Levels().Drop();
   EXPECT_FALSE(db.Modified());
   // Closing with nothing open changes nothing and does not fail.
-  db.SaveTempLevel();
-  db.DelTempLevel();
-  EXPECT_EQ(db.TempLevelDepth(), 0u);
+  db.Levels().Save();
+  db.Levels().Drop();
+  EXPECT_EQ(db.Levels().Depth(), 0u);
 }
 
 TEST_F(DatabaseTest, CheckProjectVersion) {
@@ -292,8 +292,8 @@ void PutU32(std::uint8_t* p, std::uint32_t v) {
 // A damaged root list (a cyclic chain, a count beyond the chain, a node that is not a node) never
 // makes the walk loop or read out of bounds: the name is simply not found.
 TEST_F(DatabaseTest, DamagedRootListsEndTheWalk) {
-  ASSERT_TRUE(db.AddName("A", 1));
-  ASSERT_TRUE(db.AddName("B", 2));
+  ASSERT_TRUE(db.Roots().Add("A", 1));
+  ASSERT_TRUE(db.Roots().Add("B", 2));
   TOID gol = kernel::GetGOLindex(db.Handle1(), db.Handle2());
   std::uint8_t header[16];
   ASSERT_TRUE(db.ReadRecord(nullptr, gol, kinds::List, 0, header, 16));
@@ -306,15 +306,15 @@ TEST_F(DatabaseTest, DamagedRootListsEndTheWalk) {
   ASSERT_TRUE(db.WriteRecord(nullptr, first, kinds::ListNode, 0, 16, node));
   PutU32(header + 12, 1000000);
   ASSERT_TRUE(db.WriteRecord(nullptr, gol, kinds::List, 0, 16, header));
-  EXPECT_EQ(db.FindName("A"), 1u);
-  EXPECT_EQ(db.FindName("B"), NullOid);
-  EXPECT_FALSE(db.RemoveName("B"));
+  EXPECT_EQ(db.Roots().Find("A"), 1u);
+  EXPECT_EQ(db.Roots().Find("B"), NullOid);
+  EXPECT_FALSE(db.Roots().Remove("B"));
 
   // The chain leads to a record of another kind.
   TOID str = db.CreateRecord(nullptr, 0, "\x01x", kinds::ShortString, 0, 2);
   PutU32(node + 8, str);
   ASSERT_TRUE(db.WriteRecord(nullptr, first, kinds::ListNode, 0, 16, node));
-  EXPECT_EQ(db.FindName("B"), NullOid);
+  EXPECT_EQ(db.Roots().Find("B"), NullOid);
   // An entry whose name record has a count byte beyond its length.
   PutU32(node + 8, 0);
   TOID name = db.CreateRecord(nullptr, 0, "\xFF" "B", kinds::ShortString, 0, 2);
@@ -324,15 +324,15 @@ TEST_F(DatabaseTest, DamagedRootListsEndTheWalk) {
   TOID e = db.CreateRecord(nullptr, 0, entry, kinds::RootEntry, 0, 8);
   PutU32(node + 4, e);
   ASSERT_TRUE(db.WriteRecord(nullptr, first, kinds::ListNode, 0, 16, node));
-  EXPECT_EQ(db.FindName("B"), 9u);
+  EXPECT_EQ(db.Roots().Find("B"), 9u);
 }
 
 // The root list walked as a collection: its entries are system records (kind 14), which only the
 // system base's factory makes in a plain load; without it each element is none and the walk goes
 // on to the end. Through the object space the stored class of the kind is used.
 TEST_F(DatabaseTest, RootListWalksByElement) {
-  ASSERT_TRUE(db.AddName("A", 101));
-  ASSERT_TRUE(db.AddName("B", 102));
+  ASSERT_TRUE(db.Roots().Add("A", 101));
+  ASSERT_TRUE(db.Roots().Add("B", 102));
   const TOID gol = kernel::GetGOLindex(db.Handle1(), db.Handle2());
   for (bool dependence : {false, true}) {
     db.SetDependence(dependence);
@@ -401,8 +401,8 @@ TEST_F(DatabaseTest, SystemKindsLoadThroughTheFactoryOrGiveNone) {
 
 TEST_F(DatabaseTest, AddNameReportsAFailedCreation) {
   kernel::testing::FailNext(kernel::testing::Fail::Create);
-  EXPECT_FALSE(db.AddName("X", 1));
-  EXPECT_EQ(db.FindName("X"), NullOid);
+  EXPECT_FALSE(db.Roots().Add("X", 1));
+  EXPECT_EQ(db.Roots().Find("X"), NullOid);
 }
 
 }  // namespace

@@ -54,6 +54,43 @@ long GenOf(const std::string& s) { return std::stol(s.substr(0, s.find(':'))); }
   }
 }
 
+// Runs work in a forked child, which writes to the descriptor it is given after each step it
+// completes, and kills the child delay after its first step: whether it got that far, and how it
+// ended.
+struct KilledChild {
+  bool stepped = false;
+  int status = 0;
+};
+
+template <class Work>
+KilledChild KillAfterFirstStep(Work work, useconds_t delay) {
+  KilledChild child;
+  int done[2];
+  if (pipe(done) != 0) {
+    ADD_FAILURE() << "no pipe";
+    return child;
+  }
+  pid_t pid = fork();
+  if (pid < 0) {
+    ADD_FAILURE() << "no fork";
+    close(done[0]);
+    close(done[1]);
+    return child;
+  }
+  if (pid == 0) {
+    close(done[0]);
+    work(done[1]);
+  }
+  close(done[1]);
+  pollfd p{done[0], POLLIN, 0};
+  child.stepped = poll(&p, 1, 20000) == 1;
+  usleep(delay);
+  kill(pid, SIGKILL);
+  if (waitpid(pid, &child.status, 0) != pid) ADD_FAILURE() << "the child was not reaped";
+  close(done[0]);
+  return child;
+}
+
 TEST(KernelCrash, KilledDuringSaveLeavesOldOrNewState) {
   TempDir dir;
   std::string path = dir / "crash.tqb";
@@ -80,25 +117,11 @@ TEST(KernelCrash, KilledDuringSaveLeavesOldOrNewState) {
   int midCommit = 0;
   for (int round = 0; round < 40; ++round) {
     SCOPED_TRACE(round);
-    int done[2];
-    ASSERT_EQ(pipe(done), 0);
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      close(done[0]);
-      SaveForever(path, done[1]);
-    }
-    close(done[1]);
     // After the child's first save, kill it somewhere in the next few.
-    pollfd p{done[0], POLLIN, 0};
-    bool saved = poll(&p, 1, 20000) == 1;
-    usleep(useconds_t(rng() % std::uint32_t(3 * cycleUs + 1)));
-    kill(pid, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    close(done[0]);
-    ASSERT_TRUE(saved) << "the child never saved";
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the child stopped by itself, status " << status;
+    KilledChild child = KillAfterFirstStep([&](int done) { SaveForever(path, done); },
+                                           useconds_t(rng() % std::uint32_t(3 * cycleUs + 1)));
+    ASSERT_TRUE(child.stepped) << "the child never saved";
+    ASSERT_TRUE(WIFSIGNALED(child.status)) << "the child stopped by itself, status " << child.status;
 
     // A journal left behind means the kill came in the middle of a commit.
     if (std::filesystem::exists(path + "-journal")) ++midCommit;
@@ -164,23 +187,9 @@ TEST(KernelCrash, KilledDuringKeepLeavesNothingAfterTheNextKeepOrOpen) {
   int leftBehind = 0;
   for (int round = 0; round < 30; ++round) {
     SCOPED_TRACE(round);
-    int done[2];
-    ASSERT_EQ(pipe(done), 0);
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      close(done[0]);
-      KeepForever(path, target, done[1]);
-    }
-    close(done[1]);
-    pollfd p{done[0], POLLIN, 0};
-    bool kept = poll(&p, 1, 20000) == 1;
-    usleep(useconds_t(rng() % std::uint32_t(2 * cycleUs + 1)));
-    kill(pid, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    close(done[0]);
-    ASSERT_TRUE(kept) << "the child never kept a copy";
+    KilledChild child = KillAfterFirstStep([&](int done) { KeepForever(path, target, done); },
+                                           useconds_t(rng() % std::uint32_t(2 * cycleUs + 1)));
+    ASSERT_TRUE(child.stepped) << "the child never kept a copy";
     if (!OtherFiles(dir.path(), known).empty()) ++leftBehind;
     if (round % 2 == 0) {
       Handle t(target);

@@ -19,7 +19,7 @@ class ListCorrupt : public ListTest {
     Fill(*list, {"a", "b", "c"});
     id_ = list->Oid();
     s_ = Stored(id_);
-    ASSERT_TRUE(db.AddName("L", id_));
+    ASSERT_TRUE(db.Roots().Add("L", id_));
   }
   void ExpectUntouched() {
     for (TOID n : s_.nodes) EXPECT_TRUE(Exists(n));

@@ -109,7 +109,7 @@ class ListTest : public ::testing::Test {
     list->Insert();
     if (!named) return list;
     const std::string name = "L" + std::to_string(list->Oid());
-    EXPECT_TRUE(db.AddName(name, list->Oid()));
+    EXPECT_TRUE(db.Roots().Add(name, list->Oid()));
     return LoadByName(name);
   }
   Owned<d_List> LoadByName(const std::string& name) {

@@ -436,7 +436,7 @@ TEST_F(ListTest, ChangesRewriteAtMostThreeNodesAndTheHeader) {
 TEST_F(ListTest, ListLoadedByNameKeepsItsChainInMemory) {
   Owned<d_List> stored = NewList();
   for (int i = 0; i < 8; ++i) stored->Append(Item("i").get());
-  ASSERT_TRUE(db.AddName("Roots", stored->Oid()));
+  ASSERT_TRUE(db.Roots().Add("Roots", stored->Oid()));
   ResetCounters();
   Owned<d_List> list = LoadByName("Roots");
   EXPECT_TRUE(list->IsCached());

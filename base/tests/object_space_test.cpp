@@ -122,14 +122,14 @@ TEST_F(Space, WriteInALevelWaitsForTheOutermostKeep) {
   Owned<TRec> r = Fetch(id);
   CountingViewer v;
   r->AddViewer(&v);
-  db.NextTempLevel();
-  db.NextTempLevel();
+  db.Levels().Open();
+  db.Levels().Open();
   ASSERT_TRUE(Put(id, 2));
-  db.SaveTempLevel();
+  db.Levels().Save();
   EXPECT_EQ(v.changed, 0);
   EXPECT_EQ(r->value, 1) << "not reloaded inside the level";
   ASSERT_TRUE(Put(id, 3));
-  db.SaveTempLevel();
+  db.Levels().Save();
   EXPECT_EQ(v.valuesSeen, std::vector<std::int32_t>{3}) << "one notice for the entry, with the final value";
   EXPECT_EQ(db.ObjSpace()->MarkedCount(), 0u);
   r->RemoveViewer(&v);
@@ -140,11 +140,11 @@ TEST_F(Space, DropReloadsSilently) {
   Owned<TRec> r = Fetch(id);
   CountingViewer v;
   r->AddViewer(&v);
-  db.NextTempLevel();
+  db.Levels().Open();
   ASSERT_TRUE(Put(id, 2));
   r->Load();  // an editor inside the level sees the level's state
   ASSERT_EQ(r->value, 2);
-  db.DelTempLevel();
+  db.Levels().Drop();
   EXPECT_EQ(r->value, 1);
   EXPECT_EQ(v.changed, 0);
   EXPECT_EQ(v.deleted, 0);
@@ -153,11 +153,11 @@ TEST_F(Space, DropReloadsSilently) {
 
 TEST_F(Space, FetchedInsideALevelAfterTheWriteIsReloadedOnDrop) {
   TOID id = Make(1);
-  db.NextTempLevel();
+  db.Levels().Open();
   ASSERT_TRUE(Put(id, 2));
   Owned<TRec> r = Fetch(id);
   ASSERT_EQ(r->value, 2);
-  db.DelTempLevel();
+  db.Levels().Drop();
   EXPECT_EQ(r->value, 1);
 }
 
@@ -182,16 +182,16 @@ TEST_F(Space, DeletionInALevelIsCarriedOutOnlyWhenKept) {
   CountingViewer vk, vd;
   k->AddViewer(&vk);
   d->AddViewer(&vd);
-  db.NextTempLevel();
+  db.Levels().Open();
   ASSERT_TRUE(Remove(dropped));
-  db.DelTempLevel();
+  db.Levels().Drop();
   EXPECT_EQ(vd.deleted, 0);
   EXPECT_EQ(db.GetKind(dropped), 9);
-  db.NextTempLevel();
+  db.Levels().Open();
   ASSERT_TRUE(Put(kept, 5));
   ASSERT_TRUE(Remove(kept));
   EXPECT_EQ(vk.deleted, 0);
-  db.SaveTempLevel();
+  db.Levels().Save();
   EXPECT_EQ(vk.deleted, 1);
   EXPECT_EQ(vk.changed, 0) << "a deleted entry is told the deletion, not a change";
   d->RemoveViewer(&vd);
@@ -202,10 +202,10 @@ TEST_F(Space, UndoReloadsAndTellsViewers) {
   Owned<TRec> r = Fetch(id);
   CountingViewer v;
   r->AddViewer(&v);
-  db.NextUndo(7);
+  db.Levels().NextUndo(7);
   ASSERT_TRUE(Put(id, 2));
   v.valuesSeen.clear();
-  db.ExecUndo(7);
+  db.Levels().ExecUndo(7);
   EXPECT_EQ(r->value, 1);
   EXPECT_EQ(v.valuesSeen, std::vector<std::int32_t>{1});
   r->RemoveViewer(&v);
@@ -230,22 +230,22 @@ TEST_F(Space, UndoReloadsOnlyWhatTheStepRestored) {
   const std::vector<int> none, only{3, 40};
   for (bool inLevel : {false, true}) {
     SCOPED_TRACE(inLevel);
-    db.NextUndo(7);
+    db.Levels().NextUndo(7);
     ASSERT_TRUE(Put(ids[3], 100));
     ASSERT_TRUE(Put(ids[40], 140));
-    if (inLevel) db.NextTempLevel();
+    if (inLevel) db.Levels().Open();
     loads();
-    db.ExecUndo(7);
+    db.Levels().ExecUndo(7);
     EXPECT_EQ(loads(), only);
     EXPECT_EQ(held[3]->value, 3);
     EXPECT_EQ(held[40]->value, 40);
     if (inLevel) {
-      db.DelTempLevel();
+      db.Levels().Drop();
       EXPECT_EQ(loads(), only) << "the level's close reloads the restored entries only";
       EXPECT_EQ(held[3]->value, 100);
       EXPECT_EQ(held[40]->value, 140);
-      db.NextTempLevel();
-      db.SaveTempLevel();
+      db.Levels().Open();
+      db.Levels().Save();
       EXPECT_EQ(loads(), none) << "a later level owes nothing to the undo";
     }
   }
@@ -256,24 +256,24 @@ TEST_F(Space, UndoReloadsOnlyWhatTheStepRestored) {
 TEST_F(Space, UndoInsideADroppedLevelIsReloadedAway) {
   TOID id = Make(1);
   Owned<TRec> r = Fetch(id);
-  db.NextUndo(7);
+  db.Levels().NextUndo(7);
   ASSERT_TRUE(Put(id, 2));
-  db.NextTempLevel();
-  db.ExecUndo(7);
+  db.Levels().Open();
+  db.Levels().ExecUndo(7);
   EXPECT_EQ(r->value, 1);
-  db.DelTempLevel();
+  db.Levels().Drop();
   EXPECT_EQ(Get(id), 2);
   EXPECT_EQ(r->value, 2);
 
   // The same in an inner level that is dropped while the outer one is kept.
-  db.NextUndo(7);
+  db.Levels().NextUndo(7);
   ASSERT_TRUE(Put(id, 3));
-  db.NextTempLevel();
-  db.NextTempLevel();
-  db.ExecUndo(7);
+  db.Levels().Open();
+  db.Levels().Open();
+  db.Levels().ExecUndo(7);
   EXPECT_EQ(r->value, 2);
-  db.DelTempLevel();
-  db.SaveTempLevel();
+  db.Levels().Drop();
+  db.Levels().Save();
   EXPECT_EQ(Get(id), 3);
   EXPECT_EQ(r->value, 3);
 }
@@ -332,11 +332,11 @@ TEST_F(Space, ViewersMayFetchAndReleaseWhileTold) {
     d_Object::Release(derived);  // destroyed, and gone from the entry
   };
   base->AddViewer(&v);
-  db.NextUndo(7);
+  db.Levels().NextUndo(7);
   ASSERT_TRUE(Put(id, 2));  // the viewer meddles here
   EXPECT_EQ(fetched.size(), later.size());
   EXPECT_EQ(TRec::destroyed, 1);
-  db.ExecUndo(7);  // and the entry is served again
+  db.Levels().ExecUndo(7);  // and the entry is served again
   EXPECT_EQ(base->value, 1);
   EXPECT_EQ(v.valuesSeen, (std::vector<std::int32_t>{2, 1}));
   base->RemoveViewer(&v);

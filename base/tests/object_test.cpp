@@ -171,7 +171,7 @@ TEST_F(DatabaseTest, LocalPartsAreHandledOnlyByTheirContainer) {
 
 TEST_F(DatabaseTest, LoadByName) {
   Owned<TestRec> r = Stored(11, 12);
-  ASSERT_TRUE(db.AddName("R", r->Oid()));
+  ASSERT_TRUE(db.Roots().Add("R", r->Oid()));
   Owned<TestRec> absent = MakeOwned<TestRec>(&db);
   absent->LoadByName("r");
   EXPECT_EQ(absent->Oid(), NullOid);

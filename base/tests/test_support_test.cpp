@@ -64,8 +64,8 @@ TEST(TestSupport, ADetachedBaseWorksWithNoFileLeft) {
   back->SetOid(s->Oid());
   back->Load();
   EXPECT_EQ(back->Value(), "in memory");
-  db->NextTempLevel();
-  db->DelTempLevel();
+  db->Levels().Open();
+  db->Levels().Drop();
   db->CloseBase(false);
 }
 

@@ -32,11 +32,11 @@ TEST_F(Transactions, CommitKeepsAbortDrops) {
   ASSERT_TRUE(t);
   EXPECT_EQ(t->Begin(), 1);
   EXPECT_TRUE(t->IsOpen());
-  EXPECT_TRUE(db.InTempLevel());
+  EXPECT_TRUE(db.Levels().Inside());
   ASSERT_TRUE(Put(id, 2));
   t->Commit();
   EXPECT_FALSE(t->IsOpen());
-  EXPECT_FALSE(db.InTempLevel());
+  EXPECT_FALSE(db.Levels().Inside());
   EXPECT_FALSE(db.Modified()) << "a transaction leaves Modified false";
   EXPECT_EQ(Get(id), 2);
   t->Begin();
@@ -71,7 +71,7 @@ TEST_F(Transactions, ErrorsAndTheirTexts) {
   EXPECT_EQ(MessageOf<TransactionInProgress>([&] { t->Begin(); }), "TransactionInProgress");
   EXPECT_EQ(MessageOf<odmgException>([&] { t->SaveLevel(); }), "Invalid transaction level");
   EXPECT_EQ(MessageOf<odmgException>([&] { t->DropLevel(); }), "Invalid transaction level");
-  EXPECT_EQ(db.TempLevelDepth(), 1u) << "a refused call changes nothing";
+  EXPECT_EQ(db.Levels().Depth(), 1u) << "a refused call changes nothing";
   EXPECT_EQ(MessageOf<odmgException>([&] { t->Checkpoint(); }), "Operation \"checkpoint\" not realized");
   EXPECT_EQ(MessageOf<odmgException>([&] { t->Join(); }), "Operation \"join\" not realized");
   EXPECT_EQ(MessageOf<odmgException>([&] { t->Leave(); }), "Operation \"leave\" not realized");
@@ -91,7 +91,7 @@ TEST_F(Transactions, NestedLevelsCloseInnermostFirst) {
   t->Commit();
   EXPECT_EQ(db.hooks, (std::vector<std::string>{"saved 3", "saved 2", "saved 1"}));
   EXPECT_EQ(t->Level(), 0);
-  EXPECT_FALSE(db.InTempLevel());
+  EXPECT_FALSE(db.Levels().Inside());
 
   TOID id = Make(1);
   t->Begin();
@@ -154,8 +154,8 @@ TEST_F(Transactions, DestroyedInProgressIsAborted) {
     db.hooks.clear();
   }
   EXPECT_EQ(db.hooks, (std::vector<std::string>{"dropped 3", "dropped 2", "dropped 1"}));
-  EXPECT_FALSE(db.InTempLevel());
-  EXPECT_EQ(db.TempLevelDepth(), 0u);
+  EXPECT_FALSE(db.Levels().Inside());
+  EXPECT_EQ(db.Levels().Depth(), 0u);
   EXPECT_EQ(Get(id), 1);
   EXPECT_EQ(db.CurrentTransaction(), nullptr);
   {
@@ -164,7 +164,7 @@ TEST_F(Transactions, DestroyedInProgressIsAborted) {
     t->Begin();
     ASSERT_TRUE(Put(id, 3));
   }
-  EXPECT_FALSE(db.InTempLevel());
+  EXPECT_FALSE(db.Levels().Inside());
   EXPECT_EQ(Get(id), 1);
   ASSERT_TRUE(Put(id, 4));
   db.SetModified(true);
@@ -179,9 +179,9 @@ TEST_F(Transactions, DestroyedOnAnotherThreadLeavesTheLevelToItsOwner) {
   t->Begin();
   std::thread([&] { delete t; }).join();
   EXPECT_EQ(db.CurrentTransaction(), nullptr);
-  EXPECT_EQ(db.TempLevelDepth(), 1u);
-  db.DelTempLevel();
-  EXPECT_FALSE(db.InTempLevel());
+  EXPECT_EQ(db.Levels().Depth(), 1u);
+  db.Levels().Drop();
+  EXPECT_FALSE(db.Levels().Inside());
 }
 
 TEST_F(Transactions, FailingHookEndsTheTransactionAllTheSame) {
@@ -191,7 +191,7 @@ TEST_F(Transactions, FailingHookEndsTheTransactionAllTheSame) {
   EXPECT_THROW(t->Commit(), Exception);
   db.failHook = false;
   EXPECT_FALSE(t->IsOpen());
-  EXPECT_FALSE(db.InTempLevel());
+  EXPECT_FALSE(db.Levels().Inside());
   EXPECT_NO_THROW(t->Begin());
   t->Abort();
 }
@@ -202,10 +202,10 @@ TEST_F(Transactions, ClosingTheFileEndsOneInProgress) {
   db.CloseFile(false);
   EXPECT_FALSE(t->IsOpen());
   db.Open(path);
-  db.NextTempLevel();
+  db.Levels().Open();
   t.reset();
-  EXPECT_EQ(db.TempLevelDepth(), 1u) << "the next session's level is not the transaction's";
-  db.DelTempLevel();
+  EXPECT_EQ(db.Levels().Depth(), 1u) << "the next session's level is not the transaction's";
+  db.Levels().Drop();
 }
 
 TEST_F(Transactions, CloseCommitsOneInProgress) {

@@ -31,8 +31,8 @@ class OqlTest : public QueryTest {
     chartDef_ = AddClass("Chart", {{"Name", 11, 20}, {"NL", 19, static_cast<std::uint32_t>(nodeDef_), 9}, {"Nums", 19, 0, 24}});
     cl_ = List({});
     ch_ = List({});
-    ASSERT_TRUE(db.AddName("CL", cl_));
-    ASSERT_TRUE(db.AddName("CH", ch_));
+    ASSERT_TRUE(db.Roots().Add("CL", cl_));
+    ASSERT_TRUE(db.Roots().Add("CH", ch_));
     Variable("CL", nodeDef_);
     Variable("CH", chartDef_);
   }

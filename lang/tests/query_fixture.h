@@ -48,7 +48,7 @@ class QueryTest : public SchemaTest {
       l->Append(o.get());
     }
     if (!root.empty()) {
-      EXPECT_TRUE(db.AddName(root, l->Oid()));
+      EXPECT_TRUE(db.Roots().Add(root, l->Oid()));
     }
     return l->Oid();
   }

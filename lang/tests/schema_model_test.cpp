@@ -86,7 +86,7 @@ TEST_F(SchemaModelTest, LookupsByNameGiveTheirNoneValues) {
   }
   Owned<d_List> root = MakeOwned<d_List>(&db);
   root->Insert();
-  db.AddName("CL", root->Oid());
+  db.Roots().Add("CL", root->Oid());
   auto m = Model();
   EXPECT_EQ(m->FindClassIndex("A"), 1);
   EXPECT_EQ(m->FindClassIndex("a"), 0);

@@ -45,13 +45,13 @@ class SqlExternalTest : public QueryTest {
 TEST_F(SqlExternalTest, ReferencesFindTheirTargetsInTheOtherBase) {
   ASSERT_EQ(CurrentExternalQuery(), &SqlExternalQuery::Instance());
   const std::string byName = "select TBChart from BC where Name='D'";
-  TOID ref = project.MakeExternalRef("s", NullOid, byName);
+  TOID ref = project.Externals().MakeRef("s", NullOid, byName);
   ASSERT_TRUE(OidIsAssigned(ref));
-  ASSERT_NE(project.FindExternalRef(ref), nullptr);
-  EXPECT_EQ(project.FindExternalRef(ref)->Target, ids[2]);
+  ASSERT_NE(project.Externals().FindRef(ref), nullptr);
+  EXPECT_EQ(project.Externals().FindRef(ref)->Target, ids[2]);
   // ANY unless the text says ALL: the first chart, or too many.
-  TOID first = project.MakeExternalRef("S", NullOid, "select TBChart from BC;");
-  EXPECT_EQ(project.FindExternalRef(first)->Target, ids[1]);
+  TOID first = project.Externals().MakeRef("S", NullOid, "select TBChart from BC;");
+  EXPECT_EQ(project.Externals().FindRef(first)->Target, ids[1]);
   struct Case {
     std::string query, message;
   };
@@ -59,7 +59,7 @@ TEST_F(SqlExternalTest, ReferencesFindTheirTargetsInTheOtherBase) {
                         Case{"select TBChart from BC where Name='Z'", "select TBChart from BC where Name='Z': Object not found"},
                         Case{"select Nope from BC", "Invalid selecting class"}}) {
     try {
-      project.MakeExternalRef("s", NullOid, c.query);
+      project.Externals().MakeRef("s", NullOid, c.query);
       ADD_FAILURE() << c.query;
     } catch (const Exception& e) {
       EXPECT_EQ(e.what(), c.message);
@@ -70,14 +70,14 @@ TEST_F(SqlExternalTest, ReferencesFindTheirTargetsInTheOtherBase) {
   project.CloseBase(true);
   OpenProject();
   EXPECT_TRUE(notices.boxes.empty()) << notices.boxes.front().text;
-  ASSERT_NE(project.FindExternalRef(ref), nullptr);
-  EXPECT_EQ(project.FindExternalRef(ref)->Target, ids[2]);
-  EXPECT_EQ(project.FindExternalRef(first)->Target, ids[1]);
+  ASSERT_NE(project.Externals().FindRef(ref), nullptr);
+  EXPECT_EQ(project.Externals().FindRef(ref)->Target, ids[2]);
+  EXPECT_EQ(project.Externals().FindRef(first)->Target, ids[1]);
   Owned<d_Object> target = project.LoadOwned(ref);
   ASSERT_NE(target, nullptr);
   EXPECT_EQ(target->Oid(), ids[2]);
   EXPECT_EQ(target->ObjClassIndex(), 2);
-  EXPECT_EQ(target->Database(), project.ExternalBases().at(0).get());
+  EXPECT_EQ(target->Database(), project.Externals().Bases().at(0).get());
 
   // A library whose object went away leaves the reference unresolved, noticed, and the open goes on.
   project.CloseBase(true);
@@ -92,8 +92,8 @@ TEST_F(SqlExternalTest, ReferencesFindTheirTargetsInTheOtherBase) {
   OpenProject();
   ASSERT_EQ(notices.boxes.size(), 1u);
   EXPECT_EQ(notices.boxes[0], (RecordingNotice::Box{"error", "Unresolved external reference", OidToStr(ref) + " " + byName}));
-  EXPECT_EQ(project.FindExternalRef(ref), nullptr);
-  EXPECT_EQ(project.FindExternalRef(first)->Target, ids[1]);
+  EXPECT_EQ(project.Externals().FindRef(ref), nullptr);
+  EXPECT_EQ(project.Externals().FindRef(first)->Target, ids[1]);
 }
 
 }  // namespace

@@ -71,15 +71,15 @@ Owned<TVariable> TidePhaseVar::ChangeKind(TVariable* variable, const ClassInfo& 
   }
   result->SetOid(variable->Oid());
 
-  db.NextTempLevel();
+  db.Levels().Open();
   try {
     ChangeStoredClass(db, variable->Oid(), static_cast<TSchemaObject*>(result.get())->SchemaCode());
     result->Update();
   } catch (...) {
-    db.DelTempLevel();
+    db.Levels().Drop();
     throw;
   }
-  db.SaveTempLevel();
+  db.Levels().Save();
   return result;
 }
 

@@ -81,7 +81,7 @@ Owned<d_Object> ExternalTargetOf(d_Object* object) {
   TOID target = ext->Target;
   d_Database* base = ext->TargetBase;
   if ((base == nullptr || OidIsNull(target)) &&
-      (ext->Database() == nullptr || !ext->Database()->ExternalTarget(ext->Oid(), target, base)))
+      (ext->Database() == nullptr || !ext->Database()->Externals().Target(ext->Oid(), target, base)))
     return nullptr;
   if (base == nullptr || OidIsNull(target)) return nullptr;
   Owned<d_Object> loaded = Own(base->LoadObject(target));

@@ -41,7 +41,7 @@ bool Resolve(d_Database* db, TOID id, d_Database*& base, TOID& target) {
   target = id;
   if (db == nullptr || OidIsNull(id) || OidIsVirtual(id)) return false;
   if (KindOf(*db, id) == kinds::ExternalRef) {
-    if (!db->ExternalTarget(id, target, base)) return false;
+    if (!db->Externals().Target(id, target, base)) return false;
     if (base == nullptr || OidIsNull(target) || OidIsVirtual(target)) return false;
   }
   return true;

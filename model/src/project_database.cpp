@@ -77,7 +77,7 @@ bool TTQP::OpenBase(const std::string& path, const std::string& keyword) {
 
 void TTQP::BindRoots() {
   for (std::size_t i = 0; i < ProjectRootCount; ++i) {
-    const TOID id = FindName(ProjectRootNames[i]);
+    const TOID id = Roots().Find(ProjectRootNames[i]);
     if (OidIsNull(id)) throw Exception(std::string("no root ") + ProjectRootNames[i]);
     d_Object* root = Root(static_cast<ProjectRoot>(i));
     if (i == 0) {

@@ -30,11 +30,11 @@ void WriteProjectTemplate(const std::string& path) {
     header->SetNoBuild(false);
     header->RootInstance()->SetNameText("model");
     header->Insert();
-    if (!db.AddName(ProjectRootNames[0], header->Oid())) throw Exception("The root PrjH of " + path + " cannot be named");
+    if (!db.Roots().Add(ProjectRootNames[0], header->Oid())) throw Exception("The root PrjH of " + path + " cannot be named");
     for (std::size_t i = 1; i < ProjectRootCount; ++i) {
       Owned<d_List> list = MakeOwned<d_List>(&db);
       list->Insert();
-      if (!db.AddName(ProjectRootNames[i], list->Oid()))
+      if (!db.Roots().Add(ProjectRootNames[i], list->Oid()))
         throw Exception(std::string("The root ") + ProjectRootNames[i] + " of " + path + " cannot be named");
     }
     // The base describes its own classes and roots, so that queries can name them.

@@ -455,7 +455,7 @@ std::vector<TVariable*> TVarDefProc::ParseDeclarations(TideVarProc& scope, const
   TVarDefProc parser(db, &scanner);
   VarProcessorScope current(&scope);
   std::vector<TVariable*> result;
-  db->NextTempLevel();
+  db->Levels().Open();
   try {
     for (;;) {
       const TLexem* t = &scanner.GetLexem();
@@ -493,10 +493,10 @@ std::vector<TVariable*> TVarDefProc::ParseDeclarations(TideVarProc& scope, const
       scope.RemoveLocal(*it);
       d_Object::Release(*it);
     }
-    db->DelTempLevel();
+    db->Levels().Drop();
     throw;
   }
-  db->SaveTempLevel();
+  db->Levels().Save();
   return result;
 }
 

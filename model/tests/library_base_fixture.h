@@ -19,7 +19,7 @@ namespace tq::testing {
 struct RootQuery : ExternalQuery {
   std::vector<TOID> Execute(d_Database& base, d_Object*, const std::string& text) override {
     if (failing) return {};
-    const TOID id = base.FindName(text);
+    const TOID id = base.Roots().Find(text);
     return OidIsNull(id) ? std::vector<TOID>{} : std::vector<TOID>{id};
   }
   bool failing = false;

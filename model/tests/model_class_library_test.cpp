@@ -33,14 +33,14 @@ class LibraryChain : public WithLibraryBase<ModelClassTest> {
       p->Insert();
       base->PL()->Append(p.get());
       base->Update();
-      ASSERT_TRUE(lib.AddName("LibBase", base->Oid()));
+      ASSERT_TRUE(lib.Roots().Add("LibBase", base->Oid()));
       libClass = base->Oid();
       libParam = p->Oid();
       lib.CloseBase(true);
     }
     ModelClassTest::SetUp();
     OpenWithLibrary();
-    ref = db->MakeExternalRef("LIB", NullOid, "LibBase");
+    ref = db->Externals().MakeRef("LIB", NullOid, "LibBase");
     ASSERT_TRUE(OidIsAssigned(ref));
     sub = StoreClass("Sub", "", ref);
     AddInput(sub, "x");
@@ -111,7 +111,7 @@ class LibraryChart : public WithLibraryBase<ModelClassTest> {
       TTQP lib;
       lib.Open(libPath);
       const TOID base = ClassWithState(lib, "LibBase", "Init");
-      ASSERT_TRUE(lib.AddName("LibBase", base));
+      ASSERT_TRUE(lib.Roots().Add("LibBase", base));
       libChart = FetchSchemaAs<TActiveDynObjectClass>(&lib, base)->Chart()->Oid();
       lib.CloseBase(true);
     }
@@ -120,7 +120,7 @@ class LibraryChart : public WithLibraryBase<ModelClassTest> {
     // A class of the project whose chart has the library chart's id, with a state of its own.
     const TOID mirror = ClassWithState(*db, "Mirror", "Impostor");
     ASSERT_EQ(FetchSchemaAs<TActiveDynObjectClass>(db.get(), mirror)->Chart()->Oid(), libChart);
-    const TOID ref = db->MakeExternalRef("LIB", NullOid, "LibBase");
+    const TOID ref = db->Externals().MakeRef("LIB", NullOid, "LibBase");
     ASSERT_TRUE(OidIsAssigned(ref));
     sub = StoreClass("Sub", "HEGO  P", ref);
     Change(sub, [&](TActiveDynObjectClass& c) { c.Chart()->Owner()->SetTarget(sub); });

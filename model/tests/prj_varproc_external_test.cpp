@@ -40,12 +40,12 @@ class PrjScopeExternal : public WithLibraryBase<PrjScopeTest> {
       c->SetInitOid(init->Oid());
       c->Update();
       lib.CNL()->Append(c.get());
-      ASSERT_TRUE(lib.AddName("LibC", c->Oid()));
+      ASSERT_TRUE(lib.Roots().Add("LibC", c->Oid()));
       lib.CloseBase(true);
     }
     PrjScopeTest::SetUp();
     OpenWithLibrary();
-    ext = db->MakeExternalRef("LIB", NullOid, "LibC");
+    ext = db->Externals().MakeRef("LIB", NullOid, "LibC");
     ASSERT_TRUE(OidIsAssigned(ext));
   }
   // A loaded external reference object of the record at ext (not resolved yet).

@@ -5,48 +5,12 @@
 #include <cstring>
 
 #include "project_fixture.h"
+#include "signature_field_code.h"
 
 namespace tq::testing {
 namespace {
 
 // --- The signature -------------------------------------------------------------------------------
-
-// The field code under which the signature lists a field of the class table.
-std::uint16_t FieldCode(unsigned code, const schema::FieldDef& f) {
-  using K = schema::FieldKind;
-  using P = schema::PartKind;
-  switch (f.kind) {
-    case K::I16: return code == 31 && f.name == "Reserved" ? 3 : 1;  // listed unsigned, same bytes
-    case K::U16: return 3;
-    case K::I32: return 4;
-    case K::Byte: return 2;
-    case K::Bool: return 5;
-    case K::Char: return 10;
-    case K::Real: return 7;
-    case K::KindCode: return 11;
-    case K::Ref: return 21;
-    case K::OwnedId: return 27;
-    case K::Tree: return 29;
-    case K::LeftSide: return 18;
-    case K::PlainId: return 0;
-    case K::Part:
-      switch (f.part) {
-        case P::String: return 9;
-        case P::SMemo: return 17;
-        case P::AMemo: return 26;
-        case P::List:
-        case P::SharedList: return 19;
-        case P::Schema: {
-          static const std::map<unsigned, std::uint16_t> byPart = {{7, 27},  {9, 29},  {13, 33}, {31, 51},
-                                                                   {34, 54}, {39, 59}, {40, 60}, {41, 61}};
-          auto it = byPart.find(f.partCode);
-          return it == byPart.end() ? 0 : it->second;
-        }
-        case P::None: return 0;
-      }
-  }
-  return 0;
-}
 
 TEST(ProjectSignature, IsTheClassTableWrittenOut) {
   // The classes that have a row, in row order; the others (5, 16-18, 20-23, 28, 29, 35) have none.
@@ -56,7 +20,7 @@ TEST(ProjectSignature, IsTheClassTableWrittenOut) {
   for (unsigned code : rows) {
     generated.push_back(schema::RecordSizeOf(code));
     const schema::FlatClass& flat = schema::Flat[code];
-    for (int i = 0; i < flat.count; ++i) generated.push_back(FieldCode(code, flat[i]));
+    for (int i = 0; i < flat.count; ++i) generated.push_back(SignatureFieldCode(code, flat[i]));
   }
   // The last row stands for the database's six root lists.
   generated.insert(generated.end(), {276, 19, 19, 19, 19, 19, 19});
@@ -80,7 +44,7 @@ TEST_F(ProjectTest, TemplateOpensWithEveryRootLoaded) {
   for (std::size_t i = 0; i < ProjectRootCount; ++i) {
     SCOPED_TRACE(ProjectRootNames[i]);
     EXPECT_TRUE(OidIsAssigned(ids[i]));
-    EXPECT_EQ(ids[i], db->FindName(ProjectRootNames[i]));
+    EXPECT_EQ(ids[i], db->Roots().Find(ProjectRootNames[i]));
   }
   EXPECT_EQ(db->GetKind(ids[0]), kinds::UserObject);
   EXPECT_EQ(db->GetClassIndex(ids[0]), TProject::kCode);
@@ -217,12 +181,12 @@ TEST_P(ProjectRootTest, MissingOrWrongRootIsStartWorkError) {
     {
       d_Database plain;
       plain.Open(path);
-      const TOID header = plain.FindName("PrjH");
-      const TOID list = plain.FindName("CL");
-      ASSERT_TRUE(plain.RemoveName(name));
+      const TOID header = plain.Roots().Find("PrjH");
+      const TOID list = plain.Roots().Find("CL");
+      ASSERT_TRUE(plain.Roots().Remove(name));
       // The header under a list's name, a list under the header's.
       if (wrongKind) {
-        ASSERT_TRUE(plain.AddName(name, GetParam() == 0 ? list : header));
+        ASSERT_TRUE(plain.Roots().Add(name, GetParam() == 0 ? list : header));
       }
       plain.CloseBase(true);
     }
@@ -262,7 +226,7 @@ TEST_F(ProjectTest, DamagedRootRecordIsStartWorkError) {
     {
       d_Database plain;
       plain.Open(path);
-      const TOID id = plain.FindName(d.root);
+      const TOID id = plain.Roots().Find(d.root);
       ASSERT_TRUE(plain.WriteRecord(nullptr, id, plain.GetKind(id), plain.GetClassIndex(id),
                                     static_cast<std::uint32_t>(d.record.size()), d.record.data()));
       plain.CloseBase(true);
@@ -356,20 +320,20 @@ TEST_F(ProjectTest, DroppedLevelGivesTheClassListBackInMemoryAndInTheBase) {
   Owned<TActiveDynObjectClass> kept = NewClass("Kept");
   db->CL()->Append(kept.get());
   const std::vector<TOID> before = Ids(db->CL());
-  db->NextTempLevel();
+  db->Levels().Open();
   Owned<TActiveDynObjectClass> dropped = NewClass("Dropped");
   db->CL()->Append(dropped.get());
   EXPECT_EQ(db->CL()->Count(), 2);
-  db->DelTempLevel();
+  db->Levels().Drop();
   EXPECT_EQ(Ids(db->CL()), before);
   Reopen();
   EXPECT_EQ(Ids(db->CL()), before);
 
   // An accepted level keeps what was done inside it.
-  db->NextTempLevel();
+  db->Levels().Open();
   Owned<TActiveDynObjectClass> accepted = NewClass("Accepted");
   db->CL()->Append(accepted.get());
-  db->SaveTempLevel();
+  db->Levels().Save();
   Reopen();
   EXPECT_EQ(db->CL()->Count(), 2);
 }
@@ -383,7 +347,7 @@ TEST_F(ProjectTest, TwentyNestedLevelsEachRestoreTheirOwnRoots) {
     rootsAt.push_back(db->CurrentRootIds());
     classesAt.push_back(Ids(db->CL()));
     projectNameAt.push_back(db->PrjH()->Name()->Value());
-    ASSERT_EQ(db->NextTempLevel(), level);
+    ASSERT_EQ(db->Levels().Open(), level);
     EXPECT_EQ(db->RootIdsOfLevel(level), rootsAt.back());
     // Inside the level: a class more, a header changed in memory and in the base, and on every
     // other level one root replaced by a list made inside it.
@@ -400,13 +364,13 @@ TEST_F(ProjectTest, TwentyNestedLevelsEachRestoreTheirOwnRoots) {
   }
   for (int level = Depth; level >= 1; --level) {
     SCOPED_TRACE(level);
-    db->DelTempLevel();
+    db->Levels().Drop();
     const auto at = static_cast<std::size_t>(level - 1);
     EXPECT_EQ(db->CurrentRootIds(), rootsAt[at]);
     EXPECT_EQ(Ids(db->CL()), classesAt[at]);
     EXPECT_EQ(db->PrjH()->Name()->Value(), projectNameAt[at]);
   }
-  EXPECT_FALSE(db->InTempLevel());
+  EXPECT_FALSE(db->Levels().Inside());
   Reopen();
   EXPECT_EQ(db->CurrentRootIds(), rootsAt[0]);
   EXPECT_EQ(db->CL()->Count(), 0);
@@ -415,9 +379,9 @@ TEST_F(ProjectTest, TwentyNestedLevelsEachRestoreTheirOwnRoots) {
 
 TEST_F(ProjectTest, InnerLevelsKeptThenOuterDroppedStillRestoreTheOuterRow) {
   const TTQP::RootIds outer = db->CurrentRootIds();
-  db->NextTempLevel();
+  db->Levels().Open();
   for (int i = 0; i < 12; ++i) {
-    db->NextTempLevel();
+    db->Levels().Open();
     Owned<TActiveDynObjectClass> cls = NewClass("Inner" + std::to_string(i));
     db->CL()->Append(cls.get());
     Owned<d_List> replacement = MakeOwned<d_List>(db.get());
@@ -425,21 +389,21 @@ TEST_F(ProjectTest, InnerLevelsKeptThenOuterDroppedStillRestoreTheOuterRow) {
     db->CNL()->SetOid(replacement->Oid());
     db->CNL()->Load();
   }
-  for (int i = 0; i < 12; ++i) db->SaveTempLevel();
+  for (int i = 0; i < 12; ++i) db->Levels().Save();
   EXPECT_EQ(db->CL()->Count(), 12);
   EXPECT_NE(db->CNL()->Oid(), outer[2]);
-  db->DelTempLevel();
+  db->Levels().Drop();
   EXPECT_EQ(db->CurrentRootIds(), outer);
   EXPECT_EQ(db->CL()->Count(), 0);
 }
 
 TEST_F(ProjectTest, UndoReloadsTheRoots) {
   const kernel::Owner window = 7;
-  db->NextUndo(window);
+  db->Levels().NextUndo(window);
   Owned<TActiveDynObjectClass> cls = NewClass("Undone");
   db->CL()->Append(cls.get());
   ASSERT_EQ(db->CL()->Count(), 1);
-  db->ExecUndo(window);
+  db->Levels().ExecUndo(window);
   EXPECT_EQ(db->CL()->Count(), 0);
 }
 

@@ -126,7 +126,7 @@ TEST_F(SharedTypeDef, NoDeletePathDeletesTheClassPortsTypeDefinition) {
   for (const Path& p : paths) {
     SCOPED_TRACE(p.what);
     // Each path on the state as it was set up.
-    db->NextTempLevel();
+    db->Levels().Open();
     p.run();
     EXPECT_FALSE(Exists(port1));
     EXPECT_TRUE(Exists(shared));
@@ -136,7 +136,7 @@ TEST_F(SharedTypeDef, NoDeletePathDeletesTheClassPortsTypeDefinition) {
     u->Load();
     EXPECT_EQ(u->TypeDefOid(), shared);
     EXPECT_TRUE(Exists(cls->Oid()));
-    db->DelTempLevel();
+    db->Levels().Drop();
     ASSERT_TRUE(Exists(port1));
   }
 }

@@ -113,7 +113,7 @@ TEST_F(SchemaRecordsTest, TheNamedRootsAreVariablesOfTheirElements) {
     const TtqbVar& var = *model->Variables()[static_cast<std::size_t>(index)];
     EXPECT_EQ(var.TypeCode, c.code);
     EXPECT_TRUE(OidIsAssigned(var.RootId));
-    EXPECT_EQ(var.RootId, db->FindName(c.name));
+    EXPECT_EQ(var.RootId, db->Roots().Find(c.name));
     if (c.code == 20) {
       EXPECT_EQ(var.ClassIndex, c.cls);
     } else {
@@ -136,7 +136,7 @@ TEST_F(SchemaRecordsTest, StoredFieldsReadThroughTheModelAsTheObjectsHoldThem) {
   auto between = [&rng](std::int64_t lo, std::int64_t hi) {
     return std::uniform_int_distribution<std::int64_t>(lo, hi)(rng);
   };
-  const TOID target = db->FindName("CL");
+  const TOID target = db->Roots().Find("CL");
   int checked = 0;
   for (int round = 0; round < 3; ++round) {
     for (unsigned code = schema::FirstCode; code <= schema::LastCode; ++code) {

@@ -8,6 +8,8 @@
 
 #include <tq/model/schema_table.h>
 
+#include "signature_field_code.h"
+
 namespace tq {
 namespace {
 
@@ -66,52 +68,6 @@ const std::vector<Row>& Rows() {
   return rows;
 }
 
-// The field code the signature gives a field of the table.
-std::uint16_t SignatureCode(unsigned code, const schema::FieldDef& f) {
-  using K = schema::FieldKind;
-  using P = schema::PartKind;
-  switch (f.kind) {
-    case K::I16:
-      // The chart's reserved word is listed as unsigned although the record table calls it signed;
-      // the two store the same bytes.
-      return code == 31 && f.name == "Reserved" ? 3 : 1;
-    case K::Byte: return 2;
-    case K::U16: return 3;
-    case K::I32: return 4;
-    case K::Bool: return 5;
-    case K::Real: return 7;
-    case K::Char: return 10;
-    case K::KindCode: return 11;
-    case K::Ref: return 21;
-    case K::OwnedId: return 27;
-    case K::Tree: return 29;
-    case K::LeftSide: return 18;
-    case K::PlainId: return 0;  // no class with a row has one
-    case K::Part:
-      switch (f.part) {
-        case P::String: return 9;
-        case P::SMemo: return 17;
-        case P::AMemo: return 26;
-        case P::List:
-        case P::SharedList: return 19;
-        case P::Schema:
-          switch (f.partCode) {
-            case 7: return 27;
-            case 9: return 29;
-            case 13: return 33;
-            case 31: return 51;
-            case 34: return 54;
-            case 39: return 59;
-            case 40: return 60;
-            case 41: return 61;
-          }
-          return 0;
-        case P::None: return 0;
-      }
-  }
-  return 0;
-}
-
 TEST(SchemaSignature, EveryRowMatchesTheClassTable) {
   ASSERT_EQ(Rows().size(), 42u);
   for (const Row& row : Rows()) {
@@ -119,7 +75,7 @@ TEST(SchemaSignature, EveryRowMatchesTheClassTable) {
     EXPECT_EQ(schema::RecordSizeOf(row.code), row.size);
     const schema::FlatClass& flat = schema::Flat[row.code];
     std::vector<std::uint16_t> mine;
-    for (int i = 0; i < flat.count; ++i) mine.push_back(SignatureCode(row.code, flat[i]));
+    for (int i = 0; i < flat.count; ++i) mine.push_back(testing::SignatureFieldCode(row.code, flat[i]));
     EXPECT_EQ(mine, row.fields);
   }
 }

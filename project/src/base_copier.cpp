@@ -182,7 +182,7 @@ CopierResult Copy(const std::string& oldBase, const std::string& newBase) {
     // A list of named roots that does not read is the old base's damage, like a missing header.
     TOID header = NullOid;
     try {
-      header = copy.FindName(ProjectRootNames[0]);
+      header = copy.Roots().Find(ProjectRootNames[0]);
     } catch (const std::exception&) {
       header = NullOid;
     }
@@ -200,10 +200,10 @@ CopierResult Copy(const std::string& oldBase, const std::string& newBase) {
     DeleteSchemaRecords(copy, oldProject);
     WriteProjectSchemaRecords(copy);
     for (std::size_t i = 1; i < ProjectRootCount; ++i) {
-      if (OidIsAssigned(copy.FindName(ProjectRootNames[i]))) continue;
+      if (OidIsAssigned(copy.Roots().Find(ProjectRootNames[i]))) continue;
       Owned<d_List> list = MakeOwned<d_List>(&copy);
       list->Insert();
-      if (!copy.AddName(ProjectRootNames[i], list->Oid())) throw Exception(ProjectRootNames[i]);
+      if (!copy.Roots().Add(ProjectRootNames[i], list->Oid())) throw Exception(ProjectRootNames[i]);
     }
     copy.CloseBase(true);
   } catch (const std::exception& e) {

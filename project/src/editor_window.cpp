@@ -28,7 +28,7 @@ EditorWindowCore::~EditorWindowCore() {
 
 void EditorWindowCore::BeginUndoStep() {
   if (base_ == nullptr) return;
-  base_->NextUndo(id_);
+  base_->Levels().NextUndo(id_);
   ++undoCount_;
   desk_.AddUndoSteps(1);
   desk_.Settings().SetCanUndo(true);
@@ -40,7 +40,7 @@ void EditorWindowCore::Undo() {
   if (base_ == nullptr || undoCount_ == 0) return;
   undoRunning_ = true;
   try {
-    base_->ExecUndo(id_);
+    base_->Levels().ExecUndo(id_);
     if (class_) class_->Refresh();
   } catch (...) {
     undoRunning_ = false;
@@ -54,7 +54,7 @@ void EditorWindowCore::Undo() {
 
 void EditorWindowCore::DropUndoStep() {
   if (base_ == nullptr || undoCount_ == 0) return;
-  base_->CancelUndoStep(id_);
+  base_->Levels().CancelUndoStep(id_);
   AfterUndoChange();
   desk_.Messages().PostToMain(MsgApplyCommandStates, 0, 0);
 }
@@ -67,7 +67,7 @@ void EditorWindowCore::AfterUndoChange() {
 
 void EditorWindowCore::ClearUndo() {
   if (base_ == nullptr) return;
-  const std::int32_t closed = base_->CloseUndo(id_);
+  const std::int32_t closed = base_->Levels().CloseUndo(id_);
   undoCount_ -= closed;
   desk_.AddUndoSteps(-closed);
   desk_.Settings().SetCanUndo(desk_.UndoLevelCount() > 0);

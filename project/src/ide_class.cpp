@@ -95,7 +95,7 @@ BoxLayout StoredLayout(TActiveDynObjectClass& cls) {
 bool FollowExternalRef(d_Database& db, TOID& id, d_Database*& base) {
   base = &db;
   if (!OidIsAssigned(id) || (db.GetKind(id) & 0x7F) != kinds::ExternalRef) return true;
-  return db.ExternalTarget(id, id, base);
+  return db.Externals().Target(id, id, base);
 }
 
 }  // namespace

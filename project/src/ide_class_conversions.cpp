@@ -145,7 +145,7 @@ bool TideADOClass::DerivesFromRoot() {
   d_Database* base = &Db();
   if ((base->GetKind(super) & 0x7F) == kinds::ExternalRef) {
     d_Database* target = nullptr;
-    if (!base->ExternalTarget(super, super, target)) return false;
+    if (!base->Externals().Target(super, super, target)) return false;
     base = target;
   }
   if (AsciiUpper(base->BaseName()) != AsciiUpper(TtqlBase::RootLibrary)) return false;

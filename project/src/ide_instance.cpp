@@ -42,7 +42,7 @@ bool Resolve(d_Database* db, TOID id, d_Database*& base, TOID& target) {
   if (db == nullptr || OidIsNull(id) || OidIsVirtual(id)) return false;
   if ((db->GetKind(id) & 0x7F) == kinds::ExternalRef) {
     try {
-      if (!db->ExternalTarget(id, target, base)) return false;
+      if (!db->Externals().Target(id, target, base)) return false;
     } catch (const Exception&) {
       return false;
     }

@@ -61,7 +61,7 @@ Owned<d_Object> LoadThrough(d_Database& db, TOID id) {
   if (OidIsNull(id) || OidIsVirtual(id)) return nullptr;
   d_Database* base = &db;
   TOID target = id;
-  if ((db.GetKind(id) & 0x7F) == kinds::ExternalRef && !db.ExternalTarget(id, target, base)) return nullptr;
+  if ((db.GetKind(id) & 0x7F) == kinds::ExternalRef && !db.Externals().Target(id, target, base)) return nullptr;
   if (base == nullptr || OidIsNull(target) || base->GetKind(target) == 0) return nullptr;
   return base->LoadOwned(target);
 }

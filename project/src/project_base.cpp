@@ -100,7 +100,7 @@ TOID TtqlBase::RefOid(d_Object* context, d_Object* object) {
 
   TtqbExtObj* owner = nullptr;
   if (context->Database() == this && OidIsAssigned(context->Oid()) && (GetKind(context->Oid()) & 0x7F) == kinds::ExternalRef)
-    owner = GetExternalRef(context->Oid());
+    owner = Externals().GetRef(context->Oid());
   else
     owner = ExternalRefOfOwner(context);
   if (owner == nullptr) return NullOid;
@@ -126,7 +126,7 @@ TOID TtqlBase::RefOid(d_Object* context, d_Object* object) {
   // A name from another base goes into the query only when it is an identifier (dots allowed): an
   // apostrophe or any other character would break the query or change what it finds.
   if (query != "select TBChart from BC;" && !IsQueryableName(name)) return NullOid;
-  return MakeExternalRef(owner->BaseName, owner->Oid(), query);
+  return Externals().MakeRef(owner->BaseName, owner->Oid(), query);
 }
 
 TtqbExtObj* TtqlBase::ExternalRefOfOwner(d_Object* object) {
@@ -146,14 +146,14 @@ TtqbExtObj* TtqlBase::ExternalRefOfOwner(d_Object* object) {
   } else if (Is(object, TActiveDynObjectClass::StaticClass())) {
     const std::string& name = static_cast<TNamedObject*>(object)->NameText();
     if (!IsQueryableName(name)) return nullptr;
-    id = MakeExternalRef(object->Database()->BaseName(), NullOid, ByName("TActiveDynObjectClass", "CL", name));
+    id = Externals().MakeRef(object->Database()->BaseName(), NullOid, ByName("TActiveDynObjectClass", "CL", name));
   }
   if (OidIsNull(id) || (GetKind(id) & 0x7F) != kinds::ExternalRef) return nullptr;
-  return GetExternalRef(id);
+  return Externals().GetRef(id);
 }
 
 TOID TtqlBase::FindRootClassOid() {
-  return MakeExternalRef(std::string(RootLibrary), NullOid,
+  return Externals().MakeRef(std::string(RootLibrary), NullOid,
                          ByName("TActiveDynObjectClass", "CL", RootClassName));
 }
 

@@ -116,7 +116,7 @@ void v3v4Convertor::DropRootReferences() {
   // a class refers to.
   for (TOID id : rootReferences_) {
     if (!IsExternalRef(base_, id)) continue;
-    const TOID list = base_.FindName("__EXOL");
+    const TOID list = base_.Roots().Find("__EXOL");
     if (OidIsAssigned(list)) {
       Owned<d_List> refs = MakeOwned<d_List>(&base_);
       refs->SetOid(list);
@@ -229,7 +229,7 @@ void v3v4Convertor::ConvertClass(TOID classId) {
   if (OidIsAssigned(super)) {
     TOID target = NullOid;
     d_Database* targetBase = nullptr;
-    if (IsExternalRef(db, super) && !db.ExternalTarget(super, target, targetBase))
+    if (IsExternalRef(db, super) && !db.Externals().Target(super, target, targetBase))
       throw TideException(kNoSuperclass + cls->NameText());
     if (cls->DerivesFromRoot()) ReplaceRootInit(*cls);
   }
@@ -262,7 +262,7 @@ void v3v4Convertor::ReplaceRootInit(TideADOClass& cls) {
   d_Database* rootBase = &db;
   if (IsExternalRef(db, super)) {
     rootReferences_.insert(super);
-    db.ExternalTarget(super, rootId, rootBase);
+    db.Externals().Target(super, rootId, rootBase);
   }
   // The root's chart: its version-3 main chart when it has one.
   Owned<TActiveDynObjectClass> root = FetchSchemaAs<TActiveDynObjectClass>(rootBase, rootId);

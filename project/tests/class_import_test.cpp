@@ -231,7 +231,7 @@ TEST_F(ChartImportTest, ASignalTheCopyDoesNotKnowFailsTheWholeImportAndSaysWhy) 
   EXPECT_EQ(SnapshotRecords(*db), records);
   EXPECT_EQ(db->CurrentRootIds(), roots);
   EXPECT_EQ(db->CCL()->Count(), 0);
-  EXPECT_EQ(db->TempLevelDepth(), 0u);
+  EXPECT_EQ(db->Levels().Depth(), 0u);
   ASSERT_EQ(prompter.boxes.size(), 1u);
   EXPECT_EQ(prompter.boxes[0], (RecordingNotice::Box{"error", "Ошибка", "Класс Bad не импортирован: Undeclared variable sig"}));
 }
@@ -445,7 +445,7 @@ TEST_F(ImportTest, FailuresLeaveTheProjectAsItWasAndSayWhy) {
     EXPECT_EQ(prompter.boxes, (std::vector<RecordingNotice::Box>{{"error", "Ошибка", c.box}}));
     EXPECT_EQ(SnapshotRecords(*db), records);
     EXPECT_EQ(db->CurrentRootIds(), roots);
-    EXPECT_EQ(db->TempLevelDepth(), 0u);
+    EXPECT_EQ(db->Levels().Depth(), 0u);
   }
   // Without a prompter a failure is silent.
   EXPECT_FALSE(db->ImportClass(ClassNamed(from, "Orphan").get(), nullptr));
@@ -458,7 +458,7 @@ TEST_F(ImportTest, NestedImportsNestTemporaryLevelsWithoutLimit) {
   for (int i = 0; i < 12; ++i) below = NewClass(*lib, "C" + std::to_string(i), "CEGI", below)->Oid();
   d_Database& from = UseLibrary();
   const TTQP::RootIds roots = db->CurrentRootIds();
-  db->NextTempLevel();
+  db->Levels().Open();
   Owned<TideADOClass> top = db->ImportClass(ClassNamed(from, "C11").get(), &prompter);
   ASSERT_TRUE(top);
   EXPECT_EQ(db->CCL()->Count(), 12);
@@ -468,7 +468,7 @@ TEST_F(ImportTest, NestedImportsNestTemporaryLevelsWithoutLimit) {
     cls = FetchSchemaAs<TideADOClass>(db.get(), cls->Reference()->GetTarget());
   }
   EXPECT_EQ(cls->NameText(), "LIB.C0");
-  db->DelTempLevel();
+  db->Levels().Drop();
   EXPECT_EQ(db->CurrentRootIds(), roots);
   EXPECT_EQ(db->CCL()->Count(), 0);
 }
@@ -486,13 +486,13 @@ TEST_F(ImportTest, AGlobalOfTheLibraryIsNamedByItsPackageAndReadWhereThePackageI
   EXPECT_EQ(SnapshotRecords(*db), records);
 
   // The package connected: its specifications imported, and its entry in the library list.
-  db->NextTempLevel();
+  db->Levels().Open();
   ASSERT_TRUE(db->ImportPackageSpecs(static_cast<TtqlBase&>(from)));
   Owned<d_ChStr> entry = MakeOwned<d_ChStr>(db.get());
   entry->SetValue("LIB|01.01.2024 10:00");
   entry->Insert();
   db->LL()->Append(entry.get());
-  db->SaveTempLevel();
+  db->Levels().Save();
   Owned<TideADOClass> copy = db->ImportClass(ClassNamed(from, "UsesC").get(), &prompter);
   ASSERT_TRUE(copy) << prompter.boxes.back().text;
   Owned<TExpression> value = ValueOf(*db, Named(copy->PL(), "p"));

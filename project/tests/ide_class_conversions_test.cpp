@@ -342,7 +342,7 @@ TEST_F(ConversionTest, RefusalsLeaveEveryRecordAsItWas) {
     EXPECT_FALSE(converted);
     EXPECT_EQ(SnapshotRecords(*db), records);
     EXPECT_EQ(cls->GetOptions(), options);
-    EXPECT_EQ(db->TempLevelDepth(), 0u);
+    EXPECT_EQ(db->Levels().Depth(), 0u);
   }
 }
 
@@ -541,7 +541,7 @@ TEST_F(ConversionTest, AFailureMidwayDropsEverythingTheConversionDid) {
   EXPECT_TRUE(c->IsContinuous()) << "the object is read again";
   EXPECT_EQ(c->Equations()->EquationList()->Count(), 2);
   EXPECT_EQ(SnapshotRecords(*db), records);
-  EXPECT_EQ(db->TempLevelDepth(), 0u);
+  EXPECT_EQ(db->Levels().Depth(), 0u);
 }
 
 }  // namespace

@@ -69,7 +69,7 @@ class ImportTest : public DeclaringTest {
     lib->CloseBase(true);
     lib.reset();
     libBytes = FileBytes(libPath);
-    d_Database* opened = db->OpenExternalBase("lib");
+    d_Database* opened = db->Externals().OpenBase("lib");
     EXPECT_NE(opened, nullptr);
     return *opened;
   }

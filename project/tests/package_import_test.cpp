@@ -18,12 +18,12 @@ class PackageImportTest : public ImportTest {
  protected:
   // The import as the command runs it: in a temporary level kept on success.
   bool Import(d_Database& package) {
-    db->NextTempLevel();
+    db->Levels().Open();
     const bool ok = db->ImportPackageSpecs(static_cast<TtqlBase&>(package));
     if (ok)
-      db->SaveTempLevel();
+      db->Levels().Save();
     else
-      db->DelTempLevel();
+      db->Levels().Drop();
     return ok;
   }
   std::vector<std::string> CclNames() {
@@ -142,7 +142,7 @@ TEST_P(FailingPackageTest, TheImportFailsWithTheProjectAsItWas) {
   const RecordSnapshot records = SnapshotRecords(*db);
   EXPECT_FALSE(Import(package));
   EXPECT_EQ(SnapshotRecords(*db), records);
-  EXPECT_EQ(db->TempLevelDepth(), 0u);
+  EXPECT_EQ(db->Levels().Depth(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -166,7 +166,7 @@ TEST_F(PackageWriterTest, AWholeProjectIsWrittenTheSameTwiceAndTheBaseStaysAsItW
   EXPECT_TRUE(ok);
   EXPECT_EQ(SnapshotRecords(*db), records);
   EXPECT_EQ(db->CurrentRootIds(), roots);
-  EXPECT_EQ(db->TempLevelDepth(), 0u);
+  EXPECT_EQ(db->Levels().Depth(), 0u);
   EXPECT_EQ(Write("demo.tqb", WriterSettings{true, true}), first);
   for (const char* line : {"  constant rate: double := 2;", "  continuous class Decay is", "  hybrid class Machine is",
                            "  continuous class Plant is", "    static p: Plant;", "    link L1 from d1.y to d2.u;",

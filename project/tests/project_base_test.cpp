@@ -142,7 +142,7 @@ class RebindTest : public ProjectBaseTest {
       lib.CloseBase(true);
     }
     db->SetSearchFolders(dir.path() + ";");
-    lib = db->OpenExternalBase("lib");
+    lib = db->Externals().OpenBase("lib");
     ASSERT_NE(lib, nullptr);
   }
   static Owned<TActiveDynObjectClass> MakeClass(TTQP& base, const std::string& name) {
@@ -186,12 +186,12 @@ TEST_F(RebindTest, VariablesOfAnotherBaseAreReachedByQueriesInTheirOwnersList) {
     Owned<TVariable> v = LibVar(*k, c.list, c.name);
     const TOID ref = db->RefOid(k.get(), v.get());
     ASSERT_TRUE(OidIsAssigned(ref)) << c.name;
-    TtqbExtObj* ext = db->FindExternalRef(ref);
+    TtqbExtObj* ext = db->Externals().FindRef(ref);
     ASSERT_NE(ext, nullptr);
     EXPECT_EQ(ext->Query, c.query);
     EXPECT_EQ(ext->Target, v->Oid());
     // The context is the reference to the class, itself found by name in the other base's CL.
-    TtqbExtObj* owner = db->FindExternalRef(ext->Context);
+    TtqbExtObj* owner = db->Externals().FindRef(ext->Context);
     ASSERT_NE(owner, nullptr);
     EXPECT_EQ(owner->Query, "select TActiveDynObjectClass from CL where Name='K';");
     // The same object again gives the same reference, also with that reference as context.
@@ -246,15 +246,15 @@ TEST_F(ProjectBaseTest, TheRootClassIsFoundInTheLibraryBaseOfTheSearchFolders) {
   EXPECT_EQ(db->GetKind(root) & 0x7F, kinds::ExternalRef);
   TOID target = NullOid;
   d_Database* base = nullptr;
-  ASSERT_TRUE(db->ExternalTarget(root, target, base));
+  ASSERT_TRUE(db->Externals().Target(root, target, base));
   EXPECT_EQ(base->BaseName(), "DUVUVO");
   Owned<TideADOClass> cls = FetchSchemaAs<TideADOClass>(base, target);
   EXPECT_EQ(cls->NameText(), "CDevice");
   EXPECT_EQ(cls->GetOptions(), "CEGI   ");
   EXPECT_TRUE(cls->GetInstances(0).empty());
   EXPECT_EQ(db->FindRootClassOid(), root) << "one reference for the one target";
-  ASSERT_NE(db->FindExternalRef(root), nullptr);
-  EXPECT_EQ(db->FindExternalRef(root)->Query, "select TActiveDynObjectClass from CL where Name='CDevice';");
+  ASSERT_NE(db->Externals().FindRef(root), nullptr);
+  EXPECT_EQ(db->Externals().FindRef(root)->Query, "select TActiveDynObjectClass from CL where Name='CDevice';");
 
   // A class made a direct descendant of the root holds the reference as its superclass, and the
   // chain resolves it to the class in the library base.

@@ -170,7 +170,7 @@ TEST_F(V3Conversion, TheProjectBaseBecomesACurrentProject) {
   ASSERT_TRUE(hits);
   EXPECT_EQ(hits->Cardinality(), 1);
   // Nothing refers to the root any more: its references are gone.
-  const TOID exol = db.FindName("__EXOL");
+  const TOID exol = db.Roots().Find("__EXOL");
   if (OidIsAssigned(exol)) {
     Owned<d_List> refs = MakeOwned<d_List>(&db);
     refs->SetOid(exol);
@@ -343,7 +343,7 @@ TEST_F(V3Conversion, AFailedConversionLeavesTheBaseAsItWas) {
       }
     }
     EXPECT_EQ(SnapshotRecords(db), records);
-    EXPECT_EQ(db.TempLevelDepth(), 0u);
+    EXPECT_EQ(db.Levels().Depth(), 0u);
     EXPECT_EQ(db.PrjH()->VersionMajor(), 3);
   }
 }

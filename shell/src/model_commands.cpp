@@ -268,7 +268,7 @@ bool TwMainTQW4::CopyModelDlls() {
       library.name = line;
     } else {
       library.name = line.substr(bar + 1);
-      d_Database* package = base_.IsOpen() ? base_.OpenExternalBase(line.substr(0, bar)) : nullptr;
+      d_Database* package = base_.IsOpen() ? base_.Externals().OpenBase(line.substr(0, bar)) : nullptr;
       library.source = package != nullptr ? JoinPath(ParentDir(package->tqbPath()), library.name) : "/" + library.name;
     }
     // The copy stays in the model folder whatever folders the line names.

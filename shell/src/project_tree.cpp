@@ -266,7 +266,7 @@ void TwMainTQW4::AddPackages() {
     node->setText(0, Q(name));
     SetNodeImage(*node, PackageImage, TreeIcon(PackageImage));
     SetNodeObject(*node, entry.release());
-    auto* package = dynamic_cast<TTQP*>(base_.OpenExternalBase(name));
+    auto* package = dynamic_cast<TTQP*>(base_.Externals().OpenBase(name));
     if (package == nullptr) {
       missing.push_back(name);
       continue;
@@ -296,7 +296,7 @@ TStrings TwMainTQW4::FindNewerLibraries() {
     const std::pair<std::string, std::string> split = SplitPackageEntry(entry->Value());
     const std::string& name = split.first;
     const std::string& recorded = split.second;
-    d_Database* package = base_.OpenExternalBase(name);
+    d_Database* package = base_.Externals().OpenBase(name);
     if (package == nullptr) continue;
     const std::optional<double> fileDate = PackedFileDate(package->GetFileDate());
     if (!fileDate || *fileDate <= RecordedDate(recorded)) continue;

@@ -83,7 +83,7 @@ bool TAlgStmProc::Parse(d_List* target, TScaner* scanner) {
     errorPos_ = std::max(1, scanner->TokenPosition());
     return false;
   }
-  db_->NextTempLevel();
+  db_->Levels().Open();
   try {
     target->DeleteAll();
     ParseStatements(target);
@@ -98,10 +98,10 @@ bool TAlgStmProc::Parse(d_List* target, TScaner* scanner) {
     message_ = e.what();
   }
   if (ok) {
-    db_->SaveTempLevel();
+    db_->Levels().Save();
     return true;
   }
-  db_->DelTempLevel();
+  db_->Levels().Drop();
   // The position of the token at which the parse stopped; a failure is never reported as 0.
   errorPos_ = std::max(1, scanner->TokenPosition());
   // The list in memory goes back to what the base holds again.

@@ -383,7 +383,7 @@ std::int32_t TideContinuous::CompileText(const TStrings& lines, std::string& mes
   message.clear();
   TStringArrayScaner scanner(soCyrillic | soComments);
   const bool requestedOverride = equationsOverride_;
-  db_->NextTempLevel();
+  db_->Levels().Open();
   try {
     if (requestedOverride && (class_->Attribute() & EquationsOverrideBit) == 0) {
       class_->SetAttribute(class_->Attribute() | EquationsOverrideBit);
@@ -392,7 +392,7 @@ std::int32_t TideContinuous::CompileText(const TStrings& lines, std::string& mes
     scanner.SetSource(lines);
     Load();
     Compile(scanner);
-    db_->SaveTempLevel();
+    db_->Levels().Save();
     return -1;
   } catch (const TunknIdException& e) {
     message = e.Message();
@@ -401,7 +401,7 @@ std::int32_t TideContinuous::CompileText(const TStrings& lines, std::string& mes
   } catch (const std::exception& e) {
     message = e.what();
   }
-  db_->DelTempLevel();
+  db_->Levels().Drop();
   Load();
   // With Dependence on the class is the one shared instance, which the fetch hands back as the
   // compile left it: read it again from the base, as the dropped level left that.

@@ -209,7 +209,7 @@ std::int32_t TideEquation::Compile(TScaner& scanner, TEquationsSet& section) {
   if (OidIsNull(equation.Oid())) equation.Owner()->SetObject(&section);
   EnsureScope();
   const ScopeLeft leave{*this};
-  db->NextTempLevel();
+  db->Levels().Open();
   Owned<TExpression> left, right;
   try {
     const TLexem& first = scanner.GetLexem();
@@ -249,10 +249,10 @@ std::int32_t TideEquation::Compile(TScaner& scanner, TEquationsSet& section) {
     } else {
       equation.Update();
     }
-    db->SaveTempLevel();
+    db->Levels().Save();
     return position;
   } catch (...) {
-    db->DelTempLevel();
+    db->Levels().Drop();
     throw;
   }
 }

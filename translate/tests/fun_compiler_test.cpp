@@ -186,7 +186,7 @@ TEST_P(FunCompilerErrors, MessageAtItsTokenAndNothingChanged) {
   EXPECT_GE(result, 1);
   EXPECT_EQ(Snapshot(), snapshot) << row.text;
   EXPECT_EQ(RecordCount(), records);
-  EXPECT_EQ(db->TempLevelDepth(), 0u);
+  EXPECT_EQ(db->Levels().Depth(), 0u);
   EXPECT_EQ(scope->Locals().size(), locals);
   EXPECT_EQ(TExpression::CurrentVarProcessor(), TExpression::DefaultVarProcessor());
   // The object in memory reads as the base holds it.
@@ -421,7 +421,7 @@ TEST_F(FunCompiler, PassesRaiseAndLeaveTheBaseAsItWas) {
     else
       EXPECT_THROW(compiler.ReadBody(scanner), TideException) << row.text;
     EXPECT_EQ(Snapshot(), snapshot) << row.text;
-    EXPECT_EQ(db->TempLevelDepth(), 0u);
+    EXPECT_EQ(db->Levels().Depth(), 0u);
     EXPECT_EQ(g->NameText(), "g");
   }
 }

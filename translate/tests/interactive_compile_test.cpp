@@ -281,7 +281,7 @@ TEST_F(InteractiveCompileTest, EachAttemptCanBeUndoneByItself) {
   ASSERT_TRUE(CompileInteractive(k, second));
   EXPECT_EQ(Equations(k), (std::vector<Stored>{{0, "", "x = 2"}, {0, "", "y = 3"}}));
   // The window's undo, which reads the edited class again afterwards.
-  db.ExecUndo(editor.Handle());
+  db.Levels().ExecUndo(editor.Handle());
   db.FetchOwnedAs<TActiveDynObjectClass>(k)->Refresh();
   EXPECT_EQ(Equations(k), (std::vector<Stored>{{0, "", "x = 1"}, {0, "", "y = x"}}));
 }

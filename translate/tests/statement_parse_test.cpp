@@ -136,7 +136,7 @@ TEST_P(StatementParseErrors, OneMessageAtItsTokenAndTheBaseUnchanged) {
   EXPECT_EQ(Ids(list.get()), before);
   EXPECT_EQ(RecordCount(), records);
   EXPECT_EQ(Snapshot(), snapshot);
-  EXPECT_EQ(db->TempLevelDepth(), 0u);
+  EXPECT_EQ(db->Levels().Depth(), 0u);
   // The scope is as before: no loop variable left behind, constants-only mode off again.
   EXPECT_EQ(scope->Locals().size(), locals);
   EXPECT_FALSE(scope->Static());

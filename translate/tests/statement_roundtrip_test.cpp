@@ -160,7 +160,7 @@ TEST_F(StatementRoundTrip, CutAndSplicedTextsFailCleanlyOrParse) {
       EXPECT_EQ(Ids(list.get()), ids);
       EXPECT_EQ(Dump(list.get()), tree);
       EXPECT_EQ(RecordCount(), records);
-      EXPECT_EQ(db->TempLevelDepth(), 0u);
+      EXPECT_EQ(db->Levels().Depth(), 0u);
     }
     list->DeleteAll();
   }

@@ -165,7 +165,7 @@ TtqbSQLprocessor::Source TtqbSQLprocessor::ParseSource(TScaner& scanner, d_Objec
       if (start != nullptr) {
         reached = AttributeStep(start, name);
       } else {
-        const TOID id = db_->FindName(name);
+        const TOID id = db_->Roots().Find(name);
         if (OidIsNull(id)) Fail(sqlmsg::InvalidFromItem);
         reached = db_->LoadOwned(id);
         if (!reached) Fail(sqlmsg::InvalidFromItem);

@@ -231,7 +231,7 @@ void TtqbProject::LoadVariables() {
     var->ExpType = ExpTypeOfAttrCode(def->TypeCode);
     if (def->TypeCode == 19) var->Element = ElementTypeOf(def->Selector, def->TypeArg, var->Classes, var->Kinds);
     if (def->TypeCode == 20) var->ClassIndex = ClassIndexOfId(def->TypeArg);
-    var->RootId = db_->FindName(var->Name);
+    var->RootId = db_->Roots().Find(var->Name);
     variables_.push_back(std::move(var));
   }
 }

@@ -121,7 +121,7 @@ void Builder::Imports() {
       continue;
     }
     // A file of that name that does not open as a base is no package.
-    auto* package = dynamic_cast<TtqlBase*>(db_.OpenExternalBase(name.text));
+    auto* package = dynamic_cast<TtqlBase*>(db_.Externals().OpenBase(name.text));
     if (package == nullptr) {
       report_.Error(name.at, Message(msg::PackageNotImported, {name.text}));
       continue;

@@ -37,7 +37,7 @@ class ImportFailure : public UserNotice {
 
 TOID Builder::ImportLibraryClass(const Word& name, const std::vector<std::string>& parts) {
   if (parts.size() != 2) return NullOid;
-  auto* library = dynamic_cast<TtqlBase*>(db_.OpenExternalBase(parts.front()));
+  auto* library = dynamic_cast<TtqlBase*>(db_.Externals().OpenBase(parts.front()));
   if (library == nullptr) return NullOid;
   const TOID id = library->FindClassOid(parts.back());
   if (OidIsNull(id)) return NullOid;

@@ -69,11 +69,11 @@ V3BaseWriter::V3BaseWriter(const std::string& path, const std::string& title, co
   header_->Name()->SetValue(title);
   header_->RootInstance()->SetNameText("Model1");
   header_->Insert();
-  db_.AddName("PrjH", header_->Oid());
+  db_.Roots().Add("PrjH", header_->Oid());
   for (const char* name : kLists) {
     Owned<d_List> list = MakeOwned<d_List>(&db_);
     list->Insert();
-    db_.AddName(name, list->Oid());
+    db_.Roots().Add(name, list->Oid());
     lists_.push_back(std::move(list));
   }
 }
@@ -89,14 +89,14 @@ V3BaseWriter::~V3BaseWriter() {
 
 TOID V3BaseWriter::RootClass() {
   if (OidIsNull(rootClass_))
-    rootClass_ = db_.MakeExternalRef("DuvUvo", NullOid, "select TActiveDynObjectClass from CL where Name='CDevice';");
+    rootClass_ = db_.Externals().MakeRef("DuvUvo", NullOid, "select TActiveDynObjectClass from CL where Name='CDevice';");
   if (OidIsNull(rootClass_)) throw Exception("The root class is not found beside " + path_);
   return rootClass_;
 }
 
 TOID V3BaseWriter::RootInit() {
   if (OidIsNull(rootInit_))
-    rootInit_ = db_.MakeExternalRef("DuvUvo", RootClass(), "select TBChartNode from Chart.NL where Name='Init';");
+    rootInit_ = db_.Externals().MakeRef("DuvUvo", RootClass(), "select TBChartNode from Chart.NL where Name='Init';");
   if (OidIsNull(rootInit_)) throw Exception("The root's node Init is not found beside " + path_);
   return rootInit_;
 }

@@ -29,7 +29,7 @@ class RecordingWindow : public TideWinTempl {
 
   void BeginUndoStep() override {
     calls.push_back("undo step");
-    db_->NextUndo(handle_);
+    db_->Levels().NextUndo(handle_);
   }
   void Refresh() override { calls.push_back("refresh"); }
   bool AddNamedVariable(const std::string& name) override {

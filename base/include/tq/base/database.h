@@ -4,15 +4,19 @@
 // it; it turns a stored kind into a class, keeps the named roots, tracks unsaved changes and tells
 // a registered sink when the kernel's changed state flips.
 //
-// Its source is split by concern: database.cpp (open, close, records, objects, errors),
-// database_roots.cpp (named roots), database_levels.cpp (temporary levels, undo steps),
-// database_transactions.cpp (the ODMG transaction slots), database_space.cpp (Dependence and the
-// object space), database_external.cpp (external references, queries, the schema model).
+// Three parts of it are objects it owns, each with its own header: the named roots (Roots()), the
+// temporary levels and undo steps (Levels()) and the external references and bases (Externals()).
+// The rest is split by concern: database.cpp (open, close, records, objects, errors, the levels'
+// calls back), database_transactions.cpp (the ODMG transaction slots), database_space.cpp
+// (Dependence and the object space), database_external.cpp (queries, the schema model).
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <tq/base/database_externals.h>
+#include <tq/base/database_levels.h>
+#include <tq/base/database_roots.h>
 #include <tq/base/exceptions.h>
 #include <tq/base/kernel.h>
 #include <tq/base/object.h>
@@ -24,13 +28,12 @@ namespace tq {
 class ChangeSink;
 class Controller;
 class TtqbObjSpace;
-class TtqbExtObj;
 class TtqbProject;
 class UserSchema;
 class d_Transaction;
 class d_TransactionEx;
 
-class d_Database : public dDatabase {
+class d_Database : public dDatabase, private DatabaseLevels::Owner {
  public:
   // Closed handles (-1), Writable on, version check on, TrackChanges on, all else off or empty.
   d_Database();
@@ -181,11 +184,11 @@ class d_Database : public dDatabase {
   void RemoveVirtualObject(d_Object* object);
   std::size_t VirtualCount() const { return virtual_.size(); }
 
-  // --- Named roots -------------------------------------------------------------------------------
-  // The identifier named name (exact, case-sensitive), or null.
-  TOID FindName(const std::string& name);
-  bool AddName(const std::string& name, TOID id);
-  bool RemoveName(const std::string& name);
+  // --- Parts ------------------------------------------------------------------------------------
+  DatabaseRoots& Roots() { return roots_; }
+  DatabaseLevels& Levels() { return levels_; }
+  const DatabaseLevels& Levels() const { return levels_; }
+  DatabaseExternals& Externals() { return externals_; }
 
   // --- Errors ------------------------------------------------------------------------------------
   [[noreturn]] virtual void RaiseError(int number);
@@ -207,21 +210,13 @@ class d_Database : public dDatabase {
   virtual void SetModified(bool value);
   bool Modified() const { return modified_; }
 
-  // --- Temporary levels, undo steps, transactions -----------------------------------------------
-  std::int32_t NextTempLevel();
-  void SaveTempLevel();
-  void DelTempLevel();
+  // --- Hooks of the temporary levels and undo steps (Levels()) ------------------------------------
   virtual void TempLevelOpened(std::int32_t /*level*/) {}
   virtual void TempLevelSaved(std::int32_t /*level*/) {}
   virtual void TempLevelDropped(std::int32_t /*level*/) {}
-  bool InTempLevel() const { return inTempLevel_; }
-  std::size_t TempLevelDepth() const { return levelStack_.size(); }
-
-  std::int32_t NextUndo(kernel::Owner owner);
-  void ExecUndo(kernel::Owner owner);
-  void CancelUndoStep(kernel::Owner owner);
-  std::int32_t CloseUndo(kernel::Owner owner);
   virtual void AfterUndo() {}
+
+  // --- Transactions ------------------------------------------------------------------------------
 
   // The guard of the ODMG name operations: DatabaseClosed "Database is closed" when closed;
   // passes while Open runs; TransactionNotInprogress "Thread=<tid>" without a current transaction
@@ -234,35 +229,6 @@ class d_Database : public dDatabase {
   TtqbObjSpace* ObjSpace() const { return space_.get(); }
   bool TrackChanges() const { return trackChanges_; }
   void SetTrackChanges(bool on) { trackChanges_ = on; }
-
-  // --- External references -----------------------------------------------------------------------
-  // Objects of other bases, found there by a query (external_query.h) and referred to from this
-  // base through records of kind 19 listed under "__EXOL". The other bases are opened read-only from
-  // the search folders and live until this base closes.
-  //
-  // This base for an empty name or its own name; an external base already open under that name;
-  // else the file "<name>.tqb" (letter case ignored) of the first search folder that holds it,
-  // opened read-only with Dependence on. nullptr when none is found or it does not open.
-  d_Database* OpenExternalBase(const std::string& baseName);
-  // The one object the query finds in base (from the target of the external reference context when
-  // it is not null). Null when context is no external reference; tqb_Error "<query>: Object not
-  // found" / "<query>: Too many objects".
-  TOID QueryExternalOid(d_Database* base, TOID context, const std::string& query);
-  // The identifier to store for the object: its own for this base, else that of an external
-  // reference (the same one for the same target). Null when the base or the object is not found.
-  // Raises tqb_Error for a base name that the stored record would not give back (one holding ':'),
-  // storing nothing.
-  TOID MakeExternalRef(const std::string& baseName, TOID context, const std::string& query);
-  // Loaded references (borrowed: this base holds them until it closes).
-  TtqbExtObj* FindExternalRefByTarget(const std::string& baseName, TOID target);
-  TtqbExtObj* FindExternalRef(TOID id);
-  // The loaded reference of id, or the record at id resolved and added to the loaded ones; nullptr
-  // when it does not resolve. Query errors pass to the caller.
-  TtqbExtObj* GetExternalRef(TOID id);
-  // The target of the external reference at id (GetExternalRef): true with its identifier and base;
-  // false, without raising, when it does not resolve.
-  bool ExternalTarget(TOID id, TOID& target, d_Database*& base);
-  void ResolveExternalRefs();
 
   // --- Properties ---------------------------------------------------------------------------------
   bool ReadOnly() const { return readOnly_; }
@@ -281,13 +247,6 @@ class d_Database : public dDatabase {
   bool IsOpening() const { return opening_; }
   std::int32_t Handle1() const { return h1_; }
   std::int32_t Handle2() const { return h2_; }
-  // The external bases this base opened; it owns them.
-  std::vector<std::unique_ptr<d_Database>>& ExternalBases() { return externalBases_; }
-  // The external references resolved so far; it owns them.
-  const std::vector<Owned<TtqbExtObj>>& ExternalRefs() const { return externalRefs_; }
-  // The list of external bases that owns this one (nullptr for a base of its own).
-  std::vector<std::unique_ptr<d_Database>>* HomeList() const { return homeList_; }
-  void SetHomeList(std::vector<std::unique_ptr<d_Database>>* list) { homeList_ = list; }
 
   // --- For d_Object and the object space ---------------------------------------------------------
   // Removes a shared instance from the object space (nothing without Dependence).
@@ -309,8 +268,6 @@ class d_Database : public dDatabase {
   // the identifiers the undo step gave back their state).
   void SpaceLevelEnded(bool accepted);
   void SpaceRefreshRestored(const std::vector<TOID>& restored);
-  // Frees the external references and bases (CloseBase, destruction).
-  void DropExternals() noexcept;
   // The schema model (made on first use, freed on close).
   void FreeProjectModel() noexcept;
   // Posts the notice when changed differs from the state last announced.
@@ -337,6 +294,15 @@ class d_Database : public dDatabase {
 
   d_Object* FetchVirtual(TOID id) const;
 
+  // What the levels ask of this base.
+  void LevelOpened(std::int32_t level) override;
+  void LevelClosed(std::int32_t remaining, bool kept) override;
+  void OutermostLevelClosed(bool kept) override;
+  bool WantsRestored() const override { return dependence_; }
+  void UndoDone(const std::vector<TOID>& restored) override;
+  bool LevelModified() const override { return modified_; }
+  void SetLevelModified(bool value) override { SetModified(value); }
+
   bool readOnly_ = false;
   std::string baseName_;
   std::string searchFolderText_;
@@ -347,17 +313,12 @@ class d_Database : public dDatabase {
   bool codedStrings_ = false;
   std::int32_t h2_ = -1;
   std::vector<std::string> searchFolders_;
-  std::vector<std::unique_ptr<d_Database>> externalBases_;
-  std::vector<std::unique_ptr<d_Database>>* homeList_ = nullptr;
-  std::vector<Owned<TtqbExtObj>> externalRefs_;
   std::unique_ptr<TtqbObjSpace> space_;
   bool dependence_ = false;
   bool trackChanges_ = true;
   std::vector<d_Object*> virtual_;
-  std::vector<bool> levelStack_;
   std::string codedKeyword_;
   std::string tqbPath_;
-  bool inTempLevel_ = false;
   std::int32_t errorCode_ = 0;
   std::string errorText_;
   TOID errorOid_ = NullOid;
@@ -371,8 +332,6 @@ class d_Database : public dDatabase {
   bool writable_ = true;
   std::unique_ptr<UserSchema> schema_;
   bool buildingSchema_ = false;
-  // External references being resolved (a damaged chain of contexts must not recurse without end).
-  std::vector<TOID> resolving_;
   bool compressLargeObjects_ = false;
   // The current transaction. Its user may destroy it (it then lets this handle go); Close and the
   // destructor destroy one still held.
@@ -380,6 +339,9 @@ class d_Database : public dDatabase {
   bool opening_ = false;
   // The objects bound to this base (made with it or rebound to it), chained through the objects.
   d_Object* bound_ = nullptr;
+  DatabaseRoots roots_{*this};
+  DatabaseLevels levels_{*this, h1_, h2_};
+  DatabaseExternals externals_{*this};
 };
 
 }  // namespace tq

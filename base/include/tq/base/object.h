@@ -132,7 +132,7 @@ class d_Object : public odmg::d_Object {
   // Copies this object's values into target, an object of the same class. Nothing here.
   virtual void CopyTo(d_Object* target);
   virtual void Load() {}
-  // Identifier := the base's FindName(name); when found, the named flag is set and the object loaded.
+  // Identifier := the base's Roots().Find(name); when found, the named flag is set and the object loaded.
   virtual void LoadByName(const std::string& name);
   virtual void Update() {}
   virtual void Insert() {}

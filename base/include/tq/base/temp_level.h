@@ -7,19 +7,19 @@ namespace tq {
 
 class TempLevel {
  public:
-  explicit TempLevel(d_Database* db) : db_(db) { db_->NextTempLevel(); }
+  explicit TempLevel(d_Database* db) : db_(db) { db_->Levels().Open(); }
   TempLevel(const TempLevel&) = delete;
   TempLevel& operator=(const TempLevel&) = delete;
   ~TempLevel() {
-    if (open_) db_->DelTempLevel();
+    if (open_) db_->Levels().Drop();
   }
   void Keep() {
     open_ = false;
-    db_->SaveTempLevel();
+    db_->Levels().Save();
   }
   void Drop() {
     open_ = false;
-    db_->DelTempLevel();
+    db_->Levels().Drop();
   }
 
  private:
