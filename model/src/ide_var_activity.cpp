@@ -28,9 +28,11 @@ std::pair<d_Database*, TOID> Resolved(const d_Ref& ref) {
 
 }  // namespace
 
-Owned<TtqADOClass> TtqActiveDynObject::GetClass() {
+Owned<TtqADOClass> TtqActiveDynObject::GetClass() { return ClassNamedBy(*ClassRef()); }
+
+Owned<TtqADOClass> ClassNamedBy(const d_Ref& classRef) {
   try {
-    auto [db, id] = Resolved(*ClassRef());
+    auto [db, id] = Resolved(classRef);
     if (db == nullptr) return nullptr;
     return FetchSchemaAs<TtqADOClass>(db, id);
   } catch (const Exception&) {

@@ -177,6 +177,7 @@ void TwMainTQW4::WMDDETerminate(std::int64_t wParam) {
       cfg->ModelRunning = false;
     }
     ModelCommandsOn();
+    if (prjMan_) prjMan_->TakeNameSnapshot();
   } else if (wParam == EndOfOptimizer) {
     LetFinish(std::move(optimizerProcess_));
     Action("cmOptimization")->setEnabled(true);

@@ -324,6 +324,7 @@ bool TwMainTQW4::RunModel() {
     ready = (ModelIsCurrent(folder) || BuildModel(false)) && CopyModelDlls();
   }
   if (!ready) return false;
+  prjMan_->SyncVisualModelNames();
   config_->SetCanStop(true);
   SendMsg(this, MsgApplyCommandStates);
   const std::string model = JoinPath(ModelFolder(), ProgramKind.result);

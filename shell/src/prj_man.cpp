@@ -96,6 +96,7 @@ void TPrjMan::Open() {
   ReadDesktop(ini, DesktopSection);
   base.SetAutoCreate(true);
   host_.LoadProjectTree();
+  TakeNameSnapshot();
 }
 
 void TPrjMan::WriteTest() {
@@ -258,6 +259,14 @@ bool TPrjMan::CanClose() {
   return true;
 }
 
+void TPrjMan::TakeNameSnapshot() {
+  if (options_ && !ReadVisualModelIni(options_->EmIniFile).empty()) BuildNameSnapshot(snapshot_, host_.IdeBase());
+}
+
+void TPrjMan::SyncVisualModelNames() {
+  if (options_ && host_.IdeBase().IsOpen()) tq::SyncVisualModelNames(snapshot_, host_.IdeBase(), options_->EmIniFile);
+}
+
 void TPrjMan::Close() {
   TideBase& base = host_.IdeBase();
   if (options_) {
@@ -270,6 +279,7 @@ void TPrjMan::Close() {
     const std::string backup = options_->EmBackupFile();
     const bool changed = base.IsOpen() && base.IsChanged();
     std::error_code ec;
+    if (saveOnClose_) SyncVisualModelNames();
     if (!saveOnClose_ && changed && !savedElsewhere && std::filesystem::is_regular_file(backup, ec))
       CopyFileTo(backup, options_->EmIniFile);
     std::filesystem::remove(backup, ec);

@@ -4,8 +4,10 @@
 // the base's, Optimization's model type and Save model As. The programs do here what the real ones
 // are relied on for (files in the model folder, exit codes); the real ones run in the end-to-end
 // tests.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include <QAction>
 #include <QDialog>
@@ -17,6 +19,7 @@
 #include <tq/platform/messages.h>
 #include <tq/platform/prj_opt.h>
 #include <tq/shell/check_windows.h>
+#include <tq/shell/name_snapshot.h>
 
 #include "shell_fixture.h"
 
@@ -321,6 +324,49 @@ TEST_F(PipelineTest, RunRebuildsWhenTheModelIsNotTheBasesAsItIsNow) {
   EXPECT_TRUE(run()) << "after a failed build";
   fs::remove(folder + "/model.exe");
   EXPECT_TRUE(run()) << "the model program gone";
+}
+
+TEST_F(PipelineTest, ARenamingBetweenTwoRunsReachesTheModelSettingsBeforeTheSecondRunStarts) {
+  Open();
+  const std::string ini = dir / "my models/P_em.ini";
+  // A variable of the model class itself: the first name of the walk without an owner.
+  NameSnapshot names;
+  BuildNameSnapshot(names, main->Base());
+  const auto own = std::find_if(names.begin(), names.end(), [](const TEmNamedObj& e) { return OidIsNull(e.owner); });
+  ASSERT_NE(own, names.end());
+  const std::string name = own->name;
+  const TOID id = own->id;
+  std::ofstream(ini) << "[PLOT]\nY1=" << name << "\nY2=" << name << "_x\n";
+  std::vector<std::string> seen;  // the settings when each model program started
+  fakes.processes.onStart = [&](const FakeProcessRunner::Start& s) {
+    Act(s);
+    if (fs::path(s.program).filename() == "model.exe") {
+      std::ifstream in(ini);
+      seen.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+  };
+  auto run = [&] {
+    Click("btRun");
+    EXPECT_NE(main->ModelProcess(), nullptr) << LastBox();
+    PostMsg(main.get(), MsgDdeTerminate, EndOfModel, 0);
+    Deliver();
+  };
+  auto rename = [&](const std::string& to) {
+    Owned<TVariable> v = main->Base().FetchOwnedAs<TVariable>(id);
+    v->SetNameText(to);
+    v->Update();
+  };
+  // The settings were written after the opening took its snapshot: the end of the first run takes
+  // it anew.
+  run();
+  rename("speed");
+  run();
+  rename("скорость");
+  run();
+  const std::string rest = "_x\n";
+  EXPECT_EQ(seen, (std::vector<std::string>{"[PLOT]\nY1=" + name + "\nY2=" + name + rest,
+                                            "[PLOT]\nY1=speed\nY2=" + name + rest,
+                                            "[PLOT]\nY1=скорость\nY2=" + name + rest}));
 }
 
 TEST_F(PipelineTest, StopEndsTheModelAndAModelThatCannotStartLeavesTheEnvironmentIdle) {

@@ -1,6 +1,6 @@
 // The project manager: the compress question, the desktop of editor windows written and restored,
-// read-only projects, the save question, the model settings taken back after an unsaved close, and
-// the conversion of a base of the previous version.
+// read-only projects, the save question, the model settings taken back after an unsaved close and
+// following renamings after a saved one, and the conversion of a base of the previous version.
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -12,6 +12,7 @@
 #include <tq/base/files.h>
 #include <tq/base/kernel_testing.h>
 #include <tq/base/kinds.h>
+#include <tq/model/variables.h>
 #include <tq/platform/messages.h>
 
 #include "shell_fixture.h"
@@ -251,6 +252,43 @@ TEST_F(PrjManTest, AnUnsavedCloseTakesTheModelSettingsBackToTheirCopy) {
   ASSERT_TRUE(main->CloseProject());
   EXPECT_EQ(TempDir::Read(em), "[Plot]\nx=model.v\n") << "saved with the project";
   EXPECT_FALSE(fs::exists(dir / "P_em.bak"));
+}
+
+TEST_F(PrjManTest, ASavedCloseCarriesRenamingsIntoTheModelSettingsAndAnUnsavedOneDoesNot) {
+  const std::string p = Project("P");
+  const std::string em = dir / "P_em.ini";
+  { std::ofstream(em) << "[Plot]\nx=k\ny=kk\n"; }
+  TOID k = NullOid;
+  {
+    TideBase db;
+    db.Open(p);
+    OwnElementsScope own(true);
+    Owned<TideADOClass> model = db.FetchOwnedAs<TideADOClass>(db.PrjH()->ModelClass()->GetTarget());
+    Owned<TParameter> v = MakeOwned<TParameter>(&db);
+    v->SetNameText("k");
+    v->Insert();
+    model->PL()->Append(v.get());
+    model->Update();
+    k = v->Oid();
+    db.CloseBase(true);
+  }
+  auto rename = [&](const std::string& name) {
+    Owned<TVariable> v = main->Base().FetchOwnedAs<TVariable>(k);
+    v->SetNameText(name);
+    v->Update();
+  };
+  // The snapshot is taken when the project opens.
+  Start({p});
+  rename("k2");
+  fakes.prompter.answers = {BoxNo};
+  ASSERT_TRUE(main->CloseProject());
+  EXPECT_EQ(TempDir::Read(em), "[Plot]\nx=k\ny=kk\n");
+
+  ASSERT_TRUE(main->OpenProject());
+  rename("k2");
+  fakes.prompter.answers = {BoxYes};
+  ASSERT_TRUE(main->CloseProject());
+  EXPECT_EQ(TempDir::Read(em), "[Plot]\nx=k2\ny=kk\n");
 }
 
 #ifdef TQ_V3_BASES

@@ -124,6 +124,10 @@ class TidePhaseVar : public TVariable {
   ~TidePhaseVar() override = default;
 };
 
+// The class that an instance's class reference names, through an external reference to a library
+// base when it is one, loaded as a model class; none when it names no stored class.
+Owned<TtqADOClass> ClassNamedBy(const d_Ref& classRef);
+
 // The activity of a chart state: an optional name, the class it instantiates and the actual
 // parameters of that class.
 class TtqActiveDynObject : public TActiveDynObject {

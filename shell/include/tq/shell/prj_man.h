@@ -14,6 +14,7 @@
 
 #include <tq/editor/ide_window.h>
 #include <tq/platform/prj_opt.h>
+#include <tq/shell/name_snapshot.h>
 
 namespace tq {
 
@@ -91,6 +92,13 @@ class TPrjMan {
   // The decision taken by CanClose, and whether the question was answered for this close.
   bool SaveOnClose() const { return saveOnClose_; }
   bool QuestionAnswered() const { return questionAnswered_; }
+  // The dotted names of the model's variables as the visual-model settings last saw them: taken
+  // when the project opens and when a model run ends, while the settings ini exists.
+  void TakeNameSnapshot();
+  const NameSnapshot& Snapshot() const { return snapshot_; }
+  // Renamings since the snapshot carried into the settings ini; never raises.
+  void SyncVisualModelNames();
+
   // The model window restored or made for the project; none when there is none.
   TideWindow* ModelWindow() const { return modelWindow_.data(); }
 
@@ -110,6 +118,7 @@ class TPrjMan {
   bool saveOnClose_ = false;
   bool questionAnswered_ = false;
   QPointer<TideWindow> modelWindow_;
+  NameSnapshot snapshot_;
 };
 
 }  // namespace tq
