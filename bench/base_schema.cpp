@@ -107,8 +107,10 @@ struct UserObjectBase : SchemaBase {
   UserObjectBase() : SchemaBase(4, true) {
     TtqbProject* m = db.GetProject();
     record.assign(m->Class(4)->RecordSize, 0);
-    for (std::int32_t p = 1; p <= m->Class(4)->AttrCount(); ++p) m->Class(4)->Attr(p)->WriteValue(record, std::int32_t{p});
-    id = db.CreateRecord(nullptr, NullOid, record.data(), kinds::UserObject, 4, static_cast<std::uint32_t>(record.size()));
+    for (std::int32_t p = 1; p <= m->Class(4)->AttrCount(); ++p)
+      m->Class(4)->Attr(p)->WriteValue(record, std::int32_t{p});
+    id = db.CreateRecord(nullptr, NullOid, record.data(), kinds::UserObject, 4,
+                         static_cast<std::uint32_t>(record.size()));
   }
 };
 

@@ -83,9 +83,9 @@ void RunThroughDriver(benchmark::State& state, bool usedOnly) {
   CheckPresenterScope installed(&presenter);
   bool ok = true;
   for (auto _ : state) {
-    ok = RunCheck([&](TErrorList& items) {
-      return usedOnly ? p.db.CheckUsedClasses(items) : p.db.CheckProject(items);
-    }) && ok;
+    ok = RunCheck(
+             [&](TErrorList& items) { return usedOnly ? p.db.CheckUsedClasses(items) : p.db.CheckProject(items); }) &&
+         ok;
   }
   state.counters["review_items"] = static_cast<double>(presenter.reviewItems) / static_cast<double>(state.iterations());
   Report(state, p, presenter.findings, ok);

@@ -80,7 +80,8 @@ void BM_Baseline_LoadEveryClass(benchmark::State& state) {
   for (auto _ : state) {
     variables = 0;
     kernel::testing::ResetCounters(p.db.Handle1(), p.db.Handle2());
-    for (TOID id : p.classes) variables += static_cast<std::size_t>(FetchSchemaAs<TideADOClass>(&p.db, id)->PL()->Count());
+    for (TOID id : p.classes)
+      variables += static_cast<std::size_t>(FetchSchemaAs<TideADOClass>(&p.db, id)->PL()->Count());
     counted = kernel::testing::GetCounters(p.db.Handle1(), p.db.Handle2());
     benchmark::DoNotOptimize(variables);
   }
@@ -114,7 +115,8 @@ void BM_CheckEveryClass(benchmark::State& state) {
   if (!ok || findings != 0) state.SkipWithError("a sound class failed its check");
 }
 
-#define TQ_ROW ->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)
+#define TQ_ROW \
+  ->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)
 BENCHMARK(BM_Baseline_LoadEveryClass) TQ_ROW;
 BENCHMARK(BM_CheckEveryClass) TQ_ROW;
 

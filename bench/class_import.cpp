@@ -19,8 +19,8 @@
 #include <tq/lang/expression.h>
 #include <tq/model/behav_varproc.h>
 #include <tq/model/chart_services.h>
-#include <tq/model/ide_var.h>
 #include <tq/model/element_ids.h>
+#include <tq/model/ide_var.h>
 #include <tq/model/ide_varproc.h>
 #include <tq/model/model.h>
 #include <tq/model/project_template.h>
@@ -106,7 +106,8 @@ struct Fixture {
     {
       TideVarProc scope(&lib);
       TStrings params{"p1 : double := 1;"}, states;
-      for (int i = 2; i <= 40; ++i) params.push_back("p" + std::to_string(i) + " : double := p" + std::to_string(i - 1) + " + 1;");
+      for (int i = 2; i <= 40; ++i)
+        params.push_back("p" + std::to_string(i) + " : double := p" + std::to_string(i - 1) + " + 1;");
       for (int i = 1; i <= 60; ++i) states.push_back("s" + std::to_string(i) + " : double := p1*2;");
       Declare(scope, TParameter::StaticClass(), big->PL(), params);
       Declare(scope, TState::StaticClass(), big->SL(), states);

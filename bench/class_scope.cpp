@@ -13,15 +13,14 @@
 
 #include <tq/base/list.h>
 #include <tq/lang/ambient.h>
-#include <tq/model/model.h>
 #include <tq/model/class_varproc.h>
+#include <tq/model/model.h>
 #include <tq/model/var_def_proc.h>
 
 #include "scratch_project.h"
 
 namespace tq {
 namespace {
-
 
 struct Project {
   bench::ScratchFolder scratch{"tqbench-classscope"};

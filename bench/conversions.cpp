@@ -149,8 +149,7 @@ struct Oscillators {
     }
     section.push_back(unknowns + ";");
     TideVarProc scope(&db);
-    for (TVariable* v : TVarDefProc::ParseDeclarations(scope, TState::StaticClass(), declarations))
-      c->SL()->Append(v);
+    for (TVariable* v : TVarDefProc::ParseDeclarations(scope, TState::StaticClass(), declarations)) c->SL()->Append(v);
     cls = c->Oid();
     TideClassScopes scopes;
     TideContinuous eqs(&db, cls, scopes);

@@ -69,7 +69,8 @@ Fixture& F() {
   return f;
 }
 
-#define TQ_SIZES ->Arg(1000)->Arg(10000)->Arg(kObjects)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)
+#define TQ_SIZES \
+  ->Arg(1000)->Arg(10000)->Arg(kObjects)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)
 
 void PerObject(benchmark::State& state, std::int64_t objects = kObjects) {
   state.SetItemsProcessed(state.iterations() * objects);

@@ -38,8 +38,8 @@ struct World : bench::ScopeBase {
       if (!worst)
         lines.push_back(name + " : double := 1.5 * k0 + " + std::to_string(i) + ";");
       else if (i % 2 == 0)
-        lines.push_back(name + " : signal(a" + std::to_string(i) + ": double; b" + std::to_string(i) +
-                        ": integer; c" + std::to_string(i) + ": vector[3]; d" + std::to_string(i) + ": boolean);");
+        lines.push_back(name + " : signal(a" + std::to_string(i) + ": double; b" + std::to_string(i) + ": integer; c" +
+                        std::to_string(i) + ": vector[3]; d" + std::to_string(i) + ": boolean);");
       else
         lines.push_back(name + " : matrix[k0 + 1, k0 * 2];");
     }

@@ -66,7 +66,8 @@ void BM_Baseline_ParseAndAnalyse_Chain(benchmark::State& state) {
   state.counters["compiled"] = ok ? 1 : 0;
 }
 
-#define TQ_SIZES ->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)
+#define TQ_SIZES \
+  ->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)
 BENCHMARK(BM_Baseline_ParseAndAnalyse_Chain) TQ_SIZES;
 BENCHMARK(BM_CompileText_Chain) TQ_SIZES;
 BENCHMARK(BM_CompileText_ChainAllDeclared) TQ_SIZES;

@@ -32,9 +32,9 @@
 #include <tq/lang/scanner.h>
 #include <tq/lang/varprocessor.h>
 #include <tq/lang/varref.h>
+#include <tq/testing/fresh_base.h>
 #include <tq/translate/equations_set.h>
 #include <tq/translate/unknowns_matching.h>
-#include <tq/testing/fresh_base.h>
 
 namespace {
 
@@ -108,9 +108,7 @@ TExpression* Sum(const std::vector<std::size_t>& vars) {
   for (std::size_t k = 1; k < vars.size(); ++k) e = Op(op::Add, e, Ref(vars[k]));
   return e;
 }
-void Add(TtqEquationsSet& set, TExpression* left, TExpression* right) {
-  set.AddEquation(Own(left), Own(right));
-}
+void Add(TtqEquationsSet& set, TExpression* left, TExpression* right) { set.AddEquation(Own(left), Own(right)); }
 
 enum Family { kChain, kTridiagonal, kIndex2, kRandom, kAdversarial };
 
@@ -234,8 +232,12 @@ BENCHMARK(BM_Baseline_Backtracking_Tridiagonal)->Arg(100)->Arg(1000)->Arg(10000)
 // equations x_i = i, which come last, find theirs gone (2^(n/2) tries).
 BENCHMARK(BM_Baseline_Backtracking_Index2)->Arg(20)->Arg(30)->Arg(40) TQ_TIMING;
 BENCHMARK(BM_Analyse_Index2)->Arg(20)->Arg(30)->Arg(40) TQ_TIMING;
-BENCHMARK(BM_Baseline_Backtracking_AdversarialSingular)->DenseRange(6, 10, 2)
-    ->UseManualTime()->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Baseline_Backtracking_AdversarialSingular)
+    ->DenseRange(6, 10, 2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 
 // The matcher alone on the incidence of the random family and of the adversarial one.
 TIncidenceRows RandomRows(std::size_t n) {

@@ -16,10 +16,10 @@
 #include <tq/model/model.h>
 #include <tq/testing/fresh_base.h>
 
-#include "scope_base.h"
 #include <tq/translate/alg_function.h>
 #include <tq/translate/alg_stm_proc.h>
 #include <tq/translate/fun_compiler.h>
+#include "scope_base.h"
 
 namespace {
 
@@ -44,7 +44,8 @@ std::string Local(int i) { return "l" + std::to_string(1 + i % (kLocals - 1)); }
 
 std::string Locals() {
   std::string t = "k: integer := 0;\r\n";
-  for (int i = 1; i < kLocals; ++i) t += "l" + std::to_string(i) + ": double := " + std::to_string(i) + "; -- local\r\n";
+  for (int i = 1; i < kLocals; ++i)
+    t += "l" + std::to_string(i) + ": double := " + std::to_string(i) + "; -- local\r\n";
   return t;
 }
 
@@ -72,7 +73,8 @@ std::string Body(std::int64_t n, bool nested) {
 }
 
 TStrings Text(std::int64_t n, bool nested) {
-  return {"function Fun_1(in a: double) return double is\r\n" + Locals() + "begin\r\n" + Body(n, nested) + "end Fun_1;"};
+  return {"function Fun_1(in a: double) return double is\r\n" + Locals() + "begin\r\n" + Body(n, nested) +
+          "end Fun_1;"};
 }
 
 void Compile(benchmark::State& state, bool nested) {
@@ -147,7 +149,15 @@ BENCHMARK(BM_ScanFunctionFlat)->Arg(1000)->Unit(benchmark::kMillisecond)->Repeti
 BENCHMARK(BM_ScanFunctionNested)->Arg(1000)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ParseStatementsFlat)->Arg(1000)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_CompileFunctionFlat)->Arg(1000)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_ParseStatementsNested)->Arg(1000)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_CompileFunctionNested)->Arg(1000)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ParseStatementsNested)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_CompileFunctionNested)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 #include "language_main.h"

@@ -59,15 +59,15 @@ bool InProject(const std::string& path, const std::function<void(testing::ModelB
 
 // A class of 10 equations: a chain of five lags driven by its input, their sums as its output.
 TOID ChainClass(testing::ModelBuilder& b, const std::string& name) {
-  return b.Continuous(name, {.parameters = {"k: double := 1;"},
-                             .inputs = {"u: double;"},
-                             .outputs = {"y: double;"},
-                             .states = {"x1: double;", "x2: double;", "x3: double;", "x4: double;", "x5: double;",
-                                        "a1: double;", "a2: double;", "a3: double;", "a4: double;"},
-                             .equations = {"x1' = -x1 + u;", "x2' = -x2 + x1;", "x3' = -x3 + x2;", "x4' = -x4 + x3;",
-                                           "x5' = -x5 + x4;", "a1 = k*x1;", "a2 = a1 + x2;", "a3 = a2 + x3;",
-                                           "a4 = a3 + x4;", "y = a4 + x5;",
-                                           "unknown x1, x2, x3, x4, x5, a1, a2, a3, a4, y;"}});
+  return b.Continuous(
+      name, {.parameters = {"k: double := 1;"},
+             .inputs = {"u: double;"},
+             .outputs = {"y: double;"},
+             .states = {"x1: double;", "x2: double;", "x3: double;", "x4: double;", "x5: double;", "a1: double;",
+                        "a2: double;", "a3: double;", "a4: double;"},
+             .equations = {"x1' = -x1 + u;", "x2' = -x2 + x1;", "x3' = -x3 + x2;", "x4' = -x4 + x3;", "x5' = -x5 + x4;",
+                           "a1 = k*x1;", "a2 = a1 + x2;", "a3 = a2 + x3;", "a4 = a3 + x4;", "y = a4 + x5;",
+                           "unknown x1, x2, x3, x4, x5, a1, a2, a3, a4, y;"}});
 }
 
 // 10^3 instances chained output to input: each of a class of its own (distinct) or all of one.
@@ -97,10 +97,14 @@ bool BuildPendulum(const std::string& path) {
 bool BuildLadder(const std::string& path) {
   return InProject(path, [](testing::ModelBuilder& b) {
     const TOID source = b.Continuous("Source", {.outputs = {"v: double;"}, .equations = {"v = 1;"}});
-    const TOID resistor = b.Continuous("Resistor", {.parameters = {"R: double := 1;"}, .inputs = {"va: double;", "vb: double;"},
-                                                    .outputs = {"i: double;"}, .equations = {"i = (va - vb)/R;"}});
-    const TOID node = b.Continuous("Node", {.parameters = {"C: double := 1;"}, .inputs = {"iin: double;", "iout: double := 0;"},
-                                            .outputs = {"v: double := 0;"}, .equations = {"C*v' = iin - iout;", "unknown v;"}});
+    const TOID resistor = b.Continuous("Resistor", {.parameters = {"R: double := 1;"},
+                                                    .inputs = {"va: double;", "vb: double;"},
+                                                    .outputs = {"i: double;"},
+                                                    .equations = {"i = (va - vb)/R;"}});
+    const TOID node = b.Continuous("Node", {.parameters = {"C: double := 1;"},
+                                            .inputs = {"iin: double;", "iout: double := 0;"},
+                                            .outputs = {"v: double := 0;"},
+                                            .equations = {"C*v' = iin - iout;", "unknown v;"}});
     std::vector<testing::ModelBuilder::Part> parts{{"src", source}};
     std::vector<std::pair<std::string, std::string>> links;
     for (int k = 1; k <= kStages; ++k) {
@@ -205,9 +209,8 @@ bool Compile(const std::string& folder) {
 // --- tqw_gen -----------------------------------------------------------------------------------------
 
 void Generation(benchmark::State& state, bool distinct) {
-  const std::string project = Built(distinct ? "distinct" : "one", [distinct](const std::string& p) {
-    return BuildChainProject(p, distinct);
-  });
+  const std::string project =
+      Built(distinct ? "distinct" : "one", [distinct](const std::string& p) { return BuildChainProject(p, distinct); });
   if (project.empty()) return state.SkipWithError("the project could not be built");
   std::size_t equations = 0;
   for (auto _ : state)
@@ -239,7 +242,8 @@ void BM_Baseline_CheckUsedClasses_1000DistinctClasses(benchmark::State& state) {
 
 // --- The compile of the generated units -----------------------------------------------------------
 
-void Compilation(benchmark::State& state, const std::string& name, const std::function<bool(const std::string&)>& build) {
+void Compilation(benchmark::State& state, const std::string& name,
+                 const std::function<bool(const std::string&)>& build) {
   const std::string project = Built(name, build);
   if (project.empty() || !GenerateInto(project)) return state.SkipWithError("no model to compile");
   for (auto _ : state)
@@ -267,7 +271,8 @@ bool RunModel(const std::string& folder, const std::string& project, const Ladde
   if (run.maxStep > 0) ini << "MaxStep=" << run.maxStep << "\nSolver=dopri5\n";
   ini << "[OUTPUT]\nVar1=c1000.v\nPlot=0\n";  // the simulation is measured, not its plot
   ini.close();
-  const pascal::ToolRun r = pascal::RunTool({folder + "/model.exe", "-N", "1", "-P", project}, folder, folder + "/run.txt");
+  const pascal::ToolRun r =
+      pascal::RunTool({folder + "/model.exe", "-N", "1", "-P", project}, folder, folder + "/run.txt");
   return r.exitCode == 0;
 }
 
@@ -286,8 +291,8 @@ void BM_Simulate_GeneratedRCLadder1000(benchmark::State& state, LadderRun run) {
   if (!ready) return state.SkipWithError("the ladder could not be built");
   for (auto _ : state)
     if (!RunModel(ModelFolder(project), project, run)) return state.SkipWithError("the run failed");
-  state.counters["rhs_per_second"] =
-      benchmark::Counter(LoggedRhsEvaluations(project) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["rhs_per_second"] = benchmark::Counter(
+      LoggedRhsEvaluations(project) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 // The same ladder in SciPy: solve_ivp's RK45 (Dormand-Prince 5(4) as well) with the model program's
@@ -348,7 +353,8 @@ void BM_Baseline_Simulate_HandWrittenRCLadder1000_1s(benchmark::State& state) {
   }();
   if (!ready) return state.SkipWithError("the hand-written ladder did not compile");
   for (auto _ : state) {
-    const pascal::ToolRun r = pascal::RunTool({scratch.path() + "/model.exe"}, scratch.path(), scratch.path() + "/run.txt");
+    const pascal::ToolRun r =
+        pascal::RunTool({scratch.path() + "/model.exe"}, scratch.path(), scratch.path() + "/run.txt");
     if (r.exitCode != 0) return state.SkipWithError("the hand-written ladder failed");
   }
 }
@@ -363,12 +369,14 @@ BENCHMARK(BM_Baseline_Simulate_HandWrittenRCLadder1000_1s) TQ_ROW->Iterations(2)
 BENCHMARK_CAPTURE(BM_Simulate_GeneratedRCLadder1000, 1s, kShortRun) TQ_ROW->Iterations(2);
 BENCHMARK_CAPTURE(BM_Simulate_GeneratedRCLadder1000, 5s_MaxStep1e-3, kLongRun) TQ_ROW->Iterations(1);
 #define TQ_SCIPY_ROW ->Unit(benchmark::kMillisecond)->UseManualTime()->Repetitions(5)->ReportAggregatesOnly(true)
-BENCHMARK_CAPTURE(BM_Baseline_SciPy_RK45_RCLadder1000, vectorized_1s, kShortRun, "vectorized") TQ_SCIPY_ROW->Iterations(2);
-BENCHMARK_CAPTURE(BM_Baseline_SciPy_RK45_RCLadder1000, equations_1s, kShortRun, "equations") TQ_SCIPY_ROW->Iterations(2);
-BENCHMARK_CAPTURE(BM_Baseline_SciPy_RK45_RCLadder1000, vectorized_5s_MaxStep1e-3, kLongRun, "vectorized")
-    TQ_SCIPY_ROW->Iterations(1);
-BENCHMARK_CAPTURE(BM_Baseline_SciPy_RK45_RCLadder1000, equations_5s_MaxStep1e-3, kLongRun, "equations")
-    TQ_SCIPY_ROW->Iterations(1);
+BENCHMARK_CAPTURE(BM_Baseline_SciPy_RK45_RCLadder1000, vectorized_1s, kShortRun, "vectorized")
+TQ_SCIPY_ROW->Iterations(2);
+BENCHMARK_CAPTURE(BM_Baseline_SciPy_RK45_RCLadder1000, equations_1s, kShortRun, "equations")
+TQ_SCIPY_ROW->Iterations(2);
+BENCHMARK_CAPTURE(BM_Baseline_SciPy_RK45_RCLadder1000, vectorized_5s_MaxStep1e - 3, kLongRun, "vectorized")
+TQ_SCIPY_ROW->Iterations(1);
+BENCHMARK_CAPTURE(BM_Baseline_SciPy_RK45_RCLadder1000, equations_5s_MaxStep1e - 3, kLongRun, "equations")
+TQ_SCIPY_ROW->Iterations(1);
 
 }  // namespace
 }  // namespace tq

@@ -62,7 +62,8 @@ void BM_IniReadEveryValueRandomly(benchmark::State& state) {
   const tq::IniFile ini(Dir().Write("read.ini", WindowSections(n)));
   std::vector<std::pair<std::string, std::string>> keys;
   for (int i = 0; i < n; ++i)
-    for (int k = 0; k < KeysPerSection; ++k) keys.emplace_back("WINDOW " + std::to_string(i), "key" + std::to_string(k));
+    for (int k = 0; k < KeysPerSection; ++k)
+      keys.emplace_back("WINDOW " + std::to_string(i), "key" + std::to_string(k));
   std::shuffle(keys.begin(), keys.end(), std::mt19937(42));
   for (auto _ : state)
     for (const auto& [section, key] : keys) benchmark::DoNotOptimize(ini.ReadInteger(section, key, -1));

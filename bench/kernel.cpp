@@ -5,8 +5,8 @@
 // keeping a copy (against the same inserts), and the memory the open base holds per record. Both
 // sides open their connections without SQLite's mutex, as the kernel does.
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
 #include <malloc.h>
+#include <sqlite3.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -63,8 +63,7 @@ void Check(int rc, const char* what) {
 sqlite3* OpenDirect(const std::string& path, int flags) {
   sqlite3* db = nullptr;
   Check(sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr), "open");
-  Check(sqlite3_exec(db, "PRAGMA synchronous=FULL; PRAGMA journal_mode=DELETE;", nullptr, nullptr, nullptr),
-        "pragmas");
+  Check(sqlite3_exec(db, "PRAGMA synchronous=FULL; PRAGMA journal_mode=DELETE;", nullptr, nullptr, nullptr), "pragmas");
   return db;
 }
 
@@ -239,10 +238,8 @@ void BM_SqliteReplaceAllTxn(benchmark::State& state) {
     r[0] ^= 1;
     sqlite3* db = OpenDirect(path, SQLITE_OPEN_READWRITE);
     // The file's rows carry a checksum: the same number of bytes is stored, a constant not computed.
-    RowsInOneTxn(db,
-                 "INSERT OR REPLACE INTO records(id, kind, cls, flags, data, crc) VALUES(?,3,0,0,?,3735928559)",
-                 state.range(0),
-                 r);
+    RowsInOneTxn(db, "INSERT OR REPLACE INTO records(id, kind, cls, flags, data, crc) VALUES(?,3,0,0,?,3735928559)",
+                 state.range(0), r);
     sqlite3_close(db);
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -379,8 +376,7 @@ void BM_KernelMemory(benchmark::State& state) {
 // On a shared machine the least of several repetitions is the figure least disturbed by others:
 // run with --benchmark_repetitions=N to get it beside mean and median.
 double Least(const std::vector<double>& v) { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); }
-#define SIZES \
-  RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", Least)
+#define SIZES RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", Least)
 BENCHMARK(BM_KernelOpen)->SIZES;
 BENCHMARK(BM_KernelOpenNoChecksums)->SIZES;
 BENCHMARK(BM_SqliteQuickCheck)->SIZES;

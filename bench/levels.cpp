@@ -31,9 +31,7 @@ TQ_DEFINE_STORED_CLASS(BRec, d_Object, 1)
 
 class BDb : public d_Database {
  public:
-  const ClassInfo* ClassOfIndex(std::uint8_t code) const override {
-    return code == 1 ? &BRec::StaticClass() : nullptr;
-  }
+  const ClassInfo* ClassOfIndex(std::uint8_t code) const override { return code == 1 ? &BRec::StaticClass() : nullptr; }
 };
 
 // A base of n records, optionally with every record loaded as a shared instance.

@@ -38,8 +38,7 @@ void Count(void* p) {
   if (p == nullptr) return;
   const std::size_t now = g_inUse.fetch_add(malloc_usable_size(p)) + malloc_usable_size(p);
   std::size_t peak = g_peak.load();
-  while (now > peak && !g_peak.compare_exchange_weak(peak, now)) {
-  }
+  while (now > peak && !g_peak.compare_exchange_weak(peak, now)) {}
 }
 void Uncount(void* p) {
   if (p != nullptr) g_inUse.fetch_sub(malloc_usable_size(p));
@@ -124,8 +123,10 @@ struct Project {
         if (i >= 10) deps = {(i + 1) % n < 10 ? -1 : (i + 1) % n};
       } else {
         // The next formula (c(n-1) reads c0 in the cycle), then two further ahead.
-        if (i + 1 < n) deps.push_back(i + 1);
-        else if (shape == OneCycle) deps.push_back(0);
+        if (i + 1 < n)
+          deps.push_back(i + 1);
+        else if (shape == OneCycle)
+          deps.push_back(0);
         for (int k = 0; k < 2 && i + 2 < n; ++k) deps.push_back(std::uniform_int_distribution<int>(i + 1, n - 1)(rng));
       }
       deps.erase(std::remove(deps.begin(), deps.end(), -1), deps.end());
@@ -182,8 +183,8 @@ void Counters(benchmark::State& state, const Project& p, std::size_t peak) {
   const auto n = static_cast<double>(p.vars.size());
   state.counters["formulas"] = n;
   state.counters["deps"] = static_cast<double>(p.dependencies);
-  state.counters["ns/formula"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * n, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns/formula"] = benchmark::Counter(static_cast<double>(state.iterations()) * n,
+                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.counters["peak_MB"] = static_cast<double>(peak) / 1e6;
 }
 
@@ -266,7 +267,8 @@ void BM_LoopFinder_ByteVectors(benchmark::State& state) {
             continue;
           }
           const std::size_t w = t.i;
-          if (w == t.f || state01[w] == 1) ok = false;
+          if (w == t.f || state01[w] == 1)
+            ok = false;
           else if (state01[w] == 2) {
             for (std::size_t k = 0; k < n; ++k) dep[t.f][k] = static_cast<char>(dep[t.f][k] | dep[w][k]);
             ++t.i;

@@ -18,7 +18,6 @@
 namespace tq {
 namespace {
 
-
 // One open project holding one chain per depth; the leaf of each.
 struct Project {
   bench::ScratchFolder scratch{"tqbench-modelclass"};

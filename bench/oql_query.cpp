@@ -46,7 +46,10 @@ void Oql(benchmark::State& state, const char* text) {
   });
 }
 
-void Sqlite(benchmark::State& state, const char* text) { bench::TimeSqlite(state, [](int) { return 1; }, text); }
+void Sqlite(benchmark::State& state, const char* text) {
+  bench::TimeSqlite(
+      state, [](int) { return 1; }, text);
+}
 
 void BM_PlainLoop_WhereN(benchmark::State& state) { bench::PlainLoopWhereN(state, Base(state)); }
 void BM_Sqlite_WhereN(benchmark::State& state) { Sqlite(state, "SELECT id FROM R WHERE n > 90"); }

@@ -46,12 +46,14 @@ struct Project {
       db.CL()->Append(cls.get());
       TideVarProc scope(&db);
       TStrings params{"a1 : double := 1;"};
-      for (int i = 2; i <= 5; ++i) params.push_back("a" + std::to_string(i) + " : double := a" + std::to_string(i - 1) + "*2;");
+      for (int i = 2; i <= 5; ++i)
+        params.push_back("a" + std::to_string(i) + " : double := a" + std::to_string(i - 1) + "*2;");
       for (TVariable* v : TVarDefProc::ParseDeclarations(scope, TParameter::StaticClass(), params)) {
         cls->PL()->Append(v);
         v->Update();
       }
-      for (TVariable* v : TVarDefProc::ParseDeclarations(scope, TState::StaticClass(), {"x : double := 1;", "y : double;"})) {
+      for (TVariable* v :
+           TVarDefProc::ParseDeclarations(scope, TState::StaticClass(), {"x : double := 1;", "y : double;"})) {
         cls->SL()->Append(v);
         v->Update();
       }

@@ -103,8 +103,8 @@ Owned<TExpression> ParseInFixture(Fixture& f, const std::string& text, std::stri
 
 // Reports the time of one of the kValues evaluations of each iteration.
 void CountEvaluations(benchmark::State& state) {
-  state.counters["ns/eval"] = benchmark::Counter(kValues, benchmark::Counter::kIsIterationInvariantRate |
-                                                              benchmark::Counter::kInvert);
+  state.counters["ns/eval"] =
+      benchmark::Counter(kValues, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // y = 1*x + 2*y - 3*x + ... with the given number of terms.
@@ -133,9 +133,8 @@ void BM_ParseEquation(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.counters["terms"] = static_cast<double>(state.range(0));
-  state.counters["ns/term"] = benchmark::Counter(static_cast<double>(state.range(0)),
-                                                 benchmark::Counter::kIsIterationInvariantRate |
-                                                     benchmark::Counter::kInvert);
+  state.counters["ns/term"] = benchmark::Counter(
+      static_cast<double>(state.range(0)), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ParseEquation)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
@@ -160,9 +159,8 @@ void BM_EvaluateLongChain(benchmark::State& state) {
     sum += VariantToDouble(v->GetVariant());
   }
   benchmark::DoNotOptimize(sum);
-  state.counters["ns/term"] = benchmark::Counter(static_cast<double>(state.range(0)),
-                                                 benchmark::Counter::kIsIterationInvariantRate |
-                                                     benchmark::Counter::kInvert);
+  state.counters["ns/term"] = benchmark::Counter(
+      static_cast<double>(state.range(0)), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_EvaluateLongChain)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
@@ -181,9 +179,8 @@ void BM_LongChainPlainLoop(benchmark::State& state) {
     benchmark::DoNotOptimize(r);
   }
   benchmark::DoNotOptimize(sum);
-  state.counters["ns/term"] = benchmark::Counter(static_cast<double>(state.range(0)),
-                                                 benchmark::Counter::kIsIterationInvariantRate |
-                                                     benchmark::Counter::kInvert);
+  state.counters["ns/term"] = benchmark::Counter(
+      static_cast<double>(state.range(0)), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_LongChainPlainLoop)->Arg(10000)->Unit(benchmark::kMicrosecond);
 

@@ -58,11 +58,10 @@ struct Sin : Node {
 
 std::unique_ptr<Node> TenNodes(const double* x) {
   auto v = [x] { return std::make_unique<Var>(x); };
-  return std::make_unique<Bin>(
-      '-',
-      std::make_unique<Bin>('+', std::make_unique<Bin>('*', v(), v()),
-                            std::make_unique<Bin>('*', std::make_unique<Lit>(3), v())),
-      std::make_unique<Sin>(v()));
+  return std::make_unique<Bin>('-',
+                               std::make_unique<Bin>('+', std::make_unique<Bin>('*', v(), v()),
+                                                     std::make_unique<Bin>('*', std::make_unique<Lit>(3), v())),
+                               std::make_unique<Sin>(v()));
 }
 
 // Runs INTEGRAL of f over [0, 1] and [0, 2] in turn (so no call can reuse the last) and reports the
@@ -182,8 +181,7 @@ void BM_InterpolSameTables(benchmark::State& state) {
   MatrixPtr x = Table(0), y = Values(x);
   for (auto _ : state)
     for (int k = 0; k < kPoints; ++k) benchmark::DoNotOptimize(PdfInterpol(x, y, 0.01 + k * 0.0099));
-  state.counters["evals_per_s"] =
-      benchmark::Counter(double(state.iterations()) * kPoints, benchmark::Counter::kIsRate);
+  state.counters["evals_per_s"] = benchmark::Counter(double(state.iterations()) * kPoints, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_InterpolSameTables)->Unit(benchmark::kMillisecond);
 

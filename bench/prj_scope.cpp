@@ -46,8 +46,8 @@ struct Project {
     }
     {
       TprjVarProc scope(&db);
-      for (int i = 0; i < size && i < 64; ++i) SetInit(scope, ids[static_cast<std::size_t>(i)],
-                                                      i == 0 ? "1" : "k" + std::to_string(i - 1) + " + 1");
+      for (int i = 0; i < size && i < 64; ++i)
+        SetInit(scope, ids[static_cast<std::size_t>(i)], i == 0 ? "1" : "k" + std::to_string(i - 1) + " + 1");
     }
     Owned<d_ChStr> entry = MakeOwned<d_ChStr>(&db);
     entry->SetValue("pkg|19.12.2026 10:00:00");

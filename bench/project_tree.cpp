@@ -53,7 +53,8 @@ const std::string& LargeProject() {
     }
     TideVarProc scope(&db);
     for (int k = 0; k < kConstants; ++k) {
-      const std::string line = "k_" + std::to_string(scrambled(k, kConstants)) + " : double := " + std::to_string(k) + ";";
+      const std::string line =
+          "k_" + std::to_string(scrambled(k, kConstants)) + " : double := " + std::to_string(k) + ";";
       for (TVariable* v : TVarDefProc::ParseDeclarations(scope, TConstant::StaticClass(), {line})) {
         db.CNL()->Append(v);
         v->Update();

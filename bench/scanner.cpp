@@ -29,8 +29,8 @@ std::string ModelText(std::size_t bytes) {
       s += a;
       s += "' = -";
       s += b;
-      s += " * 0.25 + sqrt(abs(" + std::string(a) + ")) ** 2 / (1 + k_damp) - pipe.flow[" +
-           std::to_string(i + 1) + "];\r\n";
+      s += " * 0.25 + sqrt(abs(" + std::string(a) + ")) ** 2 / (1 + k_damp) - pipe.flow[" + std::to_string(i + 1) +
+           "];\r\n";
     }
     s += "  bchart\r\n    state Full; state Empty;\r\n";
     s += "    transition Full => Empty when level <= 0.001 and not Blocked do send Alarm(\"переполнение\");\r\n";
@@ -95,7 +95,8 @@ void BM_PlainPassOverText(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainPassOverText)->Unit(benchmark::kMillisecond);
 
-const char* const Words[] = {"level", "begin", "Transition", "x", "equations", "while", "omega", "Full", "not", "k_damp"};
+const char* const Words[] = {"level", "begin", "Transition", "x",   "equations",
+                             "while", "omega", "Full",       "not", "k_damp"};
 
 void BM_KeywordIndexHash(benchmark::State& state) {
   tq::KeywordsScope keywords("TQLKW");

@@ -170,8 +170,9 @@ Project& P() {
 
 void PerRecord(benchmark::State& state, std::size_t records) {
   state.counters["records"] = static_cast<double>(records);
-  state.counters["ns/record"] = benchmark::Counter(static_cast<double>(state.iterations()) * static_cast<double>(records),
-                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns/record"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * static_cast<double>(records),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 // Insert and save through the schema classes (every record the project has).
@@ -195,7 +196,11 @@ void BM_Schema_InsertSave(benchmark::State& state) {
   }
   PerRecord(state, P().records.size());
 }
-BENCHMARK(BM_Schema_InsertSave)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Schema_InsertSave)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 // The kernel's own creation of the same records, and the save.
 void BM_Kernel_CreateSave(benchmark::State& state) {
@@ -209,8 +214,8 @@ void BM_Kernel_CreateSave(benchmark::State& state) {
     kernel::OpenTQBase(path, h1, h2);
     state.ResumeTiming();
     for (const StoredRec& r : p.records)
-      benchmark::DoNotOptimize(kernel::CreateTQBObj(h1, h2, r.bytes.data(), r.kind, r.cls,
-                                                    static_cast<std::uint32_t>(r.bytes.size())));
+      benchmark::DoNotOptimize(
+          kernel::CreateTQBObj(h1, h2, r.bytes.data(), r.kind, r.cls, static_cast<std::uint32_t>(r.bytes.size())));
     kernel::SaveTQBase(h1, h2);
     state.PauseTiming();
     kernel::CloseTQBase(h1, h2);
@@ -218,7 +223,11 @@ void BM_Kernel_CreateSave(benchmark::State& state) {
   }
   PerRecord(state, P().records.size());
 }
-BENCHMARK(BM_Kernel_CreateSave)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Kernel_CreateSave)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 // Reopen and load every class with its variables, equations and nodes.
 void BM_Schema_ReopenLoad(benchmark::State& state) {
@@ -234,7 +243,11 @@ void BM_Schema_ReopenLoad(benchmark::State& state) {
   PerRecord(state, p.loadedIds.size());
   state.counters["objects"] = static_cast<double>(p.objects);
 }
-BENCHMARK(BM_Schema_ReopenLoad)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Schema_ReopenLoad)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 // The kernel's own opening and reading of the same records.
 void BM_Kernel_ReopenRead(benchmark::State& state) {
@@ -244,14 +257,19 @@ void BM_Kernel_ReopenRead(benchmark::State& state) {
     std::int32_t h1 = -1, h2 = -1;
     kernel::OpenTQBase(p.path, h1, h2);
     for (const auto& [id, kind] : p.loadedIds)
-      benchmark::DoNotOptimize(kernel::ReadTQBObj(h1, h2, id, kind, 0, buf.data(), static_cast<std::uint32_t>(buf.size())));
+      benchmark::DoNotOptimize(
+          kernel::ReadTQBObj(h1, h2, id, kind, 0, buf.data(), static_cast<std::uint32_t>(buf.size())));
     state.PauseTiming();
     kernel::CloseTQBase(h1, h2);
     state.ResumeTiming();
   }
   PerRecord(state, p.loadedIds.size());
 }
-BENCHMARK(BM_Kernel_ReopenRead)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Kernel_ReopenRead)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 // The heaviest object: a class, whose load reads its record and those of its fifteen parts and
 // of their own parts; the base is open already.
@@ -267,8 +285,9 @@ void BM_Schema_LoadClasses(benchmark::State& state) {
   }
   db.CloseBase(false);
   PerRecord(state, p.classRecords.size());
-  state.counters["ns/class"] = benchmark::Counter(static_cast<double>(state.iterations()) * static_cast<double>(p.classIds.size()),
-                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns/class"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * static_cast<double>(p.classIds.size()),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_Schema_LoadClasses)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
@@ -280,12 +299,14 @@ void BM_Kernel_ReadClassRecords(benchmark::State& state) {
   std::vector<std::uint8_t> buf(256);
   for (auto _ : state) {
     for (const auto& [id, kind] : p.classRecords)
-      benchmark::DoNotOptimize(kernel::ReadTQBObj(h1, h2, id, kind, 0, buf.data(), static_cast<std::uint32_t>(buf.size())));
+      benchmark::DoNotOptimize(
+          kernel::ReadTQBObj(h1, h2, id, kind, 0, buf.data(), static_cast<std::uint32_t>(buf.size())));
   }
   kernel::CloseTQBase(h1, h2);
   PerRecord(state, p.classRecords.size());
-  state.counters["ns/class"] = benchmark::Counter(static_cast<double>(state.iterations()) * static_cast<double>(p.classIds.size()),
-                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns/class"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * static_cast<double>(p.classIds.size()),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_Kernel_ReadClassRecords)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 

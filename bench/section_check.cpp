@@ -58,7 +58,8 @@ void BM_Check_Chain(benchmark::State& state) {
   if (!ok) state.SkipWithError("the check of a sound section failed");
 }
 
-#define TQ_SIZES ->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)
+#define TQ_SIZES \
+  ->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)
 BENCHMARK(BM_Baseline_CompileText_Chain) TQ_SIZES;
 BENCHMARK(BM_Check_Chain) TQ_SIZES;
 

@@ -55,9 +55,8 @@ struct Environment {
     config.programPath = std::string(TQ_STAGE_DIR) + "/bin/tqide";
     config.registry = &registry;
     config.prompter = &fakes.prompter;
-    main = std::make_unique<TwMainTQW4>(TwMainTQW4::Setup{fakes.Services(), config,
-                                                          {config.programPath, project}, S().Folder("ports"),
-                                                          S().Folder("temp"), {}, {}});
+    main = std::make_unique<TwMainTQW4>(TwMainTQW4::Setup{
+        fakes.Services(), config, {config.programPath, project}, S().Folder("ports"), S().Folder("temp"), {}, {}});
     main->show();
   }
 };

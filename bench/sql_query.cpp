@@ -41,7 +41,8 @@ void Sql(benchmark::State& state, const char* text) {
 }
 
 void Sqlite(benchmark::State& state, const char* text) {
-  bench::TimeSqlite(state, [](int i) { return static_cast<int>(ClassOf(i)); }, text);
+  bench::TimeSqlite(
+      state, [](int i) { return static_cast<int>(ClassOf(i)); }, text);
 }
 
 void BM_PlainLoop_WhereN(benchmark::State& state) { bench::PlainLoopWhereN(state, Base(state)); }

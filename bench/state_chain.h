@@ -31,7 +31,9 @@ class ChainScope : public testing::HeldVariablesScope {
   TExpType GetVarType(d_Object* o) override {
     return dynamic_cast<TVariable*>(o) != nullptr ? doubleET : TVarProcessor::GetVarType(o);
   }
-  int GetVarKind(d_Object* o) override { return dynamic_cast<TVariable*>(o) != nullptr ? 1 : TVarProcessor::GetVarKind(o); }
+  int GetVarKind(d_Object* o) override {
+    return dynamic_cast<TVariable*>(o) != nullptr ? 1 : TVarProcessor::GetVarKind(o);
+  }
 };
 
 struct ChainBase {

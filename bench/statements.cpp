@@ -16,8 +16,8 @@
 #include <tq/lang/scanner.h>
 #include <tq/model/ide_varproc.h>
 #include <tq/model/model.h>
-#include <tq/translate/alg_stm_proc.h>
 #include <tq/testing/fresh_base.h>
+#include <tq/translate/alg_stm_proc.h>
 
 #include "scope_base.h"
 
@@ -143,6 +143,13 @@ void BM_ScanOnly(benchmark::State& state) {
 BENCHMARK(BM_ScanOnly)->RangeMultiplier(10)->Range(100, 10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ParseCheckRenderFlat)->RangeMultiplier(10)->Range(100, 10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseCheckRenderNested)->RangeMultiplier(10)->Range(100, 10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ParseWithNamesInScope)->Arg(5)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ParseWithNamesInScope)
+    ->Arg(5)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 #include "language_main.h"

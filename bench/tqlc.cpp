@@ -10,8 +10,8 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
-#include <map>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -91,8 +91,10 @@ Package MakePackage(int n) {
       parts.values.push_back(value);
     }
     p.text += "  equations {\n    unknown ;\n  };\nend " + c + ";\n";
-    parts.declarations = {{&TParameter::StaticClass(), params}, {&TInput::StaticClass(), inputs},
-                          {&TOutput::StaticClass(), outputs},   {&TState::StaticClass(), states},
+    parts.declarations = {{&TParameter::StaticClass(), params},
+                          {&TInput::StaticClass(), inputs},
+                          {&TOutput::StaticClass(), outputs},
+                          {&TState::StaticClass(), states},
                           {&TConstant::StaticClass(), constants}};
     p.classes.push_back(std::move(parts));
   }

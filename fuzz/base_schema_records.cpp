@@ -53,8 +53,8 @@ std::vector<int> IdFields(std::uint8_t kind) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const std::uint8_t kKinds[] = {10, 11, 12, 13, 16, tq::kinds::List, tq::kinds::ListNode,
-                                        tq::kinds::ShortString};
+  static const std::uint8_t kKinds[] = {
+      10, 11, 12, 13, 16, tq::kinds::List, tq::kinds::ListNode, tq::kinds::ShortString};
   tq::TSysTQBase& db = Db();
   std::size_t at = 0;
   auto next = [&]() -> std::uint8_t { return at < size ? data[at++] : 0; };
@@ -91,8 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const Rec& r : recs) {
     try {
       tq::Owned<tq::d_Object> o = tq::Own(db.LoadObject(r.id));
-    } catch (const tq::Exception&) {
-    }
+    } catch (const tq::Exception&) {}
   }
   try {
     tq::TtqbProject model(&db);
@@ -110,8 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     tq::TtqbeVarProc constants(model.Record());
     for (const auto& k : model.Constants())
       if (k) constants.FindName(k->Name);
-  } catch (const tq::Exception&) {
-  }
+  } catch (const tq::Exception&) {}
   db.Levels().Drop();
   return 0;
 }

@@ -77,7 +77,8 @@ bool NamesOnly(d_Database& db, TOID tree) {
   TtqExpList refs;
   e->CollectVars(refs);
   for (TExpression* r : refs)
-    if (auto* v = dynamic_cast<TAnyVarRef*>(r); v != nullptr && v->Target() != nullptr && v->Target()->Database() != &db)
+    if (auto* v = dynamic_cast<TAnyVarRef*>(r);
+        v != nullptr && v->Target() != nullptr && v->Target()->Database() != &db)
       return false;
   return true;
 }
@@ -117,11 +118,8 @@ void Build(TtqlBase& lib, TideADOClass& cls, const TStrings& input) {
             v->Update();
           }
           break;
-        case 'e':
-          equations.push_back(text);
-          break;
-        default:
-          break;
+        case 'e': equations.push_back(text); break;
+        default: break;
       }
     } catch (const std::exception&) {
       // A declaration that does not read is left out.
@@ -188,7 +186,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       Check(ValueTexts(w.lib, source->PL(), theirs) == ValueTexts(w.project, copy->PL(), ours));
       Check(ValueTexts(w.lib, source->SL(), theirs) == ValueTexts(w.project, copy->SL(), ours));
       for (d_List* list : {copy->PL(), copy->SL()})
-        for (TOID id : ElementIds(list)) Check(NamesOnly(w.project, FetchSchemaAs<TVariable>(&w.project, id)->InitOid()));
+        for (TOID id : ElementIds(list))
+          Check(NamesOnly(w.project, FetchSchemaAs<TVariable>(&w.project, id)->InitOid()));
       TideClassScopes scopes;
       Check(TideContinuous(&w.lib, source->Oid(), scopes).GetText() ==
             TideContinuous(&w.project, copy->Oid(), scopes).GetText());

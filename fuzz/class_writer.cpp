@@ -171,9 +171,7 @@ void Build(World& w, Input& in, TOID cls) {
       case 6:
         c->SetKindCode(std::string{in.Letter(), in.Letter(), in.Letter(), in.Letter(), ' ', ' ', in.Letter()});
         break;
-      default:
-        c->Reference()->SetTarget(in.Byte() % 2 ? pick() : NullOid);
-        break;
+      default: c->Reference()->SetTarget(in.Byte() % 2 ? pick() : NullOid); break;
     }
     c->Update();
   }
@@ -190,8 +188,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const TOID cls = world.NewClass("C", "HCGO");
     try {
       Build(world, in, cls);
-    } catch (const Exception&) {
-    }
+    } catch (const Exception&) {}
     bool strictOk = false, lenientOk = false;
     const std::string strict = Write(world, cls, nullptr, strictOk);
     TErrorList warnings;

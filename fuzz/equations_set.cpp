@@ -19,8 +19,8 @@
 #include <tq/lang/expression.h>
 #include <tq/lang/scanner.h>
 #include <tq/lang/varprocessor.h>
-#include <tq/translate/equations_set.h>
 #include <tq/testing/fresh_base.h>
+#include <tq/translate/equations_set.h>
 
 #include "start.h"
 
@@ -67,9 +67,7 @@ class Scope : public TVarProcessor {
 
 struct World {
   // The base is open for the whole run, its files already gone.
-  World() : dbHolder(testing::OpenDetachedBase("tq-fuzz-eq")), db(*dbHolder) {
-    scope = std::make_unique<Scope>(&db);
-  }
+  World() : dbHolder(testing::OpenDetachedBase("tq-fuzz-eq")), db(*dbHolder) { scope = std::make_unique<Scope>(&db); }
   std::unique_ptr<d_Database> dbHolder;
   d_Database& db;
   std::unique_ptr<Scope> scope;

@@ -29,7 +29,8 @@ tq::d_Database* Base() {
       s->SetValue(text);
       s->Insert();
     }
-    for (auto [type, text] : {std::pair{tq::byteET, "2"}, std::pair{tq::doubleET, "1.5"}, std::pair{tq::stringET, "ab"}}) {
+    for (auto [type, text] :
+         {std::pair{tq::byteET, "2"}, std::pair{tq::doubleET, "1.5"}, std::pair{tq::stringET, "ab"}}) {
       auto l = tq::MakeOwned<tq::TLiteral>(d);
       l->SetLiteral(type, text);
       l->Insert();
@@ -63,8 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         node->GetExpType();
         tq::TtqExpList vars;
         node->CollectVars(vars);
-      } catch (const tq::Exception&) {
-      }
+      } catch (const tq::Exception&) {}
     }
   } catch (const tq::NotAvailable&) {
     // Node kinds not part of this build.

@@ -52,7 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         continue;
       }
       const std::string kept = marked[i].substr(0, at);
-      Check(kept == lines[i] || (!lines[i].empty() && lines[i].back() == ';' && kept == lines[i].substr(0, lines[i].size() - 1) + " "));
+      Check(kept == lines[i] ||
+            (!lines[i].empty() && lines[i].back() == ';' && kept == lines[i].substr(0, lines[i].size() - 1) + " "));
     }
     Check(found == 1);
   }

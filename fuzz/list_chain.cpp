@@ -94,8 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           break;
       }
     }
-  } catch (const tq::Exception&) {
-  }
+  } catch (const tq::Exception&) {}
   db.Levels().Drop();
   return 0;
 }

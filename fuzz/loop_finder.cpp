@@ -37,8 +37,8 @@ struct Bytes {
 };
 
 const std::uint8_t kStatementCodes[] = {
-    tq::TAssignStm::kCode, tq::TProcCall::kCode, tq::TLoopStm::kCode,   tq::TIfAlt::kCode,
-    tq::TIfStm::kCode,     tq::TCaseStm::kCode,  tq::TWhenAlt::kCode,   tq::TExitStm::kCode,
+    tq::TAssignStm::kCode, tq::TProcCall::kCode, tq::TLoopStm::kCode, tq::TIfAlt::kCode,
+    tq::TIfStm::kCode,     tq::TCaseStm::kCode,  tq::TWhenAlt::kCode, tq::TExitStm::kCode,
     tq::TReturnStm::kCode, tq::TSendStm::kCode,  tq::TComment::kCode,
 };
 

@@ -68,8 +68,10 @@ tq::TOID Record(tq::TSysTQBase& db, std::uint8_t cls, const std::vector<tq::Vari
   std::vector<std::uint8_t> rec(c->RecordSize, 0);
   for (std::size_t i = 0; i < values.size(); ++i) c->Attr(static_cast<std::int32_t>(i + 1))->WriteValue(rec, values[i]);
   for (std::size_t i = 0; i < ids.size(); ++i)
-    tq::PutLE<std::uint32_t>(rec.data() + c->Attr(static_cast<std::int32_t>(values.size() + i + 1))->Offset - 1, ids[i]);
-  return db.CreateRecord(nullptr, tq::NullOid, rec.data(), tq::kinds::UserObject, cls, static_cast<std::uint32_t>(rec.size()));
+    tq::PutLE<std::uint32_t>(rec.data() + c->Attr(static_cast<std::int32_t>(values.size() + i + 1))->Offset - 1,
+                             ids[i]);
+  return db.CreateRecord(nullptr, tq::NullOid, rec.data(), tq::kinds::UserObject, cls,
+                         static_cast<std::uint32_t>(rec.size()));
 }
 
 tq::TOID Ints(tq::TSysTQBase& db, const std::vector<std::int32_t>& values) {
@@ -99,7 +101,8 @@ Fixture& Fix() {
                                  FieldSpec{"Ref", 21, nodeDef, 9}, FieldSpec{"Kids", 19, nodeDef, 9}})
         AddField(f->db, *node, s);
       tq::Owned<tq::TTDF> chart = AddClass(f->db, *prj, "Chart");
-      for (const FieldSpec& s : {FieldSpec{"Name", 11, 20, 0}, FieldSpec{"NL", 19, nodeDef, 9}, FieldSpec{"Nums", 19, 0, 24}})
+      for (const FieldSpec& s :
+           {FieldSpec{"Name", 11, 20, 0}, FieldSpec{"NL", 19, nodeDef, 9}, FieldSpec{"Nums", 19, 0, 24}})
         AddField(f->db, *chart, s);
       AddVariable(f->db, *prj, "CL", node->Oid());
       AddVariable(f->db, *prj, "CH", chart->Oid());
@@ -111,9 +114,11 @@ Fixture& Fix() {
     tq::TOID b = Record(f->db, 1, {std::string("Init"), std::int32_t{2}, 1.5}, {a, tq::NullOid});
     tq::TOID kids = tq::fuzz::List(f->db, {a, b, s->Oid()});
     tq::TOID c = Record(f->db, 1, {std::string("C"), std::int32_t{3}, 2.5}, {b, kids});
-    tq::TOID chart = Record(f->db, 2, {std::string("Ch")}, {tq::fuzz::List(f->db, {a, b, b, c}), Ints(f->db, {4, -7, 12})});
+    tq::TOID chart =
+        Record(f->db, 2, {std::string("Ch")}, {tq::fuzz::List(f->db, {a, b, b, c}), Ints(f->db, {4, -7, 12})});
     tq::TOID empty = Record(f->db, 2, {std::string("E")}, {tq::NullOid, Ints(f->db, {})});
-    for (auto [list, ids] : {std::pair{cl, std::vector<tq::TOID>{a, b, c, s->Oid()}}, std::pair{ch, std::vector<tq::TOID>{chart, empty}}}) {
+    for (auto [list, ids] : {std::pair{cl, std::vector<tq::TOID>{a, b, c, s->Oid()}},
+                             std::pair{ch, std::vector<tq::TOID>{chart, empty}}}) {
       tq::Owned<tq::d_List> l = tq::MakeOwned<tq::d_List>(&f->db);
       l->SetOid(list);
       l->Load();
@@ -165,8 +170,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       for (tq::d_Object* o : r->Items())
         if (o == nullptr) std::abort();
     }
-  } catch (const tq::Exception&) {
-  }
+  } catch (const tq::Exception&) {}
   if (tq::fuzz::LanguageState{} != before) std::abort();
   return 0;
 }

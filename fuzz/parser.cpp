@@ -30,8 +30,13 @@ class Scope : public TVarProcessor {
  public:
   explicit Scope(d_Database* db) : db_(db) {
     SetDatabase(db);
-    for (auto [name, type] : {std::pair{"x", doubleET}, {"n", integerET}, {"v", vectorET}, {"m", matrixET},
-                              {"s", stringET}, {"c", booleanET}, {"d", doubleET}}) {
+    for (auto [name, type] : {std::pair{"x", doubleET},
+                              {"n", integerET},
+                              {"v", vectorET},
+                              {"m", matrixET},
+                              {"s", stringET},
+                              {"c", booleanET},
+                              {"d", doubleET}}) {
       Owned<d_ChStr> o = MakeOwned<d_ChStr>(db);
       o->SetValue(name);
       types_.push_back(type);
@@ -101,8 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       TExpression::Validate(root.get(), message);
       try {
         (void)root->Evaluate();
-      } catch (const Exception&) {
-      }
+      } catch (const Exception&) {}
       root->Insert();
       const TOID id = root->Oid();
       {

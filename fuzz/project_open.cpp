@@ -72,8 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     db.Levels().Open();
     db.Levels().Drop();
-  } catch (const tq::Exception&) {
-  }
+  } catch (const tq::Exception&) {}
   if (db.IsOpen()) db.CloseBase(false);
   return 0;
 }

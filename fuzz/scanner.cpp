@@ -57,8 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           else
             dotted.NextLexem();
         }
-      } catch (const tq::Exception&) {
-      }
+      } catch (const tq::Exception&) {}
     }
     tq::TStrings lines;
     std::string line;

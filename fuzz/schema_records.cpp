@@ -63,30 +63,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   size -= 2;
   db->Levels().Open();
   try {
-    const tq::TOID id = db->CreateRecord(nullptr, tq::NullOid, data, tq::kinds::UserObject, code,
-                                         static_cast<std::uint32_t>(size));
+    const tq::TOID id =
+        db->CreateRecord(nullptr, tq::NullOid, data, tq::kinds::UserObject, code, static_cast<std::uint32_t>(size));
     try {
       tq::Owned<tq::d_Object> o = tq::Own(db->LoadObject(id));
       if (o) {
         o->Update();
         tq::Owned<tq::d_Object> copy = tq::Own(db->DuplicateObject(id));
       }
-    } catch (const tq::Exception&) {
-    }
+    } catch (const tq::Exception&) {}
     if (const tq::ClassInfo* cls = tq::SchemaClassOf(asCode)) {
       try {
         tq::Owned<tq::d_Object> as = tq::Own(cls->New(db));
         as->SetOid(id);
         as->Load();
-      } catch (const tq::Exception&) {
-      }
+      } catch (const tq::Exception&) {}
     }
     try {
       db->DeleteObjectById(id);
-    } catch (const tq::Exception&) {
-    }
-  } catch (const tq::Exception&) {
-  }
+    } catch (const tq::Exception&) {}
+  } catch (const tq::Exception&) {}
   db->Levels().Drop();
   return 0;
 }

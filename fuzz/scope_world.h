@@ -21,7 +21,8 @@ struct ScopeWorld {
 // prefix names the base's scratch folder, as "tq-fuzz-stm"; a quote other than 0 is set before the
 // scope is made.
 inline void OpenScopeWorld(ScopeWorld& w, const char* prefix, char quote = 0) {
-  w.db = static_cast<TSchemaDatabase*>(testing::OpenDetachedBase(prefix, std::make_unique<TSchemaDatabase>()).release());
+  w.db =
+      static_cast<TSchemaDatabase*>(testing::OpenDetachedBase(prefix, std::make_unique<TSchemaDatabase>()).release());
   d_List::PushOwnElementsMode(true);
   TScaner::LoadKeywords("TQLKW");
   if (quote != 0) TScaner::SetQuoteChar(quote);

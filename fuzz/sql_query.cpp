@@ -48,7 +48,8 @@ tq::TOID Object(tq::TSysTQBase& db, std::uint8_t cls, const std::string& name, s
   c->Attr(1)->WriteValue(rec, tq::Variant(name));
   c->Attr(2)->WriteValue(rec, tq::Variant(n));
   tq::PutLE<std::uint32_t>(rec.data() + c->Attr(3)->Offset - 1, items);
-  return db.CreateRecord(nullptr, tq::NullOid, rec.data(), tq::kinds::UserObject, cls, static_cast<std::uint32_t>(rec.size()));
+  return db.CreateRecord(nullptr, tq::NullOid, rec.data(), tq::kinds::UserObject, cls,
+                         static_cast<std::uint32_t>(rec.size()));
 }
 
 Fixture& Fix() {
@@ -91,8 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<tq::Owned<tq::d_Object>> found = p.Execute(start.get(), text);
     for (const tq::Owned<tq::d_Object>& o : found)
       if (o == nullptr) std::abort();
-  } catch (const tq::Exception&) {
-  }
+  } catch (const tq::Exception&) {}
   if (tq::fuzz::LanguageState{} != before) std::abort();
   return 0;
 }

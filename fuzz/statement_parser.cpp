@@ -16,14 +16,13 @@
 #include <tq/lang/ambient.h>
 #include <tq/model/ide_varproc.h>
 #include <tq/model/model.h>
-#include <tq/translate/alg_stm_proc.h>
 #include <tq/testing/fresh_base.h>
+#include <tq/translate/alg_stm_proc.h>
 
 #include "scope_world.h"
 #include "start.h"
 
 namespace {
-
 
 struct World : tq::fuzz::ScopeWorld {
   tq::d_List* list = nullptr;

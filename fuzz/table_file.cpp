@@ -40,8 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     tq::MatrixPtr m = tq::MatrixFromFile(folder.file);
     if (m->Rows() > 0 && m->Cols() > 0) (void)m->At(m->Rows(), m->Cols());
-  } catch (const tq::pdfException&) {
-  }
+  } catch (const tq::pdfException&) {}
   try {
     tq::TValueVariant column;
     switch (mode % 3) {
@@ -51,7 +50,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     tq::MatrixPtr v = tq::VectorFromFile(folder.file, column);
     if (v->Cols() != 1) __builtin_trap();
-  } catch (const tq::pdfException&) {
-  }
+  } catch (const tq::pdfException&) {}
   return 0;
 }

@@ -38,8 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     tq::TTypeDefRecord r = tq::TTypeDefRecord::Decode(data, size, 1);
     if (r.Encode().size() > size + 4) std::abort();
-  } catch (const tq::TDefException&) {
-  }
+  } catch (const tq::TDefException&) {}
   tq::d_Database* db = Base();
   auto memo = tq::MakeOwned<tq::d_AMemo>(db);
   memo->Subtype = tq::memo_subtype::TypeDef;

@@ -19,8 +19,8 @@
 #include <tq/testing/temp_dir.h>
 #include <tq/testing/v3_bases.h>
 
-#include "template_bytes.h"
 #include "start.h"
+#include "template_bytes.h"
 
 namespace {
 
@@ -56,7 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       tq::kernel::ReadTQBObj(h1, h2, id, kind, cls, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
       switch (next() % 3) {
         case 0:  // bytes overwritten from an offset on
-          for (std::size_t i = bytes.empty() ? 0 : next() % bytes.size(); i < bytes.size() && at < size; i += 1 + next() % 4)
+          for (std::size_t i = bytes.empty() ? 0 : next() % bytes.size(); i < bytes.size() && at < size;
+               i += 1 + next() % 4)
             bytes[i] = next();
           break;
         case 1:  // cut short
@@ -88,8 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       tq::TErrorList items;
       if (cls) cls->Check(items);
     }
-  } catch (const std::exception&) {
-  }
+  } catch (const std::exception&) {}
   if (db.IsOpen()) db.CloseBase(false);
   return 0;
 }

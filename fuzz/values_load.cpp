@@ -33,11 +33,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                          static_cast<std::uint32_t>(size - 1));
   if (tq::OidIsNull(id)) return 0;
   const tq::ClassInfo* classes[] = {
-      &tq::d_ChStr::StaticClass(),   &tq::d_Date::StaticClass(),       &tq::d_String::StaticClass(),
-      &tq::d_SMemo::StaticClass(),   &tq::d_AMemo::StaticClass(),      &tq::TtqbIcon::StaticClass(),
-      &tq::TtqbPolyline::StaticClass(), &tq::TGO::StaticClass(),       &tq::TtqbExtObj::StaticClass(),
-      &tq::d_Integer::StaticClass(), &tq::d_Double::StaticClass(),     &tq::d_DateTime::StaticClass(),
-      &tq::d_Boolean::StaticClass(), &tq::d_Int64::StaticClass()};
+      &tq::d_ChStr::StaticClass(),      &tq::d_Date::StaticClass(),   &tq::d_String::StaticClass(),
+      &tq::d_SMemo::StaticClass(),      &tq::d_AMemo::StaticClass(),  &tq::TtqbIcon::StaticClass(),
+      &tq::TtqbPolyline::StaticClass(), &tq::TGO::StaticClass(),      &tq::TtqbExtObj::StaticClass(),
+      &tq::d_Integer::StaticClass(),    &tq::d_Double::StaticClass(), &tq::d_DateTime::StaticClass(),
+      &tq::d_Boolean::StaticClass(),    &tq::d_Int64::StaticClass()};
   for (const tq::ClassInfo* cls : classes) {
     tq::Owned<tq::d_Object> o = tq::Own(cls->New(db));
     o->SetOid(id);
@@ -46,14 +46,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       (void)o->AsText();
       if (auto* v = dynamic_cast<tq::d_Value*>(o.get())) (void)v->GetVariant();
       if (auto* p = dynamic_cast<tq::TtqbPolyline*>(o.get())) (void)p->GetPoints();
-    } catch (const tq::Exception&) {
-    }
+    } catch (const tq::Exception&) {}
   }
   try {
     tq::Owned<tq::d_Object> any = tq::Own(db->LoadObject(id));
     if (any) (void)any->AsText();
-  } catch (const tq::Exception&) {
-  }
+  } catch (const tq::Exception&) {}
   tq::kernel::DelTQBObj(db->Handle1(), db->Handle2(), id, kind == 22 ? 15 : kind, 0);
   return 0;
 }

@@ -34,8 +34,7 @@ void d_Collection::DropTemplate() noexcept {
   template_->SetFreeOnRelease(true);
   try {
     d_Object::Release(template_);
-  } catch (...) {
-  }
+  } catch (...) {}
   template_ = nullptr;
 }
 
@@ -60,8 +59,7 @@ void FillFromCollection(TtqList& list, d_Collection& collection) {
   while (collection.MoreElements()) {
     ElementRef e = collection.NextElement();
     if (!e) continue;
-    Owned<d_Object> item =
-        e.IsOwned() ? e.TakeOwned() : Own(collection.Db().FetchObjectAs(e->Oid(), e->Class()));
+    Owned<d_Object> item = e.IsOwned() ? e.TakeOwned() : Own(collection.Db().FetchObjectAs(e->Oid(), e->Class()));
     if (!item) continue;
     list.push_back(item.get());
     (void)item.release();  // the list releases it from now on

@@ -32,9 +32,7 @@ Variant TtqRecord::GetField(int index) const {
 
 int TtqRecord::FieldCount() const { return static_cast<int>(value_.AsArray().Count()); }
 
-TCharArrayParser::TCharArrayParser(std::string_view delimiters) : delimiters_(delimiters) {
-  delimiters_ += "\t\n\r";
-}
+TCharArrayParser::TCharArrayParser(std::string_view delimiters) : delimiters_(delimiters) { delimiters_ += "\t\n\r"; }
 
 void TCharArrayParser::SetText(const char* buffer) {
   buffer_ = buffer;

@@ -170,8 +170,7 @@ bool d_Database::OpenBase(const std::string& path, const std::string& keyword) {
 void d_Database::RefuseWithoutLanguage(const std::string& path) {
   // Without the language nothing could load the base's expression trees: such a program would fail
   // later and obscurely, at the first tree it touches.
-  if (GetExpressionHooks().expressionClass != nullptr || !kernel::TQBaseHeldKind(h1_, h2_, kinds::Expression))
-    return;
+  if (GetExpressionHooks().expressionClass != nullptr || !kernel::TQBaseHeldKind(h1_, h2_, kinds::Expression)) return;
   kernel::CloseTQBase(h1_, h2_);
   h1_ = h2_ = -1;
   throw tqb_Error(std::string(basetext::LanguageNotInstalled) + path);
@@ -325,8 +324,8 @@ TOID d_Database::CreateRecord(d_Object* object, TOID id, const void* buffer, std
   return created;
 }
 
-TOID d_Database::CreateOwnRecord(d_Object* object, TOID id, const void* buffer, std::uint8_t kind,
-                                 std::uint8_t cls, std::uint32_t length) {
+TOID d_Database::CreateOwnRecord(d_Object* object, TOID id, const void* buffer, std::uint8_t kind, std::uint8_t cls,
+                                 std::uint32_t length) {
   const TOID created = CreateRecord(object, id, buffer, kind, cls, length);
   if (OidIsAssigned(created)) return created;
   std::int32_t code = 0;
@@ -351,9 +350,7 @@ bool d_Database::DeleteRecord(d_Object* object, TOID id, std::uint8_t kind, std:
   return r;
 }
 
-std::uint32_t d_Database::GetRecordLength(TOID id) {
-  return IsOpen() ? kernel::GetTQBObjLength(h1_, h2_, id) : 0;
-}
+std::uint32_t d_Database::GetRecordLength(TOID id) { return IsOpen() ? kernel::GetTQBObjLength(h1_, h2_, id) : 0; }
 
 std::uint8_t d_Database::GetKind(TOID id) {
   if (!IsOpen() || OidIsNull(id)) return 0;
@@ -529,8 +526,7 @@ void d_Database::DeleteObjectById(TOID id) {
   const StoredKind* entry = FindStoredKind(kind);
   if (entry == nullptr) return;
   switch (entry->remove) {
-    case KindAction::None:
-      return;
+    case KindAction::None: return;
     case KindAction::ByFunction:
       if (entry->deleter == nullptr) FunctionMissing(kind, *entry);
       entry->deleter(this, id);

@@ -217,7 +217,8 @@ void DatabaseExternals::ResolveAll() {
     } catch (const Exception&) {
       // A library that changed must not stop the base from opening: the reference stays unresolved.
     }
-    if (resolved == nullptr) CurrentUserNotice().Error(std::string(basetext::UnresolvedExternal), OidToStr(id) + " " + entry->Query);
+    if (resolved == nullptr)
+      CurrentUserNotice().Error(std::string(basetext::UnresolvedExternal), OidToStr(id) + " " + entry->Query);
   }
 }
 
@@ -254,8 +255,6 @@ TtqbProject* d_Database::GetProject() {
   return schema->Project();
 }
 
-void d_Database::FreeProjectModel() noexcept {
-  schema_.reset();
-}
+void d_Database::FreeProjectModel() noexcept { schema_.reset(); }
 
 }  // namespace tq

@@ -130,7 +130,7 @@ bool DatabaseRoots::Add(const std::string& name, TOID id) {
     if (db_.HasCodedStrings()) text = CodePrintableString(text, db_.GetKeyWord());
     std::vector<std::uint8_t> nameRec = ShortRecord(text);
     TOID nameId = db_.CreateRecord(nullptr, NullOid, nameRec.data(), kinds::ShortString, 0,
-                               static_cast<std::uint32_t>(nameRec.size()));
+                                   static_cast<std::uint32_t>(nameRec.size()));
     if (OidIsNull(nameId)) return false;
 
     std::uint8_t entry[8];

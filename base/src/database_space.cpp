@@ -46,9 +46,7 @@ void d_Database::SpaceRefreshRestored(const std::vector<TOID>& restored) {
   if (space_ != nullptr) space_->RefreshRestored(restored);
 }
 
-Controller* d_Database::SpaceGetController(TOID id) {
-  return space_ != nullptr ? space_->GetController(id) : nullptr;
-}
+Controller* d_Database::SpaceGetController(TOID id) { return space_ != nullptr ? space_->GetController(id) : nullptr; }
 
 void d_Database::SpaceRegisterController(TOID id, Controller* window) {
   if (space_ != nullptr) space_->RegisterController(id, window);

@@ -25,9 +25,7 @@ d_TransactionEx* d_Database::NewTransactionEx() {
   return current;
 }
 
-d_TransactionEx* d_Database::CurrentTransactionEx() {
-  return dynamic_cast<d_TransactionEx*>(CurrentTransaction());
-}
+d_TransactionEx* d_Database::CurrentTransactionEx() { return dynamic_cast<d_TransactionEx*>(CurrentTransaction()); }
 
 void d_Database::CheckTransaction() {
   if (!IsOpen()) throw DatabaseClosed("Database is closed");

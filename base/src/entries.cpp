@@ -14,7 +14,6 @@ using namespace values_detail;
 TQ_DEFINE_KIND_CLASS(TGO, pdf_d_Object, kinds::RootEntry)
 TQ_DEFINE_KIND_CLASS(TtqbExtObj, pdf_d_Object, kinds::ExternalRef)
 
-
 // --- TGO -------------------------------------------------------------------------------------------
 
 TGO::TGO(d_Database* db) : pdf_d_Object(db), name_(CreateLocal<d_ChStr>(db, this)) {}
@@ -56,9 +55,7 @@ void TGO::Load() {
 }
 
 // The name's identifier and the named one.
-std::vector<std::uint8_t> TGO::Packed() const {
-  return RecordWriter(8).Oid(name_->Oid()).Oid(Named).Take();
-}
+std::vector<std::uint8_t> TGO::Packed() const { return RecordWriter(8).Oid(name_->Oid()).Oid(Named).Take(); }
 
 void TGO::Update() {
   if (OidIsNull(Oid())) return;

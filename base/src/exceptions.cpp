@@ -9,8 +9,8 @@ std::string MessageOf(const std::exception& e) {
 }
 
 std::string TqbErrorMessage(int number, TOID id, int sysError) {
-  std::string m = "Error: N=" + std::to_string(number) + ", OID=" + OidToStr(id) +
-                  ", SysError=" + std::to_string(sysError);
+  std::string m =
+      "Error: N=" + std::to_string(number) + ", OID=" + OidToStr(id) + ", SysError=" + std::to_string(sysError);
   return std::string(CutUtf8(m, 255));
 }
 

@@ -69,7 +69,7 @@ int CopyFileTo(const std::string& source, const std::string& target) {
 }
 
 bool DirExists(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
   return ::faccessat(AT_FDCWD, path.c_str(), X_OK, AT_EACCESS) == 0;
 }
@@ -109,7 +109,7 @@ bool ForceDir(const std::string& path) {
 bool FileIsFree(const std::string& path) {
   Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
   if (fd.get() < 0) return false;
-  struct stat st{};
+  struct stat st {};
   if (::fstat(fd.get(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
   // flock belongs to this open description; closing it releases only our own lock.
   return ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0;
@@ -140,7 +140,7 @@ bool SetFileDateTime(const std::string& path, double dateTime) {
 }
 
 std::string FileDateTimeText(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return {};
   std::tm tm{};
   if (::localtime_r(&st.st_mtime, &tm) == nullptr) return {};
@@ -151,13 +151,13 @@ std::string FileDateTimeText(const std::string& path) {
 }
 
 bool IsReadOnly(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return true;
   return (st.st_mode & S_IWUSR) == 0;
 }
 
 void SetReadOnly(const std::string& path, bool on) {
-  struct stat st{};
+  struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return;
   mode_t mode = st.st_mode & 07777;
   mode = on ? (mode & ~static_cast<mode_t>(S_IWUSR)) : (mode | S_IWUSR);
@@ -198,8 +198,7 @@ TStrings ListFilesByMask(const std::string& folder, std::string_view mask) {
 }
 
 void CopyFilesByMask(const std::string& sourceFolder, const std::string& targetFolder, std::string_view mask) {
-  for (const auto& n : SizedFiles(sourceFolder, mask))
-    CopyFileTo(JoinPath(sourceFolder, n), JoinPath(targetFolder, n));
+  for (const auto& n : SizedFiles(sourceFolder, mask)) CopyFileTo(JoinPath(sourceFolder, n), JoinPath(targetFolder, n));
 }
 
 namespace {

@@ -88,9 +88,7 @@ std::uint32_t PendingDeletions(const Base& b) {
   return n;
 }
 
-std::uint32_t AddCount(std::uint32_t a, std::uint32_t b) {
-  return a > 0xFFFFFFFFu - b ? 0xFFFFFFFFu : a + b;
-}
+std::uint32_t AddCount(std::uint32_t a, std::uint32_t b) { return a > 0xFFFFFFFFu - b ? 0xFFFFFFFFu : a + b; }
 
 }  // namespace
 
@@ -286,7 +284,8 @@ bool KeepTQBase(std::int32_t h1, std::int32_t h2, const std::string& path) {
   Guard g(detail::KernelMutex());
   Base* b = FindBase(h1, h2);
   if (!b || b->Injected(testing::Fail::Keep)) return false;
-  struct stat target {}, own {};
+  struct stat target {
+  }, own{};
   if (::stat(path.c_str(), &target) == 0) {
     // Renaming a copy over the open file would leave this base holding a lock on a dead inode.
     if (::stat(b->path.c_str(), &own) == 0 && own.st_dev == target.st_dev && own.st_ino == target.st_ino) {

@@ -3,16 +3,16 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <sqlite3.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <algorithm>
 #include <cstring>
 #include <random>
 
@@ -39,10 +39,8 @@ std::int32_t MapRc(int rc) {
     case SQLITE_CANTOPEN:
     case SQLITE_READONLY:
     case SQLITE_PERM:
-    case SQLITE_PROTOCOL:
-      return ErrIO;
-    default:
-      return ErrBadFile;
+    case SQLITE_PROTOCOL: return ErrIO;
+    default: return ErrBadFile;
   }
 }
 
@@ -107,8 +105,8 @@ constexpr std::size_t kMaxRecord = std::size_t{1} << 30;
 
 bool Decompress(const std::uint8_t* p, std::size_t n, std::vector<std::uint8_t>& out) {
   if (n < 4) return false;
-  std::uint32_t len = std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
-                      std::uint32_t(p[3]) << 24;
+  std::uint32_t len =
+      std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
   // zlib never expands more than about 1032 to 1; a larger claim is damage, not data.
   if (len > kMaxRecord || len > (n - 4) * 1032 + 64) return false;
   out.resize(len);
@@ -189,9 +187,12 @@ int WriteMeta(Db& db, const Meta& m) {
   int rc = st.Prepare(db, "INSERT OR REPLACE INTO meta(key, value) VALUES(?,?)");
   if (rc != SQLITE_OK) return rc;
   const std::pair<const char*, std::int64_t> rows[] = {
-      {"next_id", std::int64_t(m.nextId)},        {"gol_index", m.golIndex},
-      {"version_index", m.versionIndex},          {"project_index", m.projectIndex},
-      {"coded_strings", m.codedStrings ? 1 : 0},  {"deleted_count", m.deletedCount},
+      {"next_id", std::int64_t(m.nextId)},
+      {"gol_index", m.golIndex},
+      {"version_index", m.versionIndex},
+      {"project_index", m.projectIndex},
+      {"coded_strings", m.codedStrings ? 1 : 0},
+      {"deleted_count", m.deletedCount},
       {"generation", m.generation},
   };
   for (const auto& [key, value] : rows) {
@@ -218,9 +219,10 @@ int CheckHeader(Db& db, std::int32_t& format, std::string* why = nullptr) {
   }
   if (ver != FormatVersion && ver != FormatNoChecksums) {
     if (why)
-      *why = ver > FormatVersion ? std::string(basetext::NewerFormat) + std::to_string(ver) + std::string(basetext::ReadsUpTo) +
-                                       std::to_string(FormatVersion) + std::string(basetext::FormatEnd)
-                                 : std::string(basetext::UnknownFormat) + std::to_string(ver) + std::string(basetext::FormatEnd);
+      *why = ver > FormatVersion
+                 ? std::string(basetext::NewerFormat) + std::to_string(ver) + std::string(basetext::ReadsUpTo) +
+                       std::to_string(FormatVersion) + std::string(basetext::FormatEnd)
+                 : std::string(basetext::UnknownFormat) + std::to_string(ver) + std::string(basetext::FormatEnd);
     return SQLITE_NOTADB;
   }
   format = std::int32_t(ver);
@@ -325,8 +327,8 @@ int ReadRecords(Db& db, const Meta& m, RecordTable& records, bool& ok, std::uint
     std::int64_t id = sqlite3_value_int64(v[0]), kind = sqlite3_value_int64(v[1]), cls = sqlite3_value_int64(v[2]),
                  flags = sqlite3_value_int64(v[3]);
     // Identifiers are never 0, never have a zero low half and always lie below next_id.
-    if (id < 1 || id > 0xFFFFFFFFll || (id & 0xFFFF) == 0 || std::uint64_t(id) >= m.nextId || kind < 0 ||
-        kind > 255 || cls < 0 || cls > 255 || (flags != 0 && flags != kFlagCompressed)) {
+    if (id < 1 || id > 0xFFFFFFFFll || (id & 0xFFFF) == 0 || std::uint64_t(id) >= m.nextId || kind < 0 || kind > 255 ||
+        cls < 0 || cls > 255 || (flags != 0 && flags != kFlagCompressed)) {
       why = basetext::RowOutOfRange;
       ok = false;
       break;
@@ -461,9 +463,7 @@ void RemoveStaleTemps(const std::string& path) {
   for (const std::string& f : stale) ::unlink(f.c_str());
 }
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 std::int32_t LoadFile(const std::string& path, bool writable, RecordTable& records, Meta& meta, std::uint32_t& badId,
                       std::string& why) {
@@ -519,8 +519,7 @@ std::int32_t SaveChanges(const std::string& path, std::int64_t expectedGeneratio
   if ((rc = CheckHeader(db, format)) != SQLITE_OK) return fail(ErrChangedOnDisk);
   {
     Stmt st;
-    if ((rc = st.Prepare(db, "SELECT value FROM meta WHERE key = 'generation'")) != SQLITE_OK)
-      return fail(MapRc(rc));
+    if ((rc = st.Prepare(db, "SELECT value FROM meta WHERE key = 'generation'")) != SQLITE_OK) return fail(MapRc(rc));
     if (sqlite3_step(st.get()) != SQLITE_ROW || sqlite3_column_int64(st.get(), 0) != expectedGeneration)
       return fail(ErrChangedOnDisk);
   }

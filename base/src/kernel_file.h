@@ -10,7 +10,6 @@
 
 namespace tq::kernel::detail {
 
-
 inline constexpr std::uint32_t ApplicationId = 0x54514231;  // "TQB1"
 inline constexpr std::int32_t FormatVersion = 2;
 // Bases written before records had checksums; they open, and their next Save upgrades them.

@@ -149,8 +149,8 @@ TOID CreateTQBObj(std::int32_t h1, std::int32_t h2, const void* buffer, std::uin
   return id;
 }
 
-bool CreateTQBObjAt(std::int32_t h1, std::int32_t h2, TOID id, const void* buffer, std::uint8_t kind,
-                    std::uint8_t cls, std::uint32_t length) {
+bool CreateTQBObjAt(std::int32_t h1, std::int32_t h2, TOID id, const void* buffer, std::uint8_t kind, std::uint8_t cls,
+                    std::uint32_t length) {
   Guard g(detail::KernelMutex());
   Base* b = FindBase(h1, h2);
   if (!b) return false;

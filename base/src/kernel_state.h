@@ -53,8 +53,8 @@ struct Base {
   int lockFd = -1;  // holds flock(LOCK_EX) while the base is open for writing
 
   RecordTable records;
-  Meta live;   // next_id and the root indexes as they are now
-  Meta saved;  // as the file holds them
+  Meta live;           // next_id and the root indexes as they are now
+  Meta saved;          // as the file holds them
   TOID highestId = 0;  // the highest id held since the open
   // What changed since the last save: the ids (each once, flagged kDirty in its slot) and the saved
   // state of those that existed then (flagged kSavedExisted). Created records need no image, so
@@ -122,7 +122,8 @@ struct Base {
     if (from >= dirty.size()) return;
     for (std::size_t i = from; i < dirty.size(); ++i) {
       const std::uint32_t id = dirty[i];
-      if (Slot* s = records.Find(id)) records.SetState(id, *s, std::uint8_t(s->state & ~(Slot::kDirty | Slot::kSavedExisted)));
+      if (Slot* s = records.Find(id))
+        records.SetState(id, *s, std::uint8_t(s->state & ~(Slot::kDirty | Slot::kSavedExisted)));
       savedImages.erase(id);
     }
     dirty.resize(from);
@@ -163,7 +164,8 @@ struct Base {
   // Forgets the changes since the last save (after it wrote them, or when they were undone).
   void ClearDirty() {
     for (std::uint32_t id : dirty)
-      if (Slot* s = records.Find(id)) records.SetState(id, *s, std::uint8_t(s->state & ~(Slot::kDirty | Slot::kSavedExisted)));
+      if (Slot* s = records.Find(id))
+        records.SetState(id, *s, std::uint8_t(s->state & ~(Slot::kDirty | Slot::kSavedExisted)));
     std::vector<std::uint32_t>().swap(dirty);
     std::unordered_map<std::uint32_t, Rec>().swap(savedImages);
     ++dirtyClearings;

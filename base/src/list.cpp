@@ -157,8 +157,8 @@ void d_List::RaisePosition() const {
 void d_List::CheckElement(d_Object* object) const {
   if (object == nullptr) Db().RaiseErrorAt(tqberr::ListElement, Oid());
   if (ElementKind() == 0) return;
-  const bool fits = ElementClassIndex() != 0 ? AdmissibleClasses().test(object->ObjClassIndex())
-                                             : object->ObjKind() == ElementKind();
+  const bool fits =
+      ElementClassIndex() != 0 ? AdmissibleClasses().test(object->ObjClassIndex()) : object->ObjKind() == ElementKind();
   if (!fits) Db().RaiseErrorAt(tqberr::ListElement, Oid());
 }
 
@@ -180,8 +180,7 @@ void d_List::ReadHeader() {
   const listrec::Header h = listrec::UnpackHeader(b);
   // A header that contradicts itself cannot describe any chain.
   const bool empty = h.count == 0;
-  if (h.count < 0 || empty != OidIsNull(h.first) || empty != OidIsNull(h.last) ||
-      (h.count == 1 && h.first != h.last))
+  if (h.count < 0 || empty != OidIsNull(h.first) || empty != OidIsNull(h.last) || (h.count == 1 && h.first != h.last))
     RaiseChain();
   first_ = h.first;
   last_ = h.last;

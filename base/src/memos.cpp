@@ -21,7 +21,6 @@ TQ_DEFINE_KIND_CLASS(d_AMemo, pdf_d_Object, kinds::BinaryMemo)
 TQ_DEFINE_STORED_CLASS(TtqbIcon, d_AMemo, 0)
 TQ_DEFINE_STORED_CLASS(TtqbPolyline, d_AMemo, 0)
 
-
 // --- d_SMemo ---------------------------------------------------------------------------------------
 
 void d_SMemo::ReadLines(d_Database* db, TOID id, TStrings& lines) {

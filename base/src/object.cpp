@@ -95,8 +95,7 @@ void d_Object::Release(d_Object* object) {
   }
   // Only the database's own in-memory object lives on in its list; an object that was merely given
   // an identifier of that shape (read from a damaged record, say) is an ordinary one.
-  if (OidIsVirtual(object->Oid()) && object->db_ != nullptr &&
-      object->db_->GetVirtualObject(object->Oid()) == object) {
+  if (OidIsVirtual(object->Oid()) && object->db_ != nullptr && object->db_->GetVirtualObject(object->Oid()) == object) {
     if (object->db_->CanDelVirtObj()) {
       // Destroying an in-memory object that another holder still counts would leave that holder
       // with a dangling pointer.
@@ -221,9 +220,7 @@ TOID d_Object::CopyObjectRef(TOID id) {
   return copy ? copy->Oid() : NullOid;
 }
 
-d_Object* d_Object::ExecOQL(const std::string& query) {
-  return Db().ExecObjectOQL(this, query);
-}
+d_Object* d_Object::ExecOQL(const std::string& query) { return Db().ExecObjectOQL(this, query); }
 
 // --- External references ---------------------------------------------------------------------------
 

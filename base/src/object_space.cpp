@@ -122,8 +122,8 @@ d_Object* TtqbObjSpace::Fetch(TOID id, const ClassInfo* cls) {
 bool TtqbObjSpace::Remove(TOID id, const ClassInfo* cls) {
   TtqbObjSet* set = FindSet(id);
   if (set == nullptr) return false;
-  auto it = std::find_if(set->instances.begin(), set->instances.end(),
-                         [cls](d_Object* o) { return Fits(o->Class(), cls); });
+  auto it =
+      std::find_if(set->instances.begin(), set->instances.end(), [cls](d_Object* o) { return Fits(o->Class(), cls); });
   if (it == set->instances.end()) return false;
   set->instances.erase(it);
   return true;
@@ -197,7 +197,8 @@ std::vector<d_Object*> EachInstance(TtqbObjSet& set, F tell) {
 }  // namespace
 
 void TtqbObjSpace::Reload(TtqbObjSet& set, const d_Object* skip) {
-  const bool others = std::any_of(set.instances.begin(), set.instances.end(), [skip](d_Object* o) { return o != skip; });
+  const bool others =
+      std::any_of(set.instances.begin(), set.instances.end(), [skip](d_Object* o) { return o != skip; });
   if (!others || db_->ClassOfOid(set.id) == nullptr) return;
   std::vector<d_Object*> failed = EachInstance(set, [&](d_Object* object) {
     if (object == skip) return;
@@ -217,9 +218,8 @@ void TtqbObjSpace::Written(TtqbObjSet& set, const d_Object* writer) {
 
 void TtqbObjSpace::TellChanged(TtqbObjSet& set) {
   // Most instances have no viewer: then there is no one to tell.
-  const bool viewed = std::any_of(set.instances.begin(), set.instances.end(), [](const d_Object* o) {
-    return o->Viewers() != nullptr && !o->Viewers()->empty();
-  });
+  const bool viewed = std::any_of(set.instances.begin(), set.instances.end(),
+                                  [](const d_Object* o) { return o->Viewers() != nullptr && !o->Viewers()->empty(); });
   if (viewed) EachInstance(set, [](d_Object* o) { o->NotifyChanged(); });
 }
 

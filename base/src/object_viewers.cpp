@@ -49,8 +49,7 @@ void Notify(d_Object& object, d_Database* db, bool reload) noexcept {
       std::vector<TtqbViewer*> copy = *viewers;
       for (TtqbViewer* v : copy) v->ObjectChanged(&object);
     }
-  } catch (...) {
-  }
+  } catch (...) {}
 }
 
 }  // namespace

@@ -1,14 +1,14 @@
 #include <tq/base/process.h>
 
+#include <spawn.h>
 #include <cerrno>
 #include <csignal>
-#include <spawn.h>
 // glibc 2.36 declares these without C linkage for C++.
 extern "C" {
 #include <sys/pidfd.h>
 }
-#include <sys/wait.h>
 #include <poll.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <thread>

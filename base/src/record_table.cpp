@@ -125,7 +125,8 @@ void RecordTable::ReleaseEmptyPages(std::uint32_t keep) {
 }
 
 std::size_t RecordTable::PageCount() const {
-  return static_cast<std::size_t>(std::count_if(pages_.begin(), pages_.end(), [](const Slot* p) { return p != nullptr; }));
+  return static_cast<std::size_t>(
+      std::count_if(pages_.begin(), pages_.end(), [](const Slot* p) { return p != nullptr; }));
 }
 
 void RecordTable::Fill(Slot& s, const std::uint8_t* p, std::size_t n) {

@@ -95,9 +95,7 @@ const char* BoolToText(bool flag) { return flag ? "true" : "false"; }
 
 int SignOf(double value) { return value > 0 ? 1 : (value == 0 ? 0 : -1); }
 
-std::string XYToText(std::int32_t x, std::int32_t y) {
-  return "(" + std::to_string(x) + "," + std::to_string(y) + ")";
-}
+std::string XYToText(std::int32_t x, std::int32_t y) { return "(" + std::to_string(x) + "," + std::to_string(y) + ")"; }
 
 std::string PointToText(TPoint p) { return XYToText(p.X, p.Y); }
 

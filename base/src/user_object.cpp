@@ -21,8 +21,7 @@ void s_user_d_Object::ReleaseAttrs() noexcept {
   for (d_Object*& a : attrs_) {
     try {
       d_Object::Release(a);
-    } catch (...) {
-    }
+    } catch (...) {}
     a = nullptr;
   }
 }

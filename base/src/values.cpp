@@ -225,9 +225,13 @@ namespace {
 
 int ElementWidth(int code) {
   switch (code) {
-    case 1: case 3: return 2;
-    case 4: case 24: case 28: return 4;
-    case 7: case 33: return 8;
+    case 1:
+    case 3: return 2;
+    case 4:
+    case 24:
+    case 28: return 4;
+    case 7:
+    case 33: return 8;
     default: return 1;
   }
 }

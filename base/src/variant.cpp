@@ -64,50 +64,34 @@ bool Variant::IsNumber() const {
     case VariantType::Int32:
     case VariantType::Int64:
     case VariantType::Double:
-    case VariantType::DateTime:
-      return true;
-    default:
-      return false;
+    case VariantType::DateTime: return true;
+    default: return false;
   }
 }
 
 std::string Variant::AsString() const {
   switch (Type()) {
     case VariantType::Empty:
-    case VariantType::Null:
-      return {};
-    case VariantType::Bool:
-      return std::get<bool>(v_) ? "True" : "False";
-    case VariantType::Int32:
-      return std::to_string(std::get<std::int32_t>(v_));
-    case VariantType::Int64:
-      return std::to_string(std::get<std::int64_t>(v_));
-    case VariantType::Double:
-      return DoubleText(std::get<double>(v_));
-    case VariantType::DateTime:
-      return DateTimeToText(std::get<DateTime>(v_).value);
-    case VariantType::String:
-      return std::get<std::string>(v_);
-    case VariantType::Array:
-      break;
+    case VariantType::Null: return {};
+    case VariantType::Bool: return std::get<bool>(v_) ? "True" : "False";
+    case VariantType::Int32: return std::to_string(std::get<std::int32_t>(v_));
+    case VariantType::Int64: return std::to_string(std::get<std::int64_t>(v_));
+    case VariantType::Double: return DoubleText(std::get<double>(v_));
+    case VariantType::DateTime: return DateTimeToText(std::get<DateTime>(v_).value);
+    case VariantType::String: return std::get<std::string>(v_);
+    case VariantType::Array: break;
   }
   NoConversion("string");
 }
 
 std::int64_t Variant::AsInt64() const {
   switch (Type()) {
-    case VariantType::Empty:
-      return 0;
-    case VariantType::Bool:
-      return std::get<bool>(v_) ? -1 : 0;  // the original's true is -1
-    case VariantType::Int32:
-      return std::get<std::int32_t>(v_);
-    case VariantType::Int64:
-      return std::get<std::int64_t>(v_);
-    case VariantType::Double:
-      return RoundToInt<std::int64_t>(std::get<double>(v_), "int64");
-    case VariantType::DateTime:
-      return RoundToInt<std::int64_t>(std::get<DateTime>(v_).value, "int64");
+    case VariantType::Empty: return 0;
+    case VariantType::Bool: return std::get<bool>(v_) ? -1 : 0;  // the original's true is -1
+    case VariantType::Int32: return std::get<std::int32_t>(v_);
+    case VariantType::Int64: return std::get<std::int64_t>(v_);
+    case VariantType::Double: return RoundToInt<std::int64_t>(std::get<double>(v_), "int64");
+    case VariantType::DateTime: return RoundToInt<std::int64_t>(std::get<DateTime>(v_).value, "int64");
     case VariantType::String: {
       std::int64_t i = 0;
       if (TextToInt64(std::get<std::string>(v_), i)) return i;
@@ -115,8 +99,7 @@ std::int64_t Variant::AsInt64() const {
       if (TextToDouble(std::get<std::string>(v_), d)) return RoundToInt<std::int64_t>(d, "int64");
       break;
     }
-    default:
-      break;
+    default: break;
   }
   NoConversion("int64");
 }
@@ -137,40 +120,30 @@ std::int32_t Variant::AsInt32() const {
 
 double Variant::AsDouble() const {
   switch (Type()) {
-    case VariantType::Empty:
-      return 0.0;
-    case VariantType::Bool:
-      return std::get<bool>(v_) ? -1.0 : 0.0;
-    case VariantType::Int32:
-      return std::get<std::int32_t>(v_);
-    case VariantType::Int64:
-      return static_cast<double>(std::get<std::int64_t>(v_));
-    case VariantType::Double:
-      return std::get<double>(v_);
-    case VariantType::DateTime:
-      return std::get<DateTime>(v_).value;
+    case VariantType::Empty: return 0.0;
+    case VariantType::Bool: return std::get<bool>(v_) ? -1.0 : 0.0;
+    case VariantType::Int32: return std::get<std::int32_t>(v_);
+    case VariantType::Int64: return static_cast<double>(std::get<std::int64_t>(v_));
+    case VariantType::Double: return std::get<double>(v_);
+    case VariantType::DateTime: return std::get<DateTime>(v_).value;
     case VariantType::String: {
       double d = 0;
       if (TextToDouble(std::get<std::string>(v_), d)) return d;
       break;
     }
-    default:
-      break;
+    default: break;
   }
   NoConversion("double");
 }
 
 bool Variant::AsBool() const {
   switch (Type()) {
-    case VariantType::Empty:
-      return false;
-    case VariantType::Bool:
-      return std::get<bool>(v_);
+    case VariantType::Empty: return false;
+    case VariantType::Bool: return std::get<bool>(v_);
     case VariantType::Int32:
     case VariantType::Int64:
     case VariantType::Double:
-    case VariantType::DateTime:
-      return AsDouble() != 0.0;
+    case VariantType::DateTime: return AsDouble() != 0.0;
     case VariantType::String: {
       const std::string& s = std::get<std::string>(v_);
       std::string_view t = Trim(s);
@@ -180,8 +153,7 @@ bool Variant::AsBool() const {
       if (TextToDouble(t, d)) return d != 0.0;
       break;
     }
-    default:
-      break;
+    default: break;
   }
   NoConversion("boolean");
 }

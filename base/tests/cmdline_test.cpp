@@ -68,12 +68,10 @@ TEST(TextOps, ReplaceAll) {
   struct Case {
     const char *text, *from, *to, *expected;
   } cases[] = {
-      {"aXbX", "X", "XY", "aXYbXY"},  // the new text holds the old: once each
-      {"aXbX", "X", "", "ab"},
-      {"aaab", "ab", "b", "b"},        // searching again finds what the replacement made
-      {"abc", "", "x", "abc"},         // an empty old text changes nothing
-      {"xxxx", "xx", "x", "x"},
-      {"abc", "abc", "abc", "abc"},
+      {"aXbX", "X", "XY", "aXYbXY"},                            // the new text holds the old: once each
+      {"aXbX", "X", "", "ab"},       {"aaab", "ab", "b", "b"},  // searching again finds what the replacement made
+      {"abc", "", "x", "abc"},                                  // an empty old text changes nothing
+      {"xxxx", "xx", "x", "x"},      {"abc", "abc", "abc", "abc"},
   };
   for (const auto& c : cases) EXPECT_EQ(ReplaceAll(c.text, c.from, c.to), c.expected) << c.text;
 }

@@ -154,7 +154,7 @@ TEST_F(ObjectLists, StackFreeAllFreesWhatNoOneElseHolds) {
 
   TStack s;
   for (TObject* item : std::initializer_list<TObject*>{new Counted(&deaths), memory, memoryHeld, onlyStack,
-                                                         alsoElsewhere, part, nullptr, new TtqInteger(1)})
+                                                       alsoElsewhere, part, nullptr, new TtqInteger(1)})
     s.Push(item);
   try {
     s.FreeAll();
@@ -198,7 +198,7 @@ TEST_F(ObjectLists, IdentityAndStoredIdentifiers) {
   EXPECT_TRUE(ListHasObject(sameId.get(), l));  // same base, same identifier
   EXPECT_FALSE(ListHasObject(y.get(), l));
   EXPECT_TRUE(ListHasObject(&plain, l));
-  EXPECT_FALSE(ListHasObject(&other, l));        // a plain object matches only itself
+  EXPECT_FALSE(ListHasObject(&other, l));  // a plain object matches only itself
   EXPECT_TRUE(ListHasObject(fresh1.get(), l));
   EXPECT_FALSE(ListHasObject(fresh2.get(), l));  // two unstored objects are not the same
   EXPECT_EQ(IndexOfOID(l, x->Oid()), 0);

@@ -14,9 +14,9 @@
 #include <tq/base/kernel.h>
 #include <tq/base/kinds.h>
 #include <tq/base/notice.h>
-#include <tq/testing/recording_notice.h>
 #include <tq/base/object.h>
 #include <tq/base/record_codec.h>
+#include <tq/testing/recording_notice.h>
 
 #include "kernel_fixture.h"
 

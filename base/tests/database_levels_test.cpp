@@ -20,9 +20,7 @@ TEST_F(Levels, ModifiedAcrossKeptAndDroppedLevels) {
       {true, false, false, true},   //   whether the empty level is kept or dropped
       {false, true, true, true},    // a write in a kept level counts
       {false, true, false, false},  // a dropped level's write does not
-      {false, false, true, false},
-      {false, false, false, false},
-      {true, true, false, true},
+      {false, false, true, false}, {false, false, false, false}, {true, true, false, true},
   };
   TOID id = Make(1);
   for (const ModifiedCase& c : cases) {
@@ -176,8 +174,8 @@ TEST_F(Levels, UndoPostsTheChangedNotice) {
   ASSERT_TRUE(Put(a, 2));
   db.SetModified(true);
   ASSERT_EQ(sink.posted.size(), 1u);
-  ASSERT_TRUE(db.Save());  // the notified state is now "unchanged"
-  db.Levels().ExecUndo(A);          // and the undo changes the base again
+  ASSERT_TRUE(db.Save());   // the notified state is now "unchanged"
+  db.Levels().ExecUndo(A);  // and the undo changes the base again
   EXPECT_EQ(sink.posted.size(), 2u);
   db.SetChangeNotify(nullptr, 0);
 }

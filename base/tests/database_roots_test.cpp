@@ -317,7 +317,10 @@ TEST_F(DatabaseTest, DamagedRootListsEndTheWalk) {
   EXPECT_EQ(db.Roots().Find("B"), NullOid);
   // An entry whose name record has a count byte beyond its length.
   PutU32(node + 8, 0);
-  TOID name = db.CreateRecord(nullptr, 0, "\xFF" "B", kinds::ShortString, 0, 2);
+  TOID name = db.CreateRecord(nullptr, 0,
+                              "\xFF"
+                              "B",
+                              kinds::ShortString, 0, 2);
   std::uint8_t entry[8];
   PutU32(entry, name);
   PutU32(entry + 4, 9);
@@ -352,7 +355,8 @@ TEST_F(DatabaseTest, RootListWalksByElement) {
       }
     }
     EXPECT_EQ(elements, 2) << dependence;
-    EXPECT_EQ(names, dependence ? (std::vector<std::string>{"A=101", "B=102"}) : std::vector<std::string>{}) << dependence;
+    EXPECT_EQ(names, dependence ? (std::vector<std::string>{"A=101", "B=102"}) : std::vector<std::string>{})
+        << dependence;
   }
   db.SetDependence(false);
 }

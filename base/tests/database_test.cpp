@@ -83,7 +83,8 @@ TEST(DatabaseOpen, ARefusedFileSaysWhy) {
        "the structural check of the file failed"},
       {"a record's checksum", sql("UPDATE records SET crc = crc + 1 WHERE id = " + std::to_string(victim)),
        "the checksum of record " + OidToStr(victim) + " does not match"},
-      {"a newer format", sql("PRAGMA user_version = 3"), "the file is of a newer format (3; this program reads up to 2)"},
+      {"a newer format", sql("PRAGMA user_version = 3"),
+       "the file is of a newer format (3; this program reads up to 2)"},
       {"another program's file", sql("PRAGMA application_id = 7"), "the file is not a base"},
       {"plain text", [&] { rewrite("just some text, not a base at all\n"); }, "the file is not a base"},
       {"a meta value gone", sql("DELETE FROM meta WHERE key = 'generation'"), "the meta table is damaged"},
@@ -237,7 +238,10 @@ TEST(DatabaseReadOnly, FileWithoutWritePermission) {
 TEST_F(DatabaseTest, RoundTripAndCloseWithoutSaving) {
   TOID a = Put(db, std::string("\x02hi", 3));
   ASSERT_NE(a, NullOid);
-  std::string w("\x03" "abc", 4);
+  std::string w(
+      "\x03"
+      "abc",
+      4);
   EXPECT_TRUE(db.WriteRecord(nullptr, a, 3, 0, std::uint32_t(w.size()), w.data()));
   EXPECT_TRUE(db.Modified());
   EXPECT_EQ(Bytes(db, a), w);

@@ -52,12 +52,12 @@ TEST(Dates, ParseDate) {
   } cases[] = {
       {"01.02.03", DayNumber(1, 2, 1903)},
       {"01.02.2003", DayNumber(1, 2, 2003)},
-      {"1.2.2003", -1},        // "1." is no number
-      {"31.04.2001", -1},      // no 31 April
+      {"1.2.2003", -1},    // "1." is no number
+      {"31.04.2001", -1},  // no 31 April
       {"", -1},
       {"          ", -1},
       {"01.02.2003xy", DayNumber(1, 2, 2003)},  // only the first 10 characters count
-      {"01.02.200", DayNumber(1, 2, 200)},       // year 200: out of range
+      {"01.02.200", DayNumber(1, 2, 200)},      // year 200: out of range
       {"01.02", -1},
       {"+1.02.2003", -1},
       {"29.02.1900", -1},
@@ -98,8 +98,8 @@ TEST(Dates, NegativeDateTimesKeepTheirDay) {
 }
 
 TEST(Dates, OutOfRangeDateTimesGiveDefinedTexts) {
-  for (double v : {1e300, -1e300, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
-                   3e6, -7e5})
+  for (double v :
+       {1e300, -1e300, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), 3e6, -7e5})
     EXPECT_EQ(DateToShortStr(v), "00.00.0000") << v;
   EXPECT_EQ(DateToShortStr(2958465.0), "31.12.9999");
   EXPECT_EQ(DateToShortStr(-693593.0), "01.01.0001");

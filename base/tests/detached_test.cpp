@@ -101,7 +101,8 @@ TEST(DetachedByDestruction, HeldObjectsOutliveTheirDatabase) {
 
   db.reset();  // open, with its object space
 
-  for (d_Object* o : std::initializer_list<d_Object*>{shared.get(), list.get(), memory.get(), sharedAgain.get(), plain.get()})
+  for (d_Object* o :
+       std::initializer_list<d_Object*>{shared.get(), list.get(), memory.get(), sharedAgain.get(), plain.get()})
     EXPECT_EQ(o->Database(), nullptr) << o->Class()->name;
   ExpectDetachedError([&] { shared->Load(); }, textId, "shared string Load");
   ExpectDetachedError([&] { shared->Update(); }, textId, "shared string Update");

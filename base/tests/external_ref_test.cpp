@@ -152,10 +152,11 @@ TEST_F(ExternalRefTest, FailuresOfMakingStoreNothing) {
     std::string base, query, message;
   };
   const std::string refused = "\" cannot be stored: it holds ':', a folder separator or a zero byte";
-  for (const Case& c : {Case{"lib1", "none", "none: Object not found"}, Case{"lib1", "many", "many: Too many objects"},
-                        Case{"A:B", "T1", "External base name \"A:B" + refused},
-                        Case{"../lib/Lib1", "T1", "External base name \"../lib/Lib1" + refused},
-                        Case{"lib1", std::string("T1\0x", 4), "External reference query cannot be stored: it holds a zero byte"}}) {
+  for (const Case& c :
+       {Case{"lib1", "none", "none: Object not found"}, Case{"lib1", "many", "many: Too many objects"},
+        Case{"A:B", "T1", "External base name \"A:B" + refused},
+        Case{"../lib/Lib1", "T1", "External base name \"../lib/Lib1" + refused},
+        Case{"lib1", std::string("T1\0x", 4), "External reference query cannot be stored: it holds a zero byte"}}) {
     try {
       db.Externals().MakeRef(c.base, NullOid, c.query);
       ADD_FAILURE() << c.query;

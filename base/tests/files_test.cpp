@@ -1,7 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -17,7 +17,7 @@ namespace {
 using testing::TempDir;
 
 mode_t Mode(const std::string& p) {
-  struct stat st{};
+  struct stat st {};
   ::stat(p.c_str(), &st);
   return st.st_mode & 07777;
 }
@@ -93,7 +93,8 @@ TEST(Files, ResolvePathNoCaseTakesEachPartAsItExists) {
   d.Write("LIB/Sub/DuvUvo.tqb", "x");
   EXPECT_EQ(ResolvePathNoCase(d.path(), "Lib/sub/duvuvo.tqb"), d / "LIB/Sub/DuvUvo.tqb");
   EXPECT_EQ(ResolvePathNoCase(d.path(), "\\lib\\SUB\\"), d / "LIB/Sub") << "the texts' backslashes";
-  EXPECT_EQ(ResolvePathNoCase(d.path(), "lib/Missing/x.tqb"), d / "LIB/Missing/x.tqb") << "as written from a missing part on";
+  EXPECT_EQ(ResolvePathNoCase(d.path(), "lib/Missing/x.tqb"), d / "LIB/Missing/x.tqb")
+      << "as written from a missing part on";
   EXPECT_EQ(ResolvePathNoCase(d.path(), ""), d.path());
   EXPECT_EQ(ResolvePathNoCase("", "no-such-folder-at-the-root/a"), "/no-such-folder-at-the-root/a");
 }
@@ -151,7 +152,7 @@ TEST(Files, FileIsFreeAndDateTime) {
   EXPECT_FALSE(FileIsFree(d.path()));
   double when = TextToDateTime("01.02.2003 12:30:16");
   EXPECT_TRUE(SetFileDateTime(f, when));
-  struct stat st{};
+  struct stat st {};
   ::stat(f.c_str(), &st);
   std::tm tm{};
   ::localtime_r(&st.st_mtime, &tm);

@@ -109,8 +109,8 @@ TEST(KernelCrash, KilledDuringSaveLeavesOldOrNewState) {
     std::vector<TOID> ids = testing::RecordIds(b.h1, b.h2);
     for (std::size_t i = 1; i < ids.size(); ++i) b.Write(ids[i], Payload(0, int(i) - 1));
     ASSERT_TRUE(b.Save());
-    cycleUs = long(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start)
-                       .count());
+    cycleUs =
+        long(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count());
   }
   std::mt19937 rng(4242);
   long lastGen = 0;
@@ -179,8 +179,8 @@ TEST(KernelCrash, KilledDuringKeepLeavesNothingAfterTheNextKeepOrOpen) {
     Handle b(path);
     auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(KeepTQBase(b.h1, b.h2, target));
-    cycleUs = long(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start)
-                       .count());
+    cycleUs =
+        long(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count());
   }
   const std::vector<std::string> known{"source.tqb", "target.tqb"};
   std::mt19937 rng(777);

@@ -67,7 +67,8 @@ TEST(KernelDamage, ThousandDamagedCopies) {
         for (int k = 1 + int(below(8)); k > 0; --k) bytes[below(bytes.size())] ^= char(1 + below(255));
         break;
       case 3:  // bytes flipped in the file header and the first page
-        for (int k = 1 + int(below(4)); k > 0; --k) bytes[below(bytes.size() < 512 ? bytes.size() : 512)] ^= char(1 + below(255));
+        for (int k = 1 + int(below(4)); k > 0; --k)
+          bytes[below(bytes.size() < 512 ? bytes.size() : 512)] ^= char(1 + below(255));
         break;
       case 4:
       case 5:  // truncated
@@ -207,13 +208,12 @@ TEST_F(DamagedBase, DamagedRecordIsRefusedNamingIt) {
 
 // A base written before records had checksums: made here as that format stored it.
 std::string OldFormatBase(const std::string& path, int records) {
-  std::string sql =
-      "PRAGMA application_id=" + std::to_string(std::int32_t(0x54514231)) +
-      "; PRAGMA user_version=1;"
-      "CREATE TABLE records(id INTEGER PRIMARY KEY, kind INTEGER NOT NULL, cls INTEGER NOT NULL,"
-      " flags INTEGER NOT NULL, data BLOB NOT NULL);"
-      "CREATE TABLE meta(key TEXT PRIMARY KEY, value INTEGER);"
-      "INSERT INTO records VALUES(1, 7, 0, 0, zeroblob(16));";
+  std::string sql = "PRAGMA application_id=" + std::to_string(std::int32_t(0x54514231)) +
+                    "; PRAGMA user_version=1;"
+                    "CREATE TABLE records(id INTEGER PRIMARY KEY, kind INTEGER NOT NULL, cls INTEGER NOT NULL,"
+                    " flags INTEGER NOT NULL, data BLOB NOT NULL);"
+                    "CREATE TABLE meta(key TEXT PRIMARY KEY, value INTEGER);"
+                    "INSERT INTO records VALUES(1, 7, 0, 0, zeroblob(16));";
   for (int i = 0; i < records; ++i)
     sql += "INSERT INTO records VALUES(" + std::to_string(i + 2) + ", 3, " + std::to_string(i % 4) + ", 0, CAST('" +
            Text(i, 30) + "' AS BLOB));";

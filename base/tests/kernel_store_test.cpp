@@ -137,10 +137,8 @@ TEST_F(KernelStore, RecordRules) {
     std::int32_t code;
   };
   const Case cases[] = {
-      {"absent", 0x7777, 3, false, ErrNoObject},
-      {"null id", NullOid, 3, false, ErrNoObject},
-      {"kind mismatch", s, 21, false, ErrKindMismatch},
-      {"memo 22 read as 15", memo, 15, true, ErrNone},
+      {"absent", 0x7777, 3, false, ErrNoObject},        {"null id", NullOid, 3, false, ErrNoObject},
+      {"kind mismatch", s, 21, false, ErrKindMismatch}, {"memo 22 read as 15", memo, 15, true, ErrNone},
       {"memo 22 read as 22", memo, 22, true, ErrNone},
   };
   for (const Case& c : cases) {
@@ -559,8 +557,9 @@ TEST_F(KernelStore, OpenRefusesBadFiles) {
       {"negative deleted count", "UPDATE meta SET value = -1 WHERE key = 'deleted_count'"},
       {"gol index too large", "UPDATE meta SET value = 4294967296 WHERE key = 'gol_index'"},
       {"missing generation", "DELETE FROM meta WHERE key = 'generation'"},
-      {"id with zero low half", "UPDATE meta SET value = 70000 WHERE key='next_id';"
-                                "INSERT INTO records VALUES(65536, 3, 0, 0, x'00', 0)"},
+      {"id with zero low half",
+       "UPDATE meta SET value = 70000 WHERE key='next_id';"
+       "INSERT INTO records VALUES(65536, 3, 0, 0, x'00', 0)"},
       {"kind out of range", "UPDATE records SET kind = 256 WHERE id = 1"},
       {"unknown flags", "UPDATE records SET flags = 2 WHERE id = 1"},
       {"data not a blob", "UPDATE records SET data = 'text' WHERE id = 1"},
@@ -591,9 +590,16 @@ TEST_F(KernelStore, OpenRefusesBadFiles) {
     sqlite3_close(db);
   }
   std::string empty = dir / "empty.tqb";
-  { std::FILE* f = std::fopen(empty.c_str(), "w"); std::fclose(f); }
+  {
+    std::FILE* f = std::fopen(empty.c_str(), "w");
+    std::fclose(f);
+  }
   std::string text = dir / "text.tqb";
-  { std::FILE* f = std::fopen(text.c_str(), "w"); std::fputs("not a base at all, just some words\n", f); std::fclose(f); }
+  {
+    std::FILE* f = std::fopen(text.c_str(), "w");
+    std::fputs("not a base at all, just some words\n", f);
+    std::fclose(f);
+  }
   for (const std::string& p : {foreign, empty, text, dir / "missing.tqb", dir.path()}) {
     SCOPED_TRACE(p);
     Handle b(p);

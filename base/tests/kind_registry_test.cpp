@@ -26,7 +26,10 @@ TEST_F(Registry, EveryKindLoadsAndNamesItsClass) {
     bool loads;          // LoadObject makes it (the others are loaded by their holders)
   } cases[] = {
       {kinds::ShortString, &d_ChStr::StaticClass(), "\x01z", true},
-      {kinds::Date, &d_Date::StaticClass(), "\x0a" "01.02.2003", true},
+      {kinds::Date, &d_Date::StaticClass(),
+       "\x0a"
+       "01.02.2003",
+       true},
       {kinds::TextMemo, &d_SMemo::StaticClass(), std::string("a\0", 2), true},
       {kinds::List, &d_List::StaticClass(), std::string(16, '\0'), true},
       {kinds::BinaryMemo, &d_AMemo::StaticClass(), std::string("\x05\0", 2), true},

@@ -61,8 +61,8 @@ class TestItem : public d_Object {
 
 inline TQ_DEFINE_STORED_CLASS(TestItem, d_Object, 0)
 
-// The stored state of a list read straight from the kernel, its chain checked both ways.
-struct StoredList {
+    // The stored state of a list read straight from the kernel, its chain checked both ways.
+    struct StoredList {
   bool consistent = false;
   std::int32_t count = 0;
   std::vector<TOID> elements;
@@ -175,14 +175,14 @@ class ListTest : public ::testing::Test {
 };
 
 // Expects a tqb_Error with that number.
-#define EXPECT_TQB_ERROR(stmt, number)                                          \
-  do {                                                                          \
-    try {                                                                       \
-      stmt;                                                                     \
-      ADD_FAILURE() << "no error " << number << " from " #stmt;                 \
-    } catch (const ::tq::tqb_Error& e) {                                        \
-      EXPECT_EQ(e.Number(), number) << e.what();                                \
-    }                                                                           \
+#define EXPECT_TQB_ERROR(stmt, number)                          \
+  do {                                                          \
+    try {                                                       \
+      stmt;                                                     \
+      ADD_FAILURE() << "no error " << number << " from " #stmt; \
+    } catch (const ::tq::tqb_Error& e) {                        \
+      EXPECT_EQ(e.Number(), number) << e.what();                \
+    }                                                           \
   } while (0)
 
 }  // namespace tq::listtest

@@ -249,7 +249,8 @@ TEST_P(ListModes, CursorAfterMarkedRemovalIsUsableFromAnyPosition) {
     else
       list->RemoveMarked();
     const std::int32_t left = list->Position();
-    const std::string what = "marks from " + std::to_string(c.marked.front()) + (c.deleteElements ? " deleted" : " removed");
+    const std::string what =
+        "marks from " + std::to_string(c.marked.front()) + (c.deleteElements ? " deleted" : " removed");
     ASSERT_EQ(list->Count(), std::int32_t(kept.size())) << what;
     // Where the cursor was left: Seek there is no move, and what follows reads the right nodes.
     list->Seek(left);
@@ -569,8 +570,7 @@ TEST_F(ListTest, OwnElementsStack) {
     }
     EXPECT_TRUE(d_List::OwnElements());
     throw std::runtime_error("edit failed");
-  } catch (const std::runtime_error&) {
-  }
+  } catch (const std::runtime_error&) {}
   EXPECT_FALSE(d_List::OwnElements());
 }
 

@@ -285,7 +285,10 @@ TEST_F(DatabaseTest, ClassOfKindMapsTheTableAndRaisesForWhatIsNotBuilt) {
 
 TEST_F(DatabaseTest, LoadObjectByKind) {
   KindClassScope fake(kinds::ShortString, &FakeChStr::StaticClass());
-  TOID s = db.CreateRecord(nullptr, 0, "\x03" "abc", kinds::ShortString, 0, 4);
+  TOID s = db.CreateRecord(nullptr, 0,
+                           "\x03"
+                           "abc",
+                           kinds::ShortString, 0, 4);
   {
     Owned<d_Object> o = db.LoadOwned(s);
     ASSERT_TRUE(o);

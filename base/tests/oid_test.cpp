@@ -56,8 +56,7 @@ TEST(Exceptions, ParentsAsInTheTree) {
     throw TtqbAccessExc("x");
   } catch (const tqb_Error&) {
     caughtAsTqbError = true;
-  } catch (const Exception&) {
-  }
+  } catch (const Exception&) {}
   EXPECT_FALSE(caughtAsTqbError);
 }
 

@@ -232,7 +232,8 @@ TEST_F(RecordGolden, ExternalReference) {
   ref->Insert();
   EXPECT_EQ(Hex(Raw(ref->Oid(), kinds::ExternalRef)), "fd ff ff ff 01 00 02 00 4c 49 42 3a 71 00");
 
-  Owned<TtqbExtObj> read = Stored<TtqbExtObj>(PutRaw(Unhex("07 00 00 00 09 00 01 00 41 3a 62 63 00"), kinds::ExternalRef));
+  Owned<TtqbExtObj> read =
+      Stored<TtqbExtObj>(PutRaw(Unhex("07 00 00 00 09 00 01 00 41 3a 62 63 00"), kinds::ExternalRef));
   EXPECT_EQ(read->UseCount, 7);
   EXPECT_EQ(read->Context, 0x00010009u);
   EXPECT_EQ(read->BaseName, "A");

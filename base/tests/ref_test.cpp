@@ -188,7 +188,8 @@ TEST_F(RefTest, UntypedUserObjectReadsAndWritesItsRecord) {
   struct Case {
     std::int32_t offset;
     TOID value;
-  } cases[] = {{1, 0x01020304}, {5, 0x0A0B0C0D}, {2, 0x0D010203}, {6, 0}, {9, 0}, {0, 0}, {-1, 0}, {INT_MAX, 0}, {INT_MIN, 0}};
+  } cases[] = {{1, 0x01020304}, {5, 0x0A0B0C0D}, {2, 0x0D010203}, {6, 0},      {9, 0},
+               {0, 0},          {-1, 0},         {INT_MAX, 0},    {INT_MIN, 0}};
   for (const Case& c : cases) EXPECT_EQ(obj->RefAt(c.offset), c.value) << c.offset;
   EXPECT_FALSE(obj->SetRefAt(6, 1));
   EXPECT_FALSE(obj->SetRefAt(INT_MAX, 1));

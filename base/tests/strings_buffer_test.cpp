@@ -33,9 +33,9 @@ TEST(StringsBuffer, ToStrings) {
       {{'x', 13, 10, 'y', 0}, {"x", "y"}},
       {{0}, {}},
       {{}, {}},
-      {{'x', 10, 'y'}, {"x"}},           // trailing text without a zero is dropped
-      {{'a', 13, 'b', 0}, {"ab"}},       // a lone CR is skipped
-      {{'a', 0, 'b', 0}, {"a"}},         // reading ends at the first zero
+      {{'x', 10, 'y'}, {"x"}},      // trailing text without a zero is dropped
+      {{'a', 13, 'b', 0}, {"ab"}},  // a lone CR is skipped
+      {{'a', 0, 'b', 0}, {"a"}},    // reading ends at the first zero
       {{10, 10, 0}, {"", "", ""}},
   };
   for (const auto& c : cases) {

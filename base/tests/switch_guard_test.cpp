@@ -40,8 +40,7 @@ TEST(SwitchGuard, ScopeRestoresShallowCopyEvenOnThrow) {
     }
     EXPECT_TRUE(d_Object::GetShallowCopy());
     throw 1;
-  } catch (int) {
-  }
+  } catch (int) {}
   EXPECT_FALSE(d_Object::GetShallowCopy());
 }
 
@@ -85,8 +84,7 @@ TEST(SwitchGuard, ScopeTemplateRestoresValueAndStackSwitchesOnThrow) {
     EXPECT_EQ(g_pointer, &g_target);
     EXPECT_EQ(g_stack, (std::vector<int>{1, 2}));
     throw std::runtime_error("edit failed");
-  } catch (const std::runtime_error&) {
-  }
+  } catch (const std::runtime_error&) {}
   EXPECT_EQ(g_pointer, nullptr);
   EXPECT_TRUE(g_stack.empty());
 }

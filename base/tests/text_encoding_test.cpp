@@ -52,15 +52,15 @@ TEST(TextEncoding, ValidUtf8StaysAndEverythingElseIsWindows1251) {
   const Case cases[] = {
       {"plain", true, "plain"},
       {"Класс_1", true, "Класс_1"},
-      {"\xEF\xBB\xBF[S]", true, "[S]"},                       // a byte-order mark is dropped
-      {"\xEF\xBB\xBF\xE9", false, "\xE9"},                    // and declares UTF-8, whatever follows
-      {"\xCA\xEB\xE0\xF1\xF1_1", false, "Класс_1"},           // Windows-1251
-      {"\xC0\x80", false, "\xD0\x90\xD0\x82"},                 // an overlong zero is no UTF-8
-      {"\xED\xA0\x80", false, "\xD0\xBD\xC2\xA0\xD0\x82"},     // nor an encoded surrogate
-      {"ok \xD0", false, "ok \xD0\xA0"},                       // nor a cut sequence
+      {"\xEF\xBB\xBF[S]", true, "[S]"},                                 // a byte-order mark is dropped
+      {"\xEF\xBB\xBF\xE9", false, "\xE9"},                              // and declares UTF-8, whatever follows
+      {"\xCA\xEB\xE0\xF1\xF1_1", false, "Класс_1"},                     // Windows-1251
+      {"\xC0\x80", false, "\xD0\x90\xD0\x82"},                          // an overlong zero is no UTF-8
+      {"\xED\xA0\x80", false, "\xD0\xBD\xC2\xA0\xD0\x82"},              // nor an encoded surrogate
+      {"ok \xD0", false, "ok \xD0\xA0"},                                // nor a cut sequence
       {"\xF4\x90\x80\x80", false, "\xD1\x84\xD1\x92\xD0\x82\xD0\x82"},  // nor a code point past U+10FFFF
       {"\xF8\x88\x80\x80\x80", false, "\xD1\x88\xE2\x82\xAC\xD0\x82\xD0\x82\xD0\x82"},  // nor a five-byte form
-      {"\xF0\x9F\x98\x80 ok", true, "\xF0\x9F\x98\x80 ok"},   // four bytes are
+      {"\xF0\x9F\x98\x80 ok", true, "\xF0\x9F\x98\x80 ok"},                             // four bytes are
       {"", true, ""},
   };
   for (const Case& c : cases) {

@@ -22,9 +22,9 @@ using testing::ValueBase;
 
 // A small valid ".ico": one 2x2 image whose data (40 bytes of header and pixels) follow the directory.
 std::vector<std::uint8_t> IcoBytes() {
-  std::vector<std::uint8_t> b = {0, 0, 1, 0, 1, 0,                    // reserved, type 1, one image
-                                 2, 2, 0, 0, 1, 0, 32, 0,             // 2x2, no palette, 1 plane, 32 bpp
-                                 40, 0, 0, 0, 22, 0, 0, 0};           // 40 bytes at offset 22
+  std::vector<std::uint8_t> b = {0,  0, 1, 0, 1,  0,          // reserved, type 1, one image
+                                 2,  2, 0, 0, 1,  0, 32, 0,   // 2x2, no palette, 1 plane, 32 bpp
+                                 40, 0, 0, 0, 22, 0, 0,  0};  // 40 bytes at offset 22
   for (int i = 0; i < 40; ++i) b.push_back(static_cast<std::uint8_t>(i * 7));
   return b;
 }
@@ -57,7 +57,8 @@ TEST_F(Icons, BytesRoundTripExactlyWithoutATemporaryFile) {
   auto unchanged = [&] {
     EXPECT_TRUE(std::filesystem::is_symlink(temp + "/tmp.ico")) << "the planted link was removed";
     std::ifstream in(dir_ / "victim", std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the victim's contents") << "written through the link";
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the victim's contents")
+        << "written through the link";
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp), {}), 1) << "a file was left in the folder";
   };
 
@@ -92,15 +93,18 @@ TEST_F(Icons, HeaderIsChecked) {
     mutate(b);
     EXPECT_THROW(icon->SetIcon(b), IconError);
   };
-  bad([](auto& b) { b[0] = 1; });                  // reserved
-  bad([](auto& b) { b[2] = 2; });                  // a cursor, not an icon
-  bad([](auto& b) { b[4] = 0; });                  // no image
-  bad([](auto& b) { b[4] = 200; });                // more entries than the file holds
-  bad([](auto& b) { b[14] = 41; });                // the image runs past the end
-  bad([](auto& b) { b[18] = 0xff; b[19] = 0xff; });  // offset far outside
+  bad([](auto& b) { b[0] = 1; });    // reserved
+  bad([](auto& b) { b[2] = 2; });    // a cursor, not an icon
+  bad([](auto& b) { b[4] = 0; });    // no image
+  bad([](auto& b) { b[4] = 200; });  // more entries than the file holds
+  bad([](auto& b) { b[14] = 41; });  // the image runs past the end
+  bad([](auto& b) {
+    b[18] = 0xff;
+    b[19] = 0xff;
+  });  // offset far outside
   bad([](auto& b) { b.resize(5); });
-  bad([](auto& b) { b[14] = 0; });                 // an empty image
-  EXPECT_FALSE(icon->Icon());  // nothing kept from the failures
+  bad([](auto& b) { b[14] = 0; });  // an empty image
+  EXPECT_FALSE(icon->Icon());       // nothing kept from the failures
 
   // LoadIconFile: a missing file changes nothing; a file that is no icon raises.
   icon->SetIcon(IcoBytes());
@@ -191,11 +195,11 @@ using Damaged = ValueBase;
 // Loads every value class from the record at id, through the class and through LoadObject. Each
 // either loads a defined value or raises; the sanitizers catch any read of bytes not given.
 void LoadThroughEveryClass(d_Database& db, TOID id) {
-  const ClassInfo* classes[] = {&d_ChStr::StaticClass(),   &d_Date::StaticClass(),      &d_String::StaticClass(),
-                                &d_SMemo::StaticClass(),   &d_AMemo::StaticClass(),     &TtqbIcon::StaticClass(),
+  const ClassInfo* classes[] = {&d_ChStr::StaticClass(),      &d_Date::StaticClass(),   &d_String::StaticClass(),
+                                &d_SMemo::StaticClass(),      &d_AMemo::StaticClass(),  &TtqbIcon::StaticClass(),
                                 &TtqbPolyline::StaticClass(), &TGO::StaticClass(),      &TtqbExtObj::StaticClass(),
-                                &d_Integer::StaticClass(), &d_Double::StaticClass(),    &d_DateTime::StaticClass(),
-                                &d_Boolean::StaticClass(), &d_Int64::StaticClass()};
+                                &d_Integer::StaticClass(),    &d_Double::StaticClass(), &d_DateTime::StaticClass(),
+                                &d_Boolean::StaticClass(),    &d_Int64::StaticClass()};
   for (const ClassInfo* cls : classes) {
     Owned<d_Object> o = Own(cls->New(&db));
     o->SetOid(id);
@@ -218,7 +222,10 @@ void LoadThroughEveryClass(d_Database& db, TOID id) {
 
 TEST_F(Damaged, ShortAndGarbageRecordsGiveDefinedValues) {
   // Short string whose count byte claims more than the record holds: only what is there.
-  TOID s = PutRaw("\xc8" "ab", 3);
+  TOID s = PutRaw(
+      "\xc8"
+      "ab",
+      3);
   auto cs = MakeOwned<d_ChStr>(&db_);
   cs->SetOid(s);
   cs->Load();

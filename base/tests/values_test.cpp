@@ -31,9 +31,9 @@ TEST_F(Values, KindsMapToTheValueClasses) {
   struct Case {
     std::uint8_t kind;
     const ClassInfo* cls;
-  } cases[] = {{3, &d_ChStr::StaticClass()},   {5, &d_Date::StaticClass()},     {6, &d_SMemo::StaticClass()},
-               {14, &TGO::StaticClass()},      {15, &d_AMemo::StaticClass()},   {19, &TtqbExtObj::StaticClass()},
-               {21, &d_String::StaticClass()}, {24, &d_Integer::StaticClass()}, {25, &d_Double::StaticClass()},
+  } cases[] = {{3, &d_ChStr::StaticClass()},    {5, &d_Date::StaticClass()},     {6, &d_SMemo::StaticClass()},
+               {14, &TGO::StaticClass()},       {15, &d_AMemo::StaticClass()},   {19, &TtqbExtObj::StaticClass()},
+               {21, &d_String::StaticClass()},  {24, &d_Integer::StaticClass()}, {25, &d_Double::StaticClass()},
                {26, &d_Boolean::StaticClass()}, {30, &d_Int64::StaticClass()}};
   for (const auto& c : cases) EXPECT_EQ(db_.ClassOfKind(c.kind), c.cls) << int(c.kind);
   EXPECT_TRUE(d_DateTime::StaticClass().InheritsFrom(&d_Double::StaticClass()));
@@ -167,7 +167,9 @@ TEST_F(Values, Dates) {
   EXPECT_TRUE(d->IsValid());
   EXPECT_EQ(d->AsDateTime(), 37653.0);
   d->Insert();
-  EXPECT_EQ(Raw(d->Oid(), 5), "\x0a" "01.02.2003");
+  EXPECT_EQ(Raw(d->Oid(), 5),
+            "\x0a"
+            "01.02.2003");
   EXPECT_EQ(Stored<d_Date>(db_, d->Oid())->AsText(), "01.02.2003");
   d->SetValue("31.04.2001");
   EXPECT_FALSE(d->IsValid());
@@ -175,7 +177,10 @@ TEST_F(Values, Dates) {
   d->SetValue("");
   EXPECT_EQ(d->AsDateTime(), 0.0);
   // A stored record longer than a date loads as its first 10 characters.
-  TOID raw = PutRaw("\x0c" "01.02.2003AB", 5);
+  TOID raw = PutRaw(
+      "\x0c"
+      "01.02.2003AB",
+      5);
   EXPECT_EQ(Stored<d_Date>(db_, raw)->Value(), "01.02.2003");
 }
 
@@ -281,7 +286,9 @@ TEST_F(Values, AutoCreateStoresOnLoadAndRewritesOnInsert) {
   s->SetValue("again");
   s->Insert();  // has an id: rewritten
   EXPECT_EQ(s->Oid(), id);
-  EXPECT_EQ(Raw(id, 3), "\x05" "again");
+  EXPECT_EQ(Raw(id, 3),
+            "\x05"
+            "again");
   auto m = MakeOwned<d_AMemo>(&db_);
   m->Load();
   EXPECT_TRUE(OidIsAssigned(m->Oid()));
@@ -397,7 +404,9 @@ TEST_F(Values, RootEntries) {
   EXPECT_EQ(back->Named, 4242u);
   back->Name()->SetValue("CL");
   back->Update();
-  EXPECT_EQ(Raw(nameId, 3), "\x02" "CL");
+  EXPECT_EQ(Raw(nameId, 3),
+            "\x02"
+            "CL");
   // The name is a local part: nobody but the entry stores or deletes it.
   EXPECT_THROW(back->Name()->Delete(), tqb_Error);
   EXPECT_TRUE(Exists(nameId));
@@ -480,9 +489,14 @@ TEST_F(Values, ArraysFromMemos) {
     int code;
     std::size_t count;
     Variant first;
-  } cases[] = {{1, 4, Variant(-1)},  {2, 8, Variant(255)}, {3, 4, Variant(65535)},
-               {4, 2, Variant(0x1ffff)}, {5, 8, Variant(true)}, {10, 8, Variant(255)},
-               {28, 2, Variant(std::int64_t{0x1ffff})}, {33, 1, Variant(std::int64_t{0x80000001ffffLL})},
+  } cases[] = {{1, 4, Variant(-1)},
+               {2, 8, Variant(255)},
+               {3, 4, Variant(65535)},
+               {4, 2, Variant(0x1ffff)},
+               {5, 8, Variant(true)},
+               {10, 8, Variant(255)},
+               {28, 2, Variant(std::int64_t{0x1ffff})},
+               {33, 1, Variant(std::int64_t{0x80000001ffffLL})},
                {99, 8, Variant()}};
   for (const auto& c : cases) {
     Variant r = d_Array::ReadFromMemo(&db_, m->Oid(), c.code);

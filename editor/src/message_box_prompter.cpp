@@ -15,9 +15,12 @@ struct ButtonPair {
   const char* text;
 };
 constexpr ButtonPair Buttons[] = {
-    {BoxOk, QMessageBox::Ok, "OK"},           {BoxCancel, QMessageBox::Cancel, "Отмена"},
-    {BoxYes, QMessageBox::Yes, "Да"},         {BoxNo, QMessageBox::No, "Нет"},
-    {BoxAbort, QMessageBox::Abort, "Прервать"}, {BoxRetry, QMessageBox::Retry, "Повторить"},
+    {BoxOk, QMessageBox::Ok, "OK"},
+    {BoxCancel, QMessageBox::Cancel, "Отмена"},
+    {BoxYes, QMessageBox::Yes, "Да"},
+    {BoxNo, QMessageBox::No, "Нет"},
+    {BoxAbort, QMessageBox::Abort, "Прервать"},
+    {BoxRetry, QMessageBox::Retry, "Повторить"},
     {BoxIgnore, QMessageBox::Ignore, "Пропустить"},
 };
 

@@ -15,25 +15,25 @@ struct IconLook {
 };
 
 constexpr IconLook Looks[] = {
-    {"UMLCLASS", 0xff2f5fb3, "C"},  // a class
-    {"UMLINST", 0xff2a8c8c, "I"},   // a component instance
-    {"CONICO", 0xff8c5a2b, "K"},    // a constant
-    {"FPICO", 0xff2f8f3f, "f"},     // a procedure or function
-    {"LIBICO", 0xff7a3f9f, "P"},    // an imported package
-    {"BCICO", 0xffd07a10, "H"},     // a behaviour chart, a hybrid class
-    {"CFICO", 0xffb03030, "~"},     // a continuous class
-    {"PARICO", 0xff9a8a10, "p"},    // a parameter
-    {"INPICO", 0xff3070c0, "i"},    // an input
-    {"OUTICO", 0xff20a070, "o"},    // an output
-    {"STICO", 0xff606060, "x"},     // a state variable
-    {"EQICO", 0xffa04080, "="},     // an equation system, an equation
-    {"STRICO", 0xff405080, "S"},    // a structure
+    {"UMLCLASS", 0xff2f5fb3, "C"},             // a class
+    {"UMLINST", 0xff2a8c8c, "I"},              // a component instance
+    {"CONICO", 0xff8c5a2b, "K"},               // a constant
+    {"FPICO", 0xff2f8f3f, "f"},                // a procedure or function
+    {"LIBICO", 0xff7a3f9f, "P"},               // an imported package
+    {"BCICO", 0xffd07a10, "H"},                // a behaviour chart, a hybrid class
+    {"CFICO", 0xffb03030, "~"},                // a continuous class
+    {"PARICO", 0xff9a8a10, "p"},               // a parameter
+    {"INPICO", 0xff3070c0, "i"},               // an input
+    {"OUTICO", 0xff20a070, "o"},               // an output
+    {"STICO", 0xff606060, "x"},                // a state variable
+    {"EQICO", 0xffa04080, "="},                // an equation system, an equation
+    {"STRICO", 0xff405080, "S"},               // a structure
     {"CHECKICO", 0xff3a8f3a, "\xE2\x9C\x93"},  // a check
-    {"BUILDICO", 0xff705020, "B"},  // a build
-    {"CALCICO", 0xff506070, "#"},   // the calculator
-    {"OPTICO", 0xff607080, "\xE2\x80\xA6"},  // options
-    {"TREEICO", 0xff5080a0, "\xE2\x89\xA1"},  // the project tree
-    {"MODELICO", 0xff2f5fb3, "M"},  // the model description
+    {"BUILDICO", 0xff705020, "B"},             // a build
+    {"CALCICO", 0xff506070, "#"},              // the calculator
+    {"OPTICO", 0xff607080, "\xE2\x80\xA6"},    // options
+    {"TREEICO", 0xff5080a0, "\xE2\x89\xA1"},   // the project tree
+    {"MODELICO", 0xff2f5fb3, "M"},             // the model description
 };
 
 const IconLook* Find(std::string_view name) {

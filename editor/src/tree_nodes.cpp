@@ -232,8 +232,8 @@ bool TPVarTreeObj::SetDeclaration(const std::string& text, TideVarProc* scope) {
 
 // --- TFunTreeObj ------------------------------------------------------------------------------------
 
-std::unique_ptr<TFunTreeObj> TFunTreeObj::Create(QTreeWidgetItem* node, std::uint8_t inherited, TOID id,
-                                                 d_Database* db, TideVarProc* scope) {
+std::unique_ptr<TFunTreeObj> TFunTreeObj::Create(QTreeWidgetItem* node, std::uint8_t inherited, TOID id, d_Database* db,
+                                                 TideVarProc* scope) {
   std::unique_ptr<TFunTreeObj> made(new TFunTreeObj(node));
   if (!made->Bind(FollowedClass(db, id, TFunction::StaticClass()), id, db)) return nullptr;
   made->SetInherited(inherited);

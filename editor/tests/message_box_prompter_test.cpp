@@ -56,8 +56,8 @@ TEST(MessageBoxPrompter, ShowsTheBoxAsAskedAndAnswersTheButtonPressed) {
     picture = SaveScreenshot(box, "message_box_question");
     QTest::mouseClick(box.button(QMessageBox::Yes), Qt::LeftButton);
   });
-  const BoxButton answer = prompter.Message({"Внимание !", "Сохранить изменения в /w/P.tqb ?", BoxKind::Question,
-                                             BoxYes | BoxNo | BoxCancel, BoxNo});
+  const BoxButton answer = prompter.Message(
+      {"Внимание !", "Сохранить изменения в /w/P.tqb ?", BoxKind::Question, BoxYes | BoxNo | BoxCancel, BoxNo});
   EXPECT_EQ(answer, BoxYes);
   EXPECT_EQ(seen.caption, "Внимание !");
   EXPECT_EQ(seen.text, "Сохранить изменения в /w/P.tqb ?");

@@ -70,7 +70,8 @@ TEST(WindowRoutines, CaptionWidthsCountTheFramesIcons) {
        2},
       {"a fixed dialog with a system menu", Qt::Dialog | Qt::WindowSystemMenuHint, true, 2, 0},
       {"a fixed window without a system menu", Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint, true, 0, 0},
-      {"a sizable window without a system menu", Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint, false, 1, 2},
+      {"a sizable window without a system menu", Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint, false, 1,
+       2},
       {"fixed, with a minimize box", Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint, true, 3, 0},
   };
   for (const Case& c : cases) {

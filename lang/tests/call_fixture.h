@@ -80,8 +80,10 @@ class Scope : public TVarProcessor {
     TFormalParamList l;
     if (auto* fn = Find(funs_, f))
       for (auto& [mask, optional] : fn->params) {
-        if (optional) l.push_back(std::make_unique<TOptionalFormalParam>(mask));
-        else l.push_back(std::make_unique<TFormalParam>(mask));
+        if (optional)
+          l.push_back(std::make_unique<TOptionalFormalParam>(mask));
+        else
+          l.push_back(std::make_unique<TFormalParam>(mask));
       }
     return l;
   }
@@ -153,9 +155,7 @@ class CallTest : public ::testing::Test {
       for (std::int32_t j = 1; j <= cols; ++j) d.At(i, j) = *it++;
     return std::make_shared<const TMatrixData>(std::move(d));
   }
-  static MatrixPtr Column(std::initializer_list<double> v) {
-    return Matrix(static_cast<std::int32_t>(v.size()), 1, v);
-  }
+  static MatrixPtr Column(std::initializer_list<double> v) { return Matrix(static_cast<std::int32_t>(v.size()), 1, v); }
 
   bool Exists(d_Database& base, TOID id) {
     std::uint8_t kind = 0, cls = 0;

@@ -125,9 +125,8 @@ TEST_F(ParserTest, ScalarFunctionsInPlaceGiveWhatTheirBodiesGive) {
     }
   }
   // A body replaced for the scope is the one that runs.
-  PredefBodyScope replaced(pdf::SIN, [](const PredefCall&) -> ValuePtr {
-    return std::make_unique<TtqValue>(TValueVariant(42.0));
-  });
+  PredefBodyScope replaced(
+      pdf::SIN, [](const PredefCall&) -> ValuePtr { return std::make_unique<TtqValue>(TValueVariant(42.0)); });
   Parsed p = Parse("sin(x)+0.5");
   ASSERT_NE(p.root, nullptr);
   EXPECT_EQ(VariantToDouble(p.root->Evaluate()->Value()), 42.5);

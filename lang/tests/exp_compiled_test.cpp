@@ -44,7 +44,8 @@ TEST_F(CompiledTest, GivesTheTreesValues) {
 }
 
 TEST_F(CompiledTest, RefusesWhatItDoesNotCover) {
-  for (const char* text : {"x ** 2", "x > 1", "tg(x)", "[x, 1]", "round(x) + x", "v[n] * x + integral(t, t * x, 0, 1, 1E-6)"}) {
+  for (const char* text :
+       {"x ** 2", "x > 1", "tg(x)", "[x, 1]", "round(x) + x", "v[n] * x + integral(t, t * x, 0, 1, 1E-6)"}) {
     Parsed p = Parse(text);
     ASSERT_TRUE(p.root) << text << ": " << p.message;
     TCompiledExpression c;

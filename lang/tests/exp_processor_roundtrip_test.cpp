@@ -108,8 +108,7 @@ std::string Outcome(TExpression* e, double& number, bool& numeric) {
       try {
         number = VariantToDouble(var);
         numeric = true;
-      } catch (const std::exception&) {
-      }
+      } catch (const std::exception&) {}
     }
     return v->ToString();
   } catch (const std::exception& ex) {

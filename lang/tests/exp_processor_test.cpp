@@ -1,8 +1,8 @@
 // The expression parser over the test scope: precedence and the printed text, values and types of
 // parsed trees, the messages with the position of the offending token, option flags, the token left
 // current after each construct, and the local names a parse adds and removes.
-#include <tq/lang/exp_processor.h>
 #include <tq/lang/derivative.h>
+#include <tq/lang/exp_processor.h>
 #include <tq/lang/op_result.h>
 
 #include <tq/base/kernel_testing.h>
@@ -51,7 +51,9 @@ TEST_F(ParserTest, PrecedenceTextValueAndType) {
     ASSERT_TRUE(p.root) << c.text << ": " << p.message;
     EXPECT_EQ(p.root->AsText(), c.printed) << c.text;
     EXPECT_EQ(ValueText(p.root.get()), c.value) << c.text;
-    if (c.type != nullET) {EXPECT_EQ(p.type, c.type) << c.text;}
+    if (c.type != nullET) {
+      EXPECT_EQ(p.type, c.type) << c.text;
+    }
     EXPECT_EQ(p.tokenKind, lkEnd) << c.text;
   }
 }
@@ -161,7 +163,9 @@ TEST_F(ParserTest, ErrorsWithTheirPositions) {
     Parsed p = Parse(c.text, c.flags);
     EXPECT_FALSE(p.root) << c.text;
     EXPECT_EQ(p.message, c.message) << c.text;
-    if (c.position != 0) {EXPECT_EQ(p.position, c.position) << c.text;}
+    if (c.position != 0) {
+      EXPECT_EQ(p.position, c.position) << c.text;
+    }
     EXPECT_TRUE(scope->Locals().empty()) << c.text;
   }
 }
@@ -253,7 +257,9 @@ TEST_F(ParserTest, TheTokenAfterEachConstruct) {
     Parsed p = Parse(c.text, c.flags);
     ASSERT_TRUE(p.root) << c.text << ": " << p.message;
     EXPECT_EQ(p.tokenKind, c.kind) << c.text;
-    if (c.keyIndex != -2) {EXPECT_EQ(p.keyIndex, c.keyIndex) << c.text;}
+    if (c.keyIndex != -2) {
+      EXPECT_EQ(p.keyIndex, c.keyIndex) << c.text;
+    }
   }
 }
 

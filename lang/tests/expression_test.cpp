@@ -104,8 +104,7 @@ TEST_F(ExpressionTest, ContextStack) {
   try {
     VarProcessorScope in(&a);
     throw TExpError("x");
-  } catch (const TExpError&) {
-  }
+  } catch (const TExpError&) {}
   EXPECT_EQ(TExpression::CurrentVarProcessor(), def);
   EXPECT_EQ(TExpression::ContextStackDepth(), 0u);
 }
@@ -118,10 +117,9 @@ TEST_F(ExpressionTest, MessagesAndFieldTypes) {
   EXPECT_EQ(ErrorOf([] { TExpression::RaiseError(33); }), "Должно быть выражение типа boolean");
   EXPECT_EQ(ErrorOf([] { TExpression::RaiseError(28); }), "");
   EXPECT_EQ(ExpMessage(1), "Недопустимая лексема =>");
-  const std::pair<int, TExpType> fields[] = {{1, shortET},   {2, byteET},    {3, integerET}, {28, integerET},
-                                             {5, booleanET}, {7, doubleET},  {25, doubleET}, {8, stringET},
-                                             {13, stringET}, {10, charET},   {33, int64ET},  {6, nullET},
-                                             {0, nullET},    {99, nullET}};
+  const std::pair<int, TExpType> fields[] = {
+      {1, shortET},  {2, byteET},    {3, integerET}, {28, integerET}, {5, booleanET}, {7, doubleET}, {25, doubleET},
+      {8, stringET}, {13, stringET}, {10, charET},   {33, int64ET},   {6, nullET},    {0, nullET},   {99, nullET}};
   for (auto [code, type] : fields) EXPECT_EQ(TExpression::FieldTypeToExpType(code), type) << code;
 }
 
@@ -144,12 +142,12 @@ TEST_F(ExpressionTest, CheckTypeTable) {
     bool result;
   };
   const Case cases[] = {
-      {integer.get(), realET, nullptr, true},    {real.get(), integerET, nullptr, false},
-      {integer.get(), shortET, nullptr, true},   {boolean.get(), signalET, nullptr, true},
+      {integer.get(), realET, nullptr, true},     {real.get(), integerET, nullptr, false},
+      {integer.get(), shortET, nullptr, true},    {boolean.get(), signalET, nullptr, true},
       {boolean.get(), integerET, nullptr, false}, {ch.get(), stringET, nullptr, false},
-      {str.get(), charET, nullptr, true},        {one.get(), doubleET, nullptr, true},
-      {col.get(), doubleET, nullptr, false},     {vec3.get(), matrixET, d3.get(), true},
-      {vec3.get(), matrixET, d2.get(), false},   {vec3.get(), vectorET, open.get(), true},
+      {str.get(), charET, nullptr, true},         {one.get(), doubleET, nullptr, true},
+      {col.get(), doubleET, nullptr, false},      {vec3.get(), matrixET, d3.get(), true},
+      {vec3.get(), matrixET, d2.get(), false},    {vec3.get(), vectorET, open.get(), true},
       {integer.get(), matrixET, d3.get(), false}, {integer.get(), matrixET, open.get(), true},
   };
   for (const Case& c : cases)

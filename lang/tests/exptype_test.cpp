@@ -11,9 +11,8 @@ TEST(ExpType, StoredValuesReadBackToTheSameNames) {
     TExpType type;
     const char* name;
   } cases[] = {
-      {0, nullET, "nullET"},       {4, doubleET, "doubleET"}, {5, integerET, "integerET"},
-      {14, vectorET, "vectorET"},  {15, matrixET, "matrixET"}, {21, dateET, "dateET"},
-      {25, int64ET, "int64ET"},    {28, undefET, "undefET"},
+      {0, nullET, "nullET"},      {4, doubleET, "doubleET"}, {5, integerET, "integerET"}, {14, vectorET, "vectorET"},
+      {15, matrixET, "matrixET"}, {21, dateET, "dateET"},    {25, int64ET, "int64ET"},    {28, undefET, "undefET"},
   };
   for (const auto& c : cases) {
     auto t = ExpTypeFromStored(c.stored);
@@ -33,24 +32,37 @@ TEST(ExpType, SetMembership) {
     TExpType type;
     bool member;
   } cases[] = {
-      {"Ordinal", OrdinalTypes, booleanET, true},     {"Numeric", NumericTypes, booleanET, false},
-      {"Ordinal", OrdinalTypes, enumET, true},        {"Numeric", NumericTypes, enumET, false},
-      {"String", StringTypes, charET, true},          {"Ordinal", OrdinalTypes, charET, false},
-      {"Matrix", MatrixTypes, vectorET, true},        {"Array", ArrayTypes, vectorET, true},
-      {"Numeric", NumericTypes, vectorET, false},     {"Integer", IntegerTypes, wordET, true},
-      {"Integer", IntegerTypes, realET, false},       {"IntegerOrNull", IntegerOrNullTypes, nullET, true},
-      {"Real", RealTypes, floatET, true},             {"Real", RealTypes, integerET, false},
-      {"Scalar", ScalarTypes, operET, true},          {"Scalar", ScalarTypes, dateET, false},
-      {"Compound", CompoundTypes, signalET, true},    {"Compound", CompoundTypes, enumET, false},
-      {"Collection", CollectionTypes, setET, true},   {"DRef", DRefTypes, drefET, true},
-      {"Object", ObjectTypes, objET, true},           {"RealOrMatrix", RealOrMatrixTypes, integerET, false},
+      {"Ordinal", OrdinalTypes, booleanET, true},
+      {"Numeric", NumericTypes, booleanET, false},
+      {"Ordinal", OrdinalTypes, enumET, true},
+      {"Numeric", NumericTypes, enumET, false},
+      {"String", StringTypes, charET, true},
+      {"Ordinal", OrdinalTypes, charET, false},
+      {"Matrix", MatrixTypes, vectorET, true},
+      {"Array", ArrayTypes, vectorET, true},
+      {"Numeric", NumericTypes, vectorET, false},
+      {"Integer", IntegerTypes, wordET, true},
+      {"Integer", IntegerTypes, realET, false},
+      {"IntegerOrNull", IntegerOrNullTypes, nullET, true},
+      {"Real", RealTypes, floatET, true},
+      {"Real", RealTypes, integerET, false},
+      {"Scalar", ScalarTypes, operET, true},
+      {"Scalar", ScalarTypes, dateET, false},
+      {"Compound", CompoundTypes, signalET, true},
+      {"Compound", CompoundTypes, enumET, false},
+      {"Collection", CollectionTypes, setET, true},
+      {"DRef", DRefTypes, drefET, true},
+      {"Object", ObjectTypes, objET, true},
+      {"RealOrMatrix", RealOrMatrixTypes, integerET, false},
       {"NumericOrMatrix", NumericOrMatrixTypes, int64ET, true},
-      {"Value", ValueTypes, realET, true},            {"Value", ValueTypes, datetimeET, true},
-      {"Value", ValueTypes, operET, false},           {"Value", ValueTypes, errorET, false},
-      {"Value", ValueTypes, undefET, false},          {"Value", ValueTypes, nullET, false},
+      {"Value", ValueTypes, realET, true},
+      {"Value", ValueTypes, datetimeET, true},
+      {"Value", ValueTypes, operET, false},
+      {"Value", ValueTypes, errorET, false},
+      {"Value", ValueTypes, undefET, false},
+      {"Value", ValueTypes, nullET, false},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(c.types.Contains(c.type), c.member) << c.set << " " << ExpTypeName(c.type);
+  for (const auto& c : cases) EXPECT_EQ(c.types.Contains(c.type), c.member) << c.set << " " << ExpTypeName(c.type);
 }
 
 TEST(ExpType, SetSizes) {

@@ -15,12 +15,18 @@ TEST(FormalParam, CreateForTypeTakesTheFamilyOfEveryDeclaredType) {
     TExpTypes mask;
   };
   const Case families[] = {
-      {floatET, numeric},          {doubleET, numeric},
-      {integerET, integer},        {byteET, integer},
-      {shortET, integer},          {booleanET, {booleanET}},
-      {enumET, {enumET}},          {charET, {charET, stringET}},
-      {stringET, {charET, stringET}}, {vectorET, {vectorET, matrixET}},
-      {matrixET, {vectorET, matrixET}}, {listET, {listET, setET}},
+      {floatET, numeric},
+      {doubleET, numeric},
+      {integerET, integer},
+      {byteET, integer},
+      {shortET, integer},
+      {booleanET, {booleanET}},
+      {enumET, {enumET}},
+      {charET, {charET, stringET}},
+      {stringET, {charET, stringET}},
+      {vectorET, {vectorET, matrixET}},
+      {matrixET, {vectorET, matrixET}},
+      {listET, {listET, setET}},
       {setET, {listET, setET}},
   };
   for (int t = 0; t < ExpTypeCount; ++t) {

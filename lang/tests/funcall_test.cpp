@@ -1,8 +1,8 @@
 // The call node: argument checks, result types, text, evaluation through the name context (with the
 // numerical methods over expression trees) and storage.
 #include <cmath>
-#include <new>
 #include <fstream>
+#include <new>
 #include <set>
 
 #include <unistd.h>
@@ -90,7 +90,9 @@ TEST_F(FunCallTest, ArgumentChecks) {
   EXPECT_TRUE(Call(0, args(3), fun)->Check());
   EXPECT_EQ(MessageOf([&] { Call(0, args(1), fun)->Check(); }), ExpMessage(6));
   EXPECT_EQ(MessageOf([&] { Call(0, args(4), fun)->Check(); }), ExpMessage(7));
-  EXPECT_EQ(MessageOf([&] { Call(0, {Lit(byteET, "1"), Lit(stringET, "a")}, fun)->Check(); }),
+  EXPECT_EQ(MessageOf([&] {
+              Call(0, {Lit(byteET, "1"), Lit(stringET, "a")}, fun)->Check();
+            }),
             "Несовместимый тип действительного параметра");
   EXPECT_EQ(MessageOf([&] { Call(0, {Lit(byteET, "1"), nullptr}, fun)->Check(); }), ExpMessage(5));
   EXPECT_EQ(MessageOf([&] { Call(0, args(2), nullptr)->Check(); }), "Неверное обращение к функции");
@@ -140,13 +142,14 @@ TEST_F(FunCallTest, MatrixAndFileFunctionsThroughTheContext) {
   EXPECT_DOUBLE_EQ(RealOf(Call(pdf::VNORMINF, {Ref(v)})->Evaluate()), 3);
   EXPECT_EQ(Call(pdf::TOSTRING, {Sub(pdf::EYE, {Lit(byteET, "2")})})->Evaluate()->ToString(), "\"[1,0;0,1]\"");
   // Arguments after the second are evaluated for the body.
-  ValuePtr sub =
-      Call(pdf::SUBMATRIX, {Ref(m), Lit(byteET, "2"), Lit(byteET, "2"), Lit(byteET, "2"), Lit(byteET, "2")})->Evaluate();
+  ValuePtr sub = Call(pdf::SUBMATRIX, {Ref(m), Lit(byteET, "2"), Lit(byteET, "2"), Lit(byteET, "2"), Lit(byteET, "2")})
+                     ->Evaluate();
   EXPECT_EQ(sub->ToString(), "[4,0; 0,0]");
   EXPECT_EQ(MessageOf([&] { Call(pdf::INV, {Ref(m33)})->Evaluate(); }), "");
   EXPECT_EQ(MessageOf([&] { Call(pdf::ROW, {Ref(m), Lit(byteET, "3")})->Evaluate(); }), "row: Неверный индекс строки ");
   // Table files by name.
-  std::string file = (std::filesystem::temp_directory_path() / ("tqcall_" + std::to_string(::getpid()) + ".txt")).string();
+  std::string file =
+      (std::filesystem::temp_directory_path() / ("tqcall_" + std::to_string(::getpid()) + ".txt")).string();
   std::ofstream(file) << "a b c\n1 2 3\n4 5\n";
   ValuePtr col = Call(pdf::VECTORFROMFILE, {Lit(stringET, file), Lit(stringET, "b")})->Evaluate();
   EXPECT_EQ(col->ToString(), "[2; 5]");
@@ -178,7 +181,9 @@ TEST_F(FunCallTest, NumericalMethodsOverTrees) {
   };
   // The call passes its argument check: the independent variable, the expression, three numbers.
   EXPECT_TRUE(method(pdf::INTEGRAL, ix, Sub(0, {Ref(ix), Ref(ix)}, mul), 0, 1, 1E-6)->Check());
-  EXPECT_EQ(MessageOf([&] { Call(pdf::INTEGRAL, {Ref(ix), Sub(0, {Ref(ix), Ref(ix)}, mul), Num(0), Num(1)})->Check(); }),
+  EXPECT_EQ(MessageOf([&] {
+              Call(pdf::INTEGRAL, {Ref(ix), Sub(0, {Ref(ix), Ref(ix)}, mul), Num(0), Num(1)})->Check();
+            }),
             ExpMessage(6));
   // The scope's own x (2.0) is another object than the independent variable x.
   EXPECT_NEAR(RealOf(method(pdf::INTEGRAL, ix, Sub(0, {Ref(ix), Ref(ix)}, mul), 0, 1, 1E-6)->Evaluate()), 1.0 / 3,
@@ -202,7 +207,9 @@ TEST_F(FunCallTest, NumericalMethodsOverTrees) {
   EXPECT_TRUE(std::holds_alternative<std::monostate>(ix->value));
   EXPECT_TRUE(std::holds_alternative<std::monostate>(iy->value));
   // A first argument that is no independent variable.
-  EXPECT_EQ(MessageOf([&] { Call(pdf::INTEGRAL, {Ref(x), Ref(x), Num(0), Num(1), Num(0)})->Evaluate(); }),
+  EXPECT_EQ(MessageOf([&] {
+              Call(pdf::INTEGRAL, {Ref(x), Ref(x), Num(0), Num(1), Num(0)})->Evaluate();
+            }),
             ExpMessage(20));
 }
 

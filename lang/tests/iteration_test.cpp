@@ -76,9 +76,8 @@ TEST_F(IterationTest, UndefinedAndMissingValues) {
   auto undefined = [&] { return MakeOwned<TExpression>(db()).release(); };
   // Undefined for the last element only, and for an earlier one: unassigned either way.
   for (const char* at : {"3", "1"}) {
-    Node v = Own(static_cast<TExpression*>(Iter("1", "3", [&](TIterParam* i) {
-      return If(Op(Equal, ParamRef(i), Num(at)), undefined(), ParamRef(i));
-    })));
+    Node v = Own(static_cast<TExpression*>(
+        Iter("1", "3", [&](TIterParam* i) { return If(Op(Equal, ParamRef(i), Num(at)), undefined(), ParamRef(i)); })));
     ValuePtr value = v->Evaluate();
     ASSERT_TRUE(value) << at;
     EXPECT_TRUE(value->IsEmpty()) << at;
@@ -214,8 +213,8 @@ TEST(Derivative, OrderOfName) {
   struct Case {
     const char* name;
     int order;
-  } cases[] = {{"d", 1}, {"d2", 2}, {"d10", 10}, {"d02", 0}, {"dx", 0}, {"D", 0}, {"d2x", 0}, {"", 0},
-               {"d99999999999", 0}, {"x", 0}};
+  } cases[] = {{"d", 1}, {"d2", 2},  {"d10", 10}, {"d02", 0},          {"dx", 0},
+               {"D", 0}, {"d2x", 0}, {"", 0},     {"d99999999999", 0}, {"x", 0}};
   for (const auto& c : cases) {
     EXPECT_EQ(TDerivative::OrderOfName(c.name), c.order) << c.name;
     EXPECT_EQ(TDerivative::IsDerivName(c.name), c.order > 0) << c.name;

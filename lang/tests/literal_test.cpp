@@ -12,11 +12,13 @@ using LiteralTest = LangTest;
 
 TEST_F(LiteralTest, ClassifyInteger) {
   const std::pair<const char*, TExpType> cases[] = {
-      {"0", byteET},           {"255", byteET},         {"256", shortET},       {"-1", shortET},
-      {"-32768", shortET},     {"32768", intET},        {"40000", intET},       {"2147483646", intET},
-      {"-2147483646", intET},  {"2147483647", realET},  {"-2147483647", realET}, {"-2147483648", realET},
-      {"2147483648", nullET},  {"99999999999", nullET}, {"$FF", byteET},        {"$100", shortET},
-      {"12a", nullET},         {"", nullET},            {"$", nullET},          {"1.5", nullET},
+      {"0", byteET},          {"255", byteET},         {"256", shortET},
+      {"-1", shortET},        {"-32768", shortET},     {"32768", intET},
+      {"40000", intET},       {"2147483646", intET},   {"-2147483646", intET},
+      {"2147483647", realET}, {"-2147483647", realET}, {"-2147483648", realET},
+      {"2147483648", nullET}, {"99999999999", nullET}, {"$FF", byteET},
+      {"$100", shortET},      {"12a", nullET},         {"", nullET},
+      {"$", nullET},          {"1.5", nullET},
   };
   for (auto [text, type] : cases) EXPECT_EQ(TLiteral::ClassifyInteger(text), type) << text;
 }

@@ -69,7 +69,7 @@ TEST(MathLibTest, InverseAndDeterminant) {
 TEST(MathLibTest, IntegralRootMinimumMaximum) {
   EXPECT_NEAR(PdfIntegral([](double x) { return x * x; }, 0, 1, 1E-6), 1.0 / 3, 1e-9);
   EXPECT_NEAR(PdfIntegral([](double x) { return x * x; }, 1, 0, 1E-6), -1.0 / 3, 1e-9);  // bounds reversed
-  EXPECT_NEAR(PdfIntegral([](double x) { return std::sin(x); }, 0, M_PI, 0), 2, 1e-9);  // eps 0: 1E-6
+  EXPECT_NEAR(PdfIntegral([](double x) { return std::sin(x); }, 0, M_PI, 0), 2, 1e-9);   // eps 0: 1E-6
   EXPECT_NEAR(PdfRoot([](double x) { return x * x - 2; }, 0, 2, 1E-9), std::sqrt(2.0), 1e-8);
   EXPECT_NEAR(PdfRoot([](double x) { return x * x - 2; }, 2, 0, 1E-9), std::sqrt(2.0), 1e-8);
   EXPECT_EQ(PdfRoot([](double x) { return x - 1; }, 1, 3, 1E-9), 1);  // a root on the bound
@@ -82,8 +82,7 @@ TEST(MathLibTest, IntegralRootMinimumMaximum) {
 
 TEST(MathLibTest, NestedMethodsKeepTheirOwnState) {
   // The double integral of x*y over the unit square.
-  double v = PdfIntegral([](double y) { return PdfIntegral([y](double x) { return x * y; }, 0, 1, 1E-6); }, 0, 1,
-                         1E-6);
+  double v = PdfIntegral([](double y) { return PdfIntegral([y](double x) { return x * y; }, 0, 1, 1E-6); }, 0, 1, 1E-6);
   EXPECT_NEAR(v, 0.25, 1e-9);
   // A MAXFUN whose function runs a ROOT: the scale of the outer call does not reach the inner one.
   double m = PdfMaxFun(
@@ -115,12 +114,11 @@ TEST(MathLibTest, FailingFunctionStopsTheMethod) {
   int afterIntegral = calls;
   EXPECT_LE(afterIntegral, 62);  // stopped within the first rule, not after the adaptive refinement
   EXPECT_EQ(ErrorOf([&] { PdfRoot(failing, 0, 1, 1E-6); }).rfind("Root: Прерывание во время вычисления ", 0), 0u);
-  EXPECT_EQ(ErrorOf([&] { PdfMaxFun(failing, 0, 1, 1E-6); }).rfind("MinFun: Прерывание во время вычисления ", 0),
-            0u);
+  EXPECT_EQ(ErrorOf([&] { PdfMaxFun(failing, 0, 1, 1E-6); }).rfind("MinFun: Прерывание во время вычисления ", 0), 0u);
   // An inner failure reaches the outer method as its cause.
   std::string nested = ErrorOf([] {
-    PdfIntegral([](double y) { return PdfIntegral([](double) -> double { throw pdfException("x"); }, 0, 1, 0) + y; },
-                0, 1, 0);
+    PdfIntegral([](double y) { return PdfIntegral([](double) -> double { throw pdfException("x"); }, 0, 1, 0) + y; }, 0,
+                1, 0);
   });
   EXPECT_EQ(nested, "Integral: Прерывание во время вычисления Integral: Прерывание во время вычисления x");
   // No value from the evaluator stops it too.
@@ -143,17 +141,29 @@ TEST(MathLibTest, InterpolationAndItsErrors) {
   EXPECT_LT(mid, 8);
   // Unsorted nodes are sorted with their values.
   EXPECT_NEAR(PdfInterpol(Col({2, 0, 1}), Col({4, 0, 2}), 0.5), 1, 1e-12);
-  EXPECT_EQ(ErrorOf([] { PdfInterpol(Col({0, 1, 2}), Col({0, 2, 4}), 5); }),
+  EXPECT_EQ(ErrorOf([] {
+              PdfInterpol(Col({0, 1, 2}), Col({0, 2, 4}), 5);
+            }),
             "Interpol: Аргумент за границами области определения табличной функции ");
-  EXPECT_EQ(ErrorOf([] { PdfInterpol(Col({0, 1, 2}), Col({0, 2, 4}), -0.1); }),
+  EXPECT_EQ(ErrorOf([] {
+              PdfInterpol(Col({0, 1, 2}), Col({0, 2, 4}), -0.1);
+            }),
             "Interpol: Аргумент за границами области определения табличной функции ");
-  EXPECT_EQ(ErrorOf([] { PdfInterpol(Col({1, 1, 1, 2}), Col({5, 5, 5, 6}), 1.5); }),
+  EXPECT_EQ(ErrorOf([] {
+              PdfInterpol(Col({1, 1, 1, 2}), Col({5, 5, 5, 6}), 1.5);
+            }),
             "interpol: Таблица содержит одинаковые строки  {2, 3}");
-  EXPECT_EQ(ErrorOf([] { PdfInterpol(Col({1, 2}), Col({5, 5, 5}), 1.5); }),
+  EXPECT_EQ(ErrorOf([] {
+              PdfInterpol(Col({1, 2}), Col({5, 5, 5}), 1.5);
+            }),
             "interpol: Операнды имеют различную размерность ");
-  EXPECT_EQ(ErrorOf([] { PdfInterpol(Mat(1, 3, {0, 1, 2}), Col({0, 2, 4}), 1); }),
+  EXPECT_EQ(ErrorOf([] {
+              PdfInterpol(Mat(1, 3, {0, 1, 2}), Col({0, 2, 4}), 1);
+            }),
             "interpol: Операнд не является вектором ->FX");
-  EXPECT_EQ(ErrorOf([] { PdfInterpol(Col({0, 1, 2}), Mat(1, 3, {0, 2, 4}), 1); }),
+  EXPECT_EQ(ErrorOf([] {
+              PdfInterpol(Col({0, 1, 2}), Mat(1, 3, {0, 2, 4}), 1);
+            }),
             "interpol: Операнд не является вектором ->FY");
   // One point, or one abscissa with two values: errors of the method, inside the range.
   EXPECT_EQ(ErrorOf([] { PdfInterpol(Col({1}), Col({5}), 1); }), "Interpol: error 1");
@@ -223,8 +233,15 @@ TEST(MathLibTest, StatusesOfTheLayerMapToTheirTexts) {
       {0, 5, [&] { PdfRoot(id, 0, 1, 0); }, "Root: Корень не найден "},
       {0, 2, [&] { PdfMinFun(id, 0, 1, 0); }, "MinFun: error 2"},
       {0, 2, [&] { PdfMaxFun(id, 0, 1, 0); }, "MinFun: error 2"},
-      {0, 7, [] { PdfInterpol(Col({0, 1}), Col({1, 2}), 0.5); }, "Interpol: error 7"},
-      {0, 7, [] { PdfInterpol(Col({0, 1}), Col({1, 2}), 3); },
+      {0, 7,
+       [] {
+         PdfInterpol(Col({0, 1}), Col({1, 2}), 0.5);
+       },
+       "Interpol: error 7"},
+      {0, 7,
+       [] {
+         PdfInterpol(Col({0, 1}), Col({1, 2}), 3);
+       },
        "Interpol: Аргумент за границами области определения табличной функции "},
   };
   for (const Case& c : cases) {

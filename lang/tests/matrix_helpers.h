@@ -17,9 +17,7 @@ inline MatrixPtr Mat(std::int32_t rows, std::int32_t cols, std::initializer_list
   return std::make_shared<const TMatrixData>(std::move(m));
 }
 
-inline MatrixPtr Col(std::initializer_list<double> v) {
-  return Mat(static_cast<std::int32_t>(v.size()), 1, v);
-}
+inline MatrixPtr Col(std::initializer_list<double> v) { return Mat(static_cast<std::int32_t>(v.size()), 1, v); }
 
 // Calls the body of `code` over the given values.
 inline TValueVariant Call(int code, std::initializer_list<TValueVariant> values) {

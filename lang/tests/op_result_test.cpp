@@ -15,7 +15,7 @@ TEST_F(OpTest, OperatorTable) {
     std::function<TExpression*()> tree;
     TExpType type;
     const char* value;
-    const char* text;  // nullptr: not compared
+    const char* text;             // nullptr: not compared
     TExpType valueType = nullET;  // nullET: not compared
   };
   Case cases[] = {
@@ -55,10 +55,10 @@ TEST_F(OpTest, OperatorTable) {
       {[&] { return Op(IntDiv, Num("-7"), Num("2")); }, shortET, "-3", "(-7 div 2)", integerET},
       {[&] { return Op(Mod, Num("-7"), Num("2")); }, shortET, "-1", nullptr, integerET},
       // -2147483648 div -1 leaves 32 bits (and would trap in 32-bit arithmetic): a real.
-      {[&] { return Op(IntDiv, Op(Pow, Num("-2"), Num("31")), Op(Sub, nullptr, Num("1"))); }, integerET,
-       "2.1474836E9", nullptr, doubleET},
-      {[&] { return Op(Mod, Op(Pow, Num("-2"), Num("31")), Op(Sub, nullptr, Num("1"))); }, integerET, "0",
-       nullptr, integerET},
+      {[&] { return Op(IntDiv, Op(Pow, Num("-2"), Num("31")), Op(Sub, nullptr, Num("1"))); }, integerET, "2.1474836E9",
+       nullptr, doubleET},
+      {[&] { return Op(Mod, Op(Pow, Num("-2"), Num("31")), Op(Sub, nullptr, Num("1"))); }, integerET, "0", nullptr,
+       integerET},
       {[&] { return Op(Less, Var("x"), Num("3")); }, booleanET, "true", "x<3", booleanET},
       {[&] { return Op(GreaterEq, Var("x"), Num("3")); }, booleanET, "false", "x>=3", booleanET},
       {[&] { return Op(LessEq, Var("n"), Num("3")); }, booleanET, "true", "n<=3", booleanET},
@@ -73,7 +73,10 @@ TEST_F(OpTest, OperatorTable) {
       {[&] { return Op(Mul, Num("2"), Var("m")); }, matrixET, "[2,4; 6,8]", "2*m", matrixET},
       {[&] { return Op(Mul, Var("m"), Var("v")); }, nullET, nullptr, nullptr},  // message 16, see below
       {[&] { return Op(Transp, nullptr, Var("v")); }, matrixET, "[1,2,3]", "transp(v)", matrixET},
-      {[&] { return Op(Transp, nullptr, Mat(1, 3, {"1", "2", "3"})); }, vectorET, "[1; 2; 3]", nullptr, matrixET},
+      {[&] {
+         return Op(Transp, nullptr, Mat(1, 3, {"1", "2", "3"}));
+       },
+       vectorET, "[1; 2; 3]", nullptr, matrixET},
       {[&] { return Op(Equal, Var("m"), Var("m")); }, booleanET, "true", "m=m", booleanET},
       {[&] { return Op(19, Var("a"), Var("b")); }, errorET, "nil", "a?b"},
   };
@@ -87,8 +90,7 @@ TEST_F(OpTest, OperatorTable) {
       if (c.type == nullET) {
         try {
           EXPECT_EQ(tree->GetExpType(), nullET);
-        } catch (const TExpError&) {
-        }
+        } catch (const TExpError&) {}
       }
       continue;
     }
@@ -104,12 +106,9 @@ TEST_F(OpTest, OperatorTable) {
 
 TEST_F(OpTest, DivisionByZeroIsADivisionErrorNeverInf) {
   std::function<TExpression*()> trees[] = {
-      [&] { return Op(IntDiv, Num("7"), Num("0")); },
-      [&] { return Op(Mod, Num("7"), Num("0")); },
-      [&] { return Op(Div, Num("7"), Num("0")); },
-      [&] { return Op(Div, Num("7.0"), Num("0.0")); },
-      [&] { return Op(Div, Num("7.0"), Num("0")); },
-      [&] { return Op(Div, Var("x"), Op(Sub, Var("n"), Num("3"))); },
+      [&] { return Op(IntDiv, Num("7"), Num("0")); }, [&] { return Op(Mod, Num("7"), Num("0")); },
+      [&] { return Op(Div, Num("7"), Num("0")); },    [&] { return Op(Div, Num("7.0"), Num("0.0")); },
+      [&] { return Op(Div, Num("7.0"), Num("0")); },  [&] { return Op(Div, Var("x"), Op(Sub, Var("n"), Num("3"))); },
   };
   for (auto& make : trees) {
     Node tree = Own(make());
@@ -180,11 +179,15 @@ TEST_F(OpTest, MatrixSizesThatDoNotFitRaiseTheirMessages) {
     const char* message;
     const char* value;
   } cases[] = {
-      {[&] { return Op(Add, Mat(1, 2, {"1", "2"}), Mat(2, 1, {"1", "2"})); }, "Матрицы должны иметь одинаковые размеры",
-       "nil"},
+      {[&] {
+         return Op(Add, Mat(1, 2, {"1", "2"}), Mat(2, 1, {"1", "2"}));
+       },
+       "Матрицы должны иметь одинаковые размеры", "nil"},
       {[&] { return Op(Sub, Var("m"), Var("v")); }, "Матрицы должны иметь одинаковые размеры", "nil"},
       {[&] { return Op(NotEqual, Var("m"), Var("v")); }, "Матрицы должны иметь одинаковые размеры", "true"},
-      {[&] { return Op(Mul, Mat(2, 2, {"1", "2", "3", "4"}), Mat(1, 3, {"1", "2", "3"})); },
+      {[&] {
+         return Op(Mul, Mat(2, 2, {"1", "2", "3", "4"}), Mat(1, 3, {"1", "2", "3"}));
+       },
        "Число столбцов в первой матрице должно быть равно числу строк во второй", "nil"},
   };
   for (const auto& c : cases) {
@@ -211,10 +214,16 @@ TEST_F(OpTest, MatrixResultTypesAndSizes) {
       {[&] { return Op(Sub, Num("0"), Var("m")); }, matrixET, 2, 2},
       {[&] { return Op(Sub, nullptr, Var("m")); }, matrixET, 2, 2},
       {[&] { return Op(Sub, Var("m"), Num("1")); }, errorET, 0, 0},  // m - 1 has no type
-      {[&] { return Op(Mul, Mat(2, 3, {"1", "2", "3", "4", "5", "6"}), Var("v")); }, vectorET, 2, 1},
+      {[&] {
+         return Op(Mul, Mat(2, 3, {"1", "2", "3", "4", "5", "6"}), Var("v"));
+       },
+       vectorET, 2, 1},
       {[&] { return Op(Mul, Var("m"), Var("m")); }, matrixET, 2, 2},
       {[&] { return Op(Add, Var("v"), Var("v")); }, vectorET, 3, 1},
-      {[&] { return Op(Transp, nullptr, Mat(2, 3, {"1", "2", "3", "4", "5", "6"})); }, matrixET, 3, 2},
+      {[&] {
+         return Op(Transp, nullptr, Mat(2, 3, {"1", "2", "3", "4", "5", "6"}));
+       },
+       matrixET, 3, 2},
       {[&] { return Op(Mul, Var("x"), Var("v")); }, vectorET, 3, 1},
   };
   for (const auto& c : cases) {

@@ -9,11 +9,11 @@ TEST(OpResultTypes, IntegerResultType) {
   struct Case {
     TExpType a, b, result;
   } cases[] = {
-      {byteET, byteET, byteET},       {byteET, shortET, shortET},     {shortET, byteET, shortET},
-      {intET, integerET, integerET},  {integerET, intET, intET},      {shortET, intET, intET},
-      {nullET, byteET, integerET},    {nullET, shortET, integerET},   {byteET, nullET, byteET},
-      {byteET, wordET, nullET},       {longwordET, byteET, nullET},   {int64ET, int64ET, nullET},
-      {doubleET, byteET, nullET},     {booleanET, byteET, nullET},
+      {byteET, byteET, byteET},      {byteET, shortET, shortET},   {shortET, byteET, shortET},
+      {intET, integerET, integerET}, {integerET, intET, intET},    {shortET, intET, intET},
+      {nullET, byteET, integerET},   {nullET, shortET, integerET}, {byteET, nullET, byteET},
+      {byteET, wordET, nullET},      {longwordET, byteET, nullET}, {int64ET, int64ET, nullET},
+      {doubleET, byteET, nullET},    {booleanET, byteET, nullET},
   };
   for (const auto& c : cases)
     EXPECT_EQ(IntegerResultType(c.a, c.b), c.result) << ExpTypeName(c.a) << ", " << ExpTypeName(c.b);
@@ -23,8 +23,8 @@ TEST(OpResultTypes, RealResultType) {
   struct Case {
     TExpType a, b, result;
   } cases[] = {
-      {realET, realET, doubleET},   {floatET, floatET, floatET},   {floatET, doubleET, doubleET},
-      {floatET, byteET, doubleET},  {nullET, realET, doubleET},    {nullET, floatET, doubleET},
+      {realET, realET, doubleET},    {floatET, floatET, floatET},  {floatET, doubleET, doubleET},
+      {floatET, byteET, doubleET},   {nullET, realET, doubleET},   {nullET, floatET, doubleET},
       {int64ET, doubleET, doubleET}, {stringET, doubleET, nullET}, {doubleET, stringET, nullET},
       {doubleET, nullET, nullET},
   };

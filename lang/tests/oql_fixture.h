@@ -28,7 +28,8 @@ class OqlTest : public QueryTest {
     node->Load();
     node->Fields()->Append(Field({"Ref", 21, static_cast<std::uint32_t>(nodeDef_), 9}).get());
     node->Fields()->Append(Field({"Kids", 19, static_cast<std::uint32_t>(nodeDef_), 9}).get());
-    chartDef_ = AddClass("Chart", {{"Name", 11, 20}, {"NL", 19, static_cast<std::uint32_t>(nodeDef_), 9}, {"Nums", 19, 0, 24}});
+    chartDef_ =
+        AddClass("Chart", {{"Name", 11, 20}, {"NL", 19, static_cast<std::uint32_t>(nodeDef_), 9}, {"Nums", 19, 0, 24}});
     cl_ = List({});
     ch_ = List({});
     ASSERT_TRUE(db.Roots().Add("CL", cl_));
@@ -52,10 +53,12 @@ class OqlTest : public QueryTest {
   TOID Record(std::uint8_t cls, const std::vector<Variant>& values, const std::vector<TOID>& ids) {
     TtqbClass* c = db.GetProject()->Class(cls);
     std::vector<std::uint8_t> rec(c->RecordSize, 0);
-    for (std::size_t i = 0; i < values.size(); ++i) c->Attr(static_cast<std::int32_t>(i + 1))->WriteValue(rec, values[i]);
+    for (std::size_t i = 0; i < values.size(); ++i)
+      c->Attr(static_cast<std::int32_t>(i + 1))->WriteValue(rec, values[i]);
     for (std::size_t i = 0; i < ids.size(); ++i)
       PutLE<std::uint32_t>(rec.data() + c->Attr(static_cast<std::int32_t>(values.size() + i + 1))->Offset - 1, ids[i]);
-    return db.CreateRecord(nullptr, NullOid, rec.data(), kinds::UserObject, cls, static_cast<std::uint32_t>(rec.size()));
+    return db.CreateRecord(nullptr, NullOid, rec.data(), kinds::UserObject, cls,
+                           static_cast<std::uint32_t>(rec.size()));
   }
   TOID Node(const std::string& name, std::int32_t n, double x = 0, TOID ref = NullOid, TOID kids = NullOid) {
     return Record(kNode, {name, n, x}, {ref, kids});

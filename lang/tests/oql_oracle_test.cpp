@@ -45,7 +45,8 @@ class OqlOracleTest : public OqlTest {
       r.pos = static_cast<std::int32_t>(i);
       r.id = ids[i];
       std::vector<std::uint8_t> rec(cls->RecordSize, 0);
-      ASSERT_TRUE(db.ReadRecord(nullptr, r.id, kinds::UserObject, kNode, rec.data(), static_cast<std::uint32_t>(rec.size())));
+      ASSERT_TRUE(
+          db.ReadRecord(nullptr, r.id, kinds::UserObject, kNode, rec.data(), static_cast<std::uint32_t>(rec.size())));
       r.name = cls->Attr(1)->ReadValue(rec).AsString();
       r.n = cls->Attr(2)->ReadValue(rec).AsInt32();
       r.x = cls->Attr(3)->ReadValue(rec).AsDouble();
@@ -104,10 +105,12 @@ TEST_F(OqlOracleTest, SelectionsAgreeWithAPlainLoopAndWithSqlite) {
       {"o.n > 50", "n > 50", [](const Row& r) { return r.n > 50; }},
       {"(o.n > 10) and (o.x < 0.5)", "n > 10 AND x < 0.5", [](const Row& r) { return r.n > 10 && r.x < 0.5; }},
       {"o.Name = \"k7\"", "name = 'k7'", [](const Row& r) { return r.name == "k7"; }},
-      {"(not (o.n = 3)) or (o.x >= 0.9)", "NOT (n = 3) OR x >= 0.9", [](const Row& r) { return r.n != 3 || r.x >= 0.9; }},
+      {"(not (o.n = 3)) or (o.x >= 0.9)", "NOT (n = 3) OR x >= 0.9",
+       [](const Row& r) { return r.n != 3 || r.x >= 0.9; }},
       {"like(o.Name, \"k1%\")", "name LIKE 'k1%'", [](const Row& r) { return r.name.rfind("k1", 0) == 0; }},
       {"like(o.Name, \"k_\")", "name LIKE 'k_'", [](const Row& r) { return r.name.size() == 2; }},
-      {"(o.n + 20) * 2 <= o.x * 100", "(n + 20) * 2 <= x * 100", [](const Row& r) { return (r.n + 20) * 2 <= r.x * 100; }},
+      {"(o.n + 20) * 2 <= o.x * 100", "(n + 20) * 2 <= x * 100",
+       [](const Row& r) { return (r.n + 20) * 2 <= r.x * 100; }},
       {"count(o.Kids) >= 2", "kids >= 2", [](const Row& r) { return r.kids >= 2; }},
       {"o.n < -100", "n < -100", [](const Row&) { return false; }},
   };
@@ -135,9 +138,11 @@ TEST_F(OqlOracleTest, SelectionsAgreeWithAPlainLoopAndWithSqlite) {
   for (d_Object* o : distinctNames->Items()) names.push_back(dynamic_cast<d_Value*>(o)->GetVariant().AsString());
   std::vector<std::string> distinct;
   sqlite3_stmt* st = nullptr;
-  ASSERT_EQ(sqlite3_prepare_v2(lite, "SELECT name FROM t WHERE n > 40 GROUP BY name ORDER BY MIN(pos)", -1, &st, nullptr),
-            SQLITE_OK);
-  while (sqlite3_step(st) == SQLITE_ROW) distinct.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+  ASSERT_EQ(
+      sqlite3_prepare_v2(lite, "SELECT name FROM t WHERE n > 40 GROUP BY name ORDER BY MIN(pos)", -1, &st, nullptr),
+      SQLITE_OK);
+  while (sqlite3_step(st) == SQLITE_ROW)
+    distinct.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
   sqlite3_finalize(st);
   EXPECT_FALSE(distinct.empty());
   EXPECT_EQ(names, distinct);

@@ -3,8 +3,8 @@
 // ambient state after every call, failing or not.
 #include <tq/base/database.h>
 #include <tq/base/kernel.h>
-#include <tq/lang/expression.h>
 #include <tq/lang/experror.h>
+#include <tq/lang/expression.h>
 
 #include "oql_fixture.h"
 
@@ -56,7 +56,7 @@ TEST_F(OqlProcessorTest, RangesFromItemsAndElementResults) {
   const Case cases[] = {
       {"select x from x in CL;", {a, b, c, parent}},
       {"select x from CL as x where x.n >= 3;", {c, parent}},
-      {"select x from CL.x where x.n < 2;", {a}},  // a dotted path whose last name is the variable
+      {"select x from CL.x where x.n < 2;", {a}},         // a dotted path whose last name is the variable
       {"select y from x in CL y in x.Kids;", {a, b, c}},  // two IN items without a comma
       {"select y from x in CL, y in x.Kids where y.n > x.n;", {}},
       {"select x from x in CL, y in CL where x.n = y.n + 1;", {b, c}},
@@ -92,8 +92,8 @@ TEST_F(OqlProcessorTest, RangesFromItemsAndElementResults) {
   ASSERT_EQ(r->Cardinality(), 1);
   EXPECT_EQ(r->ElementKind(), kinds::UserObject);
   EXPECT_EQ(r->ElementClassIndex(), kNode);
-  EXPECT_EQ(r->At(0)->AsText().substr(r->At(0)->AsText().find(' ')), " Node (Name: \"Init\",n: 2,x: 1.5,Ref: -->" +
-                                                                          OidToStr(a) + ",Kids: )");
+  EXPECT_EQ(r->At(0)->AsText().substr(r->At(0)->AsText().find(' ')),
+            " Node (Name: \"Init\",n: 2,x: 1.5,Ref: -->" + OidToStr(a) + ",Kids: )");
 }
 
 TEST_F(OqlProcessorTest, ThisObjectsAndDistinct) {
@@ -103,8 +103,10 @@ TEST_F(OqlProcessorTest, ThisObjectsAndDistinct) {
   Owned<v_d_Collection> once = Run("select distinct N from N in NL where N.Name=\"Init\"", self.get());
   EXPECT_EQ(Ids(*once), std::vector<TOID>{b});
   // Values without identifier are compared by value.
-  EXPECT_EQ(Texts(*Run("select distinct N.Name from N in NL;", self.get())), (std::vector<std::string>{"\"A\"", "\"Init\"", "\"C\""}));
-  EXPECT_EQ(Texts(*Run("select N.Name from N in NL;", self.get())), (std::vector<std::string>{"\"A\"", "\"Init\"", "\"Init\"", "\"C\""}));
+  EXPECT_EQ(Texts(*Run("select distinct N.Name from N in NL;", self.get())),
+            (std::vector<std::string>{"\"A\"", "\"Init\"", "\"C\""}));
+  EXPECT_EQ(Texts(*Run("select N.Name from N in NL;", self.get())),
+            (std::vector<std::string>{"\"A\"", "\"Init\"", "\"Init\"", "\"C\""}));
   // The same with the object's own query.
   Owned<d_Object> viaObject = Own(self->ExecOQL("select distinct N from N in NL;"));
   EXPECT_EQ(Ids(*dynamic_cast<v_d_Collection*>(viaObject.get())), (std::vector<TOID>{a, b, c}));
@@ -196,8 +198,10 @@ TEST_F(OqlProcessorTest, ErrorsCarryTheirTexts) {
       {"select (n: x.n, n: x.x) from x in CL;", "Structure Attr redeclared --> n"},
       {"select x from x in CL where exists y in CL x.n = 1;", "\":\" expected --> x"},
       {"select x from x in CL where for x in CL: x.n = 1;", "\"FOR ALL\" expected --> x"},
-      {"select x from x in CL where sum(x.Kids) > 0;", "this function is applicable only to a set of the numerical values --> SUM"},
-      {"select x from x in CL where avg(x.Kids) > 0;", "this function is applicable only to a set of the numerical values --> AVG"},
+      {"select x from x in CL where sum(x.Kids) > 0;",
+       "this function is applicable only to a set of the numerical values --> SUM"},
+      {"select x from x in CL where avg(x.Kids) > 0;",
+       "this function is applicable only to a set of the numerical values --> AVG"},
   };
   for (const Case& k : cases) {
     const std::string m = Error(k.text, k.withThis ? self.get() : nullptr);
@@ -242,8 +246,7 @@ TEST_F(OqlProcessorTest, AfterEveryCallTheAmbientStateIsAsBefore) {
                            "select x from x in CL where x.n < 5 or sum(x.Kids) > 0;"}) {
     try {
       Run(text);
-    } catch (const ToqlError&) {
-    }
+    } catch (const ToqlError&) {}
     EXPECT_EQ(TScaner::KeywordIndex("begin"), 5) << text;
     EXPECT_EQ(TScaner::GetQuoteChar(), '"') << text;
     EXPECT_EQ(db.VirtualCount(), virtuals) << text;

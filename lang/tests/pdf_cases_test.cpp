@@ -76,8 +76,7 @@ std::optional<double> Number(const std::string& s) {
     std::size_t used = 0;
     double v = std::stod(s, &used);
     if (used == s.size()) return v;
-  } catch (const std::exception&) {
-  }
+  } catch (const std::exception&) {}
   return std::nullopt;
 }
 

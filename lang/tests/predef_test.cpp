@@ -150,12 +150,12 @@ TEST(PredefTest, LikeMatch) {
     bool match;
   };
   const Case cases[] = {
-      {"abc", "a%c", true},   {"abc", "a_c", true},   {"abc", "%", true},    {"abc", "abc", true},
-      {"abc", "%c", true},    {"abc", "ab", false},   {"abc", "abc_", false}, {"abab", "%ab", true},
-      {"", "", true},         {"a", "", false},       {"", "%", true},       {"abc", "%b%", true},
-      {"abc", "%d%", false},  {"aXbYc", "a%b%c", true}, {"acb", "a%b%c", false}, {"ab", "a%%b", true},
-      {"aba", "a%ba", true},  {"aa", "a%a", true},    {"a", "a%a", false},   {"ABC", "abc", false},
-      {"абв", "а_в", true},   {"абв", "а%", true},    {"абв", "__", false},  {"абвг", "%в_", true},
+      {"abc", "a%c", true},  {"abc", "a_c", true},     {"abc", "%", true},      {"abc", "abc", true},
+      {"abc", "%c", true},   {"abc", "ab", false},     {"abc", "abc_", false},  {"abab", "%ab", true},
+      {"", "", true},        {"a", "", false},         {"", "%", true},         {"abc", "%b%", true},
+      {"abc", "%d%", false}, {"aXbYc", "a%b%c", true}, {"acb", "a%b%c", false}, {"ab", "a%%b", true},
+      {"aba", "a%ba", true}, {"aa", "a%a", true},      {"a", "a%a", false},     {"ABC", "abc", false},
+      {"абв", "а_в", true},  {"абв", "а%", true},      {"абв", "__", false},    {"абвг", "%в_", true},
   };
   for (const Case& c : cases) EXPECT_EQ(LikeMatch(c.text, c.pattern), c.match) << c.text << " LIKE " << c.pattern;
 }
@@ -216,9 +216,12 @@ TEST(PredefTest, PowerAndMaxInt) {
 }
 
 TEST(PredefTest, BodiesOnlyForTheirCodes) {
-  for (int code : std::initializer_list<int>{0, pdf::ABS, pdf::SQRT, pdf::INTEGRAL, pdf::ROOT, pdf::MINFUN, pdf::MAXFUN, pdf::DERIV, pdf::SIZE, pdf::LENGTH, pdf::MIN, pdf::MAX, pdf::PI, pdf::NAN_, 69, -1})
+  for (int code :
+       std::initializer_list<int>{0, pdf::ABS, pdf::SQRT, pdf::INTEGRAL, pdf::ROOT, pdf::MINFUN, pdf::MAXFUN,
+                                  pdf::DERIV, pdf::SIZE, pdf::LENGTH, pdf::MIN, pdf::MAX, pdf::PI, pdf::NAN_, 69, -1})
     EXPECT_EQ(FindValueBody(code), nullptr) << code;
-  for (int code : std::initializer_list<int>{pdf::INV, pdf::NORM1, pdf::VNORM2, pdf::TOSTRING, pdf::INTERPOL, pdf::MATRIXFROMFILE, pdf::SUM})
+  for (int code : std::initializer_list<int>{pdf::INV, pdf::NORM1, pdf::VNORM2, pdf::TOSTRING, pdf::INTERPOL,
+                                             pdf::MATRIXFROMFILE, pdf::SUM})
     EXPECT_NE(FindValueBody(code), nullptr) << code;
 }
 

@@ -35,7 +35,8 @@ class QueryTest : public SchemaTest {
     for (std::size_t i = 0; i < values.size(); ++i)
       if (!values[i].IsEmpty()) c->Attr(static_cast<std::int32_t>(i + 1))->WriteValue(rec, values[i]);
     if (OidIsAssigned(items) && cls != 4) PutLE<std::uint32_t>(rec.data() + c->Attr(4)->Offset - 1, items);
-    return db.CreateRecord(nullptr, NullOid, rec.data(), kinds::UserObject, cls, static_cast<std::uint32_t>(rec.size()));
+    return db.CreateRecord(nullptr, NullOid, rec.data(), kinds::UserObject, cls,
+                           static_cast<std::uint32_t>(rec.size()));
   }
 
   // A stored list of the objects; with a root name when one is given.

@@ -41,7 +41,10 @@ TEST_F(QueryResultsTest, TheCursorWalksPastTheEndAndStoredValuesAreCopied) {
   // An element released by whoever received it stays the collection's.
   c->First();
   d_Object* first = c->At(0);
-  { Owned<d_Object> got = c->NextElementOfClass(&d_ChStr::StaticClass()); EXPECT_EQ(got.get(), first); }
+  {
+    Owned<d_Object> got = c->NextElementOfClass(&d_ChStr::StaticClass());
+    EXPECT_EQ(got.get(), first);
+  }
   EXPECT_EQ(c->At(0), first);
   EXPECT_EQ(dynamic_cast<d_ChStr*>(c->At(0))->Value(), "abc");
   // Removal by identity for objects without identifier; absent ones change nothing.

@@ -119,8 +119,8 @@ TEST_F(NodeRecordGolden, ReferencesHoldTheirTargetIds) {
   EXPECT_EQ(read->AsText(), "v");
 
   Owned<TVarIndexed> idx = Stored(Idx("m", Int(2), Int(1)));
-  EXPECT_EQ(Raw(idx->Oid()), IdHex(scope->Object("m")->Oid()) + " " + IdHex(idx->Index1()->Oid()) + " " +
-                                 IdHex(idx->Index2()->Oid()));
+  EXPECT_EQ(Raw(idx->Oid()),
+            IdHex(scope->Object("m")->Oid()) + " " + IdHex(idx->Index1()->Oid()) + " " + IdHex(idx->Index2()->Oid()));
   Owned<TExpression> one = Load(PutNode(nkVarIndexed, IdHex(v) + " " + IdHex(idx->Index1()->Oid()) + " 00 00 00 00"));
   ASSERT_TRUE(one);
   EXPECT_EQ(one->AsText(), "v[2]");
@@ -155,8 +155,7 @@ TEST_F(NodeRecordGolden, IterationIsParametersBoundsThenBody) {
   it->Insert();
   const std::string none = "00 00 00 00";
   EXPECT_EQ(Raw(it->Oid()), IdHex(it->Param1()->Oid()) + " " + none + " " + IdHex(it->Low1()->Oid()) + " " +
-                                IdHex(it->High1()->Oid()) + " " + none + " " + none + " " +
-                                IdHex(it->Body()->Oid()));
+                                IdHex(it->High1()->Oid()) + " " + none + " " + none + " " + IdHex(it->Body()->Oid()));
   // The same bounds the other way round, read back from bytes written by hand.
   Owned<TExpression> read = Load(PutNode(nkIteration, IdHex(it->Param1()->Oid()) + " " + none + " " +
                                                           IdHex(it->High1()->Oid()) + " " + IdHex(it->Low1()->Oid()) +
@@ -216,7 +215,8 @@ TEST(TypeDefRecordGolden, EncodesAndDecodesLittleEndian) {
     EXPECT_EQ(back.cols, c.record.cols);
   }
   // A trailing part of a member id is no member.
-  std::vector<std::uint8_t> ragged = Unhex(Hex({static_cast<std::uint8_t>(enumET)}) + " 00 00 00 07 00 00 00 02 00 01 00 03 00");
+  std::vector<std::uint8_t> ragged =
+      Unhex(Hex({static_cast<std::uint8_t>(enumET)}) + " 00 00 00 07 00 00 00 02 00 01 00 03 00");
   EXPECT_EQ(TTypeDefRecord::Decode(ragged.data(), ragged.size(), 1).members, (std::vector<TOID>{0x00010002}));
 }
 

@@ -68,16 +68,46 @@ TEST_F(ModelingText, TokenKinds) {
       {"DATE'01.02.2003'", 0xE000, {{2, "DATE"}, {35, "'"}, {5, "01.02"}, {17, "."}, {6, "2003"}, {35, "'"}}},
       {"date '1'", 0xE000, {{2, "date"}, {35, "'"}, {6, "1"}, {35, "'"}}},
       {":= ::= ::x :", 0xE000, {{30, ":="}, {37, "::="}, {0, "::"}, {2, "x"}, {19, ":"}}},
-      {"** * <= <> < >= > == => = != ! /= / .. .", 0xE000,
-       {{29, "**"}, {13, "*"}, {34, "<="}, {31, "<>"}, {21, "<"}, {33, ">="}, {24, ">"}, {23, "=="},
-        {27, "=>"}, {22, "="}, {32, "!="}, {25, "!"}, {31, "/="}, {18, "/"}, {28, ".."}, {17, "."}}},
-      {"()[]+,;^{}|?", 0xE000,
-       {{9, "("}, {10, ")"}, {11, "["}, {12, "]"}, {14, "+"}, {15, ","}, {20, ";"}, {26, "^"}, {38, "{"},
-        {39, "}"}, {40, "|"}, {41, "?"}}},
+      {"** * <= <> < >= > == => = != ! /= / .. .",
+       0xE000,
+       {{29, "**"},
+        {13, "*"},
+        {34, "<="},
+        {31, "<>"},
+        {21, "<"},
+        {33, ">="},
+        {24, ">"},
+        {23, "=="},
+        {27, "=>"},
+        {22, "="},
+        {32, "!="},
+        {25, "!"},
+        {31, "/="},
+        {18, "/"},
+        {28, ".."},
+        {17, "."}}},
+      {"()[]+,;^{}|?",
+       0xE000,
+       {{9, "("},
+        {10, ")"},
+        {11, "["},
+        {12, "]"},
+        {14, "+"},
+        {15, ","},
+        {20, ";"},
+        {26, "^"},
+        {38, "{"},
+        {39, "}"},
+        {40, "|"},
+        {41, "?"}}},
       {"-1 - -", 0xE000, {{16, "-"}, {6, "1"}, {16, "-"}, {16, "-"}}},
       {"#@", 0xE000, {{0, "#"}, {0, "@"}}},
       // A byte 26 inside the text is no end of text: nothing after it is dropped.
-      {std::string("a\x1A" "b", 3), 0xE000, {{2, "a"}, {0, "\x1A"}, {2, "b"}}},
+      {std::string("a\x1A"
+                   "b",
+                   3),
+       0xE000,
+       {{2, "a"}, {0, "\x1A"}, {2, "b"}}},
       {std::string("a\0b", 3), 0xE000, {{2, "a"}, {2, "b"}}},
       {"begin Begin x", 0xE000, {{1, "begin"}, {1, "Begin"}, {2, "x"}}},
       {"begin Begin x", 0xC000, {{1, "BEGIN"}, {1, "BEGIN"}, {2, "x"}}},
@@ -89,11 +119,19 @@ TEST_F(ModelingText, TokenKinds) {
       {"абв", 0, {{0, "а"}, {0, "б"}, {0, "в"}}},
       {"x_1абв2", 0x8000, {{2, "x_1абв2"}}},
       // Any non-ASCII character joins identifiers: a no-break space glues, a dash is a name.
-      {"a\xC2\xA0" "b", 0x8000, {{2, "a\xC2\xA0" "b"}}},
+      {"a\xC2\xA0"
+       "b",
+       0x8000,
+       {{2,
+         "a\xC2\xA0"
+         "b"}}},
       {"x — y", 0x8000, {{2, "x"}, {2, "—"}, {2, "y"}}},
       // A stray continuation byte or a cut sequence is one token of its own.
       {"\x80\xD0", 0, {{0, "\x80"}, {0, "\xD0"}}},
-      {"\xD0" "a", 0, {{0, "\xD0"}, {2, "a"}}},
+      {"\xD0"
+       "a",
+       0,
+       {{0, "\xD0"}, {2, "a"}}},
       {"\"a\" 'b'", 0xE000, {{7, "a"}, {35, "'"}, {2, "b"}, {35, "'"}}},
       {longIdent + " y", 0xE000, {{2, std::string(255, 'x')}, {2, "y"}}},
   };
@@ -112,9 +150,10 @@ TEST_F(ModelingText, KeywordIndexesOfTokens) {
     int kind;
     int keyIndex;
   } cases[] = {
-      {"begin", 1, 5},   {"while", 1, 80}, {"x", 2, -1},    {"a.b", 4, -1},       {"a[", 3, -1},
-      {"12", 6, 0},      {"1.5", 5, 0},    {"\"s\"", 7, 0}, {"date'1.1.2000'", 42, -1},
-      {"+", 14, 0},      {"#", 0, 0},      {"", 36, -1},
+      {"begin", 1, 5}, {"while", 1, 80}, {"x", 2, -1},
+      {"a.b", 4, -1},  {"a[", 3, -1},    {"12", 6, 0},
+      {"1.5", 5, 0},   {"\"s\"", 7, 0},  {"date'1.1.2000'", 42, -1},
+      {"+", 14, 0},    {"#", 0, 0},      {"", 36, -1},
   };
   for (const auto& c : cases) {
     TStringScaner s(0xE000);
@@ -153,7 +192,7 @@ TEST_F(ModelingText, LineEnds) {
     int lines;
     const char* lineText;
   } cases[] = {
-      {"a\r\nb", 2, 2, "b"},     {"a\nb", 2, 2, "b"},      {"a\rb", 2, 2, "b"}, {"a\r\n\r\nb", 3, 3, "b"},
+      {"a\r\nb", 2, 2, "b"}, {"a\nb", 2, 2, "b"},     {"a\rb", 2, 2, "b"},  {"a\r\n\r\nb", 3, 3, "b"},
       {"a\n\nb", 3, 3, "b"}, {"a\r\n\nb", 3, 3, "b"}, {"a b", 1, 1, "a b"},
   };
   for (const auto& c : cases) {
@@ -301,7 +340,7 @@ TEST_F(ModelingText, SingleToken) {
     int kind;
     const char* out;
   } cases[] = {
-      {" -12 ", 6, "-12"}, {"+1.5", 5, "+1.5"}, {"abc", 2, "abc"}, {"a b", 0, nullptr},
+      {" -12 ", 6, "-12"}, {"+1.5", 5, "+1.5"},  {"abc", 2, "abc"}, {"a b", 0, nullptr},
       {"-a", 0, nullptr},  {"-1 2", 0, nullptr}, {"", 36, ""},      {"-", 16, "-"},
   };
   for (const auto& c : cases) {
@@ -441,8 +480,7 @@ TEST(Keywords, ScopeRestoresOnException) {
     LanguageScope sql("TQBSQL", '\'');
     QuoteCharScope q('"');
     throw Exception("x");
-  } catch (const Exception&) {
-  }
+  } catch (const Exception&) {}
   EXPECT_EQ(TScaner::CurrentKeywordSet(), "DEFAULT");
   EXPECT_EQ(TScaner::GetQuoteChar(), '\'');
 }
@@ -452,9 +490,8 @@ TEST(KeywordsDeathTest, MissingSetStopsWithItsMessage) {
 }
 
 TEST(Keywords, MissingSetThroughAnInstalledHandler) {
-  auto old = TScaner::SetFatalHandler([](const std::string& caption, const std::string& text) {
-    throw Exception(caption + "|" + text);
-  });
+  auto old = TScaner::SetFatalHandler(
+      [](const std::string& caption, const std::string& text) { throw Exception(caption + "|" + text); });
   try {
     TScaner::LoadKeywords("NOPE");
     ADD_FAILURE();
@@ -476,9 +513,8 @@ TEST(CharacterTests, IdentifiersAndDigits) {
     bool ident;
     bool digits;
   } cases[] = {
-      {"abc", true, false}, {"_a1", true, false}, {"1a", false, false}, {"", false, false},
-      {"ab c", false, false}, {"абв", true, false}, {"a-b", false, false}, {"123", false, true},
-      {"12a", false, false},
+      {"abc", true, false}, {"_a1", true, false},  {"1a", false, false}, {"", false, false},    {"ab c", false, false},
+      {"абв", true, false}, {"a-b", false, false}, {"123", false, true}, {"12a", false, false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(TScaner::IsIdentifier(c.text), c.ident) << c.text;

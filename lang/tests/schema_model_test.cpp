@@ -63,8 +63,8 @@ TEST_F(SchemaModelTest, CodesWithoutBytesLeaveTheirNeighboursBackToBack) {
   };
   for (Case c : {Case{1, 2, 24, shortET}, Case{2, 1, 24, byteET}, Case{7, 8, 25, doubleET}, Case{11, 11, 21, stringET},
                  Case{12, 11, 0, dateET}, Case{19, 4, 7, listET}, Case{20, 4, 9, nullET}, Case{21, 4, 0, drefET},
-                 Case{22, 0, 0, nullET}, Case{23, 0, 0, nullET}, Case{25, 8, 0, datetimeET},
-                 Case{32, 0, 27, recordET}, Case{33, 8, 24, nullET}, Case{34, 0, 0, nullET}}) {
+                 Case{22, 0, 0, nullET}, Case{23, 0, 0, nullET}, Case{25, 8, 0, datetimeET}, Case{32, 0, 27, recordET},
+                 Case{33, 8, 24, nullET}, Case{34, 0, 0, nullET}}) {
     EXPECT_EQ(AttrCodeWidth(c.code, 10), c.width) << int(c.code);
     EXPECT_EQ(KindOfAttrCode(c.code), c.kind) << int(c.code);
     EXPECT_EQ(ExpTypeOfAttrCode(c.code), c.type) << int(c.code);
@@ -154,10 +154,10 @@ TEST_F(SchemaModelTest, TaggedTextIsExact) {
 
   TStringsTextWriter full;
   m->Class(2)->WriteTagged(full);
-  EXPECT_EQ(full.Lines(), (TStrings{"<d_class name=\"B\" super=\"A\">", "  <Attr name=\"a1\">", "    <type>",
-                                    "    </type>", "  </Attr>", "  <Attr name=\"b1\">", "    <comment>",
-                                    "      the name", "    </comment>", "    <secret/>", "    <type>", "    </type>",
-                                    "  </Attr>", "</d_class>", ""}));
+  EXPECT_EQ(full.Lines(),
+            (TStrings{"<d_class name=\"B\" super=\"A\">", "  <Attr name=\"a1\">", "    <type>", "    </type>",
+                      "  </Attr>", "  <Attr name=\"b1\">", "    <comment>", "      the name", "    </comment>",
+                      "    <secret/>", "    <type>", "    </type>", "  </Attr>", "</d_class>", ""}));
   TStringsTextWriter root;
   m->Class(1)->WriteTagged(root);
   EXPECT_EQ(root.Lines()[0], "<d_class name=\"A\">");
@@ -165,8 +165,18 @@ TEST_F(SchemaModelTest, TaggedTextIsExact) {
 }
 
 TEST_F(SchemaModelTest, FieldValuesRoundTripThroughTheRecord) {
-  AddClass("V", {{"i16", 1}, {"u8", 2}, {"u16", 3}, {"i32", 4}, {"b", 5}, {"d", 7}, {"ch", 10}, {"s", 11, 10},
-                 {"f", 24}, {"u32", 28}, {"i64", 33}, {"after", 4}});
+  AddClass("V", {{"i16", 1},
+                 {"u8", 2},
+                 {"u16", 3},
+                 {"i32", 4},
+                 {"b", 5},
+                 {"d", 7},
+                 {"ch", 10},
+                 {"s", 11, 10},
+                 {"f", 24},
+                 {"u32", 28},
+                 {"i64", 33},
+                 {"after", 4}});
   auto m = Model();
   TtqbClass* v = m->Class(1);
   std::vector<std::uint8_t> rec(v->RecordSize, 0);
@@ -481,7 +491,7 @@ namespace {
 TEST_F(SchemaModelTest, RandomClassTreesMatchAPlainLayout) {
   // Widths of codes 0..33 as the code table gives them (11: maximum length + 1).
   const int widths[34] = {0, 2, 1, 2, 4, 1, 0, 8, 4, 4, 1, -1, 11, 4, 4, 4, 4,
-                          4, 4, 4, 4, 4, 0, 0, 4, 8, 4, 4, 4, 4, 0, 0, 0, 8};
+                          4, 4, 4, 4, 4, 0, 0, 4, 8, 4, 4, 4,  4,  0, 0, 0, 8};
   std::mt19937 rng(20261219);
   for (int round = 0; round < 4; ++round) {
     prj->Classes()->RemoveAllNodes();
@@ -513,7 +523,8 @@ TEST_F(SchemaModelTest, RandomClassTreesMatchAPlainLayout) {
       std::uint32_t offset = 1;
       for (std::size_t a = 0; a < expected.size(); ++a) {
         const auto [code, max] = expected[a];
-        EXPECT_EQ(cls->Attr(static_cast<std::int32_t>(a + 1))->Offset, static_cast<std::int32_t>(offset)) << c << "/" << a;
+        EXPECT_EQ(cls->Attr(static_cast<std::int32_t>(a + 1))->Offset, static_cast<std::int32_t>(offset))
+            << c << "/" << a;
         offset += code < 34 ? (widths[code] < 0 ? max + 1 : static_cast<std::uint32_t>(widths[code])) : 0;
       }
       EXPECT_EQ(cls->RecordSize, offset - 1) << c;

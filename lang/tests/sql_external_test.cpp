@@ -6,8 +6,8 @@
 #include <tq/base/external_query.h>
 #include <tq/base/memos.h>
 #include <tq/base/notice.h>
-#include <tq/testing/recording_notice.h>
 #include <tq/lang/sql_processor.h>
+#include <tq/testing/recording_notice.h>
 
 #include "query_fixture.h"
 
@@ -55,9 +55,10 @@ TEST_F(SqlExternalTest, ReferencesFindTheirTargetsInTheOtherBase) {
   struct Case {
     std::string query, message;
   };
-  for (const Case& c : {Case{"select all TBChart from BC", "select all TBChart from BC: Too many objects"},
-                        Case{"select TBChart from BC where Name='Z'", "select TBChart from BC where Name='Z': Object not found"},
-                        Case{"select Nope from BC", "Invalid selecting class"}}) {
+  for (const Case& c :
+       {Case{"select all TBChart from BC", "select all TBChart from BC: Too many objects"},
+        Case{"select TBChart from BC where Name='Z'", "select TBChart from BC where Name='Z': Object not found"},
+        Case{"select Nope from BC", "Invalid selecting class"}}) {
     try {
       project.Externals().MakeRef("s", NullOid, c.query);
       ADD_FAILURE() << c.query;
@@ -91,7 +92,8 @@ TEST_F(SqlExternalTest, ReferencesFindTheirTargetsInTheOtherBase) {
   }
   OpenProject();
   ASSERT_EQ(notices.boxes.size(), 1u);
-  EXPECT_EQ(notices.boxes[0], (RecordingNotice::Box{"error", "Unresolved external reference", OidToStr(ref) + " " + byName}));
+  EXPECT_EQ(notices.boxes[0],
+            (RecordingNotice::Box{"error", "Unresolved external reference", OidToStr(ref) + " " + byName}));
   EXPECT_EQ(project.Externals().FindRef(ref), nullptr);
   EXPECT_EQ(project.Externals().FindRef(first)->Target, ids[1]);
 }

@@ -44,7 +44,8 @@ class SqlOracleTest : public QueryTest {
       r.cls = db.GetClassIndex(ids[i]);
       TtqbClass* c = m->Class(r.cls);
       std::vector<std::uint8_t> rec(c->RecordSize, 0);
-      ASSERT_TRUE(db.ReadRecord(nullptr, r.id, kinds::UserObject, r.cls, rec.data(), static_cast<std::uint32_t>(rec.size())));
+      ASSERT_TRUE(
+          db.ReadRecord(nullptr, r.id, kinds::UserObject, r.cls, rec.data(), static_cast<std::uint32_t>(rec.size())));
       r.name = c->Attr(1)->ReadValue(rec).AsString();
       if (r.cls != 4) {
         r.n = c->Attr(2)->ReadValue(rec).AsInt32();
@@ -117,7 +118,8 @@ TEST_F(SqlOracleTest, SelectionsAgreeWithAPlainLoopAndWithSqlite) {
     for (const Case& c : cases) {
       std::vector<TOID> loop;
       for (const Row& r : rows)
-        if (std::find(s.admitted.begin(), s.admitted.end(), r.cls) != s.admitted.end() && c.keep(r)) loop.push_back(r.id);
+        if (std::find(s.admitted.begin(), s.admitted.end(), r.cls) != s.admitted.end() && c.keep(r))
+          loop.push_back(r.id);
       const std::vector<TOID> ours = Ours("select " + s.cls + " from R where " + c.ours);
       EXPECT_EQ(ours, loop) << s.cls << ": " << c.ours;
       EXPECT_TRUE(!loop.empty() || c.ours == "n < -100") << "a selection that tests nothing: " << c.ours;

@@ -147,7 +147,7 @@ TEST_F(SqlTest, ErrorsCarryTheirTextsAndLeaveNothingBehind) {
   // A condition that does not parse raises the parser's message; objects collected by a nested
   // SELECT before the failure are released (the leak check of the test build sees any).
   for (const char* text : {"select TBase from (select TBase from BC) where n +",
-                                  "select TBase from (select TBase from BC) where nosuch = 1"}) {
+                           "select TBase from (select TBase from BC) where nosuch = 1"}) {
     try {
       Select(text);
       ADD_FAILURE() << text;
@@ -195,8 +195,16 @@ namespace tq::testing {
 namespace {
 
 TEST_F(SqlTest, AttributesReadTheirRecordFieldsByCode) {
-  AddClass("V", {{"sh", 1}, {"b", 2}, {"u", 3}, {"flag", 5}, {"s", 15}, {"m", 17}, {"r", 21, 0, 9}, {"l", 19, 0, 7},
-                 {"i", 28}, {"d", 25}});
+  AddClass("V", {{"sh", 1},
+                 {"b", 2},
+                 {"u", 3},
+                 {"flag", 5},
+                 {"s", 15},
+                 {"m", 17},
+                 {"r", 21, 0, 9},
+                 {"l", 19, 0, 7},
+                 {"i", 28},
+                 {"d", 25}});
   TtqbSQLprocessor p(&db);
   const std::uint8_t cls = p.Project()->FindClassIndex("V");
   TtqbClass* c = p.Project()->Class(cls);
@@ -216,7 +224,8 @@ TEST_F(SqlTest, AttributesReadTheirRecordFieldsByCode) {
   PutLE<std::uint32_t>(at("r"), ids[0]);
   PutLE<std::uint32_t>(at("l"), bc);
   PutLE<std::int32_t>(at("i"), -7);
-  TOID v = db.CreateRecord(nullptr, NullOid, rec.data(), kinds::UserObject, cls, static_cast<std::uint32_t>(rec.size()));
+  TOID v =
+      db.CreateRecord(nullptr, NullOid, rec.data(), kinds::UserObject, cls, static_cast<std::uint32_t>(rec.size()));
 
   TsqlAttrProcessor ctx(&db, c);
   ctx.SetClassIndex(cls);

@@ -35,7 +35,9 @@ class TableFileTest : public ::testing::Test {
 TEST_F(TableFileTest, HeaderRowsAndPaddingInEveryLineEnding) {
   // LF, CR LF, UTF-8 with a BOM and a file without a final line end give the same tables.
   const std::string variants[] = {"a b c\n1 2 3\n4 5\n", "a b c\r\n1 2 3\r\n4 5\r\n",
-                                  "\xEF\xBB\xBF" "a b c\r\n1 2 3\r\n\r\n  4 5", "a b c\n\n   \n1 2 3\n\t4  5\n\n"};
+                                  "\xEF\xBB\xBF"
+                                  "a b c\r\n1 2 3\r\n\r\n  4 5",
+                                  "a b c\n\n   \n1 2 3\n\t4  5\n\n"};
   int n = 0;
   for (const std::string& text : variants) {
     SCOPED_TRACE(n);

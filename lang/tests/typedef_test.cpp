@@ -30,12 +30,9 @@ TEST(TypeDefRecord, Encoding) {
     TTypeDefRecord record;
     std::vector<std::uint8_t> bytes;
   } cases[] = {
-      {{matrixET, NullOid, {}, 3, -17}, Ints({15, 0, 3, -17})},
-      {{vectorET, 9, {}, 5, 1}, Ints({14, 9, 5, 1})},
-      {{enumET, NullOid, {7, 8}, 0, 0}, Ints({10, 0, 7, 8})},
-      {{enumET, NullOid, {}, 0, 0}, Ints({10, 0})},
-      {{signalET, NullOid, {4}, 0, 0}, Ints({17, 0, 4})},
-      {{doubleET, NullOid, {}, 2, 2}, Ints({4, 0})},
+      {{matrixET, NullOid, {}, 3, -17}, Ints({15, 0, 3, -17})}, {{vectorET, 9, {}, 5, 1}, Ints({14, 9, 5, 1})},
+      {{enumET, NullOid, {7, 8}, 0, 0}, Ints({10, 0, 7, 8})},   {{enumET, NullOid, {}, 0, 0}, Ints({10, 0})},
+      {{signalET, NullOid, {4}, 0, 0}, Ints({17, 0, 4})},       {{doubleET, NullOid, {}, 2, 2}, Ints({4, 0})},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.record.Encode(), c.bytes) << ExpTypeName(c.record.type);

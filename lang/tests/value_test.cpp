@@ -93,8 +93,7 @@ TEST(Value, FloatFormatScopeChangesEveryLaterText) {
   try {
     FloatFormatScope scope(ffFixed, 8, 1);
     throw Exception("x");
-  } catch (const Exception&) {
-  }
+  } catch (const Exception&) {}
   EXPECT_EQ(TtqValue::GetFloatDigits(), 3);
   EXPECT_EQ(TtqValue::GetFloatPrecision(), 8);
 }
@@ -105,11 +104,21 @@ TEST(Value, ValTypeAndDataSize) {
     TExpType type;
     int size;
   } cases[] = {
-      {std::monostate{}, undefET, 0},      {std::int16_t{1}, shortET, 2},      {std::int32_t{1}, integerET, 4},
-      {std::int8_t{1}, integerET, 0},      {std::uint16_t{1}, integerET, 0},   {std::uint32_t{1}, integerET, 0},
-      {std::int64_t{1}, integerET, 0},     {1.0f, floatET, 4},                 {1.0, doubleET, 8},
-      {Date{1}, dateET, 8},                {true, booleanET, 2},               {std::uint8_t{1}, byteET, 1},
-      {std::string("abc"), stringET, 8},   {std::string("я"), stringET, 7},   {M(1, 1, {1}), nullET, 0},
+      {std::monostate{}, undefET, 0},
+      {std::int16_t{1}, shortET, 2},
+      {std::int32_t{1}, integerET, 4},
+      {std::int8_t{1}, integerET, 0},
+      {std::uint16_t{1}, integerET, 0},
+      {std::uint32_t{1}, integerET, 0},
+      {std::int64_t{1}, integerET, 0},
+      {1.0f, floatET, 4},
+      {1.0, doubleET, 8},
+      {Date{1}, dateET, 8},
+      {true, booleanET, 2},
+      {std::uint8_t{1}, byteET, 1},
+      {std::string("abc"), stringET, 8},
+      {std::string("я"), stringET, 7},
+      {M(1, 1, {1}), nullET, 0},
   };
   for (const auto& c : cases) {
     TtqValue v(c.value);
@@ -199,9 +208,9 @@ TEST(Value, Compatibility) {
     TValueVariant a, b;
     bool compatible;
   } cases[] = {
-      {1.5, std::int32_t{1}, true},                 // an integer fits a real
-      {std::int32_t{1}, 1.5, false},                // not the reverse
-      {std::int16_t{1}, std::uint8_t{1}, true},     // both integers
+      {1.5, std::int32_t{1}, true},              // an integer fits a real
+      {std::int32_t{1}, 1.5, false},             // not the reverse
+      {std::int16_t{1}, std::uint8_t{1}, true},  // both integers
       {std::string("a"), std::string("b"), true},
       {std::string("a"), std::int32_t{1}, false},
       {true, std::int32_t{1}, false},
@@ -224,10 +233,8 @@ TEST(MatrixValue, Texts) {
     MatrixPtr m;
     const char* text;
   } cases[] = {
-      {M(2, 2, {1, 2, 3, 4}), "[1,2; 3,4]"},
-      {M(2, 3, {1.5, -2, 3, 4, 5, 6e20}), "[1.5,-2,3; 4,5,6E20]"},
-      {M(3, 1, {1, 2, 3}), "[1; 2; 3]"},
-      {M(1, 1, {1.0 / 3}), "[0.333333333333333]"},
+      {M(2, 2, {1, 2, 3, 4}), "[1,2; 3,4]"},   {M(2, 3, {1.5, -2, 3, 4, 5, 6e20}), "[1.5,-2,3; 4,5,6E20]"},
+      {M(3, 1, {1, 2, 3}), "[1; 2; 3]"},       {M(1, 1, {1.0 / 3}), "[0.333333333333333]"},
       {std::make_shared<TMatrixData>(), "[]"},
   };
   for (const auto& c : cases) EXPECT_EQ(TtqMatrixValue(c.m).ToString(), c.text);

@@ -224,8 +224,7 @@ TEST_F(VarProcessorTest, SizeOfValuesAndOfTypeDefinitions) {
 }
 
 TEST_F(VarProcessorTest, PredefTypeDefinitions) {
-  Owned<TExpression> three = Own<TExpression>(Int(3)), four = Own<TExpression>(Int(4)),
-                     zero = Own<TExpression>(Int(0));
+  Owned<TExpression> three = Own<TExpression>(Int(3)), four = Own<TExpression>(Int(4)), zero = Own<TExpression>(Int(0));
   TypeDefPtr z = ctx.GetPredefTypeDef(pdf::ZEROS, {three.get(), four.get()});
   ASSERT_NE(z, nullptr);
   EXPECT_EQ(z->GetExpType(), matrixET);

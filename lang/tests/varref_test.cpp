@@ -79,7 +79,7 @@ TEST_F(VarRefTest, IndexedReferences) {
     const char* value;
   };
   const Case cases[] = {
-      {"v", 2, 0, "v[2]", "2.000"},  {"v", 3, 0, "v[3]", "3.000"},  {"m", 1, 2, "m[1,2]", "2.000"},
+      {"v", 2, 0, "v[2]", "2.000"},   {"v", 3, 0, "v[3]", "3.000"}, {"m", 1, 2, "m[1,2]", "2.000"},
       {"m", 2, 1, "m[2,1]", "3.000"}, {"s", 1, 0, "s[1]", "nil"},
   };
   for (const Case& c : cases) {
@@ -143,8 +143,8 @@ TEST_F(VarRefTest, EqualityAndCollectedVariables) {
   EXPECT_TRUE(v1->IsEqual(v.get()));
   EXPECT_FALSE(v1->IsEqual(w.get()));
   TtqExpList list;
-  for (TExpression* e : {static_cast<TExpression*>(v1.get()), static_cast<TExpression*>(v2.get()),
-                         static_cast<TExpression*>(w.get())})
+  for (TExpression* e :
+       {static_cast<TExpression*>(v1.get()), static_cast<TExpression*>(v2.get()), static_cast<TExpression*>(w.get())})
     e->CollectVars(list);
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list[0], v1.get());
@@ -196,7 +196,8 @@ TEST_F(VarRefTest, StoredReferencesReloadTheirTargets) {
 }
 
 TEST_F(VarRefTest, EvaluationOfALoadedTreeNeverReadsTheBase) {
-  Owned<TMatrix> tree = Own(Mat({{Ref("x"), Idx("v", Int(2)), Lit(doubleET, "1.5")}, {Ref("n"), Idx("m", Int(2), Int(1)), Int(7)}}));
+  Owned<TMatrix> tree =
+      Own(Mat({{Ref("x"), Idx("v", Int(2)), Lit(doubleET, "1.5")}, {Ref("n"), Idx("m", Int(2), Int(1)), Int(7)}}));
   tree->Insert();
   Owned<TExpression> loaded = TExpression::LoadOwned(&db, tree->Oid());
   ASSERT_NE(loaded, nullptr);
@@ -252,8 +253,8 @@ TEST_F(VarRefTest, QualifiedReferences) {
   EXPECT_EQ(plain->GetExpType(), doubleET);
   EXPECT_EQ(plain->GetOwnerType(), objET);
   EXPECT_EQ(ValueText(plain.get()), "2.000");
-  EXPECT_EQ(plain->AsText(), "q_var(" + OidToStr(scope->Object("obj")->Oid()) + "," +
-                                 OidToStr(scope->Object("x")->Oid()) + ")");
+  EXPECT_EQ(plain->AsText(),
+            "q_var(" + OidToStr(scope->Object("obj")->Oid()) + "," + OidToStr(scope->Object("x")->Oid()) + ")");
   Owned<TQuaVar> half = MakeOwned<TQuaVar>(&db);
   half->SetVars(nullptr, scope->Object("x"));
   EXPECT_FALSE(half->Check());

@@ -7,8 +7,8 @@
 #include <tq/lang/experror.h>
 #include <tq/lang/varref.h>
 #include <tq/model/instances.h>
-#include <tq/model/variables.h>
 #include <tq/model/texts.h>
+#include <tq/model/variables.h>
 
 #include "class_varproc_loading.h"
 
@@ -18,7 +18,6 @@ namespace {
 
 IDerivativeUnknowns* g_derivativeUnknowns = nullptr;
 const bool g_registered = RegisterClassSwitch<DerivativeUnknownsSwitch>();
-
 
 // The class of the activity of a chart node, loaded; none when the node has no activity or its
 // class does not load.

@@ -20,8 +20,7 @@ void MinimalChartServices::DeleteContents(TBehavChart& chart) {
   if (OidIsAssigned(chart.Oid())) chart.Update();
 }
 
-Owned<TTransition> MinimalChartServices::NewModelTransition(TBehavChart& chart, TBChartNode& from,
-                                                           TBChartNode& to) {
+Owned<TTransition> MinimalChartServices::NewModelTransition(TBehavChart& chart, TBChartNode& from, TBChartNode& to) {
   Owned<TTransition> t = MakeOwned<TTransition>(&chart.Db());
   std::string kind(1, from.Letter(1));
   kind += "U  ";

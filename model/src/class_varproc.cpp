@@ -18,9 +18,9 @@
 #include <tq/model/project_database.h>
 #include <tq/model/schema_database.h>
 
-#include "class_varproc_loading.h"
 #include <tq/model/element_ids.h>
 #include <tq/model/texts.h>
+#include "class_varproc_loading.h"
 
 namespace tq {
 
@@ -136,7 +136,8 @@ void TideClassVarProc::AddInstanceComponents(TtqADOClass& cls) {
   if (&cls == class_ && !instances_.empty()) {
     for (const Owned<TDevInst>& inst : instances_) owners.push_back(inst.get());
   } else {
-    for (Owned<TDevInst>& loaded : cls.GetInstances(0)) owners.push_back(static_cast<TDevInst*>(Hold(std::move(loaded))));
+    for (Owned<TDevInst>& loaded : cls.GetInstances(0))
+      owners.push_back(static_cast<TDevInst*>(Hold(std::move(loaded))));
   }
   // Instances of one class share its ports, loaded once.
   struct Ports {
@@ -319,9 +320,9 @@ ValuePtr TideClassVarProc::GetValue(d_Object* object) {
   if (param == nullptr || instance_ == nullptr) return TideVarProc::GetValue(object);
   // The trees of actual values load their own copies of the parameters they name: a parameter is
   // known by its base and id.
-  const std::pair<const void*, TOID> key =
-      OidIsAssigned(param->Oid()) ? std::pair<const void*, TOID>(param->Database(), param->Oid())
-                                  : std::pair<const void*, TOID>(param, NullOid);
+  const std::pair<const void*, TOID> key = OidIsAssigned(param->Oid())
+                                               ? std::pair<const void*, TOID>(param->Database(), param->Oid())
+                                               : std::pair<const void*, TOID>(param, NullOid);
   // A value that comes back to the parameter itself has none.
   if (evaluating_.contains(key)) return nullptr;
   for (TOID id : ElementIds(instance_->ActualParams())) {
@@ -346,7 +347,8 @@ ValuePtr TideClassVarProc::EvalFunction(d_Object* function, const TArgList& args
   if (function == nullptr) return nullptr;
   const auto& functions = Functions();
   const bool ours = std::any_of(functions.begin(), functions.end(), [function](d_Object* f) {
-    return f == function || (f->Database() == function->Database() && OidIsAssigned(f->Oid()) && f->Oid() == function->Oid());
+    return f == function ||
+           (f->Database() == function->Database() && OidIsAssigned(f->Oid()) && f->Oid() == function->Oid());
   });
   if (!ours) return nullptr;
   for (TExpression* arg : args) {
@@ -387,8 +389,7 @@ bool TideClassVarProc::CheckNewIdentifier(TNamedObject* object) {
   }
   if (!TideVarProc::CheckNewIdentifier(object)) return false;
   auto takenBy = [&](const d_Object* other) {
-    return other != object && NameOf(other) == name &&
-           (OidIsNull(object->Oid()) || other->Oid() != object->Oid());
+    return other != object && NameOf(other) == name && (OidIsNull(object->Oid()) || other->Oid() != object->Oid());
   };
   bool taken = false;
   for (const Owned<TtqADOClass>& local : class_->GetHybridLocalClasses(4)) taken = taken || takenBy(local.get());

@@ -25,7 +25,8 @@ Owned<TtqADOClass> LoadModelClass(d_Database* db, TOID ref) {
     d_Database* base = db;
     TOID id = ref;
     if ((db->GetKind(ref) & 0x7F) == kinds::ExternalRef) {
-      if (!db->Externals().Target(ref, id, base) || base == nullptr || OidIsNull(id) || OidIsVirtual(id)) return nullptr;
+      if (!db->Externals().Target(ref, id, base) || base == nullptr || OidIsNull(id) || OidIsVirtual(id))
+        return nullptr;
     }
     if ((base->GetKind(id) & 0x7F) != kinds::UserObject) return nullptr;
     if (!schema::Inherits(base->GetClassIndex(id) & 0x7F, TActiveDynObjectClass::kCode)) return nullptr;

@@ -1,5 +1,6 @@
 // The checks of element names, of initial values and of stored types.
 #include <tq/base/list.h>
+#include <tq/base/notice.h>
 #include <tq/lang/expression.h>
 #include <tq/lang/scanner.h>
 #include <tq/lang/typedef.h>
@@ -8,7 +9,6 @@
 #include <tq/model/diagnostics.h>
 #include <tq/model/ide_var.h>
 #include <tq/model/ide_varproc.h>
-#include <tq/base/notice.h>
 #include <tq/model/texts.h>
 
 namespace tq {

@@ -6,11 +6,11 @@
 #include <utility>
 
 #include <tq/base/database.h>
-#include <tq/base/list.h>
 #include <tq/base/kinds.h>
+#include <tq/base/list.h>
 #include <tq/base/memos.h>
-#include <tq/base/values.h>
 #include <tq/base/text.h>
+#include <tq/base/values.h>
 #include <tq/lang/exp_processor.h>
 #include <tq/lang/experror.h>
 #include <tq/lang/expression.h>
@@ -30,17 +30,16 @@
 #include <tq/model/project_database.h>
 #include <tq/model/variables.h>
 
-#include "class_varproc_loading.h"
 #include <tq/model/element_ids.h>
 #include <tq/model/texts.h>
+#include "class_varproc_loading.h"
 
 namespace tq {
 
 namespace {
 
-
-constexpr TExpType kTypeOfCode[] = {nullET,  doubleET, integerET, byteET,   shortET, booleanET, stringET,
-                                    charET,  enumET,   vectorET,  matrixET, signalET, arrayET,  listET};
+constexpr TExpType kTypeOfCode[] = {nullET, doubleET, integerET, byteET,   shortET,  booleanET, stringET,
+                                    charET, enumET,   vectorET,  matrixET, signalET, arrayET,   listET};
 
 // Declarations and expressions: letters above 0x7F, comments as tokens, keyword texts as written.
 constexpr std::uint16_t kExpressionScanner = 0xE000;
@@ -111,8 +110,7 @@ TypeDefPtr LoadSignalTypeDef(d_Database* db, TOID id) {
   std::vector<Owned<d_Object>> members;
   bool parameters = false;
   for (TOID member : record.members) {
-    Owned<d_Object> loaded =
-        OidIsAssigned(member) && !OidIsVirtual(member) ? db->LoadOwned(member) : Owned<d_Object>();
+    Owned<d_Object> loaded = OidIsAssigned(member) && !OidIsVirtual(member) ? db->LoadOwned(member) : Owned<d_Object>();
     if (dynamic_cast<TSParam*>(loaded.get()) != nullptr)
       parameters = true;
     else if (dynamic_cast<TTypeDef*>(loaded.get()) == nullptr)
@@ -289,8 +287,8 @@ TFormalParamList TideVarProc::GetFormalParams(d_Object* function) {
     Owned<d_Object> o = params->GetObjectAt(p);
     auto* v = ClassCast<TVariable>(o.get());
     if (v == nullptr) continue;
-    list.push_back(TFormalParam::CreateForType(VarTypeToExpType(v->TypeCode()),
-                                               LoadTypeDef(v->Database(), v->TypeDefOid())));
+    list.push_back(
+        TFormalParam::CreateForType(VarTypeToExpType(v->TypeCode()), LoadTypeDef(v->Database(), v->TypeDefOid())));
   }
   return list;
 }
@@ -463,9 +461,8 @@ bool TideVarProc::CheckNewIdentifier(TNamedObject* object) {
   }
   bool refused = false;
   if (auto* sp = dynamic_cast<TSParam*>(object)) {
-    Owned<d_Object> signal = OidIsAssigned(sp->Signal()->GetTarget())
-                                 ? Own(sp->Database()->LoadObject(sp->Signal()->GetTarget()))
-                                 : nullptr;
+    Owned<d_Object> signal =
+        OidIsAssigned(sp->Signal()->GetTarget()) ? Own(sp->Database()->LoadObject(sp->Signal()->GetTarget())) : nullptr;
     refused = SignalHasParam(signal.get(), name);
   } else {
     // The names added since the global part was marked (all of them while none is).
@@ -567,8 +564,7 @@ void TideVarProc::AppendStoredList(d_List* list, std::vector<Owned<d_Object>>& t
 
 std::unique_ptr<TideVarProc> TideVarProc::CreateForContext(d_Object* object) {
   if (auto* behaviour = dynamic_cast<TBehav*>(object)) {
-    Owned<TtqADOClass> owner =
-        scope_loading::LoadModelClass(behaviour->Database(), behaviour->Owner()->GetTarget());
+    Owned<TtqADOClass> owner = scope_loading::LoadModelClass(behaviour->Database(), behaviour->Owner()->GetTarget());
     if (!owner) return nullptr;
     return std::make_unique<TideBehavVarProc>(std::move(owner), behaviour);
   }
@@ -589,7 +585,8 @@ d_Object* TideVarProc::HeldObject(const d_Database* db, TOID id) {
   if (lentAt_ != now) {
     lent_.clear();
     for (d_Object* o : Locals())
-      if (ClassCast<TVariable>(o) != nullptr && o->Database() == db && OidIsAssigned(o->Oid())) lent_.emplace(o->Oid(), o);
+      if (ClassCast<TVariable>(o) != nullptr && o->Database() == db && OidIsAssigned(o->Oid()))
+        lent_.emplace(o->Oid(), o);
     lentAt_ = now;
   }
   auto it = lent_.find(id);

@@ -271,8 +271,7 @@ bool TtqADOClass::InheritsFrom(const d_Object* object) {
 
 SuperclassChainCheck TtqADOClass::CheckSuperclassChain() {
   ChainWalk walk(*this);
-  while (walk.NextAs<TNamedObject>()) {
-  }
+  while (walk.NextAs<TNamedObject>()) {}
   return walk.Result();
 }
 
@@ -306,8 +305,7 @@ std::vector<Owned<TtqADOClass>> TtqADOClass::GetEnclosingClasses() {
 
 SuperclassChainCheck TtqADOClass::CheckEnclosingChain() {
   ChainWalk walk(*this, Chain::Enclosing);
-  while (walk.NextAs<TActiveDynObjectClass>()) {
-  }
+  while (walk.NextAs<TActiveDynObjectClass>()) {}
   return walk.Result();
 }
 
@@ -367,17 +365,17 @@ std::vector<Owned<TVariable>> TtqADOClass::GetVariables(std::uint8_t tag) {
 }
 
 std::vector<Owned<TVariable>> TtqADOClass::GetPorts(std::uint8_t tag) {
-  return ChainList<TVariable>(*this, tag, [](TActiveDynObjectClass& c) { return std::vector<d_List*>{c.IL(), c.OL()}; });
+  return ChainList<TVariable>(*this, tag, [](TActiveDynObjectClass& c) {
+    return std::vector<d_List*>{c.IL(), c.OL()};
+  });
 }
 
 std::vector<Owned<TFunction>> TtqADOClass::GetFunctions(std::uint8_t tag) {
-  return ChainList<TFunction>(*this, tag,
-                              [](TActiveDynObjectClass& c) { return std::vector<d_List*>{c.Functions()}; });
+  return ChainList<TFunction>(*this, tag, [](TActiveDynObjectClass& c) { return std::vector<d_List*>{c.Functions()}; });
 }
 
 std::vector<Owned<d_Object>> TtqADOClass::GetExtraItems(std::uint8_t tag) {
-  return ChainList<d_Object>(*this, tag,
-                             [](TActiveDynObjectClass& c) { return std::vector<d_List*>{c.ExtraItems()}; });
+  return ChainList<d_Object>(*this, tag, [](TActiveDynObjectClass& c) { return std::vector<d_List*>{c.ExtraItems()}; });
 }
 
 std::vector<Owned<TtqADOClass>> TtqADOClass::LocalClassesOfKind(int mode, char behaviour) {
@@ -420,7 +418,8 @@ bool TtqADOClass::HasInstanceOf(const d_Object* cls) {
 
 TOID TtqADOClass::FindVariableOidByKind(std::string_view name, const ClassInfo* variableClass) {
   if (ListOfKind(*this, variableClass) == nullptr) return NullOid;
-  return FindAlongChain(*this, name, [variableClass](TActiveDynObjectClass& c) { return ListOfKind(c, variableClass); });
+  return FindAlongChain(*this, name,
+                        [variableClass](TActiveDynObjectClass& c) { return ListOfKind(c, variableClass); });
 }
 
 TOID TtqADOClass::FindVariableOid(std::string_view name) {

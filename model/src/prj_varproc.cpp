@@ -21,7 +21,6 @@ namespace tq {
 
 namespace {
 
-
 // True when a stored object of the schema class code (or a descendant) whole enough to load is at id.
 bool IsStoredOfClass(d_Database& db, TOID id, std::uint8_t code) {
   if (OidIsNull(id) || OidIsVirtual(id) || (db.GetKind(id) & 0x7F) != kinds::UserObject) return false;

@@ -12,7 +12,8 @@ namespace tq {
 const std::array<std::uint8_t, ProjectSignatureSize>& ProjectSignatureBytes() {
   static const std::array<std::uint8_t, ProjectSignatureSize> bytes = [] {
     std::array<std::uint8_t, ProjectSignatureSize> b{};
-    for (std::size_t i = 0; i < ProjectSignatureWordCount; ++i) PutLE<std::uint16_t>(b.data() + 2 * i, ProjectSignatureWords[i]);
+    for (std::size_t i = 0; i < ProjectSignatureWordCount; ++i)
+      PutLE<std::uint16_t>(b.data() + 2 * i, ProjectSignatureWords[i]);
     return b;
   }();
   return bytes;
@@ -58,13 +59,11 @@ bool TTQP::OpenBase(const std::string& path, const std::string& keyword) {
     // Said in words: a base of another version, a damaged one and a foreign one differ here.
     const TOID version = kernel::GetProjectVerIndex(Handle1(), Handle2());
     const std::uint32_t length = OidIsNull(version) ? 0 : GetRecordLength(version);
-    RaiseErrorBecause(tqberr::VersionMismatch,
-                      OidIsNull(version) || GetKind(version) == 0
-                          ? modeltext::NoVersionRecord
-                      : length != ProjectSignatureSize
-                          ? modeltext::VersionRecordIs + std::to_string(length) + modeltext::BytesLongNot +
-                                std::to_string(ProjectSignatureSize)
-                          : modeltext::VersionRecordDiffers);
+    RaiseErrorBecause(tqberr::VersionMismatch, OidIsNull(version) || GetKind(version) == 0 ? modeltext::NoVersionRecord
+                                               : length != ProjectSignatureSize
+                                                   ? modeltext::VersionRecordIs + std::to_string(length) +
+                                                         modeltext::BytesLongNot + std::to_string(ProjectSignatureSize)
+                                                   : modeltext::VersionRecordDiffers);
   }
 
   try {

@@ -30,7 +30,8 @@ void WriteProjectTemplate(const std::string& path) {
     header->SetNoBuild(false);
     header->RootInstance()->SetNameText("model");
     header->Insert();
-    if (!db.Roots().Add(ProjectRootNames[0], header->Oid())) throw Exception("The root PrjH of " + path + " cannot be named");
+    if (!db.Roots().Add(ProjectRootNames[0], header->Oid()))
+      throw Exception("The root PrjH of " + path + " cannot be named");
     for (std::size_t i = 1; i < ProjectRootCount; ++i) {
       Owned<d_List> list = MakeOwned<d_List>(&db);
       list->Insert();

@@ -71,13 +71,13 @@ std::array<const ClassInfo*, schema::LastCode + 1> MakeTable() {
 }  // namespace
 
 const ClassInfo* SchemaClassOf(std::uint8_t code) {
-  static const std::array<const ClassInfo*, schema::LastCode + 1> table = MakeTable<
-      TProject, TNamedObject, TActiveDynObjectClass, TLocalClass, TDevClass, TLocalStructure, TDevStr, TEdInf,
-      TDevClassEdInf, TVisNamedObject, TAParameter, TActiveDynObject, TDevInst, TLink, TVariable, TPhaseVar,
-      TConstant, TItfComp, TItfInst, TInput, TOutput, TParameter, TState, TFParam, TSParam, TLVar, TFunction,
-      TBehavior, TBChart, TBehav, TBehavChart, TBChartNode, TTransition, TEquationsSet, TCFunction, TEquation,
-      TCSuperposition, TStatement, TPosition, TNodeEdInf, TTransEdInf, TAssignStm, TProcCall, TLoopParam,
-      TLoopStm, TIfAlt, TIfStm, TCaseStm, TWhenAlt, TExitStm, TReturnStm, TSendStm, TComment>();
+  static const std::array<const ClassInfo*, schema::LastCode + 1> table =
+      MakeTable<TProject, TNamedObject, TActiveDynObjectClass, TLocalClass, TDevClass, TLocalStructure, TDevStr, TEdInf,
+                TDevClassEdInf, TVisNamedObject, TAParameter, TActiveDynObject, TDevInst, TLink, TVariable, TPhaseVar,
+                TConstant, TItfComp, TItfInst, TInput, TOutput, TParameter, TState, TFParam, TSParam, TLVar, TFunction,
+                TBehavior, TBChart, TBehav, TBehavChart, TBChartNode, TTransition, TEquationsSet, TCFunction, TEquation,
+                TCSuperposition, TStatement, TPosition, TNodeEdInf, TTransEdInf, TAssignStm, TProcCall, TLoopParam,
+                TLoopStm, TIfAlt, TIfStm, TCaseStm, TWhenAlt, TExitStm, TReturnStm, TSendStm, TComment>();
   return schema::IsCode(code) ? table[code] : nullptr;
 }
 

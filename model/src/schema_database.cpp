@@ -6,8 +6,7 @@
 namespace tq {
 
 d_Object* TSchemaDatabase::LoadObject(TOID id) {
-  if (OidIsNull(id) || OidIsVirtual(id) || (GetKind(id) & 0x7F) != kinds::UserObject)
-    return d_Database::LoadObject(id);
+  if (OidIsNull(id) || OidIsVirtual(id) || (GetKind(id) & 0x7F) != kinds::UserObject) return d_Database::LoadObject(id);
   const ClassInfo* cls = ClassOfIndex(GetClassIndex(id) & 0x7F);
   if (cls == nullptr) return nullptr;
   Owned<d_Object> object = Own(cls->New(this));
@@ -20,7 +19,8 @@ d_Object* TSchemaDatabase::LoadObjectAs(TOID id, const ClassInfo* cls) {
   if (OidIsNull(id) || OidIsVirtual(id) || cls == nullptr || (GetKind(id) & 0x7F) != kinds::UserObject)
     return d_Database::LoadObjectAs(id, cls);
   const ClassInfo* stored = ClassOfIndex(GetClassIndex(id) & 0x7F);
-  if (stored == nullptr || (!stored->InheritsFrom(cls) && !cls->InheritsFrom(stored))) RaiseErrorAt(tqberr::SchemaRecord, id);
+  if (stored == nullptr || (!stored->InheritsFrom(cls) && !cls->InheritsFrom(stored)))
+    RaiseErrorAt(tqberr::SchemaRecord, id);
   // cls may be a subclass of the stored class that adds only behaviour (an environment class over a
   // stored record): it is made as cls.
   const ClassInfo* make = cls->InheritsFrom(stored) ? cls : stored;

@@ -62,24 +62,13 @@ class NestGuard {
 d_Object* NewPart(d_Database* db, const FieldDef& f, d_Object* container) {
   d_Object* p = nullptr;
   switch (f.part) {
-    case PartKind::String:
-      p = new d_String(db);
-      break;
-    case PartKind::SMemo:
-      p = new d_SMemo(db);
-      break;
-    case PartKind::AMemo:
-      p = new d_AMemo(db);
-      break;
+    case PartKind::String: p = new d_String(db); break;
+    case PartKind::SMemo: p = new d_SMemo(db); break;
+    case PartKind::AMemo: p = new d_AMemo(db); break;
     case PartKind::List:
-    case PartKind::SharedList:
-      p = new d_List(db);
-      break;
-    case PartKind::Schema:
-      p = SchemaClassOf(f.partCode)->create(db);
-      break;
-    case PartKind::None:
-      break;
+    case PartKind::SharedList: p = new d_List(db); break;
+    case PartKind::Schema: p = SchemaClassOf(f.partCode)->create(db); break;
+    case PartKind::None: break;
   }
   p->AfterCreate();
   p->MakeLocalPart(container);
@@ -89,17 +78,12 @@ d_Object* NewPart(d_Database* db, const FieldDef& f, d_Object* container) {
 // The stored kind a part's record must have.
 std::uint8_t PartRecordKind(PartKind part) {
   switch (part) {
-    case PartKind::String:
-      return kinds::LongString;
-    case PartKind::SMemo:
-      return kinds::TextMemo;
-    case PartKind::AMemo:
-      return kinds::BinaryMemo;
+    case PartKind::String: return kinds::LongString;
+    case PartKind::SMemo: return kinds::TextMemo;
+    case PartKind::AMemo: return kinds::BinaryMemo;
     case PartKind::List:
-    case PartKind::SharedList:
-      return kinds::List;
-    default:
-      return kinds::UserObject;
+    case PartKind::SharedList: return kinds::List;
+    default: return kinds::UserObject;
   }
 }
 
@@ -142,24 +126,13 @@ std::uint8_t TSchemaObject::ObjKind() { return kinds::UserObject; }
 
 void TSchemaObject::SetNumAt(int slot, std::int64_t v) {
   switch (Fields()[slot].kind) {
-    case FieldKind::I16:
-      v = static_cast<std::int16_t>(v);
-      break;
-    case FieldKind::U16:
-      v = static_cast<std::uint16_t>(v);
-      break;
-    case FieldKind::I32:
-      v = static_cast<std::int32_t>(v);
-      break;
+    case FieldKind::I16: v = static_cast<std::int16_t>(v); break;
+    case FieldKind::U16: v = static_cast<std::uint16_t>(v); break;
+    case FieldKind::I32: v = static_cast<std::int32_t>(v); break;
     case FieldKind::Byte:
-    case FieldKind::Char:
-      v = static_cast<std::uint8_t>(v);
-      break;
-    case FieldKind::Bool:
-      v = v != 0 ? 1 : 0;
-      break;
-    default:
-      return;  // not a number field
+    case FieldKind::Char: v = static_cast<std::uint8_t>(v); break;
+    case FieldKind::Bool: v = v != 0 ? 1 : 0; break;
+    default: return;  // not a number field
   }
   slots_[slot].num = v;
 }
@@ -203,18 +176,10 @@ void TSchemaObject::Clear() {
   const schema::FlatClass& f = Fields();
   for (int i = 0; i < f.count; ++i) {
     switch (f[i].kind) {
-      case FieldKind::Part:
-        slots_[i].obj->Clear();
-        break;
-      case FieldKind::Ref:
-        RefAt(i)->Reset();
-        break;
-      case FieldKind::KindCode:
-        SetKindCodeAt(i, {});
-        break;
-      case FieldKind::Real:
-        slots_[i].real = 0;
-        break;
+      case FieldKind::Part: slots_[i].obj->Clear(); break;
+      case FieldKind::Ref: RefAt(i)->Reset(); break;
+      case FieldKind::KindCode: SetKindCodeAt(i, {}); break;
+      case FieldKind::Real: slots_[i].real = 0; break;
       default:
         slots_[i].num = 0;  // scalars and ids alike
         break;
@@ -239,40 +204,22 @@ void TSchemaObject::PackRecord(void* buffer) {
   for (int i = 0; i < f.count; ++i) {
     const Slot& s = slots_[i];
     switch (f[i].kind) {
-      case FieldKind::I16:
-        w.I16(static_cast<std::int16_t>(s.num));
-        break;
-      case FieldKind::U16:
-        w.U16(static_cast<std::uint16_t>(s.num));
-        break;
-      case FieldKind::I32:
-        w.I32(static_cast<std::int32_t>(s.num));
-        break;
+      case FieldKind::I16: w.I16(static_cast<std::int16_t>(s.num)); break;
+      case FieldKind::U16: w.U16(static_cast<std::uint16_t>(s.num)); break;
+      case FieldKind::I32: w.I32(static_cast<std::int32_t>(s.num)); break;
       case FieldKind::Byte:
-      case FieldKind::Char:
-        w.U8(static_cast<std::uint8_t>(s.num));
-        break;
-      case FieldKind::Bool:
-        w.Bool(s.num != 0);
-        break;
-      case FieldKind::Real:
-        w.F64(s.real);
-        break;
+      case FieldKind::Char: w.U8(static_cast<std::uint8_t>(s.num)); break;
+      case FieldKind::Bool: w.Bool(s.num != 0); break;
+      case FieldKind::Real: w.F64(s.real); break;
       case FieldKind::KindCode: {
         // The kind code goes through the coded-string transform in every base.
         std::string coded = CodePrintableString(KindCodeAt(i), KeyOf(this));
         w.ShortString(coded, sizeof s.kind.chars);
         break;
       }
-      case FieldKind::Part:
-        w.Oid(s.obj->Oid());
-        break;
-      case FieldKind::Ref:
-        w.Oid(RefAt(i)->GetTarget());
-        break;
-      default:
-        w.Oid(s.id);
-        break;
+      case FieldKind::Part: w.Oid(s.obj->Oid()); break;
+      case FieldKind::Ref: w.Oid(RefAt(i)->GetTarget()); break;
+      default: w.Oid(s.id); break;
     }
   }
   if (w.size() != 0) std::memcpy(buffer, w.bytes().data(), w.size());
@@ -284,33 +231,19 @@ void TSchemaObject::UnpackRecord(const void* buffer) {
   for (int i = 0; i < f.count; ++i) {
     Slot& s = slots_[i];
     switch (f[i].kind) {
-      case FieldKind::I16:
-        s.num = r.I16();
-        break;
-      case FieldKind::U16:
-        s.num = r.U16();
-        break;
-      case FieldKind::I32:
-        s.num = r.I32();
-        break;
+      case FieldKind::I16: s.num = r.I16(); break;
+      case FieldKind::U16: s.num = r.U16(); break;
+      case FieldKind::I32: s.num = r.I32(); break;
       case FieldKind::Byte:
-      case FieldKind::Char:
-        s.num = r.U8();
-        break;
-      case FieldKind::Bool:
-        s.num = r.Bool() ? 1 : 0;
-        break;
-      case FieldKind::Real:
-        s.real = r.F64();
-        break;
+      case FieldKind::Char: s.num = r.U8(); break;
+      case FieldKind::Bool: s.num = r.Bool() ? 1 : 0; break;
+      case FieldKind::Real: s.real = r.F64(); break;
       case FieldKind::KindCode: {
         std::string coded = r.ShortString(sizeof s.kind.chars);
         SetKindCodeAt(i, DecodePrintableString(coded, KeyOf(this)));
         break;
       }
-      case FieldKind::Part:
-        s.obj->SetOid(r.Oid());
-        break;
+      case FieldKind::Part: s.obj->SetOid(r.Oid()); break;
       case FieldKind::Ref: {
         // A new target must not keep the stored type the reference cached for the old one.
         const TOID target = r.Oid();
@@ -318,9 +251,7 @@ void TSchemaObject::UnpackRecord(const void* buffer) {
         RefAt(i)->InitTarget(target);
         break;
       }
-      default:
-        s.id = r.Oid();
-        break;
+      default: s.id = r.Oid(); break;
     }
   }
 }
@@ -411,8 +342,8 @@ void TSchemaObject::Update() {
 
 void TSchemaObject::Insert() {
   d_Database& db = Db();
-  if (!db.FireCreateTrigger(this)) throw tqbTriggerException("Creating an object of class " +
-                                                             std::to_string(code_) + " was refused");
+  if (!db.FireCreateTrigger(this))
+    throw tqbTriggerException("Creating an object of class " + std::to_string(code_) + " was refused");
   InsertParts();
   std::uint8_t record[schema::MaxRecordSize + 1] = {};
   PackRecord(record);
@@ -485,15 +416,10 @@ void TSchemaObject::DeleteParts() {
       case FieldKind::OwnedId:
         if (OidIsAssigned(slots_[i].id)) db.DeleteObjectById(slots_[i].id);
         break;
-      case FieldKind::Ref:
-        db.ReferenceDropped(RefAt(i)->GetTarget());
-        break;
+      case FieldKind::Ref: db.ReferenceDropped(RefAt(i)->GetTarget()); break;
       case FieldKind::PlainId:
-      case FieldKind::LeftSide:
-        db.ReferenceDropped(slots_[i].id);
-        break;
-      default:
-        break;
+      case FieldKind::LeftSide: db.ReferenceDropped(slots_[i].id); break;
+      default: break;
     }
   }
 }
@@ -502,9 +428,7 @@ void TSchemaObject::CopyTo(d_Object* target) {
   auto* t = dynamic_cast<TSchemaObject*>(target);
   if (t == nullptr || t == this) return;
   // The fields both objects have: those of the one whose class the other inherits from.
-  const unsigned common = schema::Inherits(t->code_, code_)   ? code_
-                          : schema::Inherits(code_, t->code_) ? t->code_
-                                                              : 0;
+  const unsigned common = schema::Inherits(t->code_, code_) ? code_ : schema::Inherits(code_, t->code_) ? t->code_ : 0;
   if (common == 0) return;
   d_Database& db = Db();
   NestGuard guard(&db, Oid(), true);
@@ -520,21 +444,14 @@ void TSchemaObject::CopyTo(d_Object* target) {
           slots_[i].obj->CopyTo(t->slots_[i].obj);
         }
         break;
-      case FieldKind::Ref:
-        t->RefAt(i)->AssignRef(*RefAt(i));
-        break;
-      case FieldKind::Tree:
-        t->slots_[i].id = TExpression::CopyStored(&db, id);
-        break;
-      case FieldKind::OwnedId:
-        t->slots_[i].id = CopyObjectRef(id);
-        break;
+      case FieldKind::Ref: t->RefAt(i)->AssignRef(*RefAt(i)); break;
+      case FieldKind::Tree: t->slots_[i].id = TExpression::CopyStored(&db, id); break;
+      case FieldKind::OwnedId: t->slots_[i].id = CopyObjectRef(id); break;
       case FieldKind::LeftSide:
         // A left-side tree gets its own copy, so that deleting either equation's tree leaves the
         // other's whole; a version-3 left side that names a variable is kept.
-        t->slots_[i].id = OidIsAssigned(id) && (db.GetKind(id) & 0x7F) == kinds::Expression
-                              ? TExpression::CopyStored(&db, id)
-                              : id;
+        t->slots_[i].id =
+            OidIsAssigned(id) && (db.GetKind(id) & 0x7F) == kinds::Expression ? TExpression::CopyStored(&db, id) : id;
         break;
       default:
         t->slots_[i] = slots_[i];  // scalars, the kind code and plain ids

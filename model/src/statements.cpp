@@ -38,7 +38,8 @@ void TAssignStm::DeleteParts() {
 
 void TAssignStm::CopyTo(d_Object* target) {
   TStatement::CopyTo(target);
-  if (auto* t = dynamic_cast<TAssignStm*>(target); t != nullptr && t != this) CopyNode(Database(), *Target(), *t->Target());
+  if (auto* t = dynamic_cast<TAssignStm*>(target); t != nullptr && t != this)
+    CopyNode(Database(), *Target(), *t->Target());
 }
 
 void TSendStm::DeleteParts() {
@@ -48,7 +49,8 @@ void TSendStm::DeleteParts() {
 
 void TSendStm::CopyTo(d_Object* target) {
   TStatement::CopyTo(target);
-  if (auto* t = dynamic_cast<TSendStm*>(target); t != nullptr && t != this) CopyNode(Database(), *Signal(), *t->Signal());
+  if (auto* t = dynamic_cast<TSendStm*>(target); t != nullptr && t != this)
+    CopyNode(Database(), *Signal(), *t->Signal());
 }
 
 void TideStatement::DeleteStatementLists(d_List* list) {

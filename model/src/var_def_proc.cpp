@@ -159,18 +159,30 @@ TypeDefPtr TVarDefProc::ParseType() {
   TExpType type = nullET;
   if (t.kind == lkKeyword) {
     const std::int32_t k = t.keyIndex;
-    if (k == kwDouble_) type = doubleET;
-    else if (k == kwInteger_) type = integerET;
-    else if (k == kwShort_) type = shortET;
-    else if (k == kwByte_) type = byteET;
-    else if (k == kwBoolean_) type = booleanET;
-    else if (k == kwChar_) type = charET;
-    else if (k == kwString_) type = stringET;
-    else if (k == kwVector_) type = vectorET;
-    else if (k == kwMatrix_) type = matrixET;
-    else if (k == kwSignal_ && !paramList_) type = signalET;
-    else if (k == kwArray_ || k == kwList_) Fail(3);
-    else Fail(2);
+    if (k == kwDouble_)
+      type = doubleET;
+    else if (k == kwInteger_)
+      type = integerET;
+    else if (k == kwShort_)
+      type = shortET;
+    else if (k == kwByte_)
+      type = byteET;
+    else if (k == kwBoolean_)
+      type = booleanET;
+    else if (k == kwChar_)
+      type = charET;
+    else if (k == kwString_)
+      type = stringET;
+    else if (k == kwVector_)
+      type = vectorET;
+    else if (k == kwMatrix_)
+      type = matrixET;
+    else if (k == kwSignal_ && !paramList_)
+      type = signalET;
+    else if (k == kwArray_ || k == kwList_)
+      Fail(3);
+    else
+      Fail(2);
   } else if (t.kind == lkLParen) {
     type = enumET;
   } else if (t.kind != lkIdent) {
@@ -207,8 +219,10 @@ void TVarDefProc::ParseSizes(TTypeDef* type, int count) {
     // A size known only later (a function's local sized by its arguments, a constant without a
     // value yet) keeps its expression.
     if (value >= 1) {
-      if (i == 0) type->SetRows(value);
-      else type->SetCols(value);
+      if (i == 0)
+        type->SetRows(value);
+      else
+        type->SetCols(value);
     } else if (i == 0) {
       type->SetRowsExpr(size.release());
     } else {
@@ -337,7 +351,8 @@ std::vector<Owned<TVariable>> TVarDefProc::ParseVariables(const ClassInfo& varia
   TypeDefPtr def = ParseType();
   const TExpType type = def->GetExpType();
   if (type == nullET) Fail(2);
-  const bool storeDef = type == enumET || (CompoundTypes.Contains(type) && (type != signalET || !def->Members().empty()));
+  const bool storeDef =
+      type == enumET || (CompoundTypes.Contains(type) && (type != signalET || !def->Members().empty()));
   for (std::size_t i = 0; i < vars.size(); ++i) {
     SetTypeOf(vars[i].get(), type);
     if (storeDef) vars[i]->SetTypeDefOid(StoreTypeDef(def.get(), i == 0));
@@ -482,8 +497,7 @@ std::vector<TVariable*> TVarDefProc::ParseDeclarations(TideVarProc& scope, const
       scope.SetMessage(e.Message());
     } catch (const std::exception& e) {
       scope.SetMessage(e.what());
-    } catch (...) {
-    }
+    } catch (...) {}
     if (position != nullptr) {
       const std::int32_t at = scanner.Lexem().kind != lkNone ? scanner.Lexem().position : scanner.TokenPosition();
       *position = std::max(at, 1);

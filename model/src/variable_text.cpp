@@ -7,9 +7,9 @@
 #include <tq/lang/typedef.h>
 #include <tq/lang/varprocessor.h>
 #include <tq/model/class_records.h>
-#include <tq/model/model_class.h>
 #include <tq/model/default_scope.h>
 #include <tq/model/ide_varproc.h>
+#include <tq/model/model_class.h>
 #include <tq/model/schema_database.h>
 
 namespace tq {
@@ -33,7 +33,8 @@ std::string SignalParamText(d_Object* member) {
     TypeDefPtr def = TideVarProc::LoadTypeDef(p->Database(), p->TypeDefOid());
     return p->NameText() + ": " + TypeText(p->TypeCode(), def.get(), false);
   }
-  if (auto* t = dynamic_cast<TTypeDef*>(member)) return TypeText(TideVarProc::ExpTypeToVarType(t->GetExpType()), t, false);
+  if (auto* t = dynamic_cast<TTypeDef*>(member))
+    return TypeText(TideVarProc::ExpTypeToVarType(t->GetExpType()), t, false);
   return "?";
 }
 

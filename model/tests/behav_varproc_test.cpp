@@ -2,8 +2,8 @@
 // where a derivative may be written.
 #include <gtest/gtest.h>
 
-#include <tq/lang/derivative.h>
 #include <tq/base/text.h>
+#include <tq/lang/derivative.h>
 #include <tq/lang/experror.h>
 
 #include "class_varproc_fixture.h"
@@ -166,13 +166,13 @@ TEST_F(ChartScopeTest, DerivativesAreAllowedOnlyWhereAnEquationSystemSolvesThem)
   struct Row {
     const char* what;
     TOID cls;
-    TOID state;           // the current state, or null
-    bool qualified;       // the derivative of S1.x in place of x
+    TOID state;      // the current state, or null
+    bool qualified;  // the derivative of S1.x in place of x
     int order;
     bool installed;
     A answer;
-    const char* error;    // empty: allowed
-    const char* asked;    // what the system was asked, empty for nothing
+    const char* error;  // empty: allowed
+    const char* asked;  // what the system was asked, empty for nothing
   } rows[] = {
       {"continuous, solved", continuous, NullOid, false, 1, true, A::Solved, "", "C/x/1"},
       {"continuous, not solved", continuous, NullOid, false, 2, true, A::NotSolved,

@@ -55,20 +55,19 @@ TEST_P(ChartFindTest, StateAndTransitionByNameAndMode) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ChartFindTest,
-    ::testing::Values(FindCase{"SuperOnlyOwnMode", true, false, "Idle", 0, 0},
-                      FindCase{"SuperOnlyAncestorMode", true, false, "Idle", 1, 2},
-                      FindCase{"SuperOnlyOwnThenUp", true, false, "Idle", 4, 2},
-                      FindCase{"BothOwnMode", true, true, "Idle", 0, 1},
-                      FindCase{"BothAncestorMode", true, true, "Idle", 1, 2},
-                      FindCase{"BothOwnThenUp", true, true, "Idle", 4, 1},
-                      FindCase{"OwnOnlyAncestorMode", false, true, "Idle", 1, 0},
-                      FindCase{"OtherModeIsOwnOnly", true, false, "Idle", 2, 0},
-                      FindCase{"CaseDiffersOwn", true, true, "idle", 0, 0},
-                      FindCase{"CaseDiffersAncestors", true, true, "idle", 1, 0},
-                      FindCase{"CaseDiffersOwnThenUp", true, true, "IDLE", 4, 0}),
-    [](const ::testing::TestParamInfo<FindCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ChartFindTest,
+                         ::testing::Values(FindCase{"SuperOnlyOwnMode", true, false, "Idle", 0, 0},
+                                           FindCase{"SuperOnlyAncestorMode", true, false, "Idle", 1, 2},
+                                           FindCase{"SuperOnlyOwnThenUp", true, false, "Idle", 4, 2},
+                                           FindCase{"BothOwnMode", true, true, "Idle", 0, 1},
+                                           FindCase{"BothAncestorMode", true, true, "Idle", 1, 2},
+                                           FindCase{"BothOwnThenUp", true, true, "Idle", 4, 1},
+                                           FindCase{"OwnOnlyAncestorMode", false, true, "Idle", 1, 0},
+                                           FindCase{"OtherModeIsOwnOnly", true, false, "Idle", 2, 0},
+                                           FindCase{"CaseDiffersOwn", true, true, "idle", 0, 0},
+                                           FindCase{"CaseDiffersAncestors", true, true, "idle", 1, 0},
+                                           FindCase{"CaseDiffersOwnThenUp", true, true, "IDLE", 4, 0}),
+                         [](const ::testing::TestParamInfo<FindCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ChartLookupTest, ChainListsTheMostDistantAncestorFirst) {
   Owned<TActiveDynObjectClass> a = NewClass("A");

@@ -32,19 +32,18 @@ TEST_F(ClassScopeTest, NamesOfTheClassItsAncestorsItsEnclosingClassAndTheProject
     const char* name;
     TOID found;
   } rows[] = {
-      {local, "p", baseP},     // inherited
-      {local, "v", outerV},    // the enclosing class's
-      {local, "w", localW},    // the own one hides the enclosing class's
-      {local, "g", outerG},    // the enclosing class's hides the global constant
-      {local, "k", k},         // the project's
-      {local, "u", localU},    //
-      {local, "W", NullOid},   // names are compared exactly
-      {local, "nope", NullOid},
-      {outer, "w", outerW},    // the enclosing class sees nothing of its local class
-      {outer, "u", NullOid},   //
-      {outer, "p", NullOid},   //
-      {outer, "g", outerG},    //
-      {base, "g", g},          //
+      {local, "p", baseP},                             // inherited
+      {local, "v", outerV},                            // the enclosing class's
+      {local, "w", localW},                            // the own one hides the enclosing class's
+      {local, "g", outerG},                            // the enclosing class's hides the global constant
+      {local, "k", k},                                 // the project's
+      {local, "u", localU},                            //
+      {local, "W", NullOid},                           // names are compared exactly
+      {local, "nope", NullOid}, {outer, "w", outerW},  // the enclosing class sees nothing of its local class
+      {outer, "u", NullOid},                           //
+      {outer, "p", NullOid},                           //
+      {outer, "g", outerG},                            //
+      {base, "g", g},                                  //
   };
   for (const Row& r : rows) {
     Owned<TtqADOClass> cls = Class(r.scopeOf);
@@ -249,16 +248,16 @@ TEST_F(ClassScopeTest, NewIdentifiersAgainstTheClassItsStatesLocalClassesAndInst
     bool accepted;
     const char* message;
   } rows[] = {
-      {"HCLI", "H", false, "Идентификатор уже используется: H"},      // the class's own name
-      {"HCLI", "Outer", false, "Идентификатор уже используется: Outer"},  // the enclosing class's
-      {"HCLI", "S1", false, "Идентификатор уже используется: S1"},    // a chart state
-      {"HCLI", "SupS", false, "Идентификатор уже используется: SupS"},  // an inherited state
-      {"CCLI", "S1", true, ""},                                       // states count only when hybrid
-      {"HCLI", "Loc", false, "Идентификатор уже используется: Loc"},  // a local class
+      {"HCLI", "H", false, "Идентификатор уже используется: H"},            // the class's own name
+      {"HCLI", "Outer", false, "Идентификатор уже используется: Outer"},    // the enclosing class's
+      {"HCLI", "S1", false, "Идентификатор уже используется: S1"},          // a chart state
+      {"HCLI", "SupS", false, "Идентификатор уже используется: SupS"},      // an inherited state
+      {"CCLI", "S1", true, ""},                                             // states count only when hybrid
+      {"HCLI", "Loc", false, "Идентификатор уже используется: Loc"},        // a local class
       {"CCLI", "SupLoc", false, "Идентификатор уже используется: SupLoc"},  // an inherited one
-      {"HCLI", "inst", false, "Идентификатор уже используется: inst"},  // an instance
-      {"HELI", "inst", true, ""},                                     // instances count only when composite
-      {"HCLI", "x", false, "Идентификатор уже используется: x"},      // a variable of the class
+      {"HCLI", "inst", false, "Идентификатор уже используется: inst"},      // an instance
+      {"HELI", "inst", true, ""},                                           // instances count only when composite
+      {"HCLI", "x", false, "Идентификатор уже используется: x"},            // a variable of the class
       {"HCLI", "class", false, "\"class\" - это ключевое слово"},
       {"HCLI", "1x", false, "Неверный идентификатор: 1x"},
       {"HCLI", "fresh", true, ""},
@@ -408,19 +407,20 @@ TEST_F(PortNamesTest, DamagedReferencesLeaveOutWhatDoesNotLoad) {
     std::vector<std::string> missing;
     std::vector<std::string> present;
   } rows[] = {
-      {"an instance of a class that is gone",
-       [&] { AddInstance(composite, "lost", gone); }, {"lost.in1"}, {"i1.in1"}},
+      {"an instance of a class that is gone", [&] { AddInstance(composite, "lost", gone); }, {"lost.in1"}, {"i1.in1"}},
       {"a signal type that is no type record",
        [&] {
          Owned<TInput> s = FetchSchemaAs<TInput>(db.get(), sig);
          s->SetTypeDefOid(notAMemo);
          s->Update();
        },
-       {"i1.sig.p1"}, {"i1.sig", "i1.in1"}},
+       {"i1.sig.p1"},
+       {"i1.sig", "i1.in1"}},
       {"an enclosing class that is gone",
-       [&] { Change(composite, [&](TActiveDynObjectClass& c) { c.Owner()->SetTarget(gone); }); }, {}, {"i1.in1"}},
-      {"a superclass that is gone",
-       [&] { SetSuper(composite, gone); }, {"i0.in1"}, {"i1.in1"}},
+       [&] { Change(composite, [&](TActiveDynObjectClass& c) { c.Owner()->SetTarget(gone); }); },
+       {},
+       {"i1.in1"}},
+      {"a superclass that is gone", [&] { SetSuper(composite, gone); }, {"i0.in1"}, {"i1.in1"}},
   };
   for (const Row& r : rows) {
     r.damage();

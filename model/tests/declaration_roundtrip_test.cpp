@@ -135,7 +135,7 @@ class DeclarationGenerator {
     switch (Pick(10)) {
       case 0: return name + " : double" + Value(" := " + Real(3)) + ";";
       case 1: return name + " : integer" + Value(" := " + Int(3)) + ";";
-      case 2: return name + " : short" + Value(" := " + std::to_string(Pick(200)) ) + ";";
+      case 2: return name + " : short" + Value(" := " + std::to_string(Pick(200))) + ";";
       case 3: return name + " : boolean" + Value(Pick(2) ? " := true" : " := y > " + Real(1)) + ";";
       case 4: return name + " : string" + Value(" := \"s" + std::to_string(Pick(99)) + "\"") + ";";
       case 5: return name + " : vector" + (Pick(3) ? "[" + Size() + "]" : std::string()) + ";";
@@ -161,7 +161,9 @@ class DeclarationGenerator {
  private:
   int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
   std::string Value(const std::string& v) { return Pick(3) ? v : std::string(); }
-  std::string Size() { return Pick(2) ? std::to_string(1 + Pick(9)) : (Pick(2) ? "n" : "n + " + std::to_string(Pick(5))); }
+  std::string Size() {
+    return Pick(2) ? std::to_string(1 + Pick(9)) : (Pick(2) ? "n" : "n + " + std::to_string(Pick(5)));
+  }
   std::string Int(int depth) {
     if (depth == 0 || Pick(3) == 0) {
       switch (Pick(3)) {

@@ -42,7 +42,8 @@ TEST_F(IdeVarChecks, InitialValueTable) {
       {"no value", "a : double;", state, nullptr, true, ""},
       {"constant without value", nullptr, constant, "", false, "Константа должна иметь значение"},
       {"static parameter", "p : integer := n * 2;", parameter, nullptr, false, ""},
-      {"parameter using a state", "p : double := y + 1;", parameter, nullptr, false, "Должно быть статическое выражение"},
+      {"parameter using a state", "p : double := y + 1;", parameter, nullptr, false,
+       "Должно быть статическое выражение"},
       {"constant using a state", nullptr, constant, "y", true, "Должно быть статическое выражение"},
       {"boolean into double", nullptr, state, "true", false, "Значение переменной несовместимо с ее типом"},
       {"vector into double", nullptr, state, "[1, 2]", false, "Значение переменной несовместимо с ее типом"},
@@ -120,14 +121,11 @@ TEST_F(IdeVarChecks, TypeDefinitionTable) {
   const ClassInfo* state = &TState::StaticClass();
   const ClassInfo* local = &TLVar::StaticClass();
   const Row rows[] = {
-      {"a : double;", state, true},
-      {"v : vector[3];", state, true},
-      {"v : vector;", state, true},
-      {"m : matrix[2, 4];", state, true},
-      {"m : matrix;", state, true},
-      {"m : matrix[k, 2];", local, false},       // not static
-      {"v : vector[k + 1];", local, false},      // not static
-      {"v : vector[open];", state, false},       // static, but no size at all
+      {"a : double;", state, true},           {"v : vector[3];", state, true},
+      {"v : vector;", state, true},           {"m : matrix[2, 4];", state, true},
+      {"m : matrix;", state, true},           {"m : matrix[k, 2];", local, false},  // not static
+      {"v : vector[k + 1];", local, false},                                         // not static
+      {"v : vector[open];", state, false},                                          // static, but no size at all
       {"m : matrix[2, open];", state, false},
   };
   for (const Row& r : rows) {
@@ -171,8 +169,8 @@ TEST_F(IdeVarChecks, NameTable) {
       {"a b", fresh.get(), "Неверный идентификатор: a b"},
       {"x", fresh.get(), "Идентификатор уже используется: x"},
       {"q", fresh.get(), "Идентификатор уже используется: q"},  // another object without an id
-      {"X", fresh.get(), ""},                                     // names compare exactly
-      {"begin", fresh.get(), ""},                                 // keywords are not tested here
+      {"X", fresh.get(), ""},                                   // names compare exactly
+      {"begin", fresh.get(), ""},                               // keywords are not tested here
       {"free", fresh.get(), ""},
       {"x", sameX.get(), ""},  // the element itself, loaded again
       {"x", x, ""},

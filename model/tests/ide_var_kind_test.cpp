@@ -53,24 +53,13 @@ TEST_F(ChangeKind, Table) {
     double disp;  // of the result
   };
   const Row rows[] = {
-      {state, input, true, 4, 0},
-      {state, output, true, 2, 0},
-      {parameter, output, true, 2, 0},
-      {parameter, input, true, 4, 0},
-      {input, output, true, 3, 0.25},   // a port keeps its place
-      {output, input, true, 3, 0.25},
-      {input, state, true, 0, 0},
-      {constant, state, true, 0, 0},
-      {local, parameter, true, 0, 0},
-      {formal, constant, true, 0, 0},
-      {output, parameter, true, 0, 0},
-      {state, state, true, 3, 0.25},    // the same class changes nothing
-      {input, input, true, 3, 0.25},
-      {constant, output, false, 0, 0},
-      {local, input, false, 0, 0},
-      {formal, output, false, 0, 0},
-      {state, local, false, 0, 0},
-      {parameter, formal, false, 0, 0},
+      {state, input, true, 4, 0},     {state, output, true, 2, 0},     {parameter, output, true, 2, 0},
+      {parameter, input, true, 4, 0}, {input, output, true, 3, 0.25},  // a port keeps its place
+      {output, input, true, 3, 0.25}, {input, state, true, 0, 0},      {constant, state, true, 0, 0},
+      {local, parameter, true, 0, 0}, {formal, constant, true, 0, 0},  {output, parameter, true, 0, 0},
+      {state, state, true, 3, 0.25},  // the same class changes nothing
+      {input, input, true, 3, 0.25},  {constant, output, false, 0, 0}, {local, input, false, 0, 0},
+      {formal, output, false, 0, 0},  {state, local, false, 0, 0},     {parameter, formal, false, 0, 0},
   };
   int serial = 0;
   for (const Row& r : rows) {

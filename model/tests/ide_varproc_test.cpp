@@ -39,8 +39,8 @@ class IdeVarProcTest : public SchemaTest {
 };
 
 TEST_F(IdeVarProcTest, TypeCodesMapBothWays) {
-  const TExpType types[] = {nullET,  doubleET, integerET, byteET,   shortET,  booleanET, stringET,
-                            charET,  enumET,   vectorET,  matrixET, signalET, arrayET,   listET};
+  const TExpType types[] = {nullET, doubleET, integerET, byteET,   shortET,  booleanET, stringET,
+                            charET, enumET,   vectorET,  matrixET, signalET, arrayET,   listET};
   for (int code = 0; code <= 13; ++code) {
     EXPECT_EQ(TideVarProc::VarTypeToExpType(code), types[code]) << code;
     EXPECT_EQ(TideVarProc::ExpTypeToVarType(types[code]), code) << code;

@@ -10,8 +10,8 @@
 
 #include <tq/base/external_query.h>
 #include <tq/base/notice.h>
-#include <tq/testing/recording_notice.h>
 #include <tq/model/project_database.h>
+#include <tq/testing/recording_notice.h>
 
 namespace tq::testing {
 

@@ -45,11 +45,21 @@ class ModelClassTest : public ProjectTest {
     list(*cls)->Append(e.get());
     return e->Oid();
   }
-  TOID AddParam(TOID c, const std::string& n) { return AddElement<TParameter>(c, n, [](auto& k) { return k.PL(); }); }
-  TOID AddConst(TOID c, const std::string& n) { return AddElement<TConstant>(c, n, [](auto& k) { return k.CL(); }); }
-  TOID AddInput(TOID c, const std::string& n) { return AddElement<TInput>(c, n, [](auto& k) { return k.IL(); }); }
-  TOID AddOutput(TOID c, const std::string& n) { return AddElement<TOutput>(c, n, [](auto& k) { return k.OL(); }); }
-  TOID AddStateVar(TOID c, const std::string& n) { return AddElement<TState>(c, n, [](auto& k) { return k.SL(); }); }
+  TOID AddParam(TOID c, const std::string& n) {
+    return AddElement<TParameter>(c, n, [](auto& k) { return k.PL(); });
+  }
+  TOID AddConst(TOID c, const std::string& n) {
+    return AddElement<TConstant>(c, n, [](auto& k) { return k.CL(); });
+  }
+  TOID AddInput(TOID c, const std::string& n) {
+    return AddElement<TInput>(c, n, [](auto& k) { return k.IL(); });
+  }
+  TOID AddOutput(TOID c, const std::string& n) {
+    return AddElement<TOutput>(c, n, [](auto& k) { return k.OL(); });
+  }
+  TOID AddStateVar(TOID c, const std::string& n) {
+    return AddElement<TState>(c, n, [](auto& k) { return k.SL(); });
+  }
   TOID AddFunction(TOID c, const std::string& n) {
     return AddElement<TFunction>(c, n, [](auto& k) { return k.Functions(); });
   }

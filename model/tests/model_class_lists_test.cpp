@@ -128,8 +128,8 @@ TEST_F(ModelClassLists, LocalClassesByBehaviourKind) {
   Owned<TtqADOClass> k = Load(c);
   for (const Case& cs : cases) {
     SCOPED_TRACE(std::to_string(cs.mode) + (cs.hybrid ? " hybrid" : " continuous"));
-    std::vector<Owned<TtqADOClass>> list = cs.hybrid ? k->GetHybridLocalClasses(cs.mode)
-                                                     : k->GetContinuousLocalClasses(cs.mode);
+    std::vector<Owned<TtqADOClass>> list =
+        cs.hybrid ? k->GetHybridLocalClasses(cs.mode) : k->GetContinuousLocalClasses(cs.mode);
     EXPECT_EQ(Names(list), cs.names);
     EXPECT_EQ(Tags(list), cs.tags);
   }
@@ -222,12 +222,8 @@ TEST_F(DamagedChain, LoopsAndDanglingReferencesEndTheChain) {
     TOID faultAt = p;
     TOID badRef = NullOid;
     switch (cs.shape) {
-      case SelfLoop:
-        badRef = p;
-        break;
-      case TwoLoop:
-        badRef = k;
-        break;
+      case SelfLoop: badRef = p; break;
+      case TwoLoop: badRef = k; break;
       case LoopAbove: {
         const TOID q = StoreClass("Q", "HEGI", p);
         badRef = q;
@@ -235,12 +231,8 @@ TEST_F(DamagedChain, LoopsAndDanglingReferencesEndTheChain) {
         Change(q, [&](TActiveDynObjectClass& c) { c.Reference()->SetTarget(p); });
         break;
       }
-      case Deleted:
-        badRef = DeletedId();
-        break;
-      case NotAClass:
-        badRef = AddParam(p, "not a class");
-        break;
+      case Deleted: badRef = DeletedId(); break;
+      case NotAClass: badRef = AddParam(p, "not a class"); break;
     }
     SetSuper(p, badRef);
 

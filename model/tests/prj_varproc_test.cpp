@@ -135,8 +135,8 @@ TEST_F(PrjScopeTest, TwoPartNamesGoThroughTheLibraryList) {
       {"pkg|19.12.2026 10:00:00", {"pkg", "c"}, "pkg.c"},
       {"PKG|19.12.2026 10:00:00", {"pkg", "c"}, "pkg.c"},  // the entry in another case
       {"pkg|19.12.2026 10:00:00", {"PKG", "c"}, nullptr},  // the element's name is exact
-      {"pkgLonger|19.12.2026", {"pkg", "c"}, "pkg.c"},      // only the beginning is compared
-      {"pkg", {"pkg", "c"}, "pkg.c"},                       // an entry without "|"
+      {"pkgLonger|19.12.2026", {"pkg", "c"}, "pkg.c"},     // only the beginning is compared
+      {"pkg", {"pkg", "c"}, "pkg.c"},                      // an entry without "|"
       {"xpkg|19.12.2026", {"pkg", "c"}, nullptr},
       {"pk|19.12.2026", {"pkg", "c"}, nullptr},
       {"other|pkg", {"pkg", "c"}, nullptr},  // only the text before "|" counts
@@ -523,7 +523,7 @@ TEST_F(PrjScopeTest, DamagedRootListsArePassedOver) {
   };
   for (d_List* list : {db->CNL(), db->FPL(), db->LL(), db->CCL(), db->CL()}) dangling(list);
   Store<TActiveDynObjectClass>(db->CNL(), "K");  // a class among the constants
-  Store<TConstant>(db->LL(), "pkg");               // a constant among the library entries
+  Store<TConstant>(db->LL(), "pkg");             // a constant among the library entries
   Store<TConstant>(db->FPL(), "notFunction");
   const TOID c = Constant("c", 2);
   SetInit(c, "5");

@@ -70,8 +70,8 @@ void SetVersionRecord(const std::string& path, const std::vector<std::uint8_t>* 
   if (bytes == nullptr) {
     ASSERT_TRUE(kernel::SetTQBRootIndex(plain.Handle1(), plain.Handle2(), kernel::RootIndex::ProjectVersion, NullOid));
   } else {
-    ASSERT_TRUE(plain.WriteRecord(nullptr, v, kinds::BinaryMemo, 0, static_cast<std::uint32_t>(bytes->size()),
-                                  bytes->data()));
+    ASSERT_TRUE(
+        plain.WriteRecord(nullptr, v, kinds::BinaryMemo, 0, static_cast<std::uint32_t>(bytes->size()), bytes->data()));
   }
   plain.CloseBase(true);
 }
@@ -124,16 +124,16 @@ TEST_P(ProjectVersionTest, RefusedWith81AndLeftOpenUnwritten) {
 
 INSTANTIATE_TEST_SUITE_P(
     Changes, ProjectVersionTest,
-    ::testing::Values(
-        VersionCase{"FirstByte", 0, 0, false, "the version record differs from the schema signature"},
-        VersionCase{"HighByteOfFirstWord", 1, 0, false, "the version record differs from the schema signature"},
-        VersionCase{"Middle", 333, 0, false, "the version record differs from the schema signature"},
-        VersionCase{"LastByte", 665, 0, false, "the version record differs from the schema signature"},
-        VersionCase{"OneShort", -1, -1, false, "the version record is 665 bytes long, not 666"},
-        VersionCase{"OneLonger", -1, 1, false, "the version record is 667 bytes long, not 666"},
-        // The kernel compares only 16 bits of the length: 666 + 65536 starts alike.
-        VersionCase{"LongerBy65536", -1, 65536, false, "the version record is 66202 bytes long, not 666"},
-        VersionCase{"Missing", -1, 0, true, "the base has no version record"}),
+    ::testing::Values(VersionCase{"FirstByte", 0, 0, false, "the version record differs from the schema signature"},
+                      VersionCase{"HighByteOfFirstWord", 1, 0, false,
+                                  "the version record differs from the schema signature"},
+                      VersionCase{"Middle", 333, 0, false, "the version record differs from the schema signature"},
+                      VersionCase{"LastByte", 665, 0, false, "the version record differs from the schema signature"},
+                      VersionCase{"OneShort", -1, -1, false, "the version record is 665 bytes long, not 666"},
+                      VersionCase{"OneLonger", -1, 1, false, "the version record is 667 bytes long, not 666"},
+                      // The kernel compares only 16 bits of the length: 666 + 65536 starts alike.
+                      VersionCase{"LongerBy65536", -1, 65536, false, "the version record is 66202 bytes long, not 666"},
+                      VersionCase{"Missing", -1, 0, true, "the base has no version record"}),
     [](const ::testing::TestParamInfo<VersionCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ProjectTest, OlderBaseIsRefusedAndKeepsItsHeader) {
@@ -215,8 +215,8 @@ TEST_F(ProjectTest, DamagedRootRecordIsStartWorkError) {
     std::vector<std::uint8_t> record;
   };
   const std::vector<Damage> damages = {
-      {"PrjH", std::vector<std::uint8_t>(10, 0)},  // shorter than a header
-      {"PrjH", std::vector<std::uint8_t>(19, 0xEE)},  // parts that are not there
+      {"PrjH", std::vector<std::uint8_t>(10, 0)},                            // shorter than a header
+      {"PrjH", std::vector<std::uint8_t>(19, 0xEE)},                         // parts that are not there
       {"CL", {0xEE, 0xEE, 0xEE, 0xEE, 0, 0, 0, 0, 0, 0, 0, 0, 5, 0, 0, 0}},  // a first node that is not there
   };
   db->CloseBase(false);

@@ -23,7 +23,8 @@ class DamageTest : public SchemaTest {
     ASSERT_TRUE(db->WriteRecord(nullptr, id, kinds::UserObject, 0, static_cast<std::uint32_t>(rec.size()), rec.data()));
   }
   TOID Raw(std::uint8_t cls, const Bytes& rec) {
-    return db->CreateRecord(nullptr, NullOid, rec.data(), kinds::UserObject, cls, static_cast<std::uint32_t>(rec.size()));
+    return db->CreateRecord(nullptr, NullOid, rec.data(), kinds::UserObject, cls,
+                            static_cast<std::uint32_t>(rec.size()));
   }
   void ExpectSchemaError(const std::function<void()>& f) {
     try {

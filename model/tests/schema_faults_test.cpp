@@ -25,8 +25,11 @@ TEST_F(FaultTest, AFailedLoadRaisesAndKeepsTheFields) {
     const char* what;
     TOID id;
   };
-  const Case cases[] = {{"missing", 4000},          {"another class", node->Oid()}, {"another kind", text},
-                        {"short record", shortId},  {"in-memory id", 0x00050000u}};
+  const Case cases[] = {{"missing", 4000},
+                        {"another class", node->Oid()},
+                        {"another kind", text},
+                        {"short record", shortId},
+                        {"in-memory id", 0x00050000u}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Owned<TVariable> v = Make<TVariable>(db.get());

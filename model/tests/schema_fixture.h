@@ -65,7 +65,8 @@ class SchemaTest : public ::testing::Test {
     return b;
   }
   static TOID IdIn(const std::vector<std::uint8_t>& rec, std::size_t at) {
-    return static_cast<TOID>(rec[at] | rec[at + 1] << 8 | rec[at + 2] << 16 | static_cast<std::uint32_t>(rec[at + 3]) << 24);
+    return static_cast<TOID>(rec[at] | rec[at + 1] << 8 | rec[at + 2] << 16 |
+                             static_cast<std::uint32_t>(rec[at + 3]) << 24);
   }
 
   // A stored literal tree.
@@ -109,7 +110,9 @@ class SchemaTest : public ::testing::Test {
         case schema::FieldKind::Bool: o.SetNumAt(i, 1); break;
         case schema::FieldKind::Char: o.SetNumAt(i, 'C'); break;
         case schema::FieldKind::Real: o.SetRealAt(i, 0.25 + seed + i); break;
-        case schema::FieldKind::KindCode: static_cast<TNamedObject&>(o).SetKindCode("AB" + std::to_string(seed % 10) + "DEFG"); break;
+        case schema::FieldKind::KindCode:
+          static_cast<TNamedObject&>(o).SetKindCode("AB" + std::to_string(seed % 10) + "DEFG");
+          break;
         case schema::FieldKind::Part: FillPart(o.PartAt(i), fd, seed * 10 + i, tag); break;
         case schema::FieldKind::Ref: {
           TOID t = Text("ref " + tag);
@@ -197,8 +200,12 @@ class SchemaTest : public ::testing::Test {
   }
 
   void ExpectSamePart(d_Object* a, d_Object* b, const schema::FieldDef& fd, bool copied) {
-    if (copied && OidIsAssigned(a->Oid())) { EXPECT_NE(a->Oid(), b->Oid()); }
-    if (!copied) { EXPECT_EQ(a->Oid(), b->Oid()); }
+    if (copied && OidIsAssigned(a->Oid())) {
+      EXPECT_NE(a->Oid(), b->Oid());
+    }
+    if (!copied) {
+      EXPECT_EQ(a->Oid(), b->Oid());
+    }
     switch (fd.part) {
       case schema::PartKind::String:
         EXPECT_EQ(static_cast<d_String*>(a)->Value(), static_cast<d_String*>(b)->Value());

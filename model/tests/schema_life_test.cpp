@@ -77,7 +77,9 @@ TEST_P(EveryClass, DeleteRemovesWhatItOwnsAndKeepsWhatItReferences) {
   // Deleting through the database, as a list's DeleteAll does, loads the object first.
   db->DeleteObjectById(id);
   EXPECT_FALSE(Exists(id));
-  for (TOID k : kept) { EXPECT_TRUE(Exists(k)) << TextOf(k); }
+  for (TOID k : kept) {
+    EXPECT_TRUE(Exists(k)) << TextOf(k);
+  }
   EXPECT_EQ(RecordCount(), before + kept.size());
 }
 
@@ -100,7 +102,9 @@ TEST_P(EveryClass, CopyGivesNewPartsAndOwnedIdsAndTheSameReferences) {
   ASSERT_NE(again, nullptr);
   ExpectSame(*o, static_cast<TSchemaObject&>(*again), false);
   for (int i = 0; i < o->Fields().count; ++i)
-    if (o->StoredIdAt(i) != NullOid) { EXPECT_TRUE(Exists(o->StoredIdAt(i))) << o->Fields()[i].name; }
+    if (o->StoredIdAt(i) != NullOid) {
+      EXPECT_TRUE(Exists(o->StoredIdAt(i))) << o->Fields()[i].name;
+    }
 }
 
 // What an object does not have (no trigger, no type definition, no initial value) stays absent
@@ -151,8 +155,9 @@ TEST_P(EveryClass, ClearEmptiesEveryField) {
   for (int i = 0; i < o->Fields().count; ++i) {
     SCOPED_TRACE(std::string(o->Fields()[i].name));
     EXPECT_EQ(o->StoredIdAt(i), NullOid);
-    if (o->Fields()[i].kind == schema::FieldKind::Real) { EXPECT_EQ(o->RealAt(i), 0.0); }
-    else if (o->Fields()[i].kind != schema::FieldKind::Part && o->Fields()[i].kind != schema::FieldKind::Ref) {
+    if (o->Fields()[i].kind == schema::FieldKind::Real) {
+      EXPECT_EQ(o->RealAt(i), 0.0);
+    } else if (o->Fields()[i].kind != schema::FieldKind::Part && o->Fields()[i].kind != schema::FieldKind::Ref) {
       EXPECT_EQ(o->NumAt(i), fresh->NumAt(i));
     }
   }
@@ -165,8 +170,12 @@ TEST_P(EveryClass, SetDatabaseMovesThePartsAndLeavesTheReferences) {
   o->SetDatabase(&other);
   EXPECT_EQ(o->Database(), &other);
   for (int i = 0; i < o->Fields().count; ++i) {
-    if (o->Fields()[i].kind == schema::FieldKind::Part) { EXPECT_EQ(o->PartAt(i)->Database(), &other); }
-    if (o->Fields()[i].kind == schema::FieldKind::Ref) { EXPECT_EQ(o->RefAt(i)->Database(), db.get()); }
+    if (o->Fields()[i].kind == schema::FieldKind::Part) {
+      EXPECT_EQ(o->PartAt(i)->Database(), &other);
+    }
+    if (o->Fields()[i].kind == schema::FieldKind::Ref) {
+      EXPECT_EQ(o->RefAt(i)->Database(), db.get());
+    }
   }
 }
 

@@ -158,7 +158,10 @@ TEST_F(SchemaRecordsTest, StoredFieldsReadThroughTheModelAsTheObjectsHoldThem) {
           case K::Bool: object->SetNumAt(i, between(0, 1)); break;
           case K::Char: object->SetNumAt(i, between(33, 126)); break;
           case K::Real: object->SetRealAt(i, static_cast<double>(between(-1000000, 1000000)) / 7.0); break;
-          case K::KindCode: texts[static_cast<std::size_t>(i)] = std::string(static_cast<std::size_t>(between(0, 7)), 'A' + static_cast<char>(between(0, 25))); break;
+          case K::KindCode:
+            texts[static_cast<std::size_t>(i)] =
+                std::string(static_cast<std::size_t>(between(0, 7)), 'A' + static_cast<char>(between(0, 25)));
+            break;
           case K::Ref: object->RefAt(i)->SetTarget(target); break;
           case K::Part:
             if (f.part == schema::PartKind::String) {
@@ -175,8 +178,8 @@ TEST_F(SchemaRecordsTest, StoredFieldsReadThroughTheModelAsTheObjectsHoldThem) {
       TtqbClass* cls = model->Class(static_cast<std::int32_t>(code));
       ASSERT_NE(cls, nullptr);
       std::vector<std::uint8_t> record(cls->RecordSize);
-      ASSERT_TRUE(db->ReadRecord(nullptr, object->Oid(), kinds::UserObject, static_cast<std::uint8_t>(code), record.data(),
-                                 static_cast<std::uint32_t>(record.size())));
+      ASSERT_TRUE(db->ReadRecord(nullptr, object->Oid(), kinds::UserObject, static_cast<std::uint8_t>(code),
+                                 record.data(), static_cast<std::uint32_t>(record.size())));
       for (int i = 0; i < flat.count; ++i) {
         const schema::FieldDef& f = flat[static_cast<std::size_t>(i)];
         SCOPED_TRACE(std::string(f.name));

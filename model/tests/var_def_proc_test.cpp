@@ -251,14 +251,9 @@ TEST_F(VarDefProcTest, SizesByEveryKindOfName) {
     std::int32_t rows, cols;  // a negative count: a stored size expression
   };
   const Row rows[] = {
-      {"m : matrix[n, 2];", "", 3, 2},
-      {"v : vector[n + k];", "", 5, 1},
-      {"w : vector[open];", "", -1, 1},
-      {"z : matrix[k, open];", "", 2, -1},
-      {"g : vector[f];", "", -1, 1},
-      {"a : vector[s];", Msg(6), 0, 0},
-      {"b : vector[u];", Msg(6), 0, 0},
-      {"c : vector[n * y];", Msg(6), 0, 0},
+      {"m : matrix[n, 2];", "", 3, 2},     {"v : vector[n + k];", "", 5, 1},     {"w : vector[open];", "", -1, 1},
+      {"z : matrix[k, open];", "", 2, -1}, {"g : vector[f];", "", -1, 1},        {"a : vector[s];", Msg(6), 0, 0},
+      {"b : vector[u];", Msg(6), 0, 0},    {"c : vector[n * y];", Msg(6), 0, 0},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.text);
@@ -316,16 +311,11 @@ TEST_F(VarDefProcTest, FormalParameters) {
     bool typeDef;
     std::string message;
   } rows[] = {
-      {"in out a, b : double)", 2, 2, 1, false, ""},
-      {"x : integer;", 1, 0, 2, false, ""},
-      {"IN x : boolean", 1, 0, 5, false, ""},
-      {"out v, w : vector[2])", 2, 1, 9, true, ""},
-      {"out s : signal)", 0, 0, 0, false, Msg(2)},
-      {"p : foo)", 0, 0, 0, false, Msg(15)},
-      {"begin p : double)", 0, 0, 0, false, Msg(10)},
-      {"in : double)", 0, 0, 0, false, Msg(10)},
-      {"p : double :=", 0, 0, 0, false, Msg(10)},
-      {"p double)", 0, 0, 0, false, Msg(8)},
+      {"in out a, b : double)", 2, 2, 1, false, ""},  {"x : integer;", 1, 0, 2, false, ""},
+      {"IN x : boolean", 1, 0, 5, false, ""},         {"out v, w : vector[2])", 2, 1, 9, true, ""},
+      {"out s : signal)", 0, 0, 0, false, Msg(2)},    {"p : foo)", 0, 0, 0, false, Msg(15)},
+      {"begin p : double)", 0, 0, 0, false, Msg(10)}, {"in : double)", 0, 0, 0, false, Msg(10)},
+      {"p : double :=", 0, 0, 0, false, Msg(10)},     {"p double)", 0, 0, 0, false, Msg(8)},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.text);
@@ -399,7 +389,10 @@ TEST_F(VarDefProcTest, ConstantReadAgainInPlace) {
   struct Row {
     const char* text;
     std::string message;
-  } rows[] = {{"c : integer;", Msg(14)}, {"c : double := true;", "Несовместимые типы"}, {"c integer := 1;", Msg(8)}, {"c : integer := 1", Msg(9)}};
+  } rows[] = {{"c : integer;", Msg(14)},
+              {"c : double := true;", "Несовместимые типы"},
+              {"c integer := 1;", Msg(8)},
+              {"c : integer := 1", Msg(9)}};
   for (const Row& r : rows) {
     TStringScaner scanner(0xe000);
     scanner.SetText(r.text);

@@ -83,9 +83,9 @@ TEST_F(VariableTextTest, TypeTexts) {
   struct Row {
     int code;
     const char* text;
-  } rows[] = {{1, "double"},  {2, "integer"}, {3, "byte"}, {4, "short"}, {5, "boolean"}, {6, "string"},
-              {7, "char"},    {8, "()"},      {9, "vector"}, {10, "matrix"}, {11, "signal"}, {12, ""},
-              {13, "?"},      {0, "?"},       {14, "?"},   {-1, "?"}};
+  } rows[] = {{1, "double"}, {2, "integer"}, {3, "byte"},   {4, "short"},   {5, "boolean"}, {6, "string"},
+              {7, "char"},   {8, "()"},      {9, "vector"}, {10, "matrix"}, {11, "signal"}, {12, ""},
+              {13, "?"},     {0, "?"},       {14, "?"},     {-1, "?"}};
   for (const Row& r : rows) EXPECT_EQ(TideVar::GetTypeText(r.code, nullptr), r.text) << r.code;
   TypeDefPtr vector3 = MakeTypeDef(db.get(), vectorET, 3, 1);
   EXPECT_EQ(TideVar::GetTypeText(9, vector3.get()), "vector[3]");
@@ -177,7 +177,9 @@ TEST_F(ActivityTextTest, ClassTestsAndParameterCheck) {
   struct Row {
     const char* options;
     bool hybrid, continuous, compositeBlock;
-  } rows[] = {{"HEGI", true, false, false}, {"CEGI", false, true, false}, {" CGI", false, false, true},
+  } rows[] = {{"HEGI", true, false, false},
+              {"CEGI", false, true, false},
+              {" CGI", false, false, true},
               {" EGI", false, false, false}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.options);

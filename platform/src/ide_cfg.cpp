@@ -7,8 +7,8 @@
 #include <tq/base/variant.h>
 #include <tq/lang/scanner.h>
 #include <tq/platform/install_layout.h>
-#include <tq/platform/msg_event.h>
 #include <tq/platform/messages.h>
+#include <tq/platform/msg_event.h>
 #include <tq/platform/registry_store.h>
 #include <tq/platform/trace_log.h>
 #include <tq/platform/ui_prompter.h>
@@ -113,12 +113,10 @@ TIDEcfg::TIDEcfg(Setup setup) : setup_(std::move(setup)) {
 TIDEcfg::~TIDEcfg() {
   try {
     CloseLog();
-  } catch (...) {
-  }
+  } catch (...) {}
   try {
     WriteRegistry();
-  } catch (...) {
-  }
+  } catch (...) {}
 }
 
 bool TIDEcfg::ReadRegistry() {

@@ -8,8 +8,8 @@
 #include <QSaveFile>
 
 #include <tq/base/files.h>
-#include <tq/base/text_encoding.h>
 #include <tq/base/text.h>
+#include <tq/base/text_encoding.h>
 
 #include "trim.h"
 

@@ -6,7 +6,6 @@
 
 namespace tq {
 
-
 bool MemoryRegistry::Change() {
   if (changesLeft_ == 0) return false;
   if (changesLeft_ > 0) --changesLeft_;

@@ -25,7 +25,8 @@ const bool g_registered = RegisterClassSwitch<PrjOptSwitch>();
 std::string ReplaceExtension(std::string_view path, std::string_view ext) {
   const std::size_t slash = path.rfind('/');
   const std::size_t dot = path.rfind('.');
-  const std::size_t cut = dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash) ? dot : path.size();
+  const std::size_t cut =
+      dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash) ? dot : path.size();
   return std::string(path.substr(0, cut)) + std::string(ext);
 }
 

@@ -17,8 +17,7 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 // QProcess tells only that a start failed; the system error code is found the way the system would.
 int StartError(const std::string& program, const std::string& folder) {
   if (!folder.empty() && !QFileInfo(Q(folder)).isDir()) return ENOENT;
-  const QString path =
-      program.find('/') != std::string::npos ? Q(program) : QStandardPaths::findExecutable(Q(program));
+  const QString path = program.find('/') != std::string::npos ? Q(program) : QStandardPaths::findExecutable(Q(program));
   if (path.isEmpty() || !QFileInfo::exists(path)) return ENOENT;
   return EACCES;
 }
@@ -56,8 +55,9 @@ class QtChildProcess : public ChildProcess {
     return ExitCodeOf(*process_);
   }
   void OnFinished(std::function<void(int)> callback) override {
-    QObject::connect(process_.get(), &QProcess::finished, process_.get(),
-                     [this, callback = std::move(callback)](int, QProcess::ExitStatus) { callback(ExitCodeOf(*process_)); });
+    QObject::connect(
+        process_.get(), &QProcess::finished, process_.get(),
+        [this, callback = std::move(callback)](int, QProcess::ExitStatus) { callback(ExitCodeOf(*process_)); });
   }
 
  private:

@@ -14,8 +14,14 @@ UserNotice::Answer PrompterNotice::Show(Kind kind, const std::string& caption, c
   switch (buttons) {
     case Buttons::Ok: box.buttons = BoxOk; break;
     case Buttons::OkCancel: box.buttons = BoxOk | BoxCancel; break;
-    case Buttons::YesNo: box.buttons = BoxYes | BoxNo; box.defaultButton = BoxYes; break;
-    case Buttons::YesNoCancel: box.buttons = BoxYes | BoxNo | BoxCancel; box.defaultButton = BoxYes; break;
+    case Buttons::YesNo:
+      box.buttons = BoxYes | BoxNo;
+      box.defaultButton = BoxYes;
+      break;
+    case Buttons::YesNoCancel:
+      box.buttons = BoxYes | BoxNo | BoxCancel;
+      box.defaultButton = BoxYes;
+      break;
   }
   switch (boxes_.Message(box)) {
     case BoxOk: return Answer::Ok;

@@ -12,12 +12,10 @@ namespace tq {
 
 namespace {
 
-
 QString FullName(const std::string& group, std::string_view name) {
   const QString n = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
   return group.empty() ? n : QString::fromStdString(group) + "/" + n;
 }
-
 
 }  // namespace
 

@@ -44,8 +44,8 @@ std::string ProcessorText(const ProcessorFacts& facts) {
   const std::string_view name = TrimBlanks(facts.nameString);
   if (name.size() > 7) return std::string(name);
   static constexpr std::pair<std::string_view, std::string_view> vendors[] = {
-      {"GenuineIntel", "Intel"}, {"AuthenticAMD", "AMD"},    {"CyrixInstead", "Cyrix"}, {"CentaurHauls", "Centaur"},
-      {"NexGenDriven", "NexGen"}, {"UMC UMC UMC", "UMC"},    {"RiseRiseRise", "Rise"},
+      {"GenuineIntel", "Intel"},  {"AuthenticAMD", "AMD"}, {"CyrixInstead", "Cyrix"}, {"CentaurHauls", "Centaur"},
+      {"NexGenDriven", "NexGen"}, {"UMC UMC UMC", "UMC"},  {"RiseRiseRise", "Rise"},
   };
   const std::string_view vendor = TrimBlanks(facts.vendor);
   std::string text;
@@ -106,8 +106,8 @@ ProcessorFacts ProcessorFactsFromCpuInfo(std::string_view cpuinfo) {
 }
 
 std::string VideoText(std::string_view description, int width, int height, int bitsPerPixel, int paletteSize) {
-  std::string text = std::string(TrimBlanks(description)) + ": " + std::to_string(width) + " x " +
-                     std::to_string(height) + " - ";
+  std::string text =
+      std::string(TrimBlanks(description)) + ": " + std::to_string(width) + " x " + std::to_string(height) + " - ";
   if (paletteSize > 0) return text + std::to_string(paletteSize) + " colors";
   if (bitsPerPixel == 16) return text + " High Color (16 bit)";
   return text + " True Color (" + std::to_string(bitsPerPixel) + " bit)";

@@ -11,8 +11,8 @@ std::string ComponentText(int value) { return std::to_string(value).substr(0, 4)
 }  // namespace
 
 const std::string& VersionText() {
-  static const std::string text = std::to_string(VersionMajor) + "." + std::to_string(VersionMinor) + "." +
-                                  std::to_string(VersionBuild);
+  static const std::string text =
+      std::to_string(VersionMajor) + "." + std::to_string(VersionMinor) + "." + std::to_string(VersionBuild);
   return text;
 }
 
@@ -32,8 +32,8 @@ std::int32_t BuildCode(int major, int minor, int build) {
 }
 
 std::uint16_t VersionCode(std::int32_t buildCode, std::int32_t productCode) {
-  const std::uint32_t code = (static_cast<std::uint32_t>(productCode) << 12) |
-                             (static_cast<std::uint32_t>(buildCode) & 0xFFFu);
+  const std::uint32_t code =
+      (static_cast<std::uint32_t>(productCode) << 12) | (static_cast<std::uint32_t>(buildCode) & 0xFFFu);
   return static_cast<std::uint16_t>(code & 0xFFFFu);
 }
 

@@ -18,10 +18,11 @@ class CommandStateTest : public IdeCfgTest {
   // A configuration whose open project has the model type (none: no project open).
   std::unique_ptr<TIDEcfg> WithModelType(std::optional<int> modelType) {
     TIDEcfg::Setup s = MakeSetup();
-    if (modelType) s.projectModelType = [this, t = *modelType] {
-      ++asked;
-      return t;
-    };
+    if (modelType)
+      s.projectModelType = [this, t = *modelType] {
+        ++asked;
+        return t;
+      };
     s.clearCopyBuffer = [this] { ++cleared; };
     return std::make_unique<TIDEcfg>(s);
   }
@@ -37,12 +38,9 @@ TEST_F(CommandStateTest, BuildAndRunFollowTheModelTypeAndARunningModel) {
     bool build, run;
   };
   const Case cases[] = {
-      {"a model program", 0, false, true, true},
-      {"a model library: built, never run", 1, false, true, false},
-      {"type 2", 2, false, true, true},
-      {"type 3: neither", 3, false, false, false},
-      {"a model runs", 0, true, false, false},
-      {"no project open", std::nullopt, false, false, false},
+      {"a model program", 0, false, true, true}, {"a model library: built, never run", 1, false, true, false},
+      {"type 2", 2, false, true, true},          {"type 3: neither", 3, false, false, false},
+      {"a model runs", 0, true, false, false},   {"no project open", std::nullopt, false, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -133,10 +131,9 @@ TEST_F(CommandStateTest, CheckIdentifierTakesOneWholeIdentifier) {
     bool identifier;
   };
   const Case cases[] = {
-      {"a", true},      {"Икс_1", true}, {"_x9", true},  {" a ", true},
-      {"a b", false},   {"1abc", false}, {"", false},    {"a.b", false},
-      {"a+b", false},   {"a[1]", false}, {"'a'", false}, {"a;", false},
-      {"my-prj", false}, {"x // y", false},
+      {"a", true},     {"Икс_1", true}, {"_x9", true},     {" a ", true},     {"a b", false},
+      {"1abc", false}, {"", false},     {"a.b", false},    {"a+b", false},    {"a[1]", false},
+      {"'a'", false},  {"a;", false},   {"my-prj", false}, {"x // y", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -27,8 +27,15 @@ TEST(FontSpec, MulDivRoundsHalvesAwayFromZero) {
     std::int32_t a, b, c, r;
   };
   const Case cases[] = {
-      {8, 96, 72, 11},   {-11, 72, 96, -8},  {3, 1, 2, 2},     {-3, 1, 2, -2},   {3, 1, -2, -2},
-      {5, 0, 7, 0},      {1, 1, 0, -1},       {INT32_MAX, 2, 1, -1}, {INT32_MAX, 2, 2, INT32_MAX},
+      {8, 96, 72, 11},
+      {-11, 72, 96, -8},
+      {3, 1, 2, 2},
+      {-3, 1, 2, -2},
+      {3, 1, -2, -2},
+      {5, 0, 7, 0},
+      {1, 1, 0, -1},
+      {INT32_MAX, 2, 1, -1},
+      {INT32_MAX, 2, 2, INT32_MAX},
       {INT32_MIN, 1, 1, INT32_MIN},
   };
   for (const Case& c : cases) EXPECT_EQ(MulDiv(c.a, c.b, c.c), c.r) << c.a << "*" << c.b << "/" << c.c;
@@ -58,8 +65,8 @@ TEST(FontSpec, TextToFontSetsNameColourHeightPitchAndStyles) {
       {"Arial,255,-13,1,120,99,bold", "Arial", 255, -13, FontPitch::Variable, true, false, false, false},
       {"  Mono,0,16,2,96,12,strikeout,italic  ", "Mono", 0, 16, FontPitch::Fixed, false, true, false, true},
       {"A,0,-11,0", "A", 0, -11, FontPitch::Default, false, false, false, false},  // no size fields at all
-      {"Times New Roman, 1 , -12 ,0,96,9,underlinebold", "Times New Roman", 1, -12, FontPitch::Default, true,
-       false, true, false},
+      {"Times New Roman, 1 , -12 ,0,96,9,underlinebold", "Times New Roman", 1, -12, FontPitch::Default, true, false,
+       true, false},
       {"Шрифт,0,-11,0,96,8", "Шрифт", 0, -11, FontPitch::Default, false, false, false, false},
   };
   for (const Case& c : cases) {

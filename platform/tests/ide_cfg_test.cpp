@@ -113,8 +113,7 @@ TEST_F(IdeCfgTest, ReadingStopsSilentlyAtTheFirstFailure) {
          EXPECT_EQ(c.ColorOwn, 0);
        },
        No},
-      {"UNDOMAX of the wrong type",
-       Then([](MemoryRegistry& r) { r.Set(Main, "UNDOMAX", "25"); }),
+      {"UNDOMAX of the wrong type", Then([](MemoryRegistry& r) { r.Set(Main, "UNDOMAX", "25"); }),
        [](const TIDEcfg& c) {
          EXPECT_FALSE(c.MarkInherited);
          EXPECT_EQ(c.UndoMax, 10);
@@ -127,8 +126,7 @@ TEST_F(IdeCfgTest, ReadingStopsSilentlyAtTheFirstFailure) {
          EXPECT_TRUE(c.MarkInherited);
        },
        No},
-      {"a malformed FONT",
-       Then([](MemoryRegistry& r) { r.Set(Main, "FONT", "Arial,red,-13,1,96,10"); }),
+      {"a malformed FONT", Then([](MemoryRegistry& r) { r.Set(Main, "FONT", "Arial,red,-13,1,96,10"); }),
        [](const TIDEcfg& c) {
          EXPECT_EQ(c.EnvOptPage, 2);
          EXPECT_EQ(c.WindowFont.name, "MS Sans Serif");
@@ -136,8 +134,7 @@ TEST_F(IdeCfgTest, ReadingStopsSilentlyAtTheFirstFailure) {
          EXPECT_TRUE(c.ShowFootnotes);
        },
        No},
-      {"an empty FONT leaves the font and reads on",
-       Then([](MemoryRegistry& r) { r.Set(Main, "FONT", "  "); }),
+      {"an empty FONT leaves the font and reads on", Then([](MemoryRegistry& r) { r.Set(Main, "FONT", "  "); }),
        [](const TIDEcfg& c) {
          EXPECT_EQ(c.WindowFont.name, "MS Sans Serif");
          EXPECT_EQ(c.EditorFont.name, "Mono");
@@ -185,8 +182,8 @@ TEST_F(IdeCfgTest, ReadingStopsSilentlyAtTheFirstFailure) {
          t.registry.DeleteKey(Colors);
        },
        [](const TIDEcfg& c) { EXPECT_EQ(c.MainWidth, 814); }, No},
-      {"no TQL key", Then([](MemoryRegistry& r) { r.DeleteKey(Tql); }), [](const TIDEcfg& c) { EXPECT_TRUE(c.IconsAsText); },
-       Yes},
+      {"no TQL key", Then([](MemoryRegistry& r) { r.DeleteKey(Tql); }),
+       [](const TIDEcfg& c) { EXPECT_TRUE(c.IconsAsText); }, Yes},
       {"no SIZE key", Then([](MemoryRegistry& r) { r.DeleteKey(Size); }),
        [](const TIDEcfg& c) {
          EXPECT_EQ(c.MainWidth, 400);
@@ -271,8 +268,8 @@ TEST_F(IdeCfgTest, TheEquationEditorsBoxIsKeptOnTheScreen) {
       {{1024, 768, 96}, 120, 130, 640, 480, 120, 130, 640, 480},    // inside
       {{1024, 768, 96}, 500, 600, 5000, 900, 384, 512, 1024, 768},  // past half the screen, wider, higher
       {{1024, 768, 96}, 50, 50, -5, -1, 50, 50, 0, 0},
-      {{1025, 769, 96}, 999, 999, 1, 1, 384, 512, 1, 1},            // halves truncated
-      {{80, 60, 96}, 10, 99, 10, 10, 50, 50, 10, 10},               // a screen too small: the lower bound wins
+      {{1025, 769, 96}, 999, 999, 1, 1, 384, 512, 1, 1},  // halves truncated
+      {{80, 60, 96}, 10, 99, 10, 10, 50, 50, 10, 10},     // a screen too small: the lower bound wins
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.screen.width) + "x" + std::to_string(c.screen.height) + " top " +
@@ -391,7 +388,8 @@ TEST_F(IdeCfgTest, TheCommandLineProjectBecomesCurrentAndTheStoredOneMovesIntoHi
          registry.Set(History, "P0", "/p/A.tqb");
        },
        {"/p/A.tqb", "/p/C.tqb"}},
-      {"nothing stored: the example project goes into the history", [] {},
+      {"nothing stored: the example project goes into the history",
+       [] {},
        {"/opt/tq inst/Examples/BallExp/Ball_S.tqb"}},
   };
   for (const Case& c : cases) {
@@ -448,7 +446,9 @@ class ProbeLog : public TraceLog {
  public:
   explicit ProbeLog(const MemoryRegistry& registry) : registry_(registry) {}
   void Open() override { events.push_back("open"); }
-  void Close() override { events.push_back("close, UNDOMAX " + std::to_string(registry_.ReadInt(TIDEcfg::MainKey, "UNDOMAX").value)); }
+  void Close() override {
+    events.push_back("close, UNDOMAX " + std::to_string(registry_.ReadInt(TIDEcfg::MainKey, "UNDOMAX").value));
+  }
   void Log(const std::string& text) override { events.push_back(text); }
   std::vector<std::string> events;
 

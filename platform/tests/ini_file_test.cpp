@@ -42,16 +42,24 @@ TEST_F(IniFileTest, ValuesAreFoundWithoutCaseAndReadTrimmedAndUnquoted) {
     const char *section, *key, *value;
   };
   const Case cases[] = {
-      {"general", "modeltype", "2"},   {"GENERAL", "PADDED", "a value with blanks"},
-      {"General", "quoted", "x y"},    {"GENERAL", "Single", "q"},
-      {"GENERAL", "Twice", "\"x\""},   {"GENERAL", "Half", "\"a"},
-      {"GENERAL", "Empty", ""},        {"GENERAL", "Equals", "a=b"},
-      {"GENERAL", "Cyr", "Класс_1"},   {"GENERAL", ";Comment", "(default)"},
-      {"GENERAL", "NoEquals", "(default)"}, {"GENERAL", "Missing", "(default)"},
-      {"Window 0", "Type", "winClass"}, {"  window 0 ", " type ", "winClass"},
+      {"general", "modeltype", "2"},
+      {"GENERAL", "PADDED", "a value with blanks"},
+      {"General", "quoted", "x y"},
+      {"GENERAL", "Single", "q"},
+      {"GENERAL", "Twice", "\"x\""},
+      {"GENERAL", "Half", "\"a"},
+      {"GENERAL", "Empty", ""},
+      {"GENERAL", "Equals", "a=b"},
+      {"GENERAL", "Cyr", "Класс_1"},
+      {"GENERAL", ";Comment", "(default)"},
+      {"GENERAL", "NoEquals", "(default)"},
+      {"GENERAL", "Missing", "(default)"},
+      {"Window 0", "Type", "winClass"},
+      {"  window 0 ", " type ", "winClass"},
       {"Window", "Type", "(default)"},
   };
-  for (const Case& c : cases) EXPECT_EQ(ini.ReadString(c.section, c.key, "(default)"), c.value) << c.section << "/" << c.key;
+  for (const Case& c : cases)
+    EXPECT_EQ(ini.ReadString(c.section, c.key, "(default)"), c.value) << c.section << "/" << c.key;
   EXPECT_TRUE(ini.ValueExists("general", "EMPTY"));
   EXPECT_FALSE(ini.ValueExists("general", ";Comment"));
   EXPECT_TRUE(ini.SectionExists("window 0"));
@@ -64,10 +72,25 @@ TEST_F(IniFileTest, IntegersAndFlagsWithTheirDefaults) {
     std::int32_t value;  // read with the default -99
   };
   const Case cases[] = {
-      {"12", 12},       {" -3 ", -3},          {"+7", 7},           {"0x1F", 31},  {"0X1f", 31},
-      {"$ff", 255},     {"$FFFFFFFF", -1},     {"2147483647", INT32_MAX}, {"-2147483648", INT32_MIN},
-      {"12abc", -99},   {"", -99},             {"abc", -99},        {"1.5", -99},  {"99999999999", -99},
-      {"0x", -99},      {"$", -99},            {"--1", -99},        {"- 1", -99},  {"\"5\"", 5},
+      {"12", 12},
+      {" -3 ", -3},
+      {"+7", 7},
+      {"0x1F", 31},
+      {"0X1f", 31},
+      {"$ff", 255},
+      {"$FFFFFFFF", -1},
+      {"2147483647", INT32_MAX},
+      {"-2147483648", INT32_MIN},
+      {"12abc", -99},
+      {"", -99},
+      {"abc", -99},
+      {"1.5", -99},
+      {"99999999999", -99},
+      {"0x", -99},
+      {"$", -99},
+      {"--1", -99},
+      {"- 1", -99},
+      {"\"5\"", 5},
   };
   for (const Case& c : cases) {
     IniFile ini = Make(std::string("[S]\nV=") + c.text + "\n");
@@ -222,9 +245,8 @@ TEST_F(IniFileTest, WhatCannotStandOnOneLineIsRefused) {
     const char *section, *key, *value;
   };
   const Case cases[] = {
-      {"S", "K", "two\nlines"}, {"S", "K", "cr\rhere"}, {"S", "A\nB", "v"}, {"S\n[X]", "K", "v"},
-      {"a]b", "K", "v"},        {"S", "a=b", "v"},      {"S", ";K", "v"},   {"S", "[K", "v"},
-      {"S", "  ", "v"},         {" ", "K", "v"},
+      {"S", "K", "two\nlines"}, {"S", "K", "cr\rhere"}, {"S", "A\nB", "v"}, {"S\n[X]", "K", "v"}, {"a]b", "K", "v"},
+      {"S", "a=b", "v"},        {"S", ";K", "v"},       {"S", "[K", "v"},   {"S", "  ", "v"},     {" ", "K", "v"},
   };
   for (const Case& c : cases) EXPECT_FALSE(ini.WriteString(c.section, c.key, c.value)) << c.section << "/" << c.key;
   EXPECT_EQ(OnDisk(), "[S]\nK=v\n");

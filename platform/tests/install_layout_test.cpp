@@ -21,7 +21,7 @@ TEST(InstallLayout, TheInstallationIsTheParentOfAProgramFolderNamedBin) {
       {"/opt/tq/BIN/tqide", "/opt/tq"},
       {"/opt/tq inst/bin/tqide", "/opt/tq inst"},
       {"/D/Binaries/TqW/Bin/tqide", "/D/Binaries/TqW"},  // not cut at the first "bin" of the path
-      {"/opt/bin/tq/tqide", ""},                        // a "bin" further up is no installation
+      {"/opt/bin/tq/tqide", ""},                         // a "bin" further up is no installation
       {"/opt/tq/binaries/tqide", ""},
       {"/opt/tq/mybin/tqide", ""},
       {"/opt/tq/tqide", ""},

@@ -64,8 +64,7 @@ TEST(MsgEvents, PostedMessagesArriveInOrderWithTheirParameters) {
   EXPECT_TRUE(PostMsg(id, MsgDdeTerminate, EndOfModel, -7));
   EXPECT_TRUE(window.received.empty());
   QCoreApplication::sendPostedEvents();
-  EXPECT_EQ(window.received,
-            (std::vector<MsgRecorder::Record>{{1033, 0, 0}, {1035, 1, 0}, {993, 1, -7}}));
+  EXPECT_EQ(window.received, (std::vector<MsgRecorder::Record>{{1033, 0, 0}, {1035, 1, 0}, {993, 1, -7}}));
 }
 
 TEST(MsgEvents, SentMessagesAreHandledBeforeTheCallReturns) {

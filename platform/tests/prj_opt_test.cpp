@@ -110,7 +110,8 @@ TEST_F(PrjOptTest, TheKeysAreReadAndWrittenBackInTheirSections) {
 TEST_F(PrjOptTest, ValuesThatAreNoNumbersReadAsTheirDefaults) {
   dir.Write("P/a.ini", std::string("\xff\xfe garbage\n[GENERAL\nModelType=abc\n") +
                            "[GENERAL]\nModelType=1x\nPage=99999999999\nCheckBounds=yes\nFullCheck=0x0\n"
-                           "DebugInfo=\"0\"\nWinMax=-1\nStyle=258\n" + std::string("tqwAuto=\0\n", 10));
+                           "DebugInfo=\"0\"\nWinMax=-1\nStyle=258\n" +
+                           std::string("tqwAuto=\0\n", 10));
   TPrjOpt opt = Make();
   opt.Read(IniFile(opt.IniFileName()));
   // Style, a byte, keeps the low 8 bits of what it reads.
@@ -149,14 +150,11 @@ TEST_F(PrjOptTest, AddLibPathAddsEachNewPackageFolderOnceAndNeverTheInstallation
     std::string libPath;
   };
   const Step steps[] = {
-      {"/d/Lib2", "/d/Lib2"},
-      {"/d/Lib2", "/d/Lib2"},
-      {"/D/lib2/", "/d/Lib2"},                 // the same folder in other case, with a '/'
-      {Install() + "/Lib", "/d/Lib2"},
-      {Install() + "/LIB/", "/d/Lib2"},
-      {"/d/Lib", "/d/Lib2;/d/Lib"},            // contained in an entry's text, but another folder
-      {"/d", "/d/Lib2;/d/Lib;/d"},
-      {"", "/d/Lib2;/d/Lib;/d"},
+      {"/d/Lib2", "/d/Lib2"},          {"/d/Lib2", "/d/Lib2"},
+      {"/D/lib2/", "/d/Lib2"},  // the same folder in other case, with a '/'
+      {Install() + "/Lib", "/d/Lib2"}, {Install() + "/LIB/", "/d/Lib2"},
+      {"/d/Lib", "/d/Lib2;/d/Lib"},  // contained in an entry's text, but another folder
+      {"/d", "/d/Lib2;/d/Lib;/d"},     {"", "/d/Lib2;/d/Lib;/d"},
   };
   for (const Step& s : steps) {
     opt.AddLibPath(s.folder, &base);
@@ -281,8 +279,8 @@ TEST_F(FindObjectIdTest, NamesResolveToTheModelProjectClassesAndLocalClassPaths)
       {"Model", model},  // the model class, though a project class is named "Model"
       {"A", a},
       {"S", super},
-      {"M", NullOid},    // the model class is no project class
-      {"a", NullOid},    // names are compared exactly
+      {"M", NullOid},  // the model class is no project class
+      {"a", NullOid},  // names are compared exactly
       {"A.w", own},
       {"A.w.y", deep},
       {"A.x", inherited},  // a local class of the superclass

@@ -45,8 +45,8 @@ class ProcessRunnerTest : public ::testing::Test {
 };
 
 TEST_F(ProcessRunnerTest, ArgumentsAndFolderReachTheProgramAsGiven) {
-  const TStrings args = {"a b", "\"quoted\"", "semi;colon", "", "it's", "$HOME", "*.tqb", "back\\slash", "Класс 1",
-                         "/R+", "a && b | c"};
+  const TStrings args = {"a b",   "\"quoted\"",  "semi;colon", "",    "it's",      "$HOME",
+                         "*.tqb", "back\\slash", "Класс 1",    "/R+", "a && b | c"};
   const ExecResult r = runner.ExecAndWait(Program(), args, dir / "work folder; 2");
   ASSERT_TRUE(r.started);
   EXPECT_EQ(r.exitCode, static_cast<int>(args.size()));

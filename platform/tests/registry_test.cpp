@@ -55,8 +55,7 @@ TEST(MemoryRegistry, KeepsTheRegistryRules) {
   MemoryRegistry r;
   ExpectRegistryRules(r);
   EXPECT_EQ(r.ReadString(Key, "MARKINH").status, RegStatus::WrongType) << "an integer is no text";
-  EXPECT_EQ(r.ReadInt("\\software\\tqwendor\\tqwendor4", "prj").status, RegStatus::WrongType)
-      << "names without case";
+  EXPECT_EQ(r.ReadInt("\\software\\tqwendor\\tqwendor4", "prj").status, RegStatus::WrongType) << "names without case";
 }
 
 TEST(MemoryRegistry, RefusesChangesPastItsLimit) {

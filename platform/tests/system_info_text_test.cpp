@@ -19,22 +19,22 @@ TEST(FormatByteSize, EachRangeHasItsUnitAndDecimals) {
       {1023, "1023 bytes"},
       {1024, "1.00 Kb"},
       {5000, "4.88 Kb"},
-      {10239, "10.00 Kb"},      // 9.999 Kb still takes two decimals
+      {10239, "10.00 Kb"},  // 9.999 Kb still takes two decimals
       {10240, "10.0 Kb"},
       {20480, "20.0 Kb"},
       {999 * KB, "999.0 Kb"},
-      {1000 * KB, "2 Mb"},      // 0.98 Mb: small sizes go to the next even number
+      {1000 * KB, "2 Mb"},  // 0.98 Mb: small sizes go to the next even number
       {30 * MB, "30 Mb"},
       {31 * MB, "32 Mb"},
       {32 * MB, "32 Mb"},
-      {33 * MB, "32 Mb"},       // above 32, to a multiple of 8 from m + 4
-      {36 * MB, "40 Mb"},       // round(40) div 8
+      {33 * MB, "32 Mb"},             // above 32, to a multiple of 8 from m + 4
+      {36 * MB, "40 Mb"},             // round(40) div 8
       {35 * MB + 512 * KB, "40 Mb"},  // round(39.5) is 40, ties to even
       {34 * MB + 512 * KB, "32 Mb"},  // round(38.5) is 38, ties to even
       {256 * MB, "256 Mb"},
       {255 * MB, "256 Mb"},
       {999 * MB, "1000 Mb"},
-      {1000 * MB, "1.00 Gb"},   // gigabytes count thousands of megabytes
+      {1000 * MB, "1.00 Gb"},  // gigabytes count thousands of megabytes
       {3072 * MB, "3.07 Gb"},
       {10 * GB, "10.2 Gb"},
       {2000 * GB, "2048.0 Gb"},
@@ -50,16 +50,16 @@ TEST(ProcessorText, TheNameWhenItSaysEnoughElseTheVendorClockAndIdentifier) {
   const Case cases[] = {
       {{"  Intel(R) Core(TM) i5-8250U CPU @ 1.60GHz  ", "GenuineIntel", "family 6", "1800"},
        "Intel(R) Core(TM) i5-8250U CPU @ 1.60GHz"},
-      {{"12345678", "x", "", ""}, "12345678"},                    // 8 characters are enough
+      {{"12345678", "x", "", ""}, "12345678"},  // 8 characters are enough
       {{"Intel", "GenuineIntel", "Family 6 Model 15", "2400"}, "Intel 2400MHz (family 6 model 15)"},
-      {{"1234567", " authenticamd ", "", "0"}, "AMD"},           // 7 are not; a clock of 0 is left out
+      {{"1234567", " authenticamd ", "", "0"}, "AMD"},  // 7 are not; a clock of 0 is left out
       {{"", "CyrixInstead", "", ""}, "Cyrix"},
       {{"", "CentaurHauls", "", ""}, "Centaur"},
       {{"", "NexGenDriven", "", ""}, "NexGen"},
       {{"", "UMC UMC UMC ", "", ""}, "UMC"},
-      {{"", "xRiseRiseRisex", "", ""}, "Rise"},                  // found inside a longer text
+      {{"", "xRiseRiseRisex", "", ""}, "Rise"},  // found inside a longer text
       {{"", "HygonGenuine", "family 24", "3000"}, "HygonGenuine 3000MHz (family 24)"},
-      {{"Alpha", "", "", "500"}, "Alpha 500MHz"},                 // no vendor: the short name
+      {{"Alpha", "", "", "500"}, "Alpha 500MHz"},  // no vendor: the short name
       {{"", "", "", ""}, ""},
   };
   for (const Case& c : cases) EXPECT_EQ(ProcessorText(c.facts), c.text) << c.facts.nameString << "|" << c.facts.vendor;
@@ -87,7 +87,8 @@ TEST(ProcessorText, TheFactsComeFromTheFirstProcessorOfCpuInfo) {
   EXPECT_EQ(ProcessorText(facts), "Intel 1800MHz (family 6 model 142 stepping 10)");
 
   // A processor that tells neither vendor nor clock (as some do), and no text.
-  const ProcessorFacts arm = ProcessorFactsFromCpuInfo("\n\nprocessor : 0\nBogoMIPS : 50.00\nmodel name : ARMv8 Processor rev 1\n");
+  const ProcessorFacts arm =
+      ProcessorFactsFromCpuInfo("\n\nprocessor : 0\nBogoMIPS : 50.00\nmodel name : ARMv8 Processor rev 1\n");
   EXPECT_EQ(ProcessorText(arm), "ARMv8 Processor rev 1");
   EXPECT_EQ(ProcessorText(ProcessorFactsFromCpuInfo("")), "");
   EXPECT_EQ(ProcessorFactsFromCpuInfo("cpu MHz : fast\n").mhz, "");

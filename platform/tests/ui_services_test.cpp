@@ -28,8 +28,8 @@ TEST(HelpService, AnInstalledPageOpensAndAMissingOneIsNamedInABox) {
 
   help.ShowTopic(file, "HELPID_PHASEVAR");
   help.ShowContents(file);
-  EXPECT_EQ(opener.opened, (std::vector<std::string>{install / "Help/ide/HELPID_PHASEVAR.html",
-                                                     install / "Help/ide/index.html"}));
+  EXPECT_EQ(opener.opened,
+            (std::vector<std::string>{install / "Help/ide/HELPID_PHASEVAR.html", install / "Help/ide/index.html"}));
   EXPECT_TRUE(prompter.boxes.empty());
 
   help.JumpTopic(file, "SIN");
@@ -56,7 +56,8 @@ TEST(UiPrompter, ABoxClosedWithoutAButtonAnswersCancelThenNoThenItsDefault) {
       {BoxYes | BoxNo | BoxCancel, BoxYes, BoxCancel},
       {BoxAbort | BoxRetry | BoxIgnore, BoxRetry, BoxRetry},
   };
-  for (const Case& c : cases) EXPECT_EQ(EscapeAnswer({"c", "t", BoxKind::Question, c.buttons, c.defaultButton}), c.answer);
+  for (const Case& c : cases)
+    EXPECT_EQ(EscapeAnswer({"c", "t", BoxKind::Question, c.buttons, c.defaultButton}), c.answer);
 }
 
 TEST(UiPrompter, TheShortFormsAskForTheirBoxes) {

@@ -21,14 +21,13 @@ TEST(Version, BuildCodeJoinsTheComponentTexts) {
     std::int32_t code;
   };
   const Case cases[] = {
-      {4, 0, 11, 4011},
-      {4, 0, 5, 4005},          // a one-digit build gets its leading "0"
-      {4, 2, 123, 42123},       // longer builds are written as they are
-      {12345, 0, 1, 1234001},   // each text is cut to 4 characters
-      {1234, 5678, 9999, 0},    // "123456789999" is no 32-bit number
-      {-1, 0, 11, -1011},       // a sign in front still makes a number
-      {4, -3, 11, 0},           // "4-311" does not
-      {0, 0, 0, 0},             // "0" "0" "00"
+      {4, 0, 11, 4011},       {4, 0, 5, 4005},  // a one-digit build gets its leading "0"
+      {4, 2, 123, 42123},                       // longer builds are written as they are
+      {12345, 0, 1, 1234001},                   // each text is cut to 4 characters
+      {1234, 5678, 9999, 0},                    // "123456789999" is no 32-bit number
+      {-1, 0, 11, -1011},                       // a sign in front still makes a number
+      {4, -3, 11, 0},                           // "4-311" does not
+      {0, 0, 0, 0},                             // "0" "0" "00"
   };
   for (const Case& c : cases)
     EXPECT_EQ(BuildCode(c.major, c.minor, c.build), c.code) << c.major << "." << c.minor << "." << c.build;

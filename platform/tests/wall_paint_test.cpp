@@ -23,11 +23,10 @@ TEST(GradientBands, BandsCoverTheExtentAndEndExactlyOnBothColours) {
     Rgb from, to;
   };
   const Case cases[] = {
-      {100, {0, 0, 0}, {255, 255, 255}},     // shorter than 256: some bands are empty
-      {300, {255, 255, 255}, {0, 0, 0}},     // falling channels
-      {1, {10, 200, 30}, {250, 0, 30}},      // mixed directions, one channel constant
-      {777, {255, 251, 240}, {128, 128, 128}},
-      {0, {1, 2, 3}, {4, 5, 6}},
+      {100, {0, 0, 0}, {255, 255, 255}},  // shorter than 256: some bands are empty
+      {300, {255, 255, 255}, {0, 0, 0}},  // falling channels
+      {1, {10, 200, 30}, {250, 0, 30}},   // mixed directions, one channel constant
+      {777, {255, 251, 240}, {128, 128, 128}}, {0, {1, 2, 3}, {4, 5, 6}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.extent);
@@ -63,14 +62,9 @@ TEST(TileCounts, PartialTilesAreCountedAndEmptyAreasHaveNone) {
     TileGrid tiles;
   };
   const Case cases[] = {
-      {35, 25, 10, 10, {4, 3}},
-      {30, 20, 10, 10, {4, 3}},  // an exact fit draws one more column and row, clipped away
-      {9, 9, 10, 10, {1, 1}},
-      {35, 25, 35, 25, {2, 2}},
-      {0, 25, 10, 10, {0, 0}},
-      {35, -4, 10, 10, {0, 0}},
-      {35, 25, 0, 10, {0, 0}},
-      {35, 25, 10, 0, {0, 0}},
+      {35, 25, 10, 10, {4, 3}}, {30, 20, 10, 10, {4, 3}},  // an exact fit draws one more column and row, clipped away
+      {9, 9, 10, 10, {1, 1}},   {35, 25, 35, 25, {2, 2}}, {0, 25, 10, 10, {0, 0}},
+      {35, -4, 10, 10, {0, 0}}, {35, 25, 0, 10, {0, 0}},  {35, 25, 10, 0, {0, 0}},
   };
   for (const Case& c : cases)
     EXPECT_EQ(TileCounts(c.areaWidth, c.areaHeight, c.pictureWidth, c.pictureHeight), c.tiles)

@@ -69,8 +69,8 @@ class ReadOnlyBase {
     r.id = id;
     kernel::GetTQBObjDescr(h1_, h2_, id, r.kind, r.cls);
     r.bytes.resize(kernel::GetTQBObjLength(h1_, h2_, id));
-    if (r.kind == 0 || !kernel::ReadTQBObj(h1_, h2_, id, r.kind, r.cls, r.bytes.data(),
-                                           static_cast<std::uint32_t>(r.bytes.size())))
+    if (r.kind == 0 ||
+        !kernel::ReadTQBObj(h1_, h2_, id, r.kind, r.cls, r.bytes.data(), static_cast<std::uint32_t>(r.bytes.size())))
       return std::nullopt;
     return r;
   }
@@ -84,7 +84,8 @@ class ReadOnlyBase {
 bool Known(const Record& r) {
   const std::uint8_t kind = r.kind & 0x7F;
   if (kind == kinds::UserObject) return schema::IsCode(r.cls) && r.bytes.size() >= schema::RecordSizeOf(r.cls);
-  const bool schemaRecord = (kind >= schema_kind::Project && kind <= schema_kind::VarDef) || kind == schema_kind::ConstDef;
+  const bool schemaRecord =
+      (kind >= schema_kind::Project && kind <= schema_kind::VarDef) || kind == schema_kind::ConstDef;
   return schemaRecord || FindStoredKind(kind) != nullptr;
 }
 

@@ -4,7 +4,8 @@
 
 namespace tq {
 
-Owned<TBChartNode> AppendChartNode(TBehavChart& chart, std::string_view name, std::string_view kind, const NodeBox& box) {
+Owned<TBChartNode> AppendChartNode(TBehavChart& chart, std::string_view name, std::string_view kind,
+                                   const NodeBox& box) {
   Owned<TBChartNode> node = MakeOwned<TBChartNode>(&chart.Db());
   node->SetNameText(name);
   node->SetKindCode(kind);

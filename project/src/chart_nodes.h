@@ -16,6 +16,7 @@ struct NodeBox {
 };
 
 // A new node with the name, kind letters and box, stored and appended to the chart's nodes.
-Owned<TBChartNode> AppendChartNode(TBehavChart& chart, std::string_view name, std::string_view kind, const NodeBox& box);
+Owned<TBChartNode> AppendChartNode(TBehavChart& chart, std::string_view name, std::string_view kind,
+                                   const NodeBox& box);
 
 }  // namespace tq

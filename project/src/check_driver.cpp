@@ -1,13 +1,12 @@
 #include <tq/project/check_driver.h>
 
 #include <tq/base/exceptions.h>
-#include <tq/model/ide_base.h>
-#include <tq/model/project_database.h>
 #include <tq/base/notice.h>
+#include <tq/model/ide_base.h>
 #include <tq/model/progress.h>
+#include <tq/model/project_database.h>
 #include <tq/project/check_mode.h>
 #include <tq/project/texts.h>
-
 
 namespace tq {
 

@@ -48,7 +48,8 @@ Owned<TideADOClass> TtqlBase::ImportClass(TActiveDynObjectClass* cls, UserNotice
     return ImportClassAs(*cls, false, prompter);
   } catch (const std::exception& e) {
     if (prompter != nullptr)
-      prompter->Error(projecttext::FailureCaption, projecttext::ClassPrefix + cls->NameText() + projecttext::ImportFailed + MessageOf(e));
+      prompter->Error(projecttext::FailureCaption,
+                      projecttext::ClassPrefix + cls->NameText() + projecttext::ImportFailed + MessageOf(e));
     return nullptr;
   }
 }
@@ -95,7 +96,8 @@ bool TtqlBase::ExportClass(TActiveDynObjectClass* cls, TtqlBase& other, UserNoti
   const std::string& name = cls->NameText();
   if (OidIsAssigned(other.FindInList(other.CL(), name, &TActiveDynObjectClass::StaticClass()))) {
     if (prompter != nullptr)
-      prompter->Error(projecttext::FailureCaption, projecttext::ClassPrefix + other.BaseName() + "." + name + projecttext::AlreadyExists);
+      prompter->Error(projecttext::FailureCaption,
+                      projecttext::ClassPrefix + other.BaseName() + "." + name + projecttext::AlreadyExists);
     return false;
   }
   Owned<TideADOClass> source = FetchSchemaAs<TideADOClass>(cls->Database(), cls->Oid());
@@ -115,14 +117,15 @@ bool TtqlBase::ExportComponent(TNamedObject* component, TtqlBase& other, UserNot
   if (component == nullptr) return false;
   const std::string otherName = other.BaseName();
   if (!other.Writable() || other.ReadOnly()) {
-    if (prompter != nullptr) prompter->Error(projecttext::FailureCaption, projecttext::ProjectPrefix + otherName + projecttext::NotWritable);
+    if (prompter != nullptr)
+      prompter->Error(projecttext::FailureCaption, projecttext::ProjectPrefix + otherName + projecttext::NotWritable);
     return false;
   }
   // Anything but No goes on; a program without a prompter has decided already.
-  if (prompter != nullptr &&
-      prompter->Show(UserNotice::Kind::Question, projecttext::ConfirmCaption,
-                     projecttext::ExportQuestion + component->NameText() + projecttext::ExportQuestionProject + otherName + "?",
-                     UserNotice::Buttons::YesNo) == UserNotice::Answer::No)
+  if (prompter != nullptr && prompter->Show(UserNotice::Kind::Question, projecttext::ConfirmCaption,
+                                            projecttext::ExportQuestion + component->NameText() +
+                                                projecttext::ExportQuestionProject + otherName + "?",
+                                            UserNotice::Buttons::YesNo) == UserNotice::Answer::No)
     return false;
 
   // The other project is written through a base of its own, the caller's object of it closed

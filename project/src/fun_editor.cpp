@@ -45,7 +45,8 @@ bool TFunEditor::Edit() {
   setup.helpTopic = projecttext::FunctionHelpContext;
   setup.font = options_.editorFont;
   setup.smartTab = true;
-  return editor->EditModal(lines, setup, [this](TStrings& text, std::string& message) { return Compile(text, message); });
+  return editor->EditModal(lines, setup,
+                           [this](TStrings& text, std::string& message) { return Compile(text, message); });
 }
 
 bool TFunEditor::CheckUsers() {

@@ -8,12 +8,12 @@
 #include <tq/base/database.h>
 #include <tq/base/exceptions.h>
 #include <tq/base/kinds.h>
+#include <tq/base/notice.h>
 #include <tq/lang/varref.h>
 #include <tq/model/chart_services.h>
 #include <tq/model/equations.h>
 #include <tq/model/option_letters.h>
 #include <tq/model/project_database.h>
-#include <tq/base/notice.h>
 #include <tq/model/schema_database.h>
 
 #include <tq/project/ide_instance.h>
@@ -66,8 +66,7 @@ TOID FindOwnLocal(TActiveDynObjectClass& cls, std::string_view name, char behavi
   for (TOID id : ElementIds(cls.LocalClasses())) {
     if (!IsStoredClassAt(db, id)) continue;
     Owned<TideADOClass> local = LoadClass(db, id);
-    if (local->NameText() == name && options::LetterOf(local->GetOptions(), options::Behaviour) == behaviour)
-      return id;
+    if (local->NameText() == name && options::LetterOf(local->GetOptions(), options::Behaviour) == behaviour) return id;
   }
   return NullOid;
 }
@@ -244,7 +243,8 @@ Owned<TideADOClass> TideADOClass::FindLocalClassByPath(std::string_view path) {
   bool first = true;
   while (start <= path.size()) {
     const std::size_t dot = path.find('.', start);
-    const std::string_view part = path.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+    const std::string_view part =
+        path.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
     Owned<TideADOClass> next;
     if (first) {
       for (Owned<TideADOClass>& local : GetLocalClassesAll())
@@ -349,8 +349,7 @@ bool TideADOClass::EquationsUsePort(TDevInst* instance, TVariable* port) {
         if (IsStoredClassAt(db, id) && met.insert(id).second) pending.push_back(LoadClass(db, id));
       at = next < pending.size() ? pending[next++].get() : nullptr;
     }
-  } catch (const std::exception&) {
-  }
+  } catch (const std::exception&) {}
   return false;
 }
 
@@ -421,7 +420,8 @@ std::string TideADOClass::NewHybridLocalClassName(std::string_view baseName) { r
 
 bool TideADOClass::CheckNameFree(std::string_view name, UserNotice* prompter) {
   if (!FindElement(name)) return true;
-  if (prompter != nullptr) prompter->Error(projecttext::TakenNameCaption, projecttext::SuchNameTaken + std::string(name));
+  if (prompter != nullptr)
+    prompter->Error(projecttext::TakenNameCaption, projecttext::SuchNameTaken + std::string(name));
   return false;
 }
 

@@ -25,16 +25,15 @@
 #include <tq/translate/equation_section.h>
 
 #include <tq/model/element_ids.h>
-#include <tq/translate/texts.h>
 #include <tq/model/texts.h>
 #include <tq/project/texts.h>
+#include <tq/translate/texts.h>
 
 #include "stored_class.h"
 
 namespace tq {
 
 namespace {
-
 
 std::int32_t CodeOf(TOID id) { return static_cast<std::int32_t>(id); }
 

@@ -104,7 +104,8 @@ std::string FreeName(const std::string& own, const std::string& source, Taken ta
 // lists, with from's unknowns; from's three lists are emptied.
 void MoveEquations(TEquationsSet& from, TEquationsSet& to) {
   d_Database& db = from.Db();
-  const std::pair<d_List*, d_List*> lists[] = {{from.EquationList(), to.EquationList()}, {from.Initials(), to.Initials()}};
+  const std::pair<d_List*, d_List*> lists[] = {{from.EquationList(), to.EquationList()},
+                                               {from.Initials(), to.Initials()}};
   for (auto [source, target] : lists) {
     for (TOID id : ElementIds(source)) {
       if (OidIsNull(id)) continue;
@@ -128,8 +129,7 @@ bool InOneLevel(TideADOClass& cls, Convert convert) {
     cls.Update();
     level.Keep();
     return true;
-  } catch (const std::exception&) {
-  }
+  } catch (const std::exception&) {}
   level.Drop();
   cls.Load();
   return false;
@@ -179,7 +179,8 @@ bool TideADOClass::CanConvertToContinuousIn(const std::set<TOID>* namedAsSupercl
         return false;
     }
     TBChartNode* state = nullptr;
-    if (!nodes.empty()) state = nodes[0]->Letter(1) != 'I' ? nodes[0].get() : nodes.size() > 1 ? nodes[1].get() : nullptr;
+    if (!nodes.empty())
+      state = nodes[0]->Letter(1) != 'I' ? nodes[0].get() : nodes.size() > 1 ? nodes[1].get() : nullptr;
     if (state == nullptr) return true;
     if (state->EntryActions()->Count() > 0 || state->ExitActions()->Count() > 0) return false;
     if (OidIsNull(state->Activity()->GetTarget())) return true;

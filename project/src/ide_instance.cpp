@@ -2,8 +2,8 @@
 
 #include <exception>
 #include <set>
-#include <utility>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <tq/base/exceptions.h>
@@ -32,7 +32,6 @@ namespace {
 
 int g_checkMode = 0;
 const bool g_registered = RegisterClassSwitch<CheckModeSwitch>();
-
 
 // Where a reference stored in db leads; an external reference gives its target in the other base.
 // False for the null id and for what does not resolve.
@@ -185,7 +184,8 @@ bool TideDevInst::Check(TErrorList& items) {
   try {
     ResolveOverride();
     const ClassInfo* cls = ClassAt(Database(), ClassRef()->GetTarget());
-    if (cls == nullptr || !cls->InheritsFrom(&TActiveDynObjectClass::StaticClass())) throw TideDevInstExc(projecttext::BadClassGiven);
+    if (cls == nullptr || !cls->InheritsFrom(&TActiveDynObjectClass::StaticClass()))
+      throw TideDevInstExc(projecttext::BadClassGiven);
 
     d_Database& db = Db();
     std::vector<TOID> dropParams;
@@ -309,7 +309,8 @@ bool TideLink::Check(TErrorList& items) {
       for (std::size_t i = 0; i < sp.size(); ++i) {
         const bool pair =
             TExpression::TypesCompatible(sp[i].base, tp[i].base, sp[i].type, sp[i].def, tp[i].type, tp[i].def);
-        if (!pair && !CheckEndTypes(a.get(), b.get(), target.get(), source.get())) throw TideLinkExc(projecttext::SignalParams);
+        if (!pair && !CheckEndTypes(a.get(), b.get(), target.get(), source.get()))
+          throw TideLinkExc(projecttext::SignalParams);
       }
     }
     return true;

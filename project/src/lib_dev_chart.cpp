@@ -226,7 +226,8 @@ Owned<TTransition> TLibDevClass::CopyTransition(TTransition& source, TLibBChart&
     } else if (auto* named = dynamic_cast<TNamedObject*>(loaded.get())) {
       name = named->NameText();
     }
-    d_Object* found = name.find('.') != std::string::npos ? target.FindCompoundName(Parts(name)) : target.FindName(name);
+    d_Object* found =
+        name.find('.') != std::string::npos ? target.FindCompoundName(Parts(name)) : target.FindName(name);
     if (found == nullptr || found->Database() != &db) throw TideException("Undeclared variable " + name);
     // A qualified name is a node of its own for this one reference.
     if (OidIsNull(found->Oid())) found->Insert();

@@ -75,7 +75,8 @@ bool IsRootClass(const TActiveDynObjectClass& cls) {
 
 TLibDevClass::Run::Run(TLibDevClass& copy, TideADOClass& source)
     : source(source), from(source.Db()), sourceScope(source) {
-  copyScope = std::make_unique<TideClassVarProc>(Owned<TtqADOClass>(FetchSchemaAs<TideADOClass>(&copy.Db(), copy.Oid())));
+  copyScope =
+      std::make_unique<TideClassVarProc>(Owned<TtqADOClass>(FetchSchemaAs<TideADOClass>(&copy.Db(), copy.Oid())));
 }
 
 TLibDevClass::Run::~Run() = default;
@@ -109,7 +110,8 @@ bool TLibDevClass::Import(TideADOClass& source, bool readOnlyMark) {
   SetKindCode(source.KindCode());
   Comment()->Lines() = source.Comment()->Lines();
   SetImported(readOnlyMark);
-  if (TDevClassEdInf* layout = source.EdInf(); layout != nullptr && EdInf() != nullptr) import_copy::CopyBlockLayout(*layout, *EdInf());
+  if (TDevClassEdInf* layout = source.EdInf(); layout != nullptr && EdInf() != nullptr)
+    import_copy::CopyBlockLayout(*layout, *EdInf());
   if (OidIsAssigned(source.IconOid())) SetIconOid(import_copy::CopyBinaryMemo(from, source.IconOid(), db));
 
   // The global classes the chart's activities and the structure's instances are of come first; the
@@ -223,7 +225,8 @@ Owned<TVariable> TLibDevClass::CopyVariable(TVariable& source, bool withTypeDef)
   d_Database& db = Db();
   d_Database& from = source.Db();
   const ClassInfo* stored = from.ClassOfOid(source.Oid());
-  if (stored == nullptr || !stored->InheritsFrom(&TVariable::StaticClass())) from.RaiseErrorAt(tqberr::SchemaRecord, source.Oid());
+  if (stored == nullptr || !stored->InheritsFrom(&TVariable::StaticClass()))
+    from.RaiseErrorAt(tqberr::SchemaRecord, source.Oid());
   Owned<TVariable> copy = OwnedCast<TVariable>(Own(stored->New(&db)));
   import_copy::CopyNamedFields(source, *copy);
   copy->SetX(source.X());
@@ -252,7 +255,8 @@ void TLibDevClass::CopySignalType(TVariable& source, TVariable& copy) {
   if (!own) Db().RaiseErrorAt(tqberr::SchemaRecord, copy.TypeDefOid());
   for (TSParam* p : params) {
     // A parameter that is a signal itself is no parameter a declaration makes (a damaged base).
-    if (TideVarProc::VarTypeToExpType(p->TypeCode()) == signalET) throw TideException(projecttext::BadSignalParam + p->NameText());
+    if (TideVarProc::VarTypeToExpType(p->TypeCode()) == signalET)
+      throw TideException(projecttext::BadSignalParam + p->NameText());
     Owned<TVariable> param = CopyVariable(*p);
     static_cast<TSParam&>(*param).Signal()->SetTarget(copy.Oid());
     param->Update();
@@ -280,7 +284,8 @@ void TLibDevClass::CopyValues(Run& run, d_List* from, d_List* to) {
     if (i >= targets.size()) break;
     Owned<TVariable> original = FetchSchemaAs<TVariable>(&run.from, id);
     Owned<TVariable> copy = FetchSchemaAs<TVariable>(&db, targets[i++]);
-    copy->SetInitOid(import_copy::CopyExpression(&run.sourceScope, run.from, original->InitOid(), run.copyScope.get(), db));
+    copy->SetInitOid(
+        import_copy::CopyExpression(&run.sourceScope, run.from, original->InitOid(), run.copyScope.get(), db));
     // A size given by an expression names the source's elements: it is read again in the copy.
     import_copy::RebindSizes(run.from, original->TypeDefOid(), &run.sourceScope, db, copy->TypeDefOid(),
                              run.copyScope.get());

@@ -56,15 +56,18 @@ void TLibDevClass::CopyActualParams(TActiveDynObject& source, TActiveDynObject& 
     TOID parameter = NullOid;
     if (auto* variable = dynamic_cast<TVariable*>(sets.get())) {
       parameter = cls.FindVariableOid(variable->NameText());
-      if (OidIsNull(parameter)) throw TideException(std::string(projecttext::NoParameter) + ": " + variable->NameText());
+      if (OidIsNull(parameter))
+        throw TideException(std::string(projecttext::NoParameter) + ": " + variable->NameText());
     } else if (sets != nullptr && sets->Class()->InheritsFrom(&TExpression::StaticClass())) {
       if (!theirClassScope) {
         Owned<d_Object> theirs = import_copy::LoadThrough(from, source.ClassRef()->GetTarget());
         auto* theirClass = dynamic_cast<TActiveDynObjectClass*>(theirs.get());
-        if (theirClass == nullptr) throw TideException(std::string(projecttext::BadClassGiven) + ": " + source.NameText());
+        if (theirClass == nullptr)
+          throw TideException(std::string(projecttext::BadClassGiven) + ": " + source.NameText());
         theirClassScope = std::make_unique<TideClassVarProc>(
             Owned<TtqADOClass>(FetchSchemaAs<TtqADOClass>(&theirClass->Db(), theirClass->Oid())));
-        ownClassScope = std::make_unique<TideClassVarProc>(Owned<TtqADOClass>(FetchSchemaAs<TtqADOClass>(&db, cls.Oid())));
+        ownClassScope =
+            std::make_unique<TideClassVarProc>(Owned<TtqADOClass>(FetchSchemaAs<TtqADOClass>(&db, cls.Oid())));
       }
       parameter = import_copy::CopyExpression(theirClassScope.get(), sets->Db(), sets->Oid(), ownClassScope.get(), db);
     } else {

@@ -9,9 +9,9 @@
 
 #include <tq/base/exceptions.h>
 #include <tq/base/files.h>
+#include <tq/base/notice.h>
 #include <tq/base/process.h>
 #include <tq/model/project.h>
-#include <tq/base/notice.h>
 #include <tq/project/base_copier.h>
 #include <tq/project/tide_base.h>
 #include <tq/project/v3_converter.h>
@@ -130,7 +130,8 @@ bool IsNameByte(unsigned char c) {
 
 }  // namespace
 
-std::string ReplaceIdentifierInValues(const std::string& text, const std::string& name, const std::string& replacement) {
+std::string ReplaceIdentifierInValues(const std::string& text, const std::string& name,
+                                      const std::string& replacement) {
   std::string out;
   out.reserve(text.size());
   std::size_t start = 0;
@@ -171,8 +172,8 @@ bool ConvertOldBase(const std::string& projectPath, const OldBaseConversion& set
   // log, and the journals a killed writer leaves.
   auto dropCopy = [&copy] {
     const std::string work = CopierWorkFile(copy);
-    for (const std::string& f : {copy, copy + "-journal", copy + ".und", work, work + "-journal", CopierLogFile(copy),
-                                 copy + ".bak"})
+    for (const std::string& f :
+         {copy, copy + "-journal", copy + ".und", work, work + "-journal", CopierLogFile(copy), copy + ".bak"})
       Remove(f);
   };
   try {

@@ -78,7 +78,8 @@ bool IsQueryableName(std::string_view name) {
   std::size_t start = 0;
   while (true) {
     const std::size_t dot = name.find('.', start);
-    const std::string_view part = name.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+    const std::string_view part =
+        name.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
     if (part.empty() || !TScaner::IsIdentifier(part)) return false;
     // An identifier of the scanner never holds an apostrophe; the test stays explicit so that no
     // change of the scanner can open the query text.
@@ -99,7 +100,8 @@ TOID TtqlBase::RefOid(d_Object* context, d_Object* object) {
   if (object == nullptr || context == nullptr) return NullOid;
 
   TtqbExtObj* owner = nullptr;
-  if (context->Database() == this && OidIsAssigned(context->Oid()) && (GetKind(context->Oid()) & 0x7F) == kinds::ExternalRef)
+  if (context->Database() == this && OidIsAssigned(context->Oid()) &&
+      (GetKind(context->Oid()) & 0x7F) == kinds::ExternalRef)
     owner = Externals().GetRef(context->Oid());
   else
     owner = ExternalRefOfOwner(context);
@@ -153,8 +155,7 @@ TtqbExtObj* TtqlBase::ExternalRefOfOwner(d_Object* object) {
 }
 
 TOID TtqlBase::FindRootClassOid() {
-  return Externals().MakeRef(std::string(RootLibrary), NullOid,
-                         ByName("TActiveDynObjectClass", "CL", RootClassName));
+  return Externals().MakeRef(std::string(RootLibrary), NullOid, ByName("TActiveDynObjectClass", "CL", RootClassName));
 }
 
 void TtqlBase::ChangeObjectClass(TOID id, std::uint8_t classIndex) {
@@ -260,8 +261,7 @@ std::string TtqlBase::CheckNewElementName(std::string_view name) {
   // The project's classes, constants and functions, by exact name, as the queries over CL, CNL and
   // FPL would find them.
   const bool taken = name == "Model" || OidIsAssigned(FindInList(CL(), name, nullptr)) ||
-                     OidIsAssigned(FindInList(CNL(), name, nullptr)) ||
-                     OidIsAssigned(FindInList(FPL(), name, nullptr));
+                     OidIsAssigned(FindInList(CNL(), name, nullptr)) || OidIsAssigned(FindInList(FPL(), name, nullptr));
   return taken ? projecttext::ProjectElement + Quoted(name) + projecttext::AlreadyExists : std::string();
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include <tq/base/database.h>
+#include <tq/base/notice.h>
 #include <tq/model/behav_varproc.h>
 #include <tq/model/class_varproc.h>
 #include <tq/model/diagnostics.h>
@@ -12,12 +13,10 @@
 #include <tq/model/ide_var.h>
 #include <tq/model/prj_varproc.h>
 #include <tq/model/project_database.h>
-#include <tq/base/notice.h>
 #include <tq/model/schema_database.h>
 #include <tq/model/var_def_proc.h>
 #include <tq/model/variables.h>
 #include <tq/project/texts.h>
-
 
 namespace tq {
 

@@ -8,15 +8,15 @@
 #include <tq/model/element_ids.h>
 #include <tq/model/ide_var.h>
 #include <tq/model/instances.h>
-#include <tq/project/package_writer.h>
 #include <tq/model/prj_varproc.h>
 #include <tq/model/project.h>
 #include <tq/model/schema_database.h>
 #include <tq/model/variables.h>
 #include <tq/project/check_driver.h>
+#include <tq/project/package_writer.h>
+#include <tq/project/texts.h>
 #include <tq/translate/alg_function.h>
 #include <tq/translate/formula_analyser.h>
-#include <tq/project/texts.h>
 
 #include "stored_class.h"
 

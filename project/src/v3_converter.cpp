@@ -77,7 +77,8 @@ void v3v4Convertor::Convert() {
   // Asked of every class that may become continuous: read once (the conversion clears only
   // references to the root class, which lives in another base).
   for (TOID id : ElementIds(base_.CL()))
-    if (IsStoredClassAt(base_, id)) superclasses_.insert(FetchSchemaAs<TNamedObject>(&base_, id)->Reference()->GetTarget());
+    if (IsStoredClassAt(base_, id))
+      superclasses_.insert(FetchSchemaAs<TNamedObject>(&base_, id)->Reference()->GetTarget());
 
   const TOID model = header->ModelClass()->GetTarget();
   if (IsStoredClassAt(base_, model)) {
@@ -286,8 +287,8 @@ void v3v4Convertor::ReplaceRootInit(TideADOClass& cls) {
   } else {
     NodeBox box;
     if (rootInit) {
-      box = {rootInit->Layout()->X(), rootInit->Layout()->Y(), rootInit->Layout()->Height(), rootInit->Layout()->Width(),
-             rootInit->X(), rootInit->Y()};
+      box = {rootInit->Layout()->X(),     rootInit->Layout()->Y(), rootInit->Layout()->Height(),
+             rootInit->Layout()->Width(), rootInit->X(),           rootInit->Y()};
     }
     Owned<TBChartNode> node = AppendChartNode(chart, "Init", "O", box);
     if (rootInit) {

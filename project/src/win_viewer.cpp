@@ -7,7 +7,9 @@
 
 namespace tq {
 
-TideWinViewer* TideWinViewer::Create(d_Object* object, TideWinTempl* window) { return new TideWinViewer(object, window); }
+TideWinViewer* TideWinViewer::Create(d_Object* object, TideWinTempl* window) {
+  return new TideWinViewer(object, window);
+}
 
 TideWinViewer::TideWinViewer(d_Object* object, TideWinTempl* window) : object_(object), window_(window) {
   if (object_ != nullptr) object_->AddViewer(this);

@@ -69,7 +69,8 @@ TEST_F(CheckDriverTest, TheItemsGoToTheWindowWholeAndTheBaseWithThem) {
     items.push_back(std::make_unique<TErrorInfo>(0, "project-wide"));
     return false;
   }));
-  EXPECT_EQ(presenter.ErrorLines(), (std::vector<std::string>{"[7] ", ">[8] inner", ">>[9] deeper", "[0] project-wide"}));
+  EXPECT_EQ(presenter.ErrorLines(),
+            (std::vector<std::string>{"[7] ", ">[8] inner", ">>[9] deeper", "[0] project-wide"}));
   EXPECT_EQ(presenter.errorsBase, &base);
 }
 

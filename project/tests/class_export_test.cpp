@@ -84,14 +84,15 @@ TEST_F(ExportTest, AProjectThatCannotBeWrittenIsRefusedBeforeTheQuestion) {
   other.SetReadOnly(true);
   prompter.answers = {UserNotice::Answer::Yes};
   EXPECT_FALSE(Export(*k));
-  EXPECT_EQ(prompter.boxes, (std::vector<RecordingNotice::Box>{{"error", "Ошибка", "Проект OTHER недоступен для записи"}}));
+  EXPECT_EQ(prompter.boxes,
+            (std::vector<RecordingNotice::Box>{{"error", "Ошибка", "Проект OTHER недоступен для записи"}}));
   EXPECT_EQ(other.FindClassOid("K"), NullOid);
 }
 
 TEST_F(ExportTest, ConstantsAndFunctionsGoIntoTheOtherProjectsGlobalLists) {
   const TOID constant = GlobalConstants(*db, {"n : integer := 3;"})[0];
-  const TOID function =
-      AddFunction(*db, nullptr, "twice", {"function twice(in q: double) return double is begin return 2*q; end twice;"});
+  const TOID function = AddFunction(*db, nullptr, "twice",
+                                    {"function twice(in q: double) return double is begin return 2*q; end twice;"});
   prompter.answers = {UserNotice::Answer::Yes};
   ASSERT_TRUE(Export(*FetchSchemaAs<TNamedObject>(db.get(), constant)));
   OpenOther();
@@ -108,7 +109,8 @@ TEST_F(ExportTest, ConstantsAndFunctionsGoIntoTheOtherProjectsGlobalLists) {
   // Anything else is no component.
   OpenOther();
   prompter.answers = {UserNotice::Answer::Yes};
-  EXPECT_FALSE(Export(*FetchSchemaAs<TNamedObject>(db.get(), Named(FetchSchemaAs<TideAlgFunction>(db.get(), function)->Params(), "q"))));
+  EXPECT_FALSE(Export(*FetchSchemaAs<TNamedObject>(
+      db.get(), Named(FetchSchemaAs<TideAlgFunction>(db.get(), function)->Params(), "q"))));
 }
 
 // A copy that fails raises; the other project is not saved, and its object is open again read-only.

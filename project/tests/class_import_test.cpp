@@ -59,11 +59,14 @@ TEST_F(ImportTest, AContinuousClassArrivesWithItsSuperclassFunctionsEquationsAnd
   Declare(*osc, TParameter::StaticClass(), {"A : double := 1;", "B : double := A*2 + 1;"});
   Declare(*osc, TState::StaticClass(), {"x : double := 1;", "y : double;"});
   // f and g call each other: g is declared first, f written, then g's own body.
-  const TOID g = AddFunction(*lib, osc.get(), "g", {"function g(in q: double) return double is begin return q; end g;"});
-  AddFunction(*lib, osc.get(), "f",
-              {"function f(in q: double) return double is begin if q > 1 then return g(q - 1); end if; return q; end f;"});
-  Recompile(*lib, osc.get(), g,
-            {"function g(in q: double) return double is begin if q > 1 then return f(q / 2); end if; return q; end g;"});
+  const TOID g =
+      AddFunction(*lib, osc.get(), "g", {"function g(in q: double) return double is begin return q; end g;"});
+  AddFunction(
+      *lib, osc.get(), "f",
+      {"function f(in q: double) return double is begin if q > 1 then return g(q - 1); end if; return q; end f;"});
+  Recompile(
+      *lib, osc.get(), g,
+      {"function g(in q: double) return double is begin if q > 1 then return f(q / 2); end if; return q; end g;"});
   Compile(*osc, {"x' = -k*f(x);", "y = 2*x*B;", "unknown x, y;"});
   // One nobody compiled yet: it has no text, and comes as it is.
   Owned<TideAlgFunction> later = MakeOwned<TideAlgFunction>(lib.get());
@@ -233,7 +236,8 @@ TEST_F(ChartImportTest, ASignalTheCopyDoesNotKnowFailsTheWholeImportAndSaysWhy) 
   EXPECT_EQ(db->CCL()->Count(), 0);
   EXPECT_EQ(db->Levels().Depth(), 0u);
   ASSERT_EQ(prompter.boxes.size(), 1u);
-  EXPECT_EQ(prompter.boxes[0], (RecordingNotice::Box{"error", "Ошибка", "Класс Bad не импортирован: Undeclared variable sig"}));
+  EXPECT_EQ(prompter.boxes[0],
+            (RecordingNotice::Box{"error", "Ошибка", "Класс Bad не импортирован: Undeclared variable sig"}));
 }
 
 // A composite class of three instances linked in a chain: two of a class of the library, one of a
@@ -404,7 +408,8 @@ TEST_F(ImportTest, ATransitionFromAnInheritedStateEndsAtTheImportedSuperclasssNo
   Owned<TideADOClass> oCopy = db->ImportClass(ClassNamed(from, "O").get(), &prompter);
   ASSERT_TRUE(oCopy);
   Owned<TBChartNode> own = FetchSchemaAs<TBChartNode>(db.get(), Named(oCopy->Chart()->NL(), "S1"));
-  EXPECT_EQ(own->Reference()->GetTarget(), Named(super->Chart()->NL(), "S1")) << "an override of the copied superclass's";
+  EXPECT_EQ(own->Reference()->GetTarget(), Named(super->Chart()->NL(), "S1"))
+      << "an override of the copied superclass's";
 
   const RecordSnapshot records = SnapshotRecords(*db);
   EXPECT_FALSE(db->ImportClass(ClassNamed(from, "R").get(), &prompter));
@@ -425,7 +430,8 @@ TEST_F(ImportTest, FailuresLeaveTheProjectAsItWasAndSayWhy) {
   a->Update();
   // A chain one deeper than imports may nest.
   TOID below = NullOid;
-  for (std::size_t i = 0; i <= TLibDevClass::MaxNesting; ++i) below = NewClass(*lib, "D" + std::to_string(i), "CEGI", below)->Oid();
+  for (std::size_t i = 0; i <= TLibDevClass::MaxNesting; ++i)
+    below = NewClass(*lib, "D" + std::to_string(i), "CEGI", below)->Oid();
   d_Database& from = UseLibrary();
   const RecordSnapshot records = SnapshotRecords(*db);
   const TTQP::RootIds roots = db->CurrentRootIds();

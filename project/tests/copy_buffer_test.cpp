@@ -29,9 +29,7 @@ class CopyBufferTest : public DeclaringTest {
   }
   // The buffer as the class window fills it: the declaration text, and for a cut the element,
   // which then leaves its list.
-  void Copy(TOID id) {
-    buffer.Store(NullOid, nullptr, nullptr, Text(id));
-  }
+  void Copy(TOID id) { buffer.Store(NullOid, nullptr, nullptr, Text(id)); }
   void Cut(TOID id, d_List* from) {
     Owned<d_Object> v = db->LoadOwned(id);
     buffer.Store(id, v->Class(), nullptr, Text(id));
@@ -78,8 +76,9 @@ TEST_F(CopyBufferTest, ACopyIntoTheClassThatHasTheNameIsRefused) {
   Copy(p);
   const std::size_t records = Records();
   EXPECT_FALSE(Paste(a.get(), TInput::StaticClass()));
-  EXPECT_EQ(prompter.boxes, (std::vector<RecordingNotice::Box>{
-                                {"error", "Illegal temporary buffer", "Идентификатор уже используется: p"}}));
+  EXPECT_EQ(
+      prompter.boxes,
+      (std::vector<RecordingNotice::Box>{{"error", "Illegal temporary buffer", "Идентификатор уже используется: p"}}));
   EXPECT_EQ(Records(), records);
 }
 
@@ -123,7 +122,10 @@ TEST_F(CopyBufferTest, WhatCannotBePastedIsRefusedAndChangesNothing) {
        "Элемент нельзя преобразовать в переменную этого вида", true},
       {"text that is no declaration", [&] { buffer.lines = {"this is : not ; a declaration"}; },
        &TParameter::StaticClass(), "", false},
-      {"a declaration that breaks off", [&] { buffer.lines = {"q : double := 1;", "r : vector["}; },
+      {"a declaration that breaks off",
+       [&] {
+         buffer.lines = {"q : double := 1;", "r : vector["};
+       },
        &TState::StaticClass(), "", false},
   };
   for (const Case& k : cases) {

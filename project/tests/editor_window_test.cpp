@@ -255,7 +255,8 @@ TEST_F(EditorTest, AlignmentGoesElementByElementHorizontalFirst) {
   auto w = OpenWindow();
   w->Selection() = {&first, &second};
   w->AlignSelection(1, 4);
-  EXPECT_EQ(calls, (std::vector<std::string>{"first.SetLeft", "first.SetHeight", "second.SetLeft", "second.SetHeight"}));
+  EXPECT_EQ(calls,
+            (std::vector<std::string>{"first.SetLeft", "first.SetHeight", "second.SetLeft", "second.SetHeight"}));
 }
 
 TEST_F(EditorTest, AnEmptySelectionOpensNoStep) {

@@ -58,7 +58,6 @@ class FunEditorTest : public ImportTest {
     return FetchSchemaAs<TideADOClass>(db.get(), k->Oid());
   }
 
-  
   RecordingTextEditor editor;
   TextEditorScope installed{&editor};
   RecordingPresenter presenter;
@@ -91,8 +90,8 @@ TEST_F(FunEditorTest, ANewFunctionOpensOnTheTemplateInTheEditorsWindow) {
 }
 
 TEST_F(FunEditorTest, EachAcceptedTextIsCompiledAndARefusedOneKeepsTheEditorOpen) {
-  const TOID id =
-      AddFunction(*db, nullptr, "twice", {"function twice(in q: double) return double is begin return 2*q; end twice;"});
+  const TOID id = AddFunction(*db, nullptr, "twice",
+                              {"function twice(in q: double) return double is begin return 2*q; end twice;"});
   std::unique_ptr<TFunEditor> edit = EditorOf(id, nullptr, nullptr, false);
   const TStrings shown = edit->GetText();
   EXPECT_EQ(shown, Source(id));

@@ -17,8 +17,8 @@
 #include <tq/model/project.h>
 #include <tq/model/var_def_proc.h>
 #include <tq/project/ide_instance.h>
-#include <tq/translate/fun_compiler.h>
 #include <tq/testing/trees.h>
+#include <tq/translate/fun_compiler.h>
 
 #include "declaring_fixture.h"
 
@@ -109,7 +109,8 @@ TEST_F(ClassCheckTest, FindingsGatherUnderTheClassItem) {
          AddLocal(*c, "Sub");
          return c->Oid();
        },
-       true, {}},
+       true,
+       {}},
       {"a clean hybrid class with its default chart",
        [&] {
          Owned<TideADOClass> c = TideADOClass::NewClassWithChart(db.get(), true);
@@ -118,7 +119,8 @@ TEST_F(ClassCheckTest, FindingsGatherUnderTheClassItem) {
          db->CL()->Append(c.get());
          return c->Oid();
        },
-       true, {}},
+       true,
+       {}},
       {"a clean composite class: an instance whose output feeds the class's output",
        [&] {
          Owned<TideADOClass> part = AddClass("Part");
@@ -136,7 +138,8 @@ TEST_F(ClassCheckTest, FindingsGatherUnderTheClassItem) {
          c->Structure()->Links()->Append(link.get());
          return c->Oid();
        },
-       true, {}},
+       true,
+       {}},
       {"a variable hiding an inherited one",
        [&] {
          Owned<TideADOClass> a = AddClass("HA");
@@ -145,14 +148,16 @@ TEST_F(ClassCheckTest, FindingsGatherUnderTheClassItem) {
          Declare(*b, TParameter::StaticClass(), {"x : double := 2;", "z : double := 3;"});
          return b->Oid();
        },
-       false, {"", ">" + taken + "x"}},
+       false,
+       {"", ">" + taken + "x"}},
       {"the same variable without a superclass",
        [&] {
          Owned<TideADOClass> b = AddClass("HC");
          Declare(*b, TParameter::StaticClass(), {"x : double := 2;"});
          return b->Oid();
        },
-       true, {}},
+       true,
+       {}},
       {"a deleted superclass, and nothing else is looked at",
        [&] {
          Owned<TideADOClass> a = AddClass("DA");
@@ -162,20 +167,23 @@ TEST_F(ClassCheckTest, FindingsGatherUnderTheClassItem) {
          a->Delete();
          return b->Oid();
        },
-       false, {"Указанного суперкласса не существует"}},
+       false,
+       {"Указанного суперкласса не существует"}},
       {"a superclass reference to something that is no class",
        [&] {
          Owned<TideADOClass> a = AddClass("NA");
          const TOID p = AddParam(*a, "p");
          return AddClass("NB", true, p)->Oid();
        },
-       false, {"Указанного суперкласса не существует"}},
+       false,
+       {"Указанного суперкласса не существует"}},
       {"a dangling reference further up the chain",
        [&] {
          Owned<TideADOClass> a = AddClass("UA", true, TOID{0x7FFF0});
          return AddClass("UB", true, a->Oid())->Oid();
        },
-       false, {"Указанного суперкласса не существует"}},
+       false,
+       {"Указанного суперкласса не существует"}},
       {"a superclass chain that loops",
        [&] {
          Owned<TideADOClass> a = AddClass("LA");
@@ -184,18 +192,21 @@ TEST_F(ClassCheckTest, FindingsGatherUnderTheClassItem) {
          a->Update();
          return b->Oid();
        },
-       false, {"Некорректный класс"}},
+       false,
+       {"Некорректный класс"}},
       {"a constant without value and a vector of no size",
        [&] {
          Owned<TideADOClass> c = AddClass("V");
          // A constant without value leaves the vector without a size.
-         const TOID open = AddVar<TConstant>(*c, "open", [](auto& k) { return k.CL(); }, 2);
+         const TOID open = AddVar<TConstant>(
+             *c, "open", [](auto& k) { return k.CL(); }, 2);
          scopes[{db.get(), c->Oid()}] = std::make_unique<TideVarProc>(db.get());
          scopes[{db.get(), c->Oid()}]->AddLocal(db->LoadObject(open));
          Declare(*c, TState::StaticClass(), {"v : vector[open];"});
          return c->Oid();
        },
-       false, {"", ">Неверное определение типа", ">Константа должна иметь значение"}},
+       false,
+       {"", ">Неверное определение типа", ">Константа должна иметь значение"}},
       {"initial values that refer to each other",
        [&] {
          Owned<TideADOClass> c = AddClass("Cyc");
@@ -205,8 +216,8 @@ TEST_F(ClassCheckTest, FindingsGatherUnderTheClassItem) {
        },
        // Each value is undefined while the other is, and the cycle is named.
        false,
-       {"", ">Выражение не определено на момент создания объекта", ">Выражение не определено на момент создания объекта",
-        ">Начальные присваивания содержат цикл: a => b => a"}},
+       {"", ">Выражение не определено на момент создания объекта",
+        ">Выражение не определено на момент создания объекта", ">Начальные присваивания содержат цикл: a => b => a"}},
       {"values that call a user function: not run while editing, they pass while every argument has a value",
        [&] {
          Owned<TideADOClass> c = AddClass("Calls");
@@ -216,14 +227,16 @@ TEST_F(ClassCheckTest, FindingsGatherUnderTheClassItem) {
          Declare(*c, TState::StaticClass(), {"q : double := half(s);", "w : double := half(h) + 1;"});
          return c->Oid();
        },
-       false, {"", ">Выражение не определено на момент создания объекта"}},
+       false,
+       {"", ">Выражение не определено на момент создания объекта"}},
       {"a function whose local value does not fit",
        [&] {
          Owned<TideADOClass> c = AddClass("Fun");
          AddFunction(*c, 5, 4);
          return c->Oid();
        },
-       false, {"", ">", ">>Значение переменной несовместимо с ее типом"}},
+       false,
+       {"", ">", ">>Значение переменной несовместимо с ее типом"}},
       {"a local class named as a variable, and one with a fault of its own",
        [&] {
          Owned<TideADOClass> c = AddClass("Loc");
@@ -233,7 +246,8 @@ TEST_F(ClassCheckTest, FindingsGatherUnderTheClassItem) {
          AddVar<TConstant>(*l, "k", [](auto& k) { return k.CL(); });
          return c->Oid();
        },
-       false, {"", ">" + taken + "x", ">", ">>Константа должна иметь значение"}},
+       false,
+       {"", ">" + taken + "x", ">", ">>Константа должна иметь значение"}},
       {"an instance of a deleted class and a link without ports",
        [&] {
          Owned<TideADOClass> gone = AddClass("Gone");
@@ -248,7 +262,8 @@ TEST_F(ClassCheckTest, FindingsGatherUnderTheClassItem) {
          c->Structure()->Links()->Append(link.get());
          return c->Oid();
        },
-       false, {"", ">Неправильное указание класса", ">Неверная связь"}},
+       false,
+       {"", ">Неправильное указание класса", ">Неверная связь"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -362,8 +377,8 @@ TEST_F(ClassCheckTest, LocalClassesNestedPastTheLimitOrLeadingBackAreReportedNot
   Result r = CheckClass(top->Oid());
   EXPECT_FALSE(r.ok);
   ASSERT_FALSE(r.items.empty());
-  EXPECT_EQ(r.items.back(), std::string(TideADOClass::MaxLocalClassDepth + 1, '>') +
-                                "Слишком глубокая вложенность локальных классов");
+  EXPECT_EQ(r.items.back(),
+            std::string(TideADOClass::MaxLocalClassDepth + 1, '>') + "Слишком глубокая вложенность локальных классов");
 
   // A damaged base: the deepest class lists the first local class again.
   Owned<TideADOClass> loop = AddClass("Loop");
@@ -373,8 +388,8 @@ TEST_F(ClassCheckTest, LocalClassesNestedPastTheLimitOrLeadingBackAreReportedNot
   r = CheckClass(loop->Oid());
   EXPECT_FALSE(r.ok);
   // A, listed in B, is also B's enclosing class: its name is taken there.
-  EXPECT_EQ(r.items, (std::vector<std::string>{"", ">", ">>", ">>>Идентификатор уже используется: A",
-                                               ">>>Некорректный класс"}));
+  EXPECT_EQ(r.items,
+            (std::vector<std::string>{"", ">", ">>", ">>>Идентификатор уже используется: A", ">>>Некорректный класс"}));
 }
 
 TEST_F(ClassCheckTest, CheckNewElementAsksTheClassScope) {

@@ -8,17 +8,17 @@
 #include <tq/base/temp_level.h>
 #include <tq/lang/ambient.h>
 #include <tq/model/chart_services.h>
+#include <tq/model/class_varproc.h>
 #include <tq/model/element_ids.h>
 #include <tq/model/ide_var.h>
 #include <tq/model/statements.h>
 #include <tq/project/lib_dev_class.h>
 #include <tq/testing/record_snapshot.h>
 #include <tq/testing/trees.h>
-#include <tq/translate/class_scopes.h>
 #include <tq/translate/alg_function.h>
+#include <tq/translate/class_scopes.h>
 #include <tq/translate/equation_section.h>
 #include <tq/translate/fun_compiler.h>
-#include <tq/model/class_varproc.h>
 
 #include "declaring_fixture.h"
 
@@ -164,8 +164,8 @@ TEST_F(ConversionTest, ContinuousToHybridAndBackKeepsTheEquations) {
     bool operator==(const Box&) const = default;
   };
   auto box = [](TBChartNode& n) {
-    return Box{n.NameText(), n.KindCode(), n.Layout()->X(), n.Layout()->Y(), n.Layout()->Height(), n.Layout()->Width(),
-               n.X(), n.Y()};
+    return Box{n.NameText(),         n.KindCode(),        n.Layout()->X(), n.Layout()->Y(),
+               n.Layout()->Height(), n.Layout()->Width(), n.X(),           n.Y()};
   };
   EXPECT_EQ(box(*nodes[0]), (Box{"", "I", 20, 80, 20, 20, 0, 0}));
   EXPECT_EQ(box(*nodes[1]), (Box{"S1", "O", 80, 80, 20, 40, 0, -15}));
@@ -357,8 +357,12 @@ TEST_F(ConversionTest, AGlobalActivityClassIsCopiedInAndStaysAsItWas) {
   ASSERT_EQ(Equations(g->Oid()), TStrings{"  x'' = -p*twice(x);"});
   ASSERT_EQ(g->Equations()->Initials()->Count(), 1);
   // The records of G: the class, its lists' elements and its equation lines.
-  std::vector<TOID> ofG{g->Oid(), g->PL()->Oid(), g->SL()->Oid(), g->Functions()->Oid(),
-                        g->Equations()->Oid(), g->Equations()->EquationList()->Oid()};
+  std::vector<TOID> ofG{g->Oid(),
+                        g->PL()->Oid(),
+                        g->SL()->Oid(),
+                        g->Functions()->Oid(),
+                        g->Equations()->Oid(),
+                        g->Equations()->EquationList()->Oid()};
   for (d_List* list : {g->PL(), g->SL(), g->Functions(), g->Equations()->EquationList(), g->Equations()->Unknowns(),
                        g->Equations()->Initials()})
     for (TOID id : ElementIds(list)) ofG.push_back(id);

@@ -4,16 +4,16 @@
 #include <tq/base/strings_buffer.h>
 #include <tq/lang/ambient.h>
 #include <tq/lang/literal.h>
+#include <tq/lang/varref.h>
 #include <tq/model/equations.h>
 #include <tq/model/ide_varproc.h>
 #include <tq/model/option_letters.h>
 #include <tq/model/statements.h>
 #include <tq/model/var_def_proc.h>
-#include <tq/lang/varref.h>
 #include <tq/project/ide_instance.h>
+#include <tq/testing/trees.h>
 #include <tq/translate/class_scopes.h>
 #include <tq/translate/equation_section.h>
-#include <tq/testing/trees.h>
 
 #include "project_fixture.h"
 
@@ -127,8 +127,8 @@ TEST_F(ClassTest, FindElementSearchesVariablesThenFunctionsThenLocalClasses) {
     std::string name;
     TOID expected;
   };
-  for (const Case& k : {Case{"a", own}, Case{"f", shadowed}, Case{"b", g->Oid()}, Case{"L", local->Oid()},
-                        Case{"nothing", NullOid}}) {
+  for (const Case& k :
+       {Case{"a", own}, Case{"f", shadowed}, Case{"b", g->Oid()}, Case{"L", local->Oid()}, Case{"nothing", NullOid}}) {
     Owned<d_Object> found = cls->FindElement(k.name);
     EXPECT_EQ(found ? found->Oid() : NullOid, k.expected) << k.name;
   }
@@ -283,8 +283,8 @@ TEST_F(DeleteTest, DeletingAClassBringsTheBaseBackToItsRecordsBefore) {
     cls->Update();
     db->CL()->Append(cls.get());
     TideVarProc scope(db.get());
-    std::vector<TVariable*> vars =
-        TVarDefProc::ParseDeclarations(scope, TParameter::StaticClass(), {"v : vector[3] := [1; 2; 3];", "w : integer := 2;"});
+    std::vector<TVariable*> vars = TVarDefProc::ParseDeclarations(scope, TParameter::StaticClass(),
+                                                                  {"v : vector[3] := [1; 2; 3];", "w : integer := 2;"});
     ASSERT_EQ(vars.size(), 2u);
     for (TVariable* v : vars) cls->PL()->Append(v);
     ASSERT_TRUE(Stored(vars[0]->TypeDefOid()));

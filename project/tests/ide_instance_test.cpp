@@ -121,13 +121,15 @@ TEST_F(StructureTest, LinksJoinOneDeliveringEndToOneReceivingEndOfFittingTypes) 
       {"deleted instance", deletedInstance, y, i2, x, "Неверная связь"},
       {"an instance id naming a port", y, y, i2, x, "Неверная связь"},
   };
-  for (const Case& k : cases) EXPECT_EQ(CheckLink(AddLink(*c, k.instA, k.portA, k.instB, k.portB)), k.expected) << k.what;
+  for (const Case& k : cases)
+    EXPECT_EQ(CheckLink(AddLink(*c, k.instA, k.portA, k.instB, k.portB)), k.expected) << k.what;
 }
 
 TEST_F(StructureTest, EndTypesCompareSizesOrAcceptANumericEnd) {
   Owned<TideADOClass> a = AddClass("A");
-  const auto ports = Declare(*a, TOutput::StaticClass(),
-                             {"v2 : vector[2];", "m23 : matrix[2, 3];", "v1 : vector[1];", "d : double;", "b : boolean;"});
+  const auto ports =
+      Declare(*a, TOutput::StaticClass(),
+              {"v2 : vector[2];", "m23 : matrix[2, 3];", "v1 : vector[1];", "d : double;", "b : boolean;"});
   auto var = [&](TOID id) { return FetchSchemaAs<TVariable>(db.get(), id); };
   struct Case {
     std::size_t from, to;

@@ -161,7 +161,8 @@ class ImportTest : public DeclaringTest {
     return n;
   }
   // A local class of owner named name with the options.
-  static Owned<TideADOClass> AddLocalClass(TideADOClass& owner, const std::string& name, const std::string& options = "CELI") {
+  static Owned<TideADOClass> AddLocalClass(TideADOClass& owner, const std::string& name,
+                                           const std::string& options = "CELI") {
     Owned<TideADOClass> l = TideADOClass::NewClassWithChart(owner.Database(), options[0] == 'H');
     l->SetNameText(name);
     l->SetKindCode(options);
@@ -192,7 +193,8 @@ class ImportTest : public DeclaringTest {
   }
   // An instance of cls in owner's structure with a port record per class port given (its name and
   // type those of the port, its type definition shared); its id.
-  static TOID Instance(TideADOClass& owner, const std::string& name, TideADOClass& cls, const std::vector<TOID>& ports = {}) {
+  static TOID Instance(TideADOClass& owner, const std::string& name, TideADOClass& cls,
+                       const std::vector<TOID>& ports = {}) {
     d_Database* base = owner.Database();
     Owned<TDevInst> inst = MakeOwned<TDevInst>(base);
     inst->SetNameText(name);

@@ -82,8 +82,8 @@ TEST_F(OldBaseConversion, AVersion3ProjectIsConvertedAndItsFilesKept) {
   EXPECT_EQ(TempDir::Read(visual + ".3.2"), "[MODEL]\na=plant.x\nb=plants\nplant=1\nc=(plant + 1)\n");
   EXPECT_EQ(TempDir::Read(visual), "[MODEL]\na=model.x\nb=plants\nplant=1\nc=(model + 1)\n")
       << "the promoted model's old instance name becomes model, as an identifier in values only";
-  const std::set<std::string> expected{"plant.tqb", "plant.tqb.3.2", "plant.ini", "plant.ini.3.2", "plant_em.ini",
-                                       "plant_em.ini.3.2"};
+  const std::set<std::string> expected{"plant.tqb",     "plant.tqb.3.2", "plant.ini",
+                                       "plant.ini.3.2", "plant_em.ini",  "plant_em.ini.3.2"};
   std::set<std::string> present;
   for (const auto& [name, bytes] : Files(dir.path())) present.insert(name);
   EXPECT_EQ(present, expected) << "no copy or work file is left";
@@ -111,8 +111,8 @@ TEST_F(OldBaseConversion, ABaseOfAnotherVersion4LayoutIsCopiedAndKeptAsOld) {
     kernel::OpenTQBase(project, h1, h2);
     const std::vector<std::uint8_t> other = V3VersionRecord();
     const TOID id = kernel::GetProjectVerIndex(h1, h2);
-    ASSERT_TRUE(kernel::WriteTQBObj(h1, h2, id, kinds::BinaryMemo, 0, static_cast<std::uint32_t>(other.size()),
-                                    other.data()));
+    ASSERT_TRUE(
+        kernel::WriteTQBObj(h1, h2, id, kinds::BinaryMemo, 0, static_cast<std::uint32_t>(other.size()), other.data()));
     ASSERT_TRUE(kernel::SaveTQBase(h1, h2));
     kernel::CloseTQBase(h1, h2);
   }
@@ -139,8 +139,8 @@ TEST_F(OldBaseConversion, AFailureLeavesEveryFileAsItWasAndSaysWhy) {
          fs::resize_file(project, fs::file_size(project) / 3);
        },
        "", "База данных повреждена или не читается"},
-      {"a model that cannot be converted: the system library is out of reach",
-       [&] { Project("project.tqb"); }, "/nonexistent", "Суперкласс класса не найден: Plant"},
+      {"a model that cannot be converted: the system library is out of reach", [&] { Project("project.tqb"); },
+       "/nonexistent", "Суперкласс класса не найден: Plant"},
       {"no base copier in the installation",
        [&] {
          Project("project.tqb");

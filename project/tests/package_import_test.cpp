@@ -37,7 +37,8 @@ TEST_F(PackageImportTest, ConstantsAndFunctionsArriveUnderThePackagesNameAndName
   GlobalConstants(*lib, {"A : double := 2;", "B : double := A + 1;"});
   // f calls g, declared after it: both headers are read before either body.
   const TOID g = AddFunction(*lib, nullptr, "g", {"function g(in q: double) return double is begin return q; end g;"});
-  const TOID f = AddFunction(*lib, nullptr, "f", {"function f(in q: double) return double is begin return g(q) + A; end f;"});
+  const TOID f =
+      AddFunction(*lib, nullptr, "f", {"function f(in q: double) return double is begin return g(q) + A; end f;"});
   Recompile(*lib, nullptr, g, {"function g(in q: double) return double is begin return 2*q + B; end g;"});
   lib->FPL()->RemoveOID(g);
   lib->FPL()->Append(FetchSchemaAs<TFunction>(lib.get(), g).get());

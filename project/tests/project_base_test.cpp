@@ -7,8 +7,8 @@
 #include <tq/base/viewer.h>
 #include <tq/lang/ambient.h>
 
-#include <tq/lang/schema_records.h>
 #include <tq/base/collection.h>
+#include <tq/lang/schema_records.h>
 
 #include "project_fixture.h"
 
@@ -48,8 +48,8 @@ TEST_F(LookupTest, ClassesAreFoundInTheirListsByExactName) {
     std::string name;
     TOID expected;
   };
-  for (const Case& k : {Case{"A", a}, Case{"Model", model}, Case{"pkg.A", libA}, Case{"M", NullOid},
-                        Case{"a", NullOid}, Case{"B", NullOid}, Case{"pkg.c", NullOid}, Case{"x.A", NullOid}})
+  for (const Case& k : {Case{"A", a}, Case{"Model", model}, Case{"pkg.A", libA}, Case{"M", NullOid}, Case{"a", NullOid},
+                        Case{"B", NullOid}, Case{"pkg.c", NullOid}, Case{"x.A", NullOid}})
     EXPECT_EQ(db->FindClassOid(k.name), k.expected) << k.name;
   // A qualified name is looked for in CCL only, and each look-up takes its own kind of element.
   EXPECT_EQ(db->FindLibraryClassOid("A"), NullOid);
@@ -65,15 +65,10 @@ TEST_F(LookupTest, NewElementNamesAreCheckedAgainstTheLanguageAndTheProject) {
     std::string name, message;
   };
   for (const Case& k : {
-           Case{"Model", "Элемент проекта \"Model\" уже существует"},
-           Case{"A", "Элемент проекта \"A\" уже существует"},
-           Case{"c", "Элемент проекта \"c\" уже существует"},
-           Case{"f", "Элемент проекта \"f\" уже существует"},
-           Case{"class", "\"class\" - это ключевое слово"},
-           Case{"1x", "\"1x\" - это не идентификатор"},
-           Case{"a b", "\"a b\" - это не идентификатор"},
-           Case{"", "\"\" - это не идентификатор"},
-           Case{"free", ""},
+           Case{"Model", "Элемент проекта \"Model\" уже существует"}, Case{"A", "Элемент проекта \"A\" уже существует"},
+           Case{"c", "Элемент проекта \"c\" уже существует"}, Case{"f", "Элемент проекта \"f\" уже существует"},
+           Case{"class", "\"class\" - это ключевое слово"}, Case{"1x", "\"1x\" - это не идентификатор"},
+           Case{"a b", "\"a b\" - это не идентификатор"}, Case{"", "\"\" - это не идентификатор"}, Case{"free", ""},
            Case{"M", ""},  // the model class is taken as "Model", not by its own name
            Case{"C", ""},  // names compare exactly
        })
@@ -92,8 +87,14 @@ TEST_F(ProjectBaseTest, ConnectedPackagesAreTheNamesBeforeTheBar) {
   };
   const List lists[] = {
       {{"PKG|01.01.2020 10:00", "plain"},
-       {{"pkg", true, true}, {"PKG", false, true}, {"pkg", false, false}, {"Plain", true, false},
-        {"plain", false, false}, {"", false, true}, {"PKG|01.01.2020 10:00", false, false}, {"other", true, false}}},
+       {{"pkg", true, true},
+        {"PKG", false, true},
+        {"pkg", false, false},
+        {"Plain", true, false},
+        {"plain", false, false},
+        {"", false, true},
+        {"PKG|01.01.2020 10:00", false, false},
+        {"other", true, false}}},
       {{"A|1|2", "|12.12.2012 12:00"}, {{"A", false, true}, {"A|1", false, false}, {"", true, true}}},
       {{"B|x"}, {{"", false, false}, {"b", true, true}}},
   };

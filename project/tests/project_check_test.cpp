@@ -106,9 +106,8 @@ class ProjectCheckTest : public DeclaringTest {
   Run RunProjectCheck(bool usedOnly) {
     RecordingPresenter presenter;
     CheckPresenterScope installed(&presenter);
-    const bool ok = RunCheck([&](TErrorList& items) {
-      return usedOnly ? Base().CheckUsedClasses(items) : Base().CheckProject(items);
-    });
+    const bool ok = RunCheck(
+        [&](TErrorList& items) { return usedOnly ? Base().CheckUsedClasses(items) : Base().CheckProject(items); });
     EXPECT_EQ(Base().UsedClassSet(), nullptr);
     return {ok, presenter.ErrorLines(), presenter.ReviewItems()};
   }
@@ -343,8 +342,8 @@ TEST_F(ProjectCheckTest, BothChecksOverAReopenedProjectFile) {
   const Run used = RunProjectCheck(true);
   EXPECT_TRUE(used.ok);
   EXPECT_TRUE(used.items.empty());
-  EXPECT_EQ(used.review, (std::vector<std::string>{"global constants", "global functions", "class A", "class B",
-                                                   "test bench"}));
+  EXPECT_EQ(used.review,
+            (std::vector<std::string>{"global constants", "global functions", "class A", "class B", "test bench"}));
 }
 
 }  // namespace

@@ -13,11 +13,11 @@
 #include <tq/base/kernel_testing.h>
 #include <tq/base/list.h>
 #include <tq/model/progress.h>
-#include <tq/testing/integrity.h>
-#include <tq/testing/recording_notice.h>
 #include <tq/model/schema_database.h>
 #include <tq/project/ide_class.h>
 #include <tq/project/project_base.h>
+#include <tq/testing/integrity.h>
+#include <tq/testing/recording_notice.h>
 #include <tq/testing/temp_dir.h>
 
 namespace tq::testing {
@@ -82,7 +82,8 @@ class ProjectBaseTest : public ::testing::Test {
     return AddVar<TOutput>(c, n, [](auto& k) { return k.OL(); });
   }
   // An instance of cls in owner's structure with one port record per class port given.
-  TOID AddInstance(TActiveDynObjectClass& owner, const std::string& name, TOID cls, const std::vector<TOID>& ports = {}) {
+  TOID AddInstance(TActiveDynObjectClass& owner, const std::string& name, TOID cls,
+                   const std::vector<TOID>& ports = {}) {
     Owned<TDevInst> inst = MakeOwned<TDevInst>(db.get());
     inst->SetNameText(name);
     inst->ClassRef()->SetTarget(cls);

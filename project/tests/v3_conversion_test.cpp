@@ -315,8 +315,7 @@ TEST_F(V3Conversion, AFailedConversionLeavesTheBaseAsItWas) {
       {"an equation 'D' whose left side names no variable",
        [&] {
          for (TOID id : kernel::ListTQBObjIds(base->Handle1(), base->Handle2())) {
-           if ((base->GetKind(id) & 0x7F) != kinds::UserObject || base->GetClassIndex(id) != TEquation::kCode)
-             continue;
+           if ((base->GetKind(id) & 0x7F) != kinds::UserObject || base->GetClassIndex(id) != TEquation::kCode) continue;
            Owned<TEquation> e = FetchSchemaAs<TEquation>(base.get(), id);
            if (e->Kind() != 'D') continue;
            e->SetLeftOid(base->PrjH()->Oid());

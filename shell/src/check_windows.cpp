@@ -39,7 +39,7 @@ constexpr const char* ErrorsCaption = "Обнаружены ошибки";
 constexpr const char* ReviewLabel = "Обрабатывается:";
 
 // The errors window's image list, in index order.
-constexpr const char* ErrorIcons[] = {"PARICO", "INPICO", "OUTICO", "STICO", "CONICO", "FPICO",
+constexpr const char* ErrorIcons[] = {"PARICO", "INPICO", "OUTICO", "STICO",    "CONICO", "FPICO",
                                       "BCICO",  "EQICO",  "STRICO", "UMLCLASS", "UMLINST"};
 
 // Where a node keeps its item and its image index.

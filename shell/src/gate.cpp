@@ -9,8 +9,7 @@
 
 namespace tq {
 
-TGate::TGate(QWidget* owner)
-    : QWidget(owner, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+TGate::TGate(QWidget* owner) : QWidget(owner, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
   setObjectName("TGate");
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle("");

@@ -271,8 +271,8 @@ void TwMainTQW4::BuildLibrariesMenu() {
   }
   for (const std::string& file : ListFilesByMask(lib, "*.inf")) {
     const std::string name = FileBaseName(file);
-    const bool known = std::any_of(names.begin(), names.end(),
-                                   [&](const std::string& n) { return AsciiEqualNoCase(n, name); });
+    const bool known =
+        std::any_of(names.begin(), names.end(), [&](const std::string& n) { return AsciiEqualNoCase(n, name); });
     if (!known) addItem(AsciiUpper(name));
   }
   classLib_->menuAction()->setEnabled(!classLib_->actions().isEmpty());

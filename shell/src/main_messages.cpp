@@ -16,8 +16,8 @@
 #include <tq/editor/wait_cursor.h>
 #include <tq/model/class_records.h>
 #include <tq/platform/install_layout.h>
-#include <tq/platform/prj_opt.h>
 #include <tq/platform/messages.h>
+#include <tq/platform/prj_opt.h>
 #include <tq/project/ide_class.h>
 #include <tq/shell/check_windows.h>
 #include <tq/shell/project_replacement.h>

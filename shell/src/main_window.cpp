@@ -94,7 +94,8 @@ TwMainTQW4::TwMainTQW4(Setup setup)
   ConnectModelCommands();
   BuildProjectPanel();
   statusBar()->setObjectName("mainSB");
-  checks_ = std::make_unique<CheckWindows>(*mdi_, id_, ui_.pump, [] { return PrjOpt() != nullptr && PrjOpt()->WinMax; });
+  checks_ =
+      std::make_unique<CheckWindows>(*mdi_, id_, ui_.pump, [] { return PrjOpt() != nullptr && PrjOpt()->WinMax; });
   checksInUse_ = std::make_unique<CheckPresenterScope>(checks_.get());
   BuildMessageTable();
   SetProjectCommands(false);

@@ -108,7 +108,8 @@ std::string StartText(bool started) { return started ? "true" : "false"; }
 void TwMainTQW4::ConnectModelCommands() {
   auto both = [this](const char* item, const char* button, void (TwMainTQW4::*command)()) {
     connect(Action(item), &QAction::triggered, this, [this, command] { (this->*command)(); });
-    if (button != nullptr) connect(Button(button), &QToolButton::clicked, this, [this, command] { (this->*command)(); });
+    if (button != nullptr)
+      connect(Button(button), &QToolButton::clicked, this, [this, command] { (this->*command)(); });
   };
   both("cmCheck", "btCheck", &TwMainTQW4::btCheckClick);
   both("cmBuild", "btBuild", &TwMainTQW4::btBuildClick);
@@ -162,8 +163,7 @@ void TwMainTQW4::WriteCompilerConfig(const std::string& folder) {
   config += "/R" + folders + "\r\n";
   for (const char* line : CompilerOptions) config += std::string(line) + "\r\n";
   std::string batch;
-  if (kind != nullptr)
-    batch = QuoteArg(install.File(InstallFolder::D3, "dcc32.exe")) + " " + kind->project + "\r\n";
+  if (kind != nullptr) batch = QuoteArg(install.File(InstallFolder::D3, "dcc32.exe")) + " " + kind->project + "\r\n";
   batch += "@pause\r\n";
   std::ofstream(JoinPath(folder, "Dcc32.cfg"), std::ios::binary | std::ios::trunc) << config;
   std::ofstream(JoinPath(folder, "dcc.bat"), std::ios::binary | std::ios::trunc) << batch;
@@ -393,8 +393,8 @@ void TwMainTQW4::cmSaveModelClick() {
   const ModelKind* kind = KindOf(options.ModelType);
   if (kind == nullptr) return;
   const std::string projectFolder = ParentDir(prjMan_->ProjectFile());
-  const std::string filter = kind == &ProgramKind ? "Programs (*.exe)|*.exe|All files (*.*)|*.*"
-                                                  : "DLL's (*.dll)|*.dll|All files (*.*)|*.*";
+  const std::string filter =
+      kind == &ProgramKind ? "Programs (*.exe)|*.exe|All files (*.*)|*.*" : "DLL's (*.dll)|*.dll|All files (*.*)|*.*";
   const std::optional<std::string> chosen =
       AskSaveFileName(ui_.dialogs, this, "SaveModelDialog", SaveModelTitle, projectFolder, filter, kind->result);
   if (!chosen) return;
@@ -406,8 +406,8 @@ void TwMainTQW4::cmSaveModelClick() {
   if (!SameFile(model, *chosen)) {
     const int error = IsFile(model) ? CopyFileTo(model, *chosen) : ENOENT;
     if (error != 0) {
-      ui_.prompter.Error(ModelNotSavedCaption, ModelNotSavedText + model + " в " + *chosen + ": " +
-                                                   std::generic_category().message(error));
+      ui_.prompter.Error(ModelNotSavedCaption,
+                         ModelNotSavedText + model + " в " + *chosen + ": " + std::generic_category().message(error));
       return;
     }
   }

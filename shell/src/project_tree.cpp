@@ -49,8 +49,14 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 // The pictures of the tree by index.
 constexpr const char* TreeIcons[] = {"UMLCLASS", "CONICO", "FPICO", "LIBICO", "BCICO", "CFICO"};
-enum TreeImage { ClassImage = 0, ConstantImage = 1, FunctionImage = 2, PackageImage = 3, HybridImage = 4,
-                 ContinuousImage = 5 };
+enum TreeImage {
+  ClassImage = 0,
+  ConstantImage = 1,
+  FunctionImage = 2,
+  PackageImage = 3,
+  HybridImage = 4,
+  ContinuousImage = 5
+};
 // Painted once: a large tree shows each many times.
 QIcon TreeIcon(int index) {
   static const std::vector<QIcon> icons = [] {
@@ -84,8 +90,7 @@ std::vector<Owned<T>> Elements(d_List* list) {
         out.push_back(OwnedCast<T>(std::move(stored)));
       else if (Owned<T> element = db.FetchOwnedAs<T>(id))
         out.push_back(std::move(element));
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
   }
   return out;
 }
@@ -300,7 +305,8 @@ TStrings TwMainTQW4::FindNewerLibraries() {
     if (package == nullptr) continue;
     const std::optional<double> fileDate = PackedFileDate(package->GetFileDate());
     if (!fileDate || *fileDate <= RecordedDate(recorded)) continue;
-    if (std::any_of(imported.begin(), imported.end(), [&](const std::string& n) { return SameNameIgnoringCase(n, name); }))
+    if (std::any_of(imported.begin(), imported.end(),
+                    [&](const std::string& n) { return SameNameIgnoringCase(n, name); }))
       newer.push_back(name);
   }
   return newer;
@@ -308,9 +314,7 @@ TStrings TwMainTQW4::FindNewerLibraries() {
 
 // --- Selection and commands ------------------------------------------------------------------------
 
-bool TwMainTQW4::IsRootNode(const QTreeWidgetItem* node) const {
-  return node != nullptr && node->parent() == nullptr;
-}
+bool TwMainTQW4::IsRootNode(const QTreeWidgetItem* node) const { return node != nullptr && node->parent() == nullptr; }
 
 bool TwMainTQW4::IsChildOf(const QTreeWidgetItem* node, int root) const {
   return node != nullptr && node->parent() != nullptr && node->parent() == RootNode(root);
@@ -476,7 +480,8 @@ void TwMainTQW4::TreeStartDrag() {
   DraggedObject() = nullptr;
   if (node == nullptr) return;
   bool belowClasses = false;
-  for (const QTreeWidgetItem* p = node->parent(); p != nullptr; p = p->parent()) belowClasses |= p == RootNode(ClassesRoot);
+  for (const QTreeWidgetItem* p = node->parent(); p != nullptr; p = p->parent())
+    belowClasses |= p == RootNode(ClassesRoot);
   const TQtTreeObj* data = NodeTreeObj(*node);
   d_Object* object = data != nullptr ? data->GetObject() : nullptr;
   if (belowClasses || IsChildOf(node, ConstantsRoot) || IsChildOf(node, FunctionsRoot))
@@ -506,8 +511,7 @@ QTreeWidgetItem* TwMainTQW4::ConnectPackage(const std::string& file) {
     }
     try {
       package.CloseBase(false);
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
   }
   if (!entry) return nullptr;
   auto* node = new QTreeWidgetItem(RootNode(PackagesRoot));

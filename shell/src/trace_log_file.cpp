@@ -20,9 +20,7 @@ std::string TraceLogFile::DefaultDir() {
                   "TqWendor/TqWendor4");
 }
 
-std::string TraceLogFile::StartLine() {
-  return "TQWendor " + VersionText() + "(" + VersionDateText + ") run";
-}
+std::string TraceLogFile::StartLine() { return "TQWendor " + VersionText() + "(" + VersionDateText + ") run"; }
 
 TraceLogFile::TraceLogFile(std::string dir, const Clock* clock, std::function<TStrings()> header)
     : dir_(std::move(dir)),

@@ -140,8 +140,7 @@ TEST_F(CheckWindowsTest, AnItemOfAMissingElementPassesTheSearchToItsParent) {
 
 TEST_F(CheckWindowsTest, WarningsOnlyHaveTheirCaptionAndTheWindowFitsItsWidestLine) {
   const std::string longMessage(60, 'w');
-  ASSERT_TRUE(Check([&](TErrorList& items) { items.push_back(std::make_unique<TWarningInfo>(0, longMessage)); },
-                    true));
+  ASSERT_TRUE(Check([&](TErrorList& items) { items.push_back(std::make_unique<TWarningInfo>(0, longMessage)); }, true));
   TwErrors* errors = Errors();
   ASSERT_NE(errors, nullptr);
   EXPECT_EQ(errors->windowTitle().toStdString(), "Предупреждения");

@@ -184,8 +184,7 @@ TEST_F(MessagesTest, ExitIsRefusedWhileTheModelRunsAndAllowedAfterItsEnd) {
   Start({p});
   RunModel();
   for (auto attempt : {std::function<void()>([&] { main->Action("cmProjectExit")->trigger(); }),
-                       std::function<void()>([&] { main->close(); }),
-                       std::function<void()>([&] {
+                       std::function<void()>([&] { main->close(); }), std::function<void()>([&] {
                          PostMsg(main.get(), MsgSysCommand, ScClose, 0);
                          Deliver();
                        })}) {
@@ -352,8 +351,9 @@ TEST_F(MessagesTest, ARebuildAskedForIsAskedFirstAndOneWithoutItsTextEndsBeforeT
   TPrjMan* before = main->PrjMan();
   PostMsg(main.get(), MsgRebuildProject, 0, 0);
   Deliver();
-  EXPECT_EQ(Boxes(), std::vector<std::string>{"Подтвердите|Обнаружены новые версии импортируемых библиотек (PkgA,PkgB). "
-                                              "Хотите ли вы обновить проект ?"});
+  EXPECT_EQ(Boxes(),
+            std::vector<std::string>{"Подтвердите|Обнаружены новые версии импортируемых библиотек (PkgA,PkgB). "
+                                     "Хотите ли вы обновить проект ?"});
   EXPECT_EQ(written, 0);
 
   fakes.prompter.answers = {BoxYes};

@@ -155,7 +155,8 @@ TEST_F(StartTest, TheLastPlainArgumentOpensAndTheProjectCommandsFollow) {
   main.reset();
   // The project stored before went into the history when the command line named another; closing
   // the main window adds nothing.
-  EXPECT_EQ(registry.ReadString(TIDEcfg::HistoryKey, "P0").value, std::string(TQ_STAGE_DIR) + "/Examples/BallExp/Ball_S.tqb");
+  EXPECT_EQ(registry.ReadString(TIDEcfg::HistoryKey, "P0").value,
+            std::string(TQ_STAGE_DIR) + "/Examples/BallExp/Ball_S.tqb");
   EXPECT_EQ(registry.ReadInt(TIDEcfg::HistoryKey, "NUMBER").value, 1);
   EXPECT_EQ(registry.ReadString(TIDEcfg::MainKey, "PRJ").value, b);
 }

@@ -202,7 +202,7 @@ struct FailureCase {
   bool resources;                  // the generator writes a resource script
   bool resourcesMade;
   bool compiled;
-  std::string box;                 // "caption|text", the folder after "@"; empty: none
+  std::string box;  // "caption|text", the folder after "@"; empty: none
   BoxKind kind;
 };
 
@@ -240,13 +240,29 @@ const std::string CompileFailed =
 INSTANTIATE_TEST_SUITE_P(
     Failures, BuildFailureTest,
     ::testing::Values(
-        FailureCase{"generator_not_started", {{false, 2}}, false, true, true, "Error|Internal error 001", BoxKind::Error},
-        FailureCase{"generator_failed", {{true, 1}}, false, true, true, "Internal error|Error while code generating",
+        FailureCase{
+            "generator_not_started", {{false, 2}}, false, true, true, "Error|Internal error 001", BoxKind::Error},
+        FailureCase{"generator_failed",
+                    {{true, 1}},
+                    false,
+                    true,
+                    true,
+                    "Internal error|Error while code generating",
                     BoxKind::Error},
-        FailureCase{"resources_not_started", {{true, 0}, {false, 2}}, true, true, true, "Error|Internal error 002",
+        FailureCase{"resources_not_started",
+                    {{true, 0}, {false, 2}},
+                    true,
+                    true,
+                    true,
+                    "Error|Internal error 002",
                     BoxKind::Error},
         FailureCase{"resources_missing", {}, true, false, true, "", BoxKind::None},
-        FailureCase{"compiler_not_started", {{true, 0}, {false, 2}}, false, true, true, "Error|Internal error 003",
+        FailureCase{"compiler_not_started",
+                    {{true, 0}, {false, 2}},
+                    false,
+                    true,
+                    true,
+                    "Error|Internal error 003",
                     BoxKind::Error},
         FailureCase{"compiler_failed", {{true, 0}, {true, 1}}, false, true, true, CompileFailed, BoxKind::Error},
         FailureCase{"result_missing", {}, false, true, false, CompileFailed, BoxKind::Error}),
@@ -386,8 +402,7 @@ TEST_F(PipelineTest, StopEndsTheModelAndAModelThatCannotStartLeavesTheEnvironmen
   fakes.processes.starts.clear();
   Click("btRun");
   EXPECT_EQ(Programs(), (std::vector<std::string>{"model.exe"}));
-  EXPECT_TRUE(log.Has(folder + "/model.exe -H " + std::to_string(main->Id()) + " -N 1 -P \"" + project +
-                      "\":  false"));
+  EXPECT_TRUE(log.Has(folder + "/model.exe -H " + std::to_string(main->Id()) + " -N 1 -P \"" + project + "\":  false"));
   EXPECT_EQ(main->ModelProcess(), nullptr);
   EXPECT_FALSE(main->Cfg()->ModelRunning);
   EXPECT_EQ(States(), " + + -");
@@ -482,8 +497,7 @@ TEST_F(PipelineTest, AFailedOptimizationBuildRestoresTheModelTypeAndTheCommands)
     main->Action("cmOptimization")->trigger();
     Deliver();
     EXPECT_EQ(main->PrjMan()->Options()->ModelType, 0);
-    EXPECT_EQ(IniFile(fs::path(project).replace_extension(".ini").string()).ReadInteger("GENERAL", "ModelType", -1),
-              0);
+    EXPECT_EQ(IniFile(fs::path(project).replace_extension(".ini").string()).ReadInteger("GENERAL", "ModelType", -1), 0);
     EXPECT_EQ(States(), " + + -");
     EXPECT_TRUE(main->Action("cmOptimization")->isEnabled());
     EXPECT_FALSE(main->Action("cmSaveModel")->isEnabled());

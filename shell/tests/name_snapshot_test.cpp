@@ -69,11 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"r9", 20, 0}, {"r9.j", 21, 20}},
                    "Plot=r1.i r1.v",
                    "Plot=r9.j r9.v"},
-        RenameCase{"names that swap stay apart",
-                   Before,
-                   {{"kk", 10, 0}, {"k", 11, 0}},
-                   "Y=k,kk",
-                   "Y=kk,k"},
+        RenameCase{"names that swap stay apart", Before, {{"kk", 10, 0}, {"k", 11, 0}}, "Y=k,kk", "Y=kk,k"},
         RenameCase{"Cyrillic names", {{"скорость", 10, 0}}, {{"v", 10, 0}}, "Y1=скорость*2", "Y1=v*2"},
         RenameCase{"a name gone is left", Before, {{"kk", 11, 0}}, "Y=k", "Y=k"},
         RenameCase{"same id of another owner is another variable",
@@ -86,7 +82,8 @@ INSTANTIATE_TEST_SUITE_P(
         RenameCase{"CR LF kept", Before, {{"k2", 10, 0}}, "Y=k\r", "Y=k2\r"}),
     [](const auto& info) {
       std::string name;
-      for (const char ch : std::string(info.param.what)) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+      for (const char ch : std::string(info.param.what))
+        name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
       return name + "_" + std::to_string(info.index);
     });
 
@@ -188,9 +185,16 @@ TEST_F(NameWalkTest, NamesVariablesInstancesAndActivitiesInTheirOrder) {
   }
   const TOID a = Instance(*model, "a", outer->Oid());
   ASSERT_TRUE(model->IsHybrid());
-  const NameSnapshot expected{{"k", p, 0},        {"u", i, 0},       {"y", o, 0},       {"x", s, 0},
-                              {"Fly", activity->Oid(), 0}, {"Fly.z", z, activity->Oid()}, {"a", a, 0},
-                              {"a.r", r, a},      {"a.b", b, 0},     {"a.b.q", q, b}};
+  const NameSnapshot expected{{"k", p, 0},
+                              {"u", i, 0},
+                              {"y", o, 0},
+                              {"x", s, 0},
+                              {"Fly", activity->Oid(), 0},
+                              {"Fly.z", z, activity->Oid()},
+                              {"a", a, 0},
+                              {"a.r", r, a},
+                              {"a.b", b, 0},
+                              {"a.b.q", q, b}};
   EXPECT_EQ(Walk(), expected);
 }
 

@@ -72,8 +72,7 @@ TEST_P(CompressTest, ABaseWithMoreThanAThousandDeletedObjectsOffersARebuild) {
   EXPECT_EQ(spy.Saw("1035 1"), GetParam().asked);
 }
 
-INSTANTIATE_TEST_SUITE_P(Counts, CompressTest,
-                         ::testing::Values(DeletedCase{1000, false}, DeletedCase{1001, true}));
+INSTANTIATE_TEST_SUITE_P(Counts, CompressTest, ::testing::Values(DeletedCase{1000, false}, DeletedCase{1001, true}));
 
 TEST_F(PrjManTest, ThreeClassWindowsAreWrittenAndRestoredWithTheActiveOneOnTop) {
   const std::string p = Project("P", {"Alpha", "Beta", "Gamma"}, false);
@@ -296,8 +295,7 @@ TEST_F(PrjManTest, ABaseOfThePreviousVersionIsOfferedForConversionAndConvertedBy
   const std::string p = dir / "Old.tqb";
   fs::copy_file(std::string(TQ_V3_BASES) + "/project.tqb", p);
   const std::string original = TempDir::Read(p);
-  const std::string question =
-      p + "|Обнаружена более ранняя версия базы данных проекта. Конвертировать ее в текущую ?";
+  const std::string question = p + "|Обнаружена более ранняя версия базы данных проекта. Конвертировать ее в текущую ?";
 
   fakes.prompter.answers = {BoxNo};
   Start({p});

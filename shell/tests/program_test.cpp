@@ -27,7 +27,8 @@ namespace {
 class ProgramRun {
  public:
   explicit ProgramRun(const TempDir& home)
-      : config_("XDG_CONFIG_HOME", home.path()), shot_("TQW_SCREENSHOT", home / "main.png"),
+      : config_("XDG_CONFIG_HOME", home.path()),
+        shot_("TQW_SCREENSHOT", home / "main.png"),
         temp_("TMPDIR", home.path()) {}
 
  private:

@@ -40,7 +40,8 @@ TEST(ProjectReplacement, ANewBaseThatCannotTakeTheNameLeavesTheProjectInPlace) {
   // A rename between file systems fails: the new base lies on another one than the project.
   TempDir dir("tq-replace");
   if (!std::filesystem::is_directory("/dev/shm")) GTEST_SKIP() << "no second file system at hand";
-  struct stat a {}, b {};
+  struct stat a {
+  }, b{};
   ::stat(dir.path().c_str(), &a);
   ::stat("/dev/shm", &b);
   if (a.st_dev == b.st_dev) GTEST_SKIP() << "/dev/shm is on the same file system";

@@ -239,10 +239,8 @@ TEST_F(ProjectTreeTest, ANewerLibraryIsOfferedForARebuildExceptOnceAfterAFailedO
     bool imported;
     bool asked;
   } cases[] = {
-      {"no date counts as 01.01.1900", "Lib1", true, true},
-      {"an older date", "Lib1|01.01.2001 10:00:00", true, true},
-      {"the date the file has", nullptr, true, false},
-      {"a later date", "Lib1|01.01.2107 00:00:00", true, false},
+      {"no date counts as 01.01.1900", "Lib1", true, true}, {"an older date", "Lib1|01.01.2001 10:00:00", true, true},
+      {"the date the file has", nullptr, true, false},      {"a later date", "Lib1|01.01.2107 00:00:00", true, false},
       {"nothing imported from it", "Lib1", false, false},
   };
   for (const Case& c : cases) {
@@ -434,7 +432,8 @@ TEST_F(ProjectTreeTest, AConstantIsEditedInPlaceAndARefusedDeclarationIsKept) {
   fakes.prompter.boxes.clear();
   node->setText(0, "k : integer := 7;");
   w.TreeEdited(node);
-  EXPECT_EQ(Boxes(), std::vector<std::string>{"k : integer := 7;|Это определение не согласуется с другими элементами проекта"});
+  EXPECT_EQ(Boxes(),
+            std::vector<std::string>{"k : integer := 7;|Это определение не согласуется с другими элементами проекта"});
   EXPECT_EQ(TidePhaseVar::GetVarText(NodeObject<TPVarTreeObj>(*node)->GetVariable()), "k: integer := 5;");
 }
 

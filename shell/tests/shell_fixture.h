@@ -214,13 +214,12 @@ class MainWindowTest : public ::testing::Test {
   // The main window made with that command line after the program, and shown.
   TwMainTQW4& Make(TStrings args = {}) {
     args.insert(args.begin(), std::string(TQ_STAGE_DIR) + "/bin/tqide");
-    UiServices services{fakes.prompter, fakes.dialogs,  fakes.help,    fakes.opener,
-                        runner != nullptr ? *runner : fakes.processes, fakes.clock, fakes.sleeper, fakes.pump};
-    main = std::make_unique<TwMainTQW4>(TwMainTQW4::Setup{services, ConfigSetup(), args, ports, temp,
-                                                          [this](const std::string& type, EditorDesk& desk) {
-                                                            return MakeWindow(type, desk);
-                                                          },
-                                                          writePackage});
+    UiServices services{
+        fakes.prompter, fakes.dialogs, fakes.help, fakes.opener, runner != nullptr ? *runner : fakes.processes,
+        fakes.clock,    fakes.sleeper, fakes.pump};
+    main = std::make_unique<TwMainTQW4>(TwMainTQW4::Setup{
+        services, ConfigSetup(), args, ports, temp,
+        [this](const std::string& type, EditorDesk& desk) { return MakeWindow(type, desk); }, writePackage});
     main->resize(900, 600);
     return *main;
   }

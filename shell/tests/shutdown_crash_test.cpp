@@ -95,8 +95,8 @@ TEST(ShutdownCrash, KilledWhileSavingAtTheCloseLeavesABaseThatOpens) {
       manager.closeRequested = true;
       ASSERT_TRUE(manager.CanClose());
     }
-    cycleUs = long(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start)
-                       .count());
+    cycleUs =
+        long(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count());
   }
   std::mt19937 rng(44);
   int lastCount = 0;

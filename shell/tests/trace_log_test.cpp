@@ -204,19 +204,23 @@ TEST_F(TraceLogTest, ACloseWhileThreadsWriteIsTheLastLine) {
 }
 
 bool Matches(const std::string& text, const char* pattern) {
-  return QRegularExpression(QRegularExpression::anchoredPattern(pattern)).match(QString::fromStdString(text)).hasMatch();
+  return QRegularExpression(QRegularExpression::anchoredPattern(pattern))
+      .match(QString::fromStdString(text))
+      .hasMatch();
 }
 
 TEST(SystemInfo, TheHeaderDescribesThisMachineInNineLabelledLines) {
   const TStrings lines = GetSystemInfoLines();
   ASSERT_EQ(lines.size(), 9u);
-  const char* labels[] = {"processor     : ", "phys.memory   : ", "oper.system   : ", "video card    : ",
-                          "command line  : "};
+  const char* labels[] = {
+      "processor     : ", "phys.memory   : ", "oper.system   : ", "video card    : ", "command line  : "};
   for (std::size_t i = 0; i < 5; ++i) EXPECT_TRUE(lines[i].starts_with(labels[i])) << lines[i];
   EXPECT_EQ(lines[5], "");
   EXPECT_EQ(lines[6], "tqWendor ver.: 4.0.11");
-  EXPECT_TRUE(lines[7].starts_with("working dir  : " + QCoreApplication::applicationFilePath().toStdString())) << lines[7];
-  EXPECT_TRUE(Matches(lines[8], R"(disk \(/.*\)    : [0-9.]+ (bytes|Kb|Mb|Gb) \([0-9.]+ (bytes|Kb|Mb|Gb) free\))")) << lines[8];
+  EXPECT_TRUE(lines[7].starts_with("working dir  : " + QCoreApplication::applicationFilePath().toStdString()))
+      << lines[7];
+  EXPECT_TRUE(Matches(lines[8], R"(disk \(/.*\)    : [0-9.]+ (bytes|Kb|Mb|Gb) \([0-9.]+ (bytes|Kb|Mb|Gb) free\))"))
+      << lines[8];
   EXPECT_TRUE(Matches(GetMemoryText(), R"([0-9.]+ (Mb|Gb))")) << GetMemoryText();
   EXPECT_FALSE(GetProcessorText().empty());
   EXPECT_TRUE(Matches(GetVideoText(), R"(.*: \d+ x \d+ - .*)")) << GetVideoText();

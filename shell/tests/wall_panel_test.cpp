@@ -92,10 +92,13 @@ TEST(TWallPanel, APictureIsTiledOverTheWholeAreaAndClippedAtItsEdge) {
     int marks = 0;
     for (int y = 0; y < image.height(); ++y)
       for (int x = 0; x < image.width(); ++x) {
-        const bool inside = x >= c.border && y >= c.border && x < image.width() - c.border && y < image.height() - c.border;
+        const bool inside =
+            x >= c.border && y >= c.border && x < image.width() - c.border && y < image.height() - c.border;
         const bool mark = inside && (x - c.border) % 10 == 0 && (y - c.border) % 10 == 0;
         marks += image.pixel(x, y) == Rgb(255, 0, 0);
-        ASSERT_EQ(image.pixel(x, y), !inside ? Rgb(255, 255, 255) : mark ? Rgb(255, 0, 0) : Rgb(0, 0, 255))
+        ASSERT_EQ(image.pixel(x, y), !inside ? Rgb(255, 255, 255)
+                                     : mark  ? Rgb(255, 0, 0)
+                                             : Rgb(0, 0, 255))
             << x << "," << y;
       }
     EXPECT_EQ(marks, 4 * 3);

@@ -32,16 +32,17 @@ TEST_P(PortLineTest, OnlyTheEndMessageOfThreeNumbersIsTaken) {
   EXPECT_EQ(ParsePortLine(GetParam().line), GetParam().message) << GetParam().line;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lines, PortLineTest,
-    ::testing::Values(LineCase{"993 1 0", PortMessage{993, 1, 0}}, LineCase{"993 2 0\r", PortMessage{993, 2, 0}},
-                      LineCase{"993 65451 0", PortMessage{993, 65451, 0}},
-                      LineCase{"993 1 -4", PortMessage{993, 1, -4}}, LineCase{"993 1", std::nullopt},
-                      LineCase{"993 1 0 7", std::nullopt}, LineCase{"993  1 0", std::nullopt},
-                      LineCase{"993 x 0", std::nullopt}, LineCase{"", std::nullopt},
-                      // Only the end message comes from outside: no other message can be sent in.
-                      LineCase{"1031 0 0", std::nullopt}, LineCase{"1035 1 0", std::nullopt},
-                      LineCase{"993 99999999999999999999 0", std::nullopt}));
+INSTANTIATE_TEST_SUITE_P(Lines, PortLineTest,
+                         ::testing::Values(LineCase{"993 1 0", PortMessage{993, 1, 0}},
+                                           LineCase{"993 2 0\r", PortMessage{993, 2, 0}},
+                                           LineCase{"993 65451 0", PortMessage{993, 65451, 0}},
+                                           LineCase{"993 1 -4", PortMessage{993, 1, -4}},
+                                           LineCase{"993 1", std::nullopt}, LineCase{"993 1 0 7", std::nullopt},
+                                           LineCase{"993  1 0", std::nullopt}, LineCase{"993 x 0", std::nullopt},
+                                           LineCase{"", std::nullopt},
+                                           // Only the end message comes from outside: no other message can be sent in.
+                                           LineCase{"1031 0 0", std::nullopt}, LineCase{"1035 1 0", std::nullopt},
+                                           LineCase{"993 99999999999999999999 0", std::nullopt}));
 
 // A window that keeps the messages it receives.
 class Receiver : public QObject {

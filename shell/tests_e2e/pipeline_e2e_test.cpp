@@ -47,7 +47,9 @@ class PipelineEndToEnd : public MainWindowTest {
     main->Button(button)->click();
     Deliver();
   }
-  bool Idle() { return WaitUntil([&] { return main->ModelProcess() == nullptr; }, 60000); }
+  bool Idle() {
+    return WaitUntil([&] { return main->ModelProcess() == nullptr; }, 60000);
+  }
 
   QtProcessRunner programs;
   std::string project = dir / "Ball Exp/Ball_S.tqb";

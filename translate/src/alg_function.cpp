@@ -19,9 +19,9 @@
 #include <tq/model/project_database.h>
 #include <tq/model/schema_database.h>
 #include <tq/model/statements.h>
+#include <tq/model/texts.h>
 #include <tq/model/variables.h>
 #include <tq/translate/alg_stm_proc.h>
-#include <tq/model/texts.h>
 #include <tq/translate/texts.h>
 
 #include "loop_walk.h"
@@ -31,7 +31,6 @@ namespace tq {
 TQ_DEFINE_STORED_CLASS(TideAlgFunction, TFunction, TFunction::kCode)
 
 namespace {
-
 
 // Every element of the list loaded, in list order; the list's cursor is left where it was.
 std::vector<Owned<d_Object>> LoadElements(d_List* list) {
@@ -76,7 +75,8 @@ bool GlobalContext(TideVarProc& scope, TActiveDynObjectClass* cls) {
 // parameters count as known (they give an unassigned value); what gives no value at all does not.
 std::string LocalValueFault(TVariable& local, bool creation) {
   std::string message;
-  if (!TideVar::CheckInitialValue(&local, creation, message)) return message.empty() ? modeltext::BadInitialValue : message;
+  if (!TideVar::CheckInitialValue(&local, creation, message))
+    return message.empty() ? modeltext::BadInitialValue : message;
   if (!creation || OidIsNull(local.InitOid())) return {};
   Owned<TExpression> value = TExpression::LoadOwned(local.Database(), local.InitOid());
   if (!value || value->Evaluate() == nullptr) return modeltext::UndefinedAtCreation;
@@ -195,6 +195,5 @@ std::vector<Owned<d_Object>> TideAlgFunction::CollectVars(TFunction* function) {
   walk.Statements(function->Body());
   return vars;
 }
-
 
 }  // namespace tq

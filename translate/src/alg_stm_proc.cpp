@@ -112,8 +112,7 @@ bool TAlgStmProc::Parse(d_List* target, TScaner* scanner) {
       target->SetOid(NullOid);
       target->Clear();
     }
-  } catch (const Exception&) {
-  }
+  } catch (const Exception&) {}
   return false;
 }
 

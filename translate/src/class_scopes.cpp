@@ -21,7 +21,7 @@ std::unique_ptr<TVarProcessor> TideClassScopes::MakeScope(TActiveDynObjectClass&
 }
 
 IDerivativeUnknowns::Answer TideDerivativeUnknowns::IsDerivativeUnknown(TtqADOClass& cls, d_Object* variable,
-                                                                         std::int32_t order) {
+                                                                        std::int32_t order) {
   if (OidIsNull(cls.Oid()) || OidIsNull(cls.Equations()->Oid())) return Answer::NoSystem;
   try {
     // Silent: the question never shows a chooser or a warning.

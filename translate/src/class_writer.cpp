@@ -157,8 +157,9 @@ void TtqlADOClass::WriteClassPragmas(TTextWriter& text, TTextWriter* layout) {
     const bool edInf = OidIsAssigned(LayoutOid()) && EdInf() != nullptr;
     layout->Indent();
     layout->Indent();
-    if (edInf) WriteRectPragma("class", NameText(), "", layout, EdInf()->Top(), EdInf()->Left(), EdInf()->Height(),
-                               EdInf()->Width());
+    if (edInf)
+      WriteRectPragma("class", NameText(), "", layout, EdInf()->Top(), EdInf()->Left(), EdInf()->Height(),
+                      EdInf()->Width());
     if (OidIsAssigned(IconOid())) {
       WriteIconPragma("class", NameText(), Database(), layout, IconOid(), context_.settings.iconsAsText);
       if (edInf) WriteIconPointPragma("class", NameText(), EdInf()->IconX(), layout, EdInf()->IconY());
@@ -251,8 +252,7 @@ void TtqlADOClass::WriteFunctions(TTextWriter& text, TTextWriter* /*layout*/) {
       std::string name;
       try {
         if (Owned<TNamedObject> f = FetchSchemaAs<TNamedObject>(Database(), id)) name = f->NameText();
-      } catch (const Exception&) {
-      }
+      } catch (const Exception&) {}
       class_writer::LeaveOut(context_, kFunctionNotWritten, class_writer::NameOrId(name, id), id, e.what());
       continue;
     }

@@ -12,7 +12,6 @@
 #include <tq/translate/alg_stm_proc.h>
 #include <tq/translate/class_writer.h>
 
-
 namespace tq {
 
 TQ_DEFINE_STORED_CLASS(TtqlBChart, TBehavChart, TBehavChart::kCode)
@@ -262,9 +261,7 @@ void WriteTransitionDetails(TTransition& t, TTextWriter& text, bool indent) {
   d_Database* db = t.Database();
   std::string details;
   switch (t.Letter(2)) {
-    case 'E':
-      details = " [else]";
-      break;
+    case 'E': details = " [else]"; break;
     case 'T':
       if (OidIsAssigned(t.WhenOid())) details += " when " + ExpressionText(db, t.WhenOid());
       if (OidIsAssigned(t.AfterOid())) details += " after " + ExpressionText(db, t.AfterOid());
@@ -274,8 +271,7 @@ void WriteTransitionDetails(TTransition& t, TTextWriter& text, bool indent) {
     case 'U':
       if (OidIsAssigned(t.GuardOid())) details = " [" + ExpressionText(db, t.GuardOid()) + "]";
       break;
-    default:
-      break;
+    default: break;
   }
   text.Write(details);
   if (t.Actions()->Count() > 0) {

@@ -37,8 +37,8 @@ std::string DispText(double disp) {
   return std::string(buf, r.ptr);
 }
 
-void WriteRectPragma(std::string_view kind, std::string_view name, std::string_view part, TTextWriter* writer,
-                     int top, int left, int height, int width) {
+void WriteRectPragma(std::string_view kind, std::string_view name, std::string_view part, TTextWriter* writer, int top,
+                     int left, int height, int width) {
   if (writer == nullptr || (height == 0 && width == 0)) return;
   std::string s = Head(kind, name);
   if (!part.empty()) s.append(part).append(" ");
@@ -46,8 +46,8 @@ void WriteRectPragma(std::string_view kind, std::string_view name, std::string_v
   writer->WriteLn(s);
 }
 
-void WritePointPragma(std::string_view kind, std::string_view name, std::string_view part, TTextWriter* writer,
-                      int x, int y) {
+void WritePointPragma(std::string_view kind, std::string_view name, std::string_view part, TTextWriter* writer, int x,
+                      int y) {
   if (writer == nullptr) return;
   std::string s = Head(kind, name);
   s.append(part).append(" point X=" + Num(x) + ",Y=" + Num(y) + ";");
@@ -94,8 +94,7 @@ void WriteLinePoints(std::string_view kind, std::string_view name, const std::ve
   writer->WriteLn("];");
 }
 
-void WriteLinePragma(std::string_view kind, std::string_view name, d_Database* db, TOID polyline,
-                     TTextWriter* writer) {
+void WriteLinePragma(std::string_view kind, std::string_view name, d_Database* db, TOID polyline, TTextWriter* writer) {
   if (writer == nullptr) return;
   WriteLinePoints(kind, name, PolylinePoints(db, polyline), writer);
 }

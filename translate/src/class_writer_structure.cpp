@@ -141,8 +141,7 @@ void WriteInstance(TDevInst& instance, TTextWriter& text, TTextWriter* layout, c
   std::string activity = "?";
   try {
     activity = FetchSchemaAs<TtqActiveDynObject>(db, instance.Oid())->AsText();
-  } catch (const Exception&) {
-  }
+  } catch (const Exception&) {}
   if (activity == "?") {
     class_writer::LeaveOut(context, kInstanceNotWritten, class_writer::NameOrId(instance.NameText(), instance.Oid()),
                            instance.Oid(), "");
@@ -158,8 +157,7 @@ void WriteInstance(TDevInst& instance, TTextWriter& text, TTextWriter* layout, c
   Owned<TtqADOClass> cls;
   try {
     cls = FetchSchemaAs<TtqADOClass>(db, instance.ClassRef()->GetTarget());
-  } catch (const Exception&) {
-  }
+  } catch (const Exception&) {}
   const bool classEdInf = cls && OidIsAssigned(cls->LayoutOid()) && cls->EdInf() != nullptr;
   if (!classEdInf || cls->EdInf()->IconX() != l.IconX() || cls->EdInf()->IconY() != l.IconY())
     WriteIconPointPragma("object", name, l.IconX(), layout, l.IconY());

@@ -12,17 +12,16 @@
 #include <tq/lang/experror.h>
 #include <tq/lang/literal.h>
 #include <tq/lang/scanner.h>
+#include <tq/lang/texts.h>
 #include <tq/lang/varprocessor.h>
 #include <tq/translate/equation_section.h>
 #include <tq/translate/equations_set.h>
-#include <tq/translate/user_prompts.h>
 #include <tq/translate/texts.h>
-#include <tq/lang/texts.h>
+#include <tq/translate/user_prompts.h>
 
 namespace tq {
 
 namespace {
-
 
 // The stored elements of a list, loaded, in order.
 template <class T>
@@ -76,7 +75,8 @@ struct TideContinuous::Work {
   std::unique_ptr<VarProcessorScope> in;
   // The ids in the section's unknown list, made at the first declaration of a compile.
   std::optional<std::unordered_set<TOID>> listed;
-  explicit Work(std::unique_ptr<TVarProcessor> s) : scope(std::move(s)), in(std::make_unique<VarProcessorScope>(scope.get())) {}
+  explicit Work(std::unique_ptr<TVarProcessor> s)
+      : scope(std::move(s)), in(std::make_unique<VarProcessorScope>(scope.get())) {}
   ~Work() { in.reset(); }
 };
 
@@ -227,8 +227,8 @@ void TideContinuous::AddInheritedInitials(std::vector<Owned<TEquation>>& list) {
   std::vector<Owned<TEquation>> theirs = LoadAll<TEquation>(db_, *super->Section().Initials());
   for (auto it = theirs.rbegin(); it != theirs.rend(); ++it) {
     Owned<TExpression> d = LoadSide(db_, (*it)->LeftOid());
-    const bool replaced =
-        std::any_of(have.begin(), have.end(), [&](const Owned<TExpression>& h) { return SameDerivative(d.get(), h.get()); });
+    const bool replaced = std::any_of(have.begin(), have.end(),
+                                      [&](const Owned<TExpression>& h) { return SameDerivative(d.get(), h.get()); });
     if (!replaced) list.insert(list.begin(), std::move(*it));
   }
   super->AddInheritedInitials(list);
@@ -327,9 +327,9 @@ void TideContinuous::Compile(TStringArrayScaner& scanner) {
   d_List& unknowns = *Section().Unknowns();
   unknowns.RemoveAllNodes();
   for (d_Object* o : set.GetUnknownObjects()) {
-    const bool inherited = std::any_of(inheritedUnknowns.begin(), inheritedUnknowns.end(), [&](const Owned<d_Object>& u) {
-      return OidIsAssigned(o->Oid()) && u->Oid() == o->Oid();
-    });
+    const bool inherited =
+        std::any_of(inheritedUnknowns.begin(), inheritedUnknowns.end(),
+                    [&](const Owned<d_Object>& u) { return OidIsAssigned(o->Oid()) && u->Oid() == o->Oid(); });
     if (!inherited) unknowns.Append(o);
   }
 
@@ -339,9 +339,9 @@ void TideContinuous::Compile(TStringArrayScaner& scanner) {
   Section().Update();
 
   if (set.Differentiations() > 0 && !silent && prompts_ != nullptr)
-    prompts_->Warning(translatetext::WarningCaption, translatetext::Differentiations +
-                                                         std::to_string(set.Differentiations()) +
-                                                         translatetext::DifferentiationsEnd);
+    prompts_->Warning(
+        translatetext::WarningCaption,
+        translatetext::Differentiations + std::to_string(set.Differentiations()) + translatetext::DifferentiationsEnd);
 }
 
 void TideContinuous::ParseUnknownList(TStringArrayScaner& scanner) {
@@ -505,7 +505,9 @@ void TdFindV::SetLists(TtqExpList* free, TtqExpList* chosen, std::int32_t count)
   right_ = chosen != nullptr ? *chosen : TtqExpList{};
 }
 
-std::string TdFindV::Caption() const { return translatetext::ChooseUnknowns + std::to_string(count_) + translatetext::ChooseUnknownsEnd; }
+std::string TdFindV::Caption() const {
+  return translatetext::ChooseUnknowns + std::to_string(count_) + translatetext::ChooseUnknownsEnd;
+}
 
 void TdFindV::Add(std::int32_t index) {
   if (index < 0 || index >= static_cast<std::int32_t>(left_.size())) return;

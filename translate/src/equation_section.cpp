@@ -5,13 +5,13 @@
 #include <array>
 
 #include <tq/base/database.h>
+#include <tq/lang/ambient.h>
 #include <tq/lang/derivative.h>
 #include <tq/lang/exp_processor.h>
-#include <tq/lang/exptype.h>
 #include <tq/lang/expression.h>
+#include <tq/lang/exptype.h>
 #include <tq/lang/scanner.h>
 #include <tq/lang/varprocessor.h>
-#include <tq/lang/ambient.h>
 #include <tq/model/schema_database.h>
 #include <tq/translate/class_scopes.h>
 #include <tq/translate/equations_set.h>
@@ -96,8 +96,7 @@ std::string LeftName(d_Database* db, TOID id) {
     if (auto* e = dynamic_cast<TExpression*>(o.get())) return e->AsText();
     TVarProcessor* context = TExpression::CurrentVarProcessor();
     if (o && context != nullptr) return context->GetCodeName(o.get());
-  } catch (const std::exception&) {
-  }
+  } catch (const std::exception&) {}
   return "?";
 }
 
@@ -270,18 +269,10 @@ std::string TideEquation::Text(bool statementMode) {
   const ScopeLeft leave{*this};
   std::string text;
   switch (equation.Kind()) {
-    case 'A':
-      text = TextOf(db, equation.LeftOid(), "0");
-      break;
-    case 'D':
-      text = "d( " + LeftName(db, equation.LeftOid()) + " )/dt";
-      break;
-    case 'F':
-      text = LeftName(db, equation.LeftOid());
-      break;
-    default:
-      text = TextOf(db, equation.LeftOid(), "?");
-      break;
+    case 'A': text = TextOf(db, equation.LeftOid(), "0"); break;
+    case 'D': text = "d( " + LeftName(db, equation.LeftOid()) + " )/dt"; break;
+    case 'F': text = LeftName(db, equation.LeftOid()); break;
+    default: text = TextOf(db, equation.LeftOid(), "?"); break;
   }
   text += " = " + TextOf(db, equation.RightOid(), "?");
   if (statementMode) text += ";";

@@ -44,8 +44,8 @@ bool IsAliasRef(TExpression* e) {
 }  // namespace
 
 struct TtqEquationsSet::Collected {
-  std::vector<int> kinds;    // per variable
-  eqkey::RefIndex index;     // identity -> variable index, -1 for a known variable
+  std::vector<int> kinds;  // per variable
+  eqkey::RefIndex index;   // identity -> variable index, -1 for a known variable
 };
 
 TtqEquationsSet::TtqEquationsSet(d_Database* db) : db_(db) {}
@@ -504,7 +504,8 @@ std::vector<d_Object*> TtqEquationsSet::GetUnknownObjects() const {
 std::vector<TDerivative*> TtqEquationsSet::GetIntermediateDerivatives() const {
   std::vector<TDerivative*> list;
   for (const TDerivN& chain : chains_)
-    for (std::int32_t i = 1; i < chain.HighestOrder(); ++i) list.push_back(chain.derivatives[static_cast<std::size_t>(i)]);
+    for (std::int32_t i = 1; i < chain.HighestOrder(); ++i)
+      list.push_back(chain.derivatives[static_cast<std::size_t>(i)]);
   return list;
 }
 
@@ -521,8 +522,7 @@ bool TtqEquationsSet::IsDerivativeSolved(TDerivative* derivative) const {
       auto* ref = AsRef(variables_[static_cast<std::size_t>(a)]);
       auto* alias = ref != nullptr ? dynamic_cast<TDerivAliasVar*>(ref->Target()) : nullptr;
       if (alias == nullptr || alias->Derivative() == nullptr || alias->Derivative()->VarRef() == nullptr) continue;
-      const bool differentiated =
-          eq->IsAuxiliary() && static_cast<const TtqAuxEquation*>(eq.get())->Differentiated();
+      const bool differentiated = eq->IsAuxiliary() && static_cast<const TtqAuxEquation*>(eq.get())->Differentiated();
       table->Insert(KeyOf(alias->Derivative()), differentiated ? 0 : 1);
     }
     solvedDerivatives_ = std::move(table);

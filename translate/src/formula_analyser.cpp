@@ -99,7 +99,8 @@ class FunctionTable {
 
   // For every function, the formulas its body reaches, directly or through the functions it
   // calls: one summary per group of mutually recursive functions, computed callees first.
-  std::vector<std::vector<std::int32_t>> Summaries(const std::function<void(TOID, std::vector<std::int32_t>&)>& formulasOf) {
+  std::vector<std::vector<std::int32_t>> Summaries(
+      const std::function<void(TOID, std::vector<std::int32_t>&)>& formulasOf) {
     const std::size_t n = functions_.size();
     std::vector<std::vector<std::int32_t>> perFunction(n);
     if (n == 0) return perFunction;

@@ -48,7 +48,6 @@ const std::array<std::string, 16> kMessages = {
     "Идентификаторы \"d\", \"d2\", ... используются для обозначения производных",
 };
 
-
 // High bytes are letters, comments are tokens, keyword texts upper-cased.
 constexpr std::uint16_t kFunctionScanner = soCyrillic | soComments;
 
@@ -82,9 +81,12 @@ const std::string& TFunCompiler::MessageText(int n) {
   return n >= 1 && n < static_cast<int>(kMessages.size()) ? kMessages[static_cast<std::size_t>(n)] : none;
 }
 
-TFunCompiler::TFunCompiler(TActiveDynObjectClass* cls, TFunction* function, std::int64_t ownerWindow,
-                           TBehav* behaviour)
-    : class_(cls), function_(function), ownerWindow_(ownerWindow), behaviour_(behaviour), ownScanner_(kFunctionScanner) {
+TFunCompiler::TFunCompiler(TActiveDynObjectClass* cls, TFunction* function, std::int64_t ownerWindow, TBehav* behaviour)
+    : class_(cls),
+      function_(function),
+      ownerWindow_(ownerWindow),
+      behaviour_(behaviour),
+      ownScanner_(kFunctionScanner) {
   kw_.Procedure = TScaner::KeywordIndex("PROCEDURE");
   kw_.Function = TScaner::KeywordIndex("FUNCTION");
   kw_.Return = TScaner::KeywordIndex("RETURN");
@@ -134,7 +136,8 @@ void TFunCompiler::ReadHeader(Operation& op, bool hidingCheck) {
   if (TDerivative::IsDerivName(name.text)) RaiseError(15);
   if (hidingCheck) {
     if (d_Object* hidden = op.Scope()->FindMarked(function_))
-      throw TideException(std::string(translatetext::Hides) + " \"" + TTreeObj::GetElementText(hidden) + "\"" + translatetext::UseText);
+      throw TideException(std::string(translatetext::Hides) + " \"" + TTreeObj::GetElementText(hidden) + "\"" +
+                          translatetext::UseText);
   }
   function_->SetLetter(7, visibility);
   Next();
@@ -296,8 +299,7 @@ void TFunCompiler::Restore(bool wasNew) noexcept {
       function_->Load();
       PadKindCode(*function_);
     }
-  } catch (const std::exception&) {
-  }
+  } catch (const std::exception&) {}
 }
 
 // --- Compile ------------------------------------------------------------------------------------------

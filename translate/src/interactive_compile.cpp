@@ -15,9 +15,9 @@
 #include <tq/lang/scanner.h>
 #include <tq/lang/varprocessor.h>
 #include <tq/translate/equation_section.h>
+#include <tq/translate/texts.h>
 #include <tq/translate/user_prompts.h>
 #include <tq/translate/win_templ.h>
-#include <tq/translate/texts.h>
 
 namespace tq {
 
@@ -141,8 +141,7 @@ bool TideContinuous::RepairUndefinedName(TStrings& lines, const std::string& cap
       return ReplaceIdentifierInLines(lines, name, found) > 0;
     }
   }
-  if (prompts_ == nullptr || !prompts_->AskYesNo(caption, translatetext::AddVariable + name + "?"))
-    return false;
+  if (prompts_ == nullptr || !prompts_->AskYesNo(caption, translatetext::AddVariable + name + "?")) return false;
   return classWindow != nullptr && classWindow->AddNamedVariable(name);
 }
 

@@ -11,8 +11,8 @@
 #include <tq/lang/op_result.h>
 #include <tq/lang/predef.h>
 #include <tq/lang/varref.h>
-#include <tq/model/equations.h>
 #include <tq/model/element_ids.h>
+#include <tq/model/equations.h>
 #include <tq/model/statements.h>
 
 namespace tq {

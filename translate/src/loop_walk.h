@@ -56,7 +56,9 @@ class TReferenceWalk {
   void PushList(d_List* list);
   void PushExprList(d_List* list);
   void PushListId(TOID id);
-  void PushExprId(TOID id) { if (OidIsAssigned(id)) stack_.push_back({Item::ExprId, nullptr, id, nullptr}); }
+  void PushExprId(TOID id) {
+    if (OidIsAssigned(id)) stack_.push_back({Item::ExprId, nullptr, id, nullptr});
+  }
   void Report(TOID id) {
     if (OidIsAssigned(id) && onVariable) onVariable(id);
   }

@@ -45,7 +45,7 @@ class RefIndex {
 
  private:
   static constexpr std::int32_t kAbsent = INT32_MIN;
-  std::size_t Slot(const RefKey& key) const { return RefKeyHash{}(key) & mask_; }
+  std::size_t Slot(const RefKey& key) const { return RefKeyHash{}(key)&mask_; }
   void Grow() { Rehash(used_.empty() ? 16 : used_.size() * 2); }
   void Rehash(std::size_t cap) {
     std::vector<RefKey> keys = std::move(keys_);

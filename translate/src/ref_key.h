@@ -13,9 +13,9 @@
 namespace tq::eqkey {
 
 struct RefKey {
-  std::uint64_t owner = 0;   // 0 for a plain reference
+  std::uint64_t owner = 0;  // 0 for a plain reference
   std::uint64_t member = 0;
-  std::int32_t order = 0;    // 0 for a variable, the order for a derivative
+  std::int32_t order = 0;  // 0 for a variable, the order for a derivative
   bool qualified = false;
   bool operator==(const RefKey&) const = default;
 };

@@ -12,8 +12,8 @@
 #include <tq/lang/ambient.h>
 #include <tq/lang/derivative.h>
 #include <tq/lang/experror.h>
-#include <tq/lang/exptype.h>
 #include <tq/lang/expression.h>
+#include <tq/lang/exptype.h>
 #include <tq/lang/varprocessor.h>
 #include <tq/lang/varref.h>
 #include <tq/model/instances.h>
@@ -21,9 +21,9 @@
 #include <tq/translate/check_mode.h>
 #include <tq/translate/equation_section.h>
 #include <tq/translate/equations_set.h>
+#include <tq/translate/texts.h>
 #include <tq/translate/user_prompts.h>
 #include <tq/translate/win_templ.h>
-#include <tq/translate/texts.h>
 
 #include "tree_walk.h"
 
@@ -181,7 +181,8 @@ void TideContinuous::CheckUnknownKinds() {
     Owned<d_Object> o = list.GetObjectAt(p);
     d_Object* element = o.get();
     if (auto* q = dynamic_cast<TQuaVar*>(element)) {
-      if (dynamic_cast<TDevInst*>(q->Owner()) == nullptr || !IsInputPort(db_, q->Member())) RaiseRefused(NameOf(q->Member()));
+      if (dynamic_cast<TDevInst*>(q->Owner()) == nullptr || !IsInputPort(db_, q->Member()))
+        RaiseRefused(NameOf(q->Member()));
     } else if (auto* ref = dynamic_cast<TVarRef*>(element)) {
       d_Object* target = ref->Target();
       if (dynamic_cast<TVariable*>(target) == nullptr) RaiseKind(p);

@@ -8,10 +8,10 @@
 #include <tq/lang/varprocessor.h>
 #include <tq/lang/varref.h>
 #include <tq/model/chart.h>
+#include <tq/model/element_ids.h>
 #include <tq/model/equations.h>
 #include <tq/model/ide_varproc.h>
 #include <tq/model/instances.h>
-#include <tq/model/element_ids.h>
 #include <tq/model/statements.h>
 #include <tq/model/variables.h>
 #include <tq/translate/alg_stm_proc.h>
@@ -159,7 +159,8 @@ bool TAlgStmProc::CheckAssignment(TAssignStm* s, TErrorList& items) {
       const bool instanceInput =
           dynamic_cast<TDevInst*>(owner) != nullptr && dynamic_cast<TInput*>(variable) != nullptr;
       if (!instanceInput && dynamic_cast<TBChartNode*>(owner) == nullptr) RaiseError(31);
-    } else if (stm::IsExactly<TInput>(variable) || stm::IsExactly<TParameter>(variable) || stm::IsExactly<TConstant>(variable)) {
+    } else if (stm::IsExactly<TInput>(variable) || stm::IsExactly<TParameter>(variable) ||
+               stm::IsExactly<TConstant>(variable)) {
       RaiseError(31);
     }
     if (stm::IsInParam(variable)) RaiseError(31);

@@ -162,7 +162,8 @@ void TAlgStmProc::ParseAssignment(d_List* target) {
   if (qualified != nullptr) {
     const bool instanceInput = dynamic_cast<TDevInst*>(owner) != nullptr && dynamic_cast<TInput*>(variable) != nullptr;
     if (!instanceInput && dynamic_cast<TBChartNode*>(owner) == nullptr) RaiseError(31);
-  } else if (stm::IsExactly<TInput>(variable) || stm::IsExactly<TParameter>(variable) || stm::IsExactly<TConstant>(variable)) {
+  } else if (stm::IsExactly<TInput>(variable) || stm::IsExactly<TParameter>(variable) ||
+             stm::IsExactly<TConstant>(variable)) {
     RaiseError(31);
   }
   if (stm::IsInParam(variable)) RaiseError(31);

@@ -144,7 +144,8 @@ void TAlgStmProc::RenderLoop(TStmStringList& out, TLoopStm* s, int level) {
   std::string head;
   if (OidIsAssigned(s->LoopVarOid())) {
     Owned<d_Object> var = stm::LoadAny(db, s->LoopVarOid());
-    head = "for " + GetObjectName(var.get()) + " in " + TreeText(db, s->FromOid()) + ".." + TreeText(db, s->ToOid()) + " ";
+    head =
+        "for " + GetObjectName(var.get()) + " in " + TreeText(db, s->FromOid()) + ".." + TreeText(db, s->ToOid()) + " ";
   }
   if (OidIsAssigned(s->WhileOid())) head += "while " + TreeText(db, s->WhileOid()) + " ";
   Line(out, level, head + "loop");

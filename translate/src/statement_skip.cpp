@@ -47,8 +47,7 @@ void TAlgStmProc::Skip(TScaner& s, int depth) {
           SkipToKeyword(s, kw_.Then, 7);
         }
         if (IsKeyword(s.GetLexem(), kw_.Else)) Skip(s, depth + 1);
-        if (!IsKeyword(s.GetLexem(), kw_.End) || !IsKeyword(s.NextLexem(), kw_.If) ||
-            s.NextLexem().kind != lkSemicolon)
+        if (!IsKeyword(s.GetLexem(), kw_.End) || !IsKeyword(s.NextLexem(), kw_.If) || s.NextLexem().kind != lkSemicolon)
           RaiseError(7);
       } else if (k == kw_.For || k == kw_.While || k == kw_.Loop) {
         if (k != kw_.Loop) SkipToKeyword(s, kw_.Loop, 9);

@@ -31,8 +31,7 @@ bool TideTreeObj::Bind(const ClassInfo& cls, TOID id, d_Database* db) {
   if (!object->Class()->InheritsFrom(&cls)) {
     try {
       d_Object::Release(object);
-    } catch (...) {
-    }
+    } catch (...) {}
     return false;
   }
   object_ = object;
@@ -46,12 +45,10 @@ void TideTreeObj::Unbind() noexcept {
   if (object == nullptr) return;
   try {
     object->RemoveViewer(this);
-  } catch (...) {
-  }
+  } catch (...) {}
   try {
     d_Object::Release(object);
-  } catch (...) {
-  }
+  } catch (...) {}
 }
 
 void TideTreeObj::Dequeue() noexcept {
@@ -74,8 +71,7 @@ void TideTreeObj::ObjectDeleted(d_Object* object) {
   // hold on the element and the node itself go only once the notice is over.
   try {
     object->RemoveViewer(this);
-  } catch (...) {
-  }
+  } catch (...) {}
   if (!pending_) {
     pending_ = true;
     Pending().push_back(this);

@@ -36,9 +36,7 @@ bool PushChildren(TExpression* e, std::vector<TExpression*>& stack, bool intoInd
       for (auto it = args.rbegin(); it != args.rend(); ++it) push(*it);
       return true;
     }
-    case nkIteration:
-      push(static_cast<TIteration*>(e)->Body());
-      return true;
+    case nkIteration: push(static_cast<TIteration*>(e)->Body()); return true;
     case nkMatrix: {
       auto* m = static_cast<TMatrix*>(e);
       for (std::int32_t r = m->GetRowCount(); r >= 1; --r)
@@ -52,8 +50,7 @@ bool PushChildren(TExpression* e, std::vector<TExpression*>& stack, bool intoInd
         push(v->Index1());
       }
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -96,8 +93,7 @@ namespace {
 void ReleaseQuietly(d_Object* o) noexcept {
   try {
     d_Object::Release(o);
-  } catch (...) {
-  }
+  } catch (...) {}
 }
 
 // Takes a child out of its parent's slot without destroying it: one more count for the moment the
@@ -153,8 +149,7 @@ TExpression* SubstituteDerivatives(TExpression* root, const std::function<TExpre
         // Never equal to a derivative themselves: they stay in their slot.
         for (const auto& [d, a] : present) e->Replace(d, a);
         break;
-      default:
-        break;
+      default: break;
     }
   }
   return root;
@@ -186,8 +181,7 @@ void ReleaseTree(TExpression* root) noexcept {
         for (TExpression* c : parts)
           if (c != nullptr) stack.push_back(c);
       }
-    } catch (...) {
-    }
+    } catch (...) {}
     ReleaseQuietly(e);
   }
 }

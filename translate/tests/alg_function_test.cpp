@@ -88,7 +88,8 @@ TEST_F(AlgFunction, DeleteTakesEverythingItOwns) {
   ASSERT_GT(RecordCount(), records + 10);
   f->Delete();
   for (TOID id : kernel::testing::RecordIds(db->Handle1(), db->Handle2()))
-    if (!start.count(id)) ADD_FAILURE() << "left: " << id << " kind " << int(db->GetKind(id)) << " class " << int(db->GetClassIndex(id));
+    if (!start.count(id))
+      ADD_FAILURE() << "left: " << id << " kind " << int(db->GetKind(id)) << " class " << int(db->GetClassIndex(id));
   EXPECT_EQ(RecordCount(), records);
 }
 
@@ -105,7 +106,8 @@ TEST_F(AlgFunction, DeleteBodyKeepsTheFunction) {
 // --- Check --------------------------------------------------------------------------------------------
 
 TEST_F(AlgFunction, CheckPassesAndReportsNothing) {
-  CompileInto(*fun, "function f(in a: double) return double is l: double := g0; begin l := a + l; return l + x; end f;");
+  CompileInto(*fun,
+              "function f(in a: double) return double is l: double := g0; begin l := a + l; return l + x; end f;");
   StoredScopes scopes = Scopes();
   fun->SetContext(cls.get(), nullptr);
   fun->SetScopes(&scopes);
@@ -224,7 +226,9 @@ TEST_F(AlgFunction, CollectVarsSeesThroughCallsAndLeavesOutTheFunctionsOwnNames)
   Owned<TideAlgFunction> h = NewFunction("h");
   CompileInto(*h, "function h(in a: double) return double is begin return a; end h;");
   scope->AddFunction(Stored(h->Oid()).release());
-  CompileInto(*h, "function h(in a: double) return double is begin if a > 0 then return h(a - 1) + z; end if; return a; end h;");
+  CompileInto(
+      *h,
+      "function h(in a: double) return double is begin if a > 0 then return h(a - 1) + z; end if; return a; end h;");
   CompileInto(*fun,
               "procedure g(in p1: double) is l: double := g0; begin\n"
               "for i in 1..2 loop x := k + l + i + h(p1); end loop; end g;");
@@ -322,8 +326,8 @@ TEST_F(ProjectFunction, CompiledInTheProjectScope) {
   Owned<TideAlgFunction> f = MakeOwned<TideAlgFunction>(db.get());
   f->SetOid(fun->Oid());
   f->Load();
-  EXPECT_EQ(f->GetSourceText(), (TStrings{"function f(in a: double) return double is", "begin",
-                                          "  return twice(a)+gc;", "end f;"}));
+  EXPECT_EQ(f->GetSourceText(),
+            (TStrings{"function f(in a: double) return double is", "begin", "  return twice(a)+gc;", "end f;"}));
 }
 
 TEST_F(ProjectFunction, NameOfAGlobalConstantIsHidden) {

@@ -95,7 +95,12 @@ TEST_F(AnalysisPropertyTest, FastAndBacktrackingAnalysesAgree) {
     if (slow.ok || isSingular) {
       ASSERT_EQ(BoostPerfect(rows, unknowns), slow.ok) << "round " << round;
     }
-    if (slow.ok) ++solved; else if (isSingular) ++singular; else ++other;
+    if (slow.ok)
+      ++solved;
+    else if (isSingular)
+      ++singular;
+    else
+      ++other;
     if (slow.differentiations > 0) ++withDifferentiation;
   }
   // The mix covers every outcome.

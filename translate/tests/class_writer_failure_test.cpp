@@ -75,7 +75,8 @@ TEST_F(WriterFailureTest, InstanceOfAClassThatIsNotStoredIsNamed) {
   inst->SetNameText("lost");
   inst->ClassRef()->SetTarget(0x7FFF0002u);
   inst->Insert();
-  Change<TActiveDynObjectClass>(c, [&](TActiveDynObjectClass& cls) { cls.Structure()->Instances()->Append(inst.get()); });
+  Change<TActiveDynObjectClass>(c,
+                                [&](TActiveDynObjectClass& cls) { cls.Structure()->Instances()->Append(inst.get()); });
   EXPECT_THROW(Write(c), TClassWriterError);
   TErrorList warnings;
   const std::string text = Write(c, {}, &warnings);
@@ -92,7 +93,8 @@ TEST_F(WriterFailureTest, SuperclassThatIsNotStoredFailsTheHeader) {
 TEST_F(WriterFailureTest, LocalClassesThatContainEachOtherFailInsteadOfRecursing) {
   const TOID outer = NewClass("Outer", "HEGI");
   const TOID inner = NewClass("Inner", "HELI");
-  Change<TActiveDynObjectClass>(outer, [&](TActiveDynObjectClass& c) { c.LocalClasses()->Append(Get<TActiveDynObjectClass>(inner).get()); });
+  Change<TActiveDynObjectClass>(
+      outer, [&](TActiveDynObjectClass& c) { c.LocalClasses()->Append(Get<TActiveDynObjectClass>(inner).get()); });
   EXPECT_EQ(Write(outer),
             "hybrid class Outer is\n"
             "  local hybrid class Inner is\n"
@@ -102,7 +104,8 @@ TEST_F(WriterFailureTest, LocalClassesThatContainEachOtherFailInsteadOfRecursing
             "  bchart {\n"
             "  };\n"
             "end Outer;\n");
-  Change<TActiveDynObjectClass>(inner, [&](TActiveDynObjectClass& c) { c.LocalClasses()->Append(Get<TActiveDynObjectClass>(outer).get()); });
+  Change<TActiveDynObjectClass>(
+      inner, [&](TActiveDynObjectClass& c) { c.LocalClasses()->Append(Get<TActiveDynObjectClass>(outer).get()); });
   EXPECT_THROW(Write(outer), TClassWriterError);
 }
 

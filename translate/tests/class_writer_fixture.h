@@ -115,7 +115,8 @@ class WriterTest : public SectionTest {
     inst.ActualParams()->Append(ap.get());
   }
   // An activity of class of, named name, with actual parameters "param=value".
-  TOID Activity(TOID cls, const std::string& name, TOID of, const std::vector<std::pair<std::string, std::string>>& actuals) {
+  TOID Activity(TOID cls, const std::string& name, TOID of,
+                const std::vector<std::pair<std::string, std::string>>& actuals) {
     Owned<TActiveDynObject> a = MakeOwned<TActiveDynObject>(&db);
     a->SetNameText(name);
     a->ClassRef()->SetTarget(of);
@@ -306,8 +307,8 @@ class ModelWriterTest : public WriterTest {
     std::istringstream in(text);
     bool inside = false;
     for (std::string line; std::getline(in, line);) {
-      const std::string bare = line.substr(line.find_first_not_of(' ') == std::string::npos ? line.size()
-                                                                                              : line.find_first_not_of(' '));
+      const std::string bare =
+          line.substr(line.find_first_not_of(' ') == std::string::npos ? line.size() : line.find_first_not_of(' '));
       if (inside && bare == close) break;
       if (inside) out.push_back(bare);
       if (!inside && line.size() >= open.size() && line.compare(line.size() - open.size(), open.size(), open) == 0)

@@ -129,12 +129,10 @@ TEST_F(WriterChartTest, StatesByKindNameAndOverride) {
   State(cls, "P", " P");
   const TOID over = State(cls, "O");
   Change<TBChartNode>(over, [](TBChartNode& n) { n.SetAttribute(8); });
-  EXPECT_EQ(Chart(),
-            "    state _State_" + Id(plain) + ";\n" +
-            "    switch state _Switchpoint_" + Id(sw) + ";\n" +
-            "    final state _FinalState;\n"
-            "    probabilistic state P;\n"
-            "    override state O;\n");
+  EXPECT_EQ(Chart(), "    state _State_" + Id(plain) + ";\n" + "    switch state _Switchpoint_" + Id(sw) + ";\n" +
+                         "    final state _FinalState;\n"
+                         "    probabilistic state P;\n"
+                         "    override state O;\n");
 }
 
 TEST_F(WriterChartTest, StateBodiesActivityAndActionBlocks) {
@@ -208,15 +206,16 @@ TEST_F(WriterChartTest, TransitionsByKindAndTrigger) {
             "    transition Else from S to T [else];\n"
             "    transition G from S to T [c];\n"
             "    transition Trig from S to T when c after 2 guard g;\n"
-            "    transition _Tran_" + Id(act) + " from T to S\n" +
-            "      actions {x:=1;}\n"
-            "    ;\n"
-            "    transition Acts from T\n"
-            "      actions {\n"
-            "        x:=1;\n"
-            "        c:=2;\n"
-            "      }\n"
-            "    ;\n");
+            "    transition _Tran_" +
+                Id(act) + " from T to S\n" +
+                "      actions {x:=1;}\n"
+                "    ;\n"
+                "    transition Acts from T\n"
+                "      actions {\n"
+                "        x:=1;\n"
+                "        c:=2;\n"
+                "      }\n"
+                "    ;\n");
 }
 
 TEST_F(WriterTest, InitialValuesFollowTheEquationsInABlockOfTheirOwn) {
@@ -272,12 +271,12 @@ TEST_F(WriterTest, SectionOverridesAndLocalClassesOfEveryClass) {
       "  };\n"
       "end K;\n";
   EXPECT_EQ(Write(k), "continuous class K extends Base is\n" + body);
-  EXPECT_EQ(Write(k, Pragmas()),
-            "continuous class K extends Base is\n    pragma class(K) rectangle Top=1,Left=2,Height=3,Width=4;\n" + body);
+  EXPECT_EQ(
+      Write(k, Pragmas()),
+      "continuous class K extends Base is\n    pragma class(K) rectangle Top=1,Left=2,Height=3,Width=4;\n" + body);
   // Only the bits the class has.
-  Change<TActiveDynObjectClass>(k, [&](TActiveDynObjectClass& c) {
-    c.SetAttribute(c.Attribute() & ~TideContinuous::EquationsOverrideBit);
-  });
+  Change<TActiveDynObjectClass>(
+      k, [&](TActiveDynObjectClass& c) { c.SetAttribute(c.Attribute() & ~TideContinuous::EquationsOverrideBit); });
   EXPECT_EQ(Header(Write(k).substr(Write(k).find('\n') + 1)), "    pragma class(K) unknowns override;");
 }
 
@@ -373,12 +372,8 @@ TEST_F(WriterChartTest, OverridesTakeThePartsTheirBitsName) {
     const char* comment;
   };
   const Row rows[] = {
-      {0, a1, 1, 10, 1, "inherited"},
-      {1, a2, 1, 10, 1, "inherited"},
-      {2, a1, 1, 10, 1, "own"},
-      {4, a1, 7, 20, 1, "inherited"},
-      {8, a1, 1, 10, 2, "inherited"},
-      {16, a1, 1, 10, 1, "inherited"},
+      {0, a1, 1, 10, 1, "inherited"}, {1, a2, 1, 10, 1, "inherited"}, {2, a1, 1, 10, 1, "own"},
+      {4, a1, 7, 20, 1, "inherited"}, {8, a1, 1, 10, 2, "inherited"}, {16, a1, 1, 10, 1, "inherited"},
       {31, a2, 7, 20, 2, "own"},
   };
   for (const Row& row : rows) {

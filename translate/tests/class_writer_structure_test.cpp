@@ -30,8 +30,8 @@ TEST_F(WriterStructureTest, LinksRunFromSourceToSink) {
   Var<TOutput>(s, "y");
   const TOID a = Instance(s, "a", block);
   const TOID b = Instance(s, "b", block);
-  Link(s, "L", a, PortOf(a, "u"), b, PortOf(b, "y"));           // stored sink to source
-  Link(s, "Fwd", b, PortOf(b, "y"), a, PortOf(a, "u"));         // already in order
+  Link(s, "L", a, PortOf(a, "u"), b, PortOf(b, "y"));    // stored sink to source
+  Link(s, "Fwd", b, PortOf(b, "y"), a, PortOf(a, "u"));  // already in order
   Link(s, "In", a, PortOf(a, "u"), NullOid, Get<TActiveDynObjectClass>(s)->IL()->GetOIDAt(1));
   Link(s, "Out", NullOid, Get<TActiveDynObjectClass>(s)->OL()->GetOIDAt(1), b, PortOf(b, "y"));
   const TOID over = Link(s, "Over", a, PortOf(a, "u"), b, PortOf(b, "y"));

@@ -24,11 +24,11 @@
 #include <tq/lang/scanner.h>
 #include <tq/lang/varprocessor.h>
 #include <tq/lang/varref.h>
+#include <tq/testing/fresh_base.h>
+#include <tq/testing/recording_notice.h>
+#include <tq/testing/temp_dir.h>
 #include <tq/translate/equations_set.h>
 #include <tq/translate/user_prompts.h>
-#include <tq/testing/recording_notice.h>
-#include <tq/testing/fresh_base.h>
-#include <tq/testing/temp_dir.h>
 
 namespace tq::testing {
 

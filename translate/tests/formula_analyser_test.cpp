@@ -54,23 +54,32 @@ TEST_F(FormulaAnalyserTest, ReportsTheSearchPathOfTheFirstCycle) {
          t.Init("a", t.Add(t.R("b"), t.Num(1)));
          t.Init("b", t.Mul(t.R("a"), t.Num(2)));
        },
-       {"a", "b"}, false, {"a", "b", "a"}},
+       {"a", "b"},
+       false,
+       {"a", "b", "a"}},
       {"a formula on its own target is reported once",
-       [](FormulaAnalyserTest& t) { t.Init("a", t.Add(t.R("a"), t.Num(1))); }, {"a"}, false, {"a"}},
+       [](FormulaAnalyserTest& t) { t.Init("a", t.Add(t.R("a"), t.Num(1))); },
+       {"a"},
+       false,
+       {"a"}},
       {"the prefix that leads to the cycle is reported",
        [](FormulaAnalyserTest& t) {
          t.Init("c", t.R("a"));
          t.Init("a", t.R("b"));
          t.Init("b", t.R("a"));
        },
-       {"c", "a", "b"}, false, {"a", "b", "a", "c"}},
+       {"c", "a", "b"},
+       false,
+       {"a", "b", "a", "c"}},
       {"a self loop below the start",
        [](FormulaAnalyserTest& t) {
          t.Init("p", t.R("q"));
          t.Init("q", t.Add(t.R("r"), t.R("q")));
          t.Init("r", t.Num(3));
        },
-       {"p", "q", "r"}, false, {"q", "p"}},
+       {"p", "q", "r"},
+       false,
+       {"q", "p"}},
       {"dependencies are searched in ascending order",
        [](FormulaAnalyserTest& t) {
          // a depends on c and b; b closes the cycle first because it was added first.
@@ -78,7 +87,9 @@ TEST_F(FormulaAnalyserTest, ReportsTheSearchPathOfTheFirstCycle) {
          t.Init("b", t.R("a"));
          t.Init("c", t.R("a"));
        },
-       {"a", "b", "c"}, false, {"a", "b", "a"}},
+       {"a", "b", "c"},
+       false,
+       {"a", "b", "a"}},
       {"a diamond without a cycle",
        [](FormulaAnalyserTest& t) {
          t.Init("a", t.Add(t.R("b"), t.R("c")));
@@ -86,15 +97,22 @@ TEST_F(FormulaAnalyserTest, ReportsTheSearchPathOfTheFirstCycle) {
          t.Init("c", t.Mul(t.R("d"), t.R("d")));
          t.Init("d", t.Num(1));
        },
-       {"a", "b", "c", "d"}, true, {}},
+       {"a", "b", "c", "d"},
+       true,
+       {}},
       {"references inside conditionals and indexes count",
        [](FormulaAnalyserTest& t) {
          t.Init("a", t.If(t.R("c"), t.Num(1), t.Idx("m", t.R("i"), t.Num(1))));
          t.Init("i", t.R("a"));
        },
-       {"a", "i"}, false, {"a", "i", "a"}},
+       {"a", "i"},
+       false,
+       {"a", "i", "a"}},
       {"a variable without a formula is no dependency",
-       [](FormulaAnalyserTest& t) { t.Init("a", t.Add(t.R("x"), t.R("y"))); }, {"a"}, true, {}},
+       [](FormulaAnalyserTest& t) { t.Init("a", t.Add(t.R("x"), t.R("y"))); },
+       {"a"},
+       true,
+       {}},
       {"no formulas", [](FormulaAnalyserTest&) {}, {}, true, {}},
   };
   for (const Case& c : cases) {
@@ -392,7 +410,8 @@ TEST_F(FormulaAnalyserTest, LongChainsAndDeepNestingNeedNoStack) {
   for (int i = 0; i < kChain; ++i) names.push_back("c" + std::to_string(i));
   names.push_back("k");
   Init("c0", Call(f));
-  for (int i = 1; i < kChain; ++i) Init(names[static_cast<std::size_t>(i)], R(i + 1 < kChain ? names[static_cast<std::size_t>(i + 1)] : "c0"));
+  for (int i = 1; i < kChain; ++i)
+    Init(names[static_cast<std::size_t>(i)], R(i + 1 < kChain ? names[static_cast<std::size_t>(i + 1)] : "c0"));
   Init("k", R("c1"));
   Names path;
   EXPECT_FALSE(Analyse(names, &path));
@@ -415,8 +434,7 @@ void OnMalloc(const volatile void*, std::size_t size) {
   if (!counting.load(std::memory_order_relaxed)) return;
   const std::int64_t now = inUse.fetch_add(static_cast<std::int64_t>(size)) + static_cast<std::int64_t>(size);
   std::int64_t seen = peak.load();
-  while (now > seen && !peak.compare_exchange_weak(seen, now)) {
-  }
+  while (now > seen && !peak.compare_exchange_weak(seen, now)) {}
 }
 void OnFree(const volatile void* p) {
   if (!counting.load(std::memory_order_relaxed) || p == nullptr) return;
@@ -436,7 +454,8 @@ TEST_F(FormulaAnalyserTest, AHundredThousandFormulasStayUnderTheirMemoryBound) {
   Names names;
   names.reserve(kChain);
   for (int i = 0; i < kChain; ++i) names.push_back("c" + std::to_string(i));
-  for (int i = 0; i < kChain; ++i) Init(names[static_cast<std::size_t>(i)], R(names[static_cast<std::size_t>((i + 1) % kChain)]));
+  for (int i = 0; i < kChain; ++i)
+    Init(names[static_cast<std::size_t>(i)], R(names[static_cast<std::size_t>((i + 1) % kChain)]));
   static bool installed = __sanitizer_install_malloc_and_free_hooks(&heap::OnMalloc, &heap::OnFree) != 0;
   ASSERT_TRUE(installed);
   heap::inUse = 0;
@@ -495,8 +514,8 @@ TEST_F(FormulaAnalyserTest, DamagedReferencesAreSkipped) {
     return b;
   };
   for (const std::vector<std::uint8_t>& bytes :
-       {std::vector<std::uint8_t>{1, 2, 3},  // too short
-        matrix(std::numeric_limits<std::int32_t>::min()),  // a count that names no id
+       {std::vector<std::uint8_t>{1, 2, 3},                   // too short
+        matrix(std::numeric_limits<std::int32_t>::min()),     // a count that names no id
         matrix(-static_cast<std::int32_t>(gone(R("k"))))}) {  // a size tree that is gone
     Owned<d_AMemo> memo = MakeOwned<d_AMemo>(db.get());
     memo->Subtype = memo_subtype::TypeDef;
@@ -620,7 +639,8 @@ TEST_F(FormulaAnalyserTest, CollectorsListEachVariableOnceInOrder) {
   cs->Selector()->SetTarget(V("w")->Oid());
   cs->Insert();
   Owned<d_List> list = MakeOwned<d_List>(db.get());
-  for (d_Object* s : std::vector<d_Object*>{assign.get(), loop.get(), call.get(), send.get(), user.get(), cs.get(), user.get()})
+  for (d_Object* s :
+       std::vector<d_Object*>{assign.get(), loop.get(), call.get(), send.get(), user.get(), cs.get(), user.get()})
     list->Append(s);
   list->Insert();
   EXPECT_EQ(NamesOf(CollectStatementVars(list.get())), (Names{"p", "q", "r", "t", "u", "w"}));

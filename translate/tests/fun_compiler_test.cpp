@@ -38,7 +38,8 @@ TEST_F(FunCompiler, VisibilityLetters) {
   struct Row {
     const char* text;
     char letter;
-  } rows[] = {{"public procedure p is begin end p;", 'P'}, {"Procedure p Is Begin End p;", ' '},
+  } rows[] = {{"public procedure p is begin end p;", 'P'},
+              {"Procedure p Is Begin End p;", ' '},
               {"private function p return double is begin return 1; end p;", 'R'}};
   for (const Row& row : rows) {
     ASSERT_EQ(Compile(row.text), -1) << row.text << ": " << message;
@@ -200,18 +201,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ErrorRow{"FUNCTION f RETURN integer IS BEGIN END f;", "END", kAlgNoReturnValue},
         ErrorRow{"FUNCTION f RETURN double IS BEGIN RETURN 1; END F;", "F;", Msg(11)},
-        ErrorRow{"PROCEDURE p IS BEGIN END q;", "q;", Msg(11)},
-        ErrorRow{"PROCEDURE p IS BEGIN END;", ";", Msg(11)},
+        ErrorRow{"PROCEDURE p IS BEGIN END q;", "q;", Msg(11)}, ErrorRow{"PROCEDURE p IS BEGIN END;", ";", Msg(11)},
         ErrorRow{"FUNCTION d2 RETURN double IS BEGIN RETURN 1; END d2;", "d2", Msg(15)},
         ErrorRow{"PROCEDURE d IS BEGIN END d;", "d IS", Msg(15)},
         ErrorRow{"PROCEDURE p IS EXTERNAL \"mylib\";", "\"mylib", Msg(13)},
         ErrorRow{"PROCEDURE p IS EXTERNAL mylib;", "mylib", Msg(12)},
         ErrorRow{"PROCEDURE p IS EXTERNAL \"a.dll\" ENTRY \"e\";", "ENTRY", Msg(12)},
         ErrorRow{"PROCEDURE p IS EXTERNAL \"a.dll\" NAME e;", "e;", Msg(12)},
-        ErrorRow{"PROCEDURE p IS EXTERNAL \"a.dll\"", "", Msg(12)},
-        ErrorRow{"BEGIN x := 1; END;", nullptr, Msg(4)},
-        ErrorRow{"PRIVATE p IS", "p IS", Msg(4)},
-        ErrorRow{"PROCEDURE 1x IS BEGIN END 1x;", "1x", Msg(5)},
+        ErrorRow{"PROCEDURE p IS EXTERNAL \"a.dll\"", "", Msg(12)}, ErrorRow{"BEGIN x := 1; END;", nullptr, Msg(4)},
+        ErrorRow{"PRIVATE p IS", "p IS", Msg(4)}, ErrorRow{"PROCEDURE 1x IS BEGIN END 1x;", "1x", Msg(5)},
         ErrorRow{"PROCEDURE if IS", "if", Msg(5)},
         ErrorRow{"PROCEDURE red IS BEGIN END red;", "red", Msg(6) + " \"red\""},
         ErrorRow{"PROCEDURE x IS BEGIN END x;", "x IS",
@@ -224,17 +222,14 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorRow{"PROCEDURE p IS x1: double; END p;", "END", Msg(9)},
         ErrorRow{"PROCEDURE p IS 5 BEGIN END p;", "5", Msg(9)},
         ErrorRow{"PROCEDURE p IS BEGIN x := 1; ELSE", "ELSE", Msg(10)},
-        ErrorRow{"PROCEDURE p IS BEGIN END p", "", Msg(3)},
-        ErrorRow{"PROCEDURE p IS BEGIN END p x", "x", Msg(3)},
+        ErrorRow{"PROCEDURE p IS BEGIN END p", "", Msg(3)}, ErrorRow{"PROCEDURE p IS BEGIN END p x", "x", Msg(3)},
         ErrorRow{"PROCEDURE p(in a: double; in a2: double) IS a: double; BEGIN END p;", "a: double; BEGIN",
                  "Идентификатор уже используется: a"},
         ErrorRow{"PROCEDURE p(in a: double) IS BEGIN zz := a; END p;", "zz", AlgMessage(2) + " \"zz\""},
         ErrorRow{"PROCEDURE p(a: double IS", "IS", TVarDefProc::MessageText(10)},
         ErrorRow{"PROCEDURE p() IS BEGIN END p;", ")", TVarDefProc::MessageText(10)},
-        ErrorRow{"PROCEDURE p IS BEGIN x := c; END p;", "; END", "Несоответствие типов"},
-        ErrorRow{"", nullptr, Msg(4)},
-        ErrorRow{"-- only a comment", nullptr, Msg(4)},
-        ErrorRow{"PROCEDURE", "", Msg(5)}));
+        ErrorRow{"PROCEDURE p IS BEGIN x := c; END p;", "; END", "Несоответствие типов"}, ErrorRow{"", nullptr, Msg(4)},
+        ErrorRow{"-- only a comment", nullptr, Msg(4)}, ErrorRow{"PROCEDURE", "", Msg(5)}));
 
 TEST_F(FunCompiler, FailureAfterTheLastTokenStillReportsAPosition) {
   // Reading stops at the end of the text: no token is current, and a failure is still never -1.

@@ -103,7 +103,8 @@ class ClassFunction : public ::testing::Test {
 
 TEST_F(ClassFunction, EachContextIsReadInItsOwnScope) {
   Owned<TtqADOClass> g = Class(global), h = Class(hybrid);
-  Owned<TActiveDynObjectClass> gone = FetchSchemaAs<TActiveDynObjectClass>(db.get(), MakeClass("Gone", "CEGI", NullOid));
+  Owned<TActiveDynObjectClass> gone =
+      FetchSchemaAs<TActiveDynObjectClass>(db.get(), MakeClass("Gone", "CEGI", NullOid));
   Owned<TActiveDynObjectClass> goneCopy = FetchSchemaAs<TActiveDynObjectClass>(db.get(), gone->Oid());
   gone->Delete();
   enum class Kind { Project, Class, Chart, Refused };
@@ -162,8 +163,8 @@ TEST_F(ClassFunction, FunctionsOfClassesAndChartsCompileAndCheckWithoutAFactory)
     TErrorList items;
     EXPECT_TRUE(f->Check(items)) << cls->NameText();
     EXPECT_TRUE(items.empty()) << cls->NameText();
-    EXPECT_EQ(f->GetSourceText(), (TStrings{"function f(in a: double) return double is", "begin",
-                                            "  return a+x+p+gc;", "end f;"}));
+    EXPECT_EQ(f->GetSourceText(),
+              (TStrings{"function f(in a: double) return double is", "begin", "  return a+x+p+gc;", "end f;"}));
   }
 }
 
@@ -187,8 +188,8 @@ TEST_F(ClassFunction, LocalsOfAGlobalClassNeedAValueAtCreation) {
   int n = 0;
   for (const Row& r : rows) {
     const std::string name = "f" + std::to_string(++n);
-    const std::string text = "function " + name + "(in a: double) return double is " + r.local +
-                             " begin return v; end " + name + ";";
+    const std::string text =
+        "function " + name + "(in a: double) return double is " + r.local + " begin return v; end " + name + ";";
     Owned<TideAlgFunction> f = Compiled(r.cls, text);
     TErrorList items;
     EXPECT_EQ(f->Check(items), r.fault.empty()) << r.local;

@@ -175,16 +175,32 @@ TEST_F(InteractiveCompileTest, SimilarNameOffersAreAnsweredInTurn) {
   const std::string add = "Добавить новую переменную с именем X?";
   const std::vector<Case> cases = {
       {{"x"}, {"X = 1;"}, {true}, true, {"x = 1;"}, {caption + Similar("X", "x")}},
-      {{"x"}, {"X = 1;"}, {false, false}, false, {"X = 1  ~~ Неопределенный идентификатор: X"},
+      {{"x"},
+       {"X = 1;"},
+       {false, false},
+       false,
+       {"X = 1  ~~ Неопределенный идентификатор: X"},
        {caption + Similar("X", "x"), caption + add}},
       // The rename touches whole names only: Xa stays a name of its own.
-      {{"x", "Xa"}, {"X = Xa;  -- X", "Xa = 2;"}, {true}, true, {"x = Xa;  -- X", "Xa = 2;"},
+      {{"x", "Xa"},
+       {"X = Xa;  -- X", "Xa = 2;"},
+       {true},
+       true,
+       {"x = Xa;  -- X", "Xa = 2;"},
        {caption + Similar("X", "x")}},
       // No to the rename, Yes to a new variable, which no class window adds.
-      {{"x", "y"}, {"X = 1;", "y = x;"}, {false, true}, false,
-       {"X = 1  ~~ Неопределенный идентификатор: X", "y = x;"}, {caption + Similar("X", "x"), caption + add}},
+      {{"x", "y"},
+       {"X = 1;", "y = x;"},
+       {false, true},
+       false,
+       {"X = 1  ~~ Неопределенный идентификатор: X", "y = x;"},
+       {caption + Similar("X", "x"), caption + add}},
       // Two candidates, in the scope's order: No to the first, Yes to the second.
-      {{"xA", "Xa"}, {"XA = 1;", "xA = 2;"}, {false, true}, true, {"Xa = 1;", "xA = 2;"},
+      {{"xA", "Xa"},
+       {"XA = 1;", "xA = 2;"},
+       {false, true},
+       true,
+       {"Xa = 1;", "xA = 2;"},
        {"Неопределенный идентификатор: XA|" + Similar("XA", "xA"),
         "Неопределенный идентификатор: XA|" + Similar("XA", "Xa")}},
       // No variable of a similar name: only the offer of a new one.

@@ -10,8 +10,8 @@
 #include <tq/base/kernel.h>
 #include <tq/base/list.h>
 #include <tq/lang/funcall.h>
-#include <tq/lang/iteration.h>
 #include <tq/lang/if_expression.h>
+#include <tq/lang/iteration.h>
 #include <tq/lang/literal.h>
 #include <tq/lang/op_result.h>
 #include <tq/lang/typedef.h>

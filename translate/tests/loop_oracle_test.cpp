@@ -101,7 +101,8 @@ Graph RandomGraph(Shape shape, std::mt19937& rng) {
     std::vector<int> ring(byRank.begin(), byRank.end());
     std::shuffle(ring.begin(), ring.end(), rng);
     ring.resize(static_cast<std::size_t>(len));
-    std::sort(ring.begin(), ring.end(), [&](int a, int b) { return rank[static_cast<std::size_t>(a)] < rank[static_cast<std::size_t>(b)]; });
+    std::sort(ring.begin(), ring.end(),
+              [&](int a, int b) { return rank[static_cast<std::size_t>(a)] < rank[static_cast<std::size_t>(b)]; });
     for (std::size_t i = 0; i + 1 < ring.size(); ++i) g[static_cast<std::size_t>(ring[i])].insert(ring[i + 1]);
     g[static_cast<std::size_t>(ring.back())].insert(ring.front());
   }
@@ -191,7 +192,8 @@ TEST_P(LoopOracleTest, AgreesWithTheOraclesOnRandomGraphs) {
         const int u = todo.back();
         todo.pop_back();
         for (int v : g[static_cast<std::size_t>(u)])
-          if (!seen[static_cast<std::size_t>(v)]) seen[static_cast<std::size_t>(v)] = 1, todo.push_back(v), out.push_back(v);
+          if (!seen[static_cast<std::size_t>(v)])
+            seen[static_cast<std::size_t>(v)] = 1, todo.push_back(v), out.push_back(v);
       }
       return out;
     };

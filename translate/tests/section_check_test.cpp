@@ -44,7 +44,9 @@ class SectionCheckTest : public SectionTest {
     s->Section().Update();
   }
   TOID SectionId(TOID cls) { return Section(cls)->Section().Oid(); }
-  TOID EquationId(TOID cls, std::int32_t position) { return Section(cls)->Section().EquationList()->GetOIDAt(position); }
+  TOID EquationId(TOID cls, std::int32_t position) {
+    return Section(cls)->Section().EquationList()->GetOIDAt(position);
+  }
 
   // The items as lines: "E" or "W", what the code names ("section", "equation N" or the number) and
   // the text; nested items indented by two blanks.
@@ -93,7 +95,8 @@ TEST_F(SectionCheckTest, UnknownKindsAreChecked) {
   EXPECT_EQ(Check(k), (std::pair<bool, Lines>{true, {}}));
 
   AppendUnknown(k, in);
-  EXPECT_EQ(Check(k), (std::pair<bool, Lines>{false, {"E section: ", "  E section: Переменная w не может быть искомой"}}));
+  EXPECT_EQ(Check(k),
+            (std::pair<bool, Lines>{false, {"E section: ", "  E section: Переменная w не может быть искомой"}}));
 
   ASSERT_EQ(Compile(k, {"x = p;"}), -1) << message;
   AppendUnknown(k, p);
@@ -107,7 +110,8 @@ TEST_F(SectionCheckTest, StoredReferenceNamesItsUnknown) {
     bool input;
     Lines items;
   };
-  for (const Case& c : {Case{false, {}}, Case{true, {"E section: ", "  E section: Переменная u не может быть искомой"}}}) {
+  for (const Case& c :
+       {Case{false, {}}, Case{true, {"E section: ", "  E section: Переменная u не может быть искомой"}}}) {
     const TOID k = MakeClass(c.input ? "In" : "State", {"x", "y"});
     const TOID u = Add<TInput>(k, "u");
     SilentModeScope silent;
@@ -127,8 +131,8 @@ TEST_F(SectionCheckTest, ForeignUnknownIsRefusedByPosition) {
   const TOID k = MakeClass("K", {"x"});
   ASSERT_EQ(Compile(k, {"x = 1;"}), -1) << message;
   AppendUnknown(k, EquationId(k, 1));
-  EXPECT_EQ(Check(k), (std::pair<bool, Lines>{false, {"E section: ",
-                                                      "  E section: Недопустимый вид искомой переменной номер 2"}}));
+  EXPECT_EQ(Check(k), (std::pair<bool, Lines>{
+                          false, {"E section: ", "  E section: Недопустимый вид искомой переменной номер 2"}}));
 }
 
 // Sides that are not real-valued (here after the variable turned integer) give a warning, and only
@@ -162,12 +166,13 @@ TEST_F(SectionCheckTest, FaultyEquationsAreReportedOneByOne) {
     third->SetLeftOid(NullOid);
     third->Update();
   }
-  EXPECT_EQ(Check(k), (std::pair<bool, Lines>{
-                          false,
-                          {"E section: ",
-                           "  E equation 1: Переменная в производной должна тметь тип \"double\", \"vector\" или \"matrix\"",
-                           "  E equation 2: Неверное выражение в правой части",
-                           "  E equation 3: Неверное выражение в левой части"}}));
+  EXPECT_EQ(
+      Check(k),
+      (std::pair<bool, Lines>{
+          false,
+          {"E section: ",
+           "  E equation 1: Переменная в производной должна тметь тип \"double\", \"vector\" или \"matrix\"",
+           "  E equation 2: Неверное выражение в правой части", "  E equation 3: Неверное выражение в левой части"}}));
 }
 
 // A singular system always carries the hint to declare unknowns in the check, declared ones or not.
@@ -200,8 +205,9 @@ TEST_F(SectionCheckTest, InheritedEquationsJoinTheCheckedSystem) {
   Lines own = {"c + b = 2;"};
   ASSERT_TRUE(Section(k)->CompileInteractive(own, true));
   StoreEquations(k, {"c = 3;", "c = 4;"});
-  EXPECT_EQ(Check(k), (std::pair<bool, Lines>{
-                          false, {"E section: ", "  E section: Переопределенная система уравнений для неизвестных [c,b]"}}));
+  EXPECT_EQ(Check(k),
+            (std::pair<bool, Lines>{
+                false, {"E section: ", "  E section: Переопределенная система уравнений для неизвестных [c,b]"}}));
 }
 
 // --- The solved listing and the question about a derivative -------------------------------------

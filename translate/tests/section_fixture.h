@@ -130,9 +130,7 @@ std::unique_ptr<IClassScopes> MakeSectionScopes(d_Database* db);
 
 class SectionTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    OpenFreshBase(db, dir_ / "t.tqb");
-  }
+  void SetUp() override { OpenFreshBase(db, dir_ / "t.tqb"); }
   void TearDown() override {
     if (db.IsOpen()) db.CloseBase(false);
   }

@@ -39,9 +39,10 @@ class StatementCheck : public StatementFixture {
 };
 
 TEST_F(StatementCheck, AParsedListPassesAsItIs) {
-  ASSERT_TRUE(Parse("x := a+1; -- c\r\n p(a,b); if c then y := 2; elsif d then y := 3; else q; end if; "
-                    "for i in 1..k loop exit when c; end loop; case k of when 1!2 => x := 1; when others => "
-                    "InputVar(x); end case; send s(v,v); stop;"))
+  ASSERT_TRUE(
+      Parse("x := a+1; -- c\r\n p(a,b); if c then y := 2; elsif d then y := 3; else q; end if; "
+            "for i in 1..k loop exit when c; end loop; case k of when 1!2 => x := 1; when others => "
+            "InputVar(x); end case; send s(v,v); stop;"))
       << message;
   bool ok = false;
   EXPECT_EQ(Check(ok), std::vector<Item>{});
@@ -67,7 +68,6 @@ struct CheckRow {
   std::function<void(TAlgStmProc&)> options;
   const char* message;
 };
-
 
 class StatementCheckTable : public StatementCheck, public ::testing::WithParamInterface<CheckRow> {};
 
@@ -104,8 +104,8 @@ const CheckRow kRows[] = {
      nullptr, "Неверный вызов процедуры"},
     {"UndefinedTarget", "y := 1;", [](StatementCheck& t) { t.y->Delete(); }, nullptr, "Неопределенная переменная "},
     {"TargetRetyped", "x := 1;", [](StatementCheck& t) { t.Retype(t.x, 5); }, nullptr, "Несоответствие типов"},
-    {"OuterVariableInFunctionMode", "x := 1;", [](StatementCheck&) {},
-     [](TAlgStmProc& p) { p.SetFunctionMode(true); }, "В теле функции нельзя присваивать значение внешней переменной"},
+    {"OuterVariableInFunctionMode", "x := 1;", [](StatementCheck&) {}, [](TAlgStmProc& p) { p.SetFunctionMode(true); },
+     "В теле функции нельзя присваивать значение внешней переменной"},
     {"ReturnNotAllowed", "return;", [](StatementCheck&) {}, [](TAlgStmProc& p) { p.SetReturnAllowed(false); },
      "Оператор RETURN здесь использовать нельзя"},
     {"ReturnWithoutValueInFunctionMode", "return;", [](StatementCheck&) {},
@@ -220,12 +220,8 @@ TEST_F(StatementCheck, SendToADeclaredSignalTakesItsStoredParameters) {
     const char* text;
     bool parses;
   } rows[] = {
-      {"send sig(1.5, 2);", true},
-      {"^sig(x, 2);", true},
-      {"send sig(1.5);", false},
-      {"send sig(1.5, 2, 3);", false},
-      {"send sig;", false},
-      {"send sig(true, 2);", false},
+      {"send sig(1.5, 2);", true},     {"^sig(x, 2);", true}, {"send sig(1.5);", false},
+      {"send sig(1.5, 2, 3);", false}, {"send sig;", false},  {"send sig(true, 2);", false},
   };
   for (const Row& r : rows) {
     EXPECT_EQ(Parse(r.text), r.parses) << r.text << ": " << message;

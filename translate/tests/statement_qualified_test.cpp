@@ -13,13 +13,13 @@
 #include <tq/lang/ambient.h>
 #include <tq/lang/varref.h>
 #include <tq/model/behav_varproc.h>
-#include <tq/model/statements.h>
 #include <tq/model/class_varproc.h>
 #include <tq/model/project_database.h>
 #include <tq/model/project_template.h>
+#include <tq/model/statements.h>
 #include <tq/model/var_def_proc.h>
-#include <tq/translate/alg_stm_proc.h>
 #include <tq/testing/temp_dir.h>
+#include <tq/translate/alg_stm_proc.h>
 
 namespace tq::testing {
 namespace {
@@ -106,9 +106,9 @@ constexpr const char* kNotAssignable = "Этой переменной нельз
 TEST_F(QualifiedTargets, EveryFormParsedCheckedAndWrittenBack) {
   struct Row {
     const char* text;
-    bool chart;              // read in the chart scope with S1 entered, else in the class scope
-    std::string message;     // empty: parses
-    std::string written;     // the statement written back
+    bool chart;           // read in the chart scope with S1 entered, else in the class scope
+    std::string message;  // empty: parses
+    std::string written;  // the statement written back
   };
   const Row rows[] = {
       {"amp.u := vol;", false, "", "amp.u:=vol;"},

@@ -65,7 +65,8 @@ const RenderRow kRows[] = {
      "case k of when 1!2 => x := 1; when others => x := 2; end case;",
      {"case k of", "  when 1!2 =>", "    x:=1;", "  when others =>", "    x:=2;", "end case;"}},
     {"CommentAfterAHeadLine", "if c then -- why\r\n x := 1; end if;", {"if c then --why", "  x:=1;", "end if;"}},
-    {"CommentFirstInANestedList", "loop\r\n -- alone\r\n exit; end loop; -- after",
+    {"CommentFirstInANestedList",
+     "loop\r\n -- alone\r\n exit; end loop; -- after",
      {"loop", "  --alone", "  exit;", "end loop; --after"}},
     {"IndexedTarget", "v[k] := 1;", {"v[k]:=1;"}},
 };

@@ -1,6 +1,6 @@
 // The table of texts keeps what the system has always shown.
-#include <tq/translate/texts.h>
 #include <tq/testing/kept_texts.h>
+#include <tq/translate/texts.h>
 
 namespace tq {
 namespace {

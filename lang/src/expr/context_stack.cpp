@@ -35,7 +35,6 @@ ContextStack& Stack() {
   return s;
 }
 
-
 const bool g_registered = RegisterClassSwitch<ContextStackSwitch>();
 
 }  // namespace
@@ -64,8 +63,7 @@ TVarProcessor* TExpression::PopVarProcessor() {
     s.current = s.below.back();
     s.below.pop_back();
   }
-  if (old != nullptr && old != s.current &&
-      std::find(s.below.begin(), s.below.end(), old) == s.below.end())
+  if (old != nullptr && old != s.current && std::find(s.below.begin(), s.below.end(), old) == s.below.end())
     old->onStack_ = false;
   return s.current;
 }

@@ -136,9 +136,18 @@ double TCompiledExpression::Evaluate() const {
     switch (c.op) {
       case Op::Const: stack[++top] = c.value; break;
       case Op::Slot: stack[++top] = *c.slot; break;
-      case Op::Add: --top; stack[top] += stack[top + 1]; break;
-      case Op::Sub: --top; stack[top] -= stack[top + 1]; break;
-      case Op::Mul: --top; stack[top] *= stack[top + 1]; break;
+      case Op::Add:
+        --top;
+        stack[top] += stack[top + 1];
+        break;
+      case Op::Sub:
+        --top;
+        stack[top] -= stack[top + 1];
+        break;
+      case Op::Mul:
+        --top;
+        stack[top] *= stack[top + 1];
+        break;
       case Op::Div:
         --top;
         if (stack[top + 1] == 0) return FromTree();  // the tree's division error

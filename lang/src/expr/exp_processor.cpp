@@ -209,15 +209,9 @@ TExpProcessor::Elem TExpProcessor::ReadElement() {
         return Elem::Of(ek::End);
       }
       break;
-    case lkIdent:
-      e = ReadIdentifier();
-      break;
-    case lkIdentBracket:
-      e = ReadIndexed();
-      break;
-    case lkIdentDot:
-      e = ReadCompound();
-      break;
+    case lkIdent: e = ReadIdentifier(); break;
+    case lkIdentBracket: e = ReadIndexed(); break;
+    case lkIdentDot: e = ReadCompound(); break;
     case lkReal: {
       Owned<TLiteral> lit = MakeOwned<TLiteral>(db_);
       lit->SetLiteral(realET, t.text);
@@ -241,9 +235,7 @@ TExpProcessor::Elem TExpProcessor::ReadElement() {
       e = Elem::Operand(std::move(lit), type);
       break;
     }
-    case lkLParen:
-      ++level_;
-      return Elem::Of(ek::LParen);
+    case lkLParen: ++level_; return Elem::Of(ek::LParen);
     case lkRParen:
       --level_;
       if (level_ < 0) {
@@ -252,9 +244,7 @@ TExpProcessor::Elem TExpProcessor::ReadElement() {
       }
       e = Elem::Of(ek::RParen);
       break;
-    case lkLBracket:
-      e = ReadMatrix();
-      break;
+    case lkLBracket: e = ReadMatrix(); break;
     case lkStar: e = Elem::Of(op::Mul); break;
     case lkPlus: e = Elem::Of(op::Add); break;
     case lkMinus: e = Elem::Of(op::Sub); break;
@@ -279,10 +269,8 @@ TExpProcessor::Elem TExpProcessor::ReadElement() {
     case lkArrow:
     case lkRange:
     case lkBar:
-    case lkEnd:
-      return Elem::Of(ek::End);
-    default:
-      Error(expmsg::BadToken);
+    case lkEnd: return Elem::Of(ek::End);
+    default: Error(expmsg::BadToken);
   }
   ++read_;
   return e;

@@ -1,8 +1,8 @@
 // The parser's builders of derivative, conditional, iteration and call nodes.
 #include "exp_processor_nodes.h"
 
-#include <tq/lang/expression.h>
 #include <tq/lang/derivative.h>
+#include <tq/lang/expression.h>
 #include <tq/lang/funcall.h>
 #include <tq/lang/if_expression.h>
 #include <tq/lang/iteration.h>
@@ -10,7 +10,6 @@
 #include <tq/lang/varref.h>
 
 namespace tq::parser_nodes {
-
 
 int DerivOrderOfName(const std::string& name) { return TDerivative::OrderOfName(name); }
 

@@ -6,9 +6,9 @@
 #include <tq/lang/formalparam.h>
 #include <tq/lang/literal.h>
 #include <tq/lang/predef.h>
+#include <tq/lang/texts.h>
 #include <tq/lang/varprocessor.h>
 #include <tq/lang/varref.h>
-#include <tq/lang/texts.h>
 
 namespace tq {
 
@@ -148,7 +148,8 @@ TExpProcessor::Elem TExpProcessor::ReadIndexed() {
     if (!IntegerTypes.Contains(i2.type)) Error(expmsg::IndexNotInteger);
   }
   const int count = i2.node ? 2 : 1;
-  if (((varType == stringET || varType == vectorET) && count != 1) || (varType == matrixET && count != 2)) Error(expmsg::InvalidIndex);
+  if (((varType == stringET || varType == vectorET) && count != 1) || (varType == matrixET && count != 2))
+    Error(expmsg::InvalidIndex);
   if (scanner_->GetLexem().kind != lkRBracket) Error(expmsg::InvalidIndex);
   Owned<TVarIndexed> node = MakeOwned<TVarIndexed>(db_);
   node->SetParts(object, i1.node.release(), i2.node.release());
@@ -201,7 +202,8 @@ TExpProcessor::Elem TExpProcessor::ReadCompound() {
 
 TExpProcessor::Elem TExpProcessor::ReadFunctionCall(int predef, d_Object* function) {
   TVarProcessor* ctx = Context();
-  TFormalParamList formals = predef != pdf::UserFunction ? ctx->GetPredefParams(predef) : ctx->GetFormalParams(function);
+  TFormalParamList formals =
+      predef != pdf::UserFunction ? ctx->GetPredefParams(predef) : ctx->GetFormalParams(function);
   std::vector<const TFormalParam*> list;
   list.reserve(formals.size());
   for (const auto& f : formals) list.push_back(f.get());

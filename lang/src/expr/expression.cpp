@@ -58,7 +58,6 @@ struct LoadNesting {
   LoadNesting& operator=(const LoadNesting&) = delete;
 };
 
-
 // The switches, registered for the test listener.
 const bool g_switchesRegistered = [] {
   RegisterClassSwitch<ShareOnCopySwitch>();
@@ -112,8 +111,7 @@ void TypeDefRelease::operator()(TTypeDef* def) const noexcept {
   // A deleter runs in destructors: nothing may leave it.
   try {
     TTypeDef::Release(def);
-  } catch (...) {
-  }
+  } catch (...) {}
 }
 
 TypeDefPtr MakeTypeDef(d_Database* db, TExpType type, std::int32_t rows, std::int32_t cols) {
@@ -131,8 +129,7 @@ TExpression::~TExpression() {
   for (d_Object* o : aux_) {
     try {
       d_Object::Release(o);
-    } catch (...) {
-    }
+    } catch (...) {}
   }
 }
 
@@ -371,10 +368,18 @@ TExpType TExpression::FieldTypeToExpType(int code) {
   switch (code) {
     case 1: return shortET;
     case 2: return byteET;
-    case 3: case 4: case 28: return integerET;
+    case 3:
+    case 4:
+    case 28: return integerET;
     case 5: return booleanET;
-    case 7: case 24: case 25: return doubleET;
-    case 8: case 9: case 11: case 12: case 13: return stringET;
+    case 7:
+    case 24:
+    case 25: return doubleET;
+    case 8:
+    case 9:
+    case 11:
+    case 12:
+    case 13: return stringET;
     case 10: return charET;
     case 33: return int64ET;
     default: return nullET;

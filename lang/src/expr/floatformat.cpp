@@ -95,7 +95,8 @@ bool Fixed(double v, int precision, int digits, std::string& out) {
       intPart = "0";
       frac = std::string(static_cast<std::size_t>(-d.exponent), '0') + d.digits;
     } else {
-      intPart = d.digits.substr(0, static_cast<std::size_t>(std::min<int>(d.exponent, static_cast<int>(d.digits.size()))));
+      intPart =
+          d.digits.substr(0, static_cast<std::size_t>(std::min<int>(d.exponent, static_cast<int>(d.digits.size()))));
       if (static_cast<int>(intPart.size()) < d.exponent)
         intPart.append(static_cast<std::size_t>(d.exponent) - intPart.size(), '0');
       if (static_cast<int>(d.digits.size()) > d.exponent) frac = d.digits.substr(static_cast<std::size_t>(d.exponent));
@@ -131,8 +132,7 @@ std::string FormatFloat(double v, int format, int precision, int digits) {
   if (std::isinf(v)) return v < 0 ? "-INF" : "INF";
   precision = std::clamp(precision, 1, 17);
   switch (format) {
-    case ffExponent:
-      return Scientific(v, precision, std::clamp(digits, 0, 4));
+    case ffExponent: return Scientific(v, precision, std::clamp(digits, 0, 4));
     case ffFixed:
     case ffNumber:
     case ffCurrency: {
@@ -140,8 +140,7 @@ std::string FormatFloat(double v, int format, int precision, int digits) {
       if (!Fixed(v, precision, std::clamp(digits, 0, 18), s)) return General(v, precision, 0);
       return format == ffFixed ? s : Group(s);
     }
-    default:
-      return General(v, precision, std::clamp(digits, 0, 4));
+    default: return General(v, precision, std::clamp(digits, 0, 4));
   }
 }
 

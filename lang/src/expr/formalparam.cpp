@@ -7,27 +7,19 @@ namespace tq {
 TExpTypes TFormalParam::TypeFamily(TExpType type) {
   switch (type) {
     case floatET:
-    case doubleET:
-      return NumericTypes;
+    case doubleET: return NumericTypes;
     case integerET:
     case byteET:
-    case shortET:
-      return IntegerTypes;
-    case booleanET:
-      return TExpTypes{booleanET};
-    case enumET:
-      return TExpTypes{enumET};
+    case shortET: return IntegerTypes;
+    case booleanET: return TExpTypes{booleanET};
+    case enumET: return TExpTypes{enumET};
     case charET:
-    case stringET:
-      return StringTypes;
+    case stringET: return StringTypes;
     case vectorET:
-    case matrixET:
-      return MatrixTypes;
+    case matrixET: return MatrixTypes;
     case listET:
-    case setET:
-      return CollectionTypes;
-    default:
-      return {};
+    case setET: return CollectionTypes;
+    default: return {};
   }
 }
 

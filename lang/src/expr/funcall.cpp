@@ -175,7 +175,8 @@ bool TFunCall::Check() {
   if (funCode_ == pdf::UserFunction && function_ == nullptr) Raise(expmsg::BadFunctionCall);
   TVarProcessor* ctx = Context();
   if (ctx == nullptr) Raise(expmsg::BadFunctionCall);
-  TFormalParamList formals = funCode_ != pdf::UserFunction ? ctx->GetPredefParams(funCode_) : ctx->GetFormalParams(function_);
+  TFormalParamList formals =
+      funCode_ != pdf::UserFunction ? ctx->GetPredefParams(funCode_) : ctx->GetFormalParams(function_);
   const std::size_t n = args_.size();
   if (formals.size() == 1 && dynamic_cast<TFormalParamSet*>(formals[0].get()) != nullptr) {
     for (TExpression* arg : args_) Examine(arg, formals[0].get(), true);
@@ -238,7 +239,7 @@ std::string TFunCall::AsText() {
   std::string s;
   if (ctx != nullptr)
     s = funCode_ != pdf::UserFunction ? ctx->GetPredefCodeName(funCode_, static_cast<int>(args_.size()))
-                      : ctx->GetCodeName(function_);
+                                      : ctx->GetCodeName(function_);
   else if (funCode_ != pdf::UserFunction || OidIsNull(functionOid_))
     s = "?";
   else
@@ -408,8 +409,8 @@ std::vector<d_Object*> TFunCall::IndependentVars() const {
   };
   for (d_Object* o : AuxObjects())
     if (dynamic_cast<TIndependentVar*>(o) != nullptr) add(o);
-  const bool method = funCode_ == pdf::INTEGRAL || funCode_ == pdf::ROOT || funCode_ == pdf::MINFUN ||
-                      funCode_ == pdf::MAXFUN;
+  const bool method =
+      funCode_ == pdf::INTEGRAL || funCode_ == pdf::ROOT || funCode_ == pdf::MINFUN || funCode_ == pdf::MAXFUN;
   if (method && !args_.empty())
     if (auto* ref = dynamic_cast<TVarRef*>(args_[0]))
       if (dynamic_cast<TIndependentVar*>(ref->Target()) != nullptr) add(ref->Target());

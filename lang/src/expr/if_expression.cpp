@@ -82,8 +82,7 @@ TypeDefPtr TIfExpression::GetTypeDef() {
   def->SetExpType(matrixET);
   TypeDefPtr a = then_ != nullptr ? then_->GetTypeDef() : nullptr;
   TypeDefPtr b = else_ != nullptr ? else_->GetTypeDef() : nullptr;
-  if (a && b && !a->IsSizeOpen() && !b->IsSizeOpen() && a->GetRows() == b->GetRows() &&
-      a->GetCols() == b->GetCols())
+  if (a && b && !a->IsSizeOpen() && !b->IsSizeOpen() && a->GetRows() == b->GetRows() && a->GetCols() == b->GetCols())
     def->SetMatrixSize(a->Rows(), a->Cols());
   else
     def->SetMatrixSize(0, 0);

@@ -57,18 +57,10 @@ const TtqValue* TLiteral::Cached() {
   cacheTried_ = true;
   try {
     switch (type_) {
-      case enumET:
-        cached_ = std::make_unique<TtqEnumValue>(ordinal_, text_);
-        break;
-      case dateET:
-        cached_ = std::make_unique<TtqValue>(TValueVariant(Date{TextToDate(text_)}));
-        break;
-      case datetimeET:
-        cached_ = std::make_unique<TtqValue>(TValueVariant(Date{TextToDateTime(text_)}));
-        break;
-      default:
-        cached_ = TtqValue::FromText(text_, type_);
-        break;
+      case enumET: cached_ = std::make_unique<TtqEnumValue>(ordinal_, text_); break;
+      case dateET: cached_ = std::make_unique<TtqValue>(TValueVariant(Date{TextToDate(text_)})); break;
+      case datetimeET: cached_ = std::make_unique<TtqValue>(TValueVariant(Date{TextToDateTime(text_)})); break;
+      default: cached_ = TtqValue::FromText(text_, type_); break;
     }
   } catch (const Exception&) {
     // A text that does not convert gives no value.
@@ -130,8 +122,7 @@ std::string TLiteral::AsText() {
       char q = TScaner::GetQuoteChar();
       return std::string(1, q) + text_ + std::string(1, q);
     }
-    default:
-      return text_;
+    default: return text_;
   }
 }
 

@@ -108,8 +108,10 @@ class EigenBoostMathLib final : public MathLib {
     CodeBoostErrors(code, [&] {
       double err = 0, l1 = 0;
       result = boost::math::quadrature::gauss_kronrod<double, 31>::integrate(f, a, b, 15, tol, &err, &l1);
-      if (!std::isfinite(result)) code = mcBadInput;
-      else if (err > tol * std::max(1.0, l1)) code = mcNotConverged;
+      if (!std::isfinite(result))
+        code = mcBadInput;
+      else if (err > tol * std::max(1.0, l1))
+        code = mcNotConverged;
     });
   }
 
@@ -147,8 +149,7 @@ class EigenBoostMathLib final : public MathLib {
       result = a;
       return;
     }
-    int bits = std::clamp(static_cast<int>(std::ceil(-std::log2(tol))) + 1, 8,
-                          std::numeric_limits<double>::digits / 2);
+    int bits = std::clamp(static_cast<int>(std::ceil(-std::log2(tol))) + 1, 8, std::numeric_limits<double>::digits / 2);
     try {
       std::uintmax_t iterations = 500;
       result = boost::math::tools::brent_find_minima(f, a, b, bits, iterations).first;

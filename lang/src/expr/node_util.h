@@ -13,8 +13,7 @@ namespace tq {
 inline void ReleaseQuietly(d_Object* o) noexcept {
   try {
     d_Object::Release(o);
-  } catch (...) {
-  }
+  } catch (...) {}
 }
 
 // Replaces the child in its slot: the replacement is taken over by the slot and the old child

@@ -173,7 +173,8 @@ namespace {
 
 bool LeftNeedsParens(std::uint8_t op, TExpression* left) {
   if (op == op::Pow && left->NodeKind() == nkDerivative) return true;
-  if (auto* lo = AsOp(left)) return OperatorPriority(lo->Op()) < OperatorPriority(op) || (IsLogical(op) && op::IsComparison(lo->Op()));
+  if (auto* lo = AsOp(left))
+    return OperatorPriority(lo->Op()) < OperatorPriority(op) || (IsLogical(op) && op::IsComparison(lo->Op()));
   return false;
 }
 
@@ -230,35 +231,38 @@ std::string TOpResult::AsText() {
   });
   std::string out;
   std::vector<std::pair<bool, bool>> parens;  // per open node: left and right operand in parentheses
-  WalkOps(this, [&](OpStep step, TOpResult* n, TExpression* child) {
-    switch (step) {
-      case OpStep::Enter: {
-        const bool lp = n->op_ != op::Transp && n->left_ != nullptr && LeftNeedsParens(n->op_, n->left_);
-        const bool rp = n->right_ != nullptr && RightNeedsParens(n->op_, n->right_, firstOf(n->right_));
-        parens.emplace_back(lp, rp);
-        if (n->op_ == op::Transp) out += "transp(";
-        if (n->op_ == op::IntDiv || n->op_ == op::Mod) out += '(';
-        if (lp) out += '(';
-        break;
-      }
-      case OpStep::Left:
-      case OpStep::Right:
-        // The left operand of a transposition is never written.
-        if (child != nullptr && !(step == OpStep::Left && n->op_ == op::Transp)) out += leafText[child];
-        break;
-      case OpStep::Mid:
-        if (parens.back().first) out += ')';
-        if (n->op_ != op::Transp) out += OperatorText(n->op_);
-        if (parens.back().second) out += '(';
-        break;
-      case OpStep::Exit:
-        if (parens.back().second) out += ')';
-        if (n->op_ == op::Transp || n->op_ == op::IntDiv || n->op_ == op::Mod) out += ')';
-        parens.pop_back();
-        break;
-    }
-    return true;
-  }, [](TOpResult* n, TOpResult* child) { return !(n->Op() == op::Transp && child == n->Left()); });
+  WalkOps(
+      this,
+      [&](OpStep step, TOpResult* n, TExpression* child) {
+        switch (step) {
+          case OpStep::Enter: {
+            const bool lp = n->op_ != op::Transp && n->left_ != nullptr && LeftNeedsParens(n->op_, n->left_);
+            const bool rp = n->right_ != nullptr && RightNeedsParens(n->op_, n->right_, firstOf(n->right_));
+            parens.emplace_back(lp, rp);
+            if (n->op_ == op::Transp) out += "transp(";
+            if (n->op_ == op::IntDiv || n->op_ == op::Mod) out += '(';
+            if (lp) out += '(';
+            break;
+          }
+          case OpStep::Left:
+          case OpStep::Right:
+            // The left operand of a transposition is never written.
+            if (child != nullptr && !(step == OpStep::Left && n->op_ == op::Transp)) out += leafText[child];
+            break;
+          case OpStep::Mid:
+            if (parens.back().first) out += ')';
+            if (n->op_ != op::Transp) out += OperatorText(n->op_);
+            if (parens.back().second) out += '(';
+            break;
+          case OpStep::Exit:
+            if (parens.back().second) out += ')';
+            if (n->op_ == op::Transp || n->op_ == op::IntDiv || n->op_ == op::Mod) out += ')';
+            parens.pop_back();
+            break;
+        }
+        return true;
+      },
+      [](TOpResult* n, TOpResult* child) { return !(n->Op() == op::Transp && child == n->Left()); });
   return out;
 }
 
@@ -313,9 +317,7 @@ void TOpResult::CopyTo(d_Object* target) {
   WalkOps(this, [&](OpStep step, TOpResult* n, TExpression* child) {
     switch (step) {
       case OpStep::Left:
-      case OpStep::Right:
-        copies.nodes.push_back(child != nullptr ? child->CopyInto(db) : nullptr);
-        break;
+      case OpStep::Right: copies.nodes.push_back(child != nullptr ? child->CopyInto(db) : nullptr); break;
       case OpStep::Exit:
         if (n == this) {
           Owned<TExpression> r = Own(copies.Pop());
@@ -325,8 +327,7 @@ void TOpResult::CopyTo(d_Object* target) {
           copies.JoinTop(db, n->op_);
         }
         break;
-      default:
-        break;
+      default: break;
     }
     return true;
   });
@@ -337,14 +338,9 @@ TExpression* TOpResult::CloneStored() {
   WalkOps(this, [&](OpStep step, TOpResult* n, TExpression* child) {
     switch (step) {
       case OpStep::Left:
-      case OpStep::Right:
-        copies.nodes.push_back(child != nullptr ? child->CloneStored() : nullptr);
-        break;
-      case OpStep::Exit:
-        copies.JoinTop(n->Database(), n->op_);
-        break;
-      default:
-        break;
+      case OpStep::Right: copies.nodes.push_back(child != nullptr ? child->CloneStored() : nullptr); break;
+      case OpStep::Exit: copies.JoinTop(n->Database(), n->op_); break;
+      default: break;
     }
     return true;
   });
@@ -472,14 +468,17 @@ void TOpResult::Update() {
     return;
   }
   // An operator operand with an id is updated by the same walk, one without is inserted.
-  WalkOps(this, [](OpStep step, TOpResult* n, TExpression* child) {
-    if ((step == OpStep::Left || step == OpStep::Right) && child != nullptr) child->Update();
-    if (step == OpStep::Exit) {
-      const Record rec = MakeRecord(n->op_, n->left_, n->right_);
-      n->WriteNodeRecord(rec.data(), kRecordLength);
-    }
-    return true;
-  }, [](TOpResult*, TOpResult* child) { return OidIsAssigned(child->Oid()); });
+  WalkOps(
+      this,
+      [](OpStep step, TOpResult* n, TExpression* child) {
+        if ((step == OpStep::Left || step == OpStep::Right) && child != nullptr) child->Update();
+        if (step == OpStep::Exit) {
+          const Record rec = MakeRecord(n->op_, n->left_, n->right_);
+          n->WriteNodeRecord(rec.data(), kRecordLength);
+        }
+        return true;
+      },
+      [](TOpResult*, TOpResult* child) { return OidIsAssigned(child->Oid()); });
 }
 
 void TOpResult::Insert() {
@@ -489,25 +488,31 @@ void TOpResult::Insert() {
     return;
   }
   // Operands without an id are inserted first (an operator operand by the same walk).
-  WalkOps(this, [](OpStep step, TOpResult* n, TExpression* child) {
-    if (step == OpStep::Enter) n->TExpression::Insert();
-    if ((step == OpStep::Left || step == OpStep::Right) && child != nullptr && OidIsNull(child->Oid()))
-      child->Insert();
-    if (step == OpStep::Exit) {
-      const Record rec = MakeRecord(n->op_, n->left_, n->right_);
-      n->CreateNodeRecord(rec.data(), kRecordLength);
-    }
-    return true;
-  }, [this](TOpResult*, TOpResult* child) { return child != this && OidIsNull(child->Oid()); });
+  WalkOps(
+      this,
+      [](OpStep step, TOpResult* n, TExpression* child) {
+        if (step == OpStep::Enter) n->TExpression::Insert();
+        if ((step == OpStep::Left || step == OpStep::Right) && child != nullptr && OidIsNull(child->Oid()))
+          child->Insert();
+        if (step == OpStep::Exit) {
+          const Record rec = MakeRecord(n->op_, n->left_, n->right_);
+          n->CreateNodeRecord(rec.data(), kRecordLength);
+        }
+        return true;
+      },
+      [this](TOpResult*, TOpResult* child) { return child != this && OidIsNull(child->Oid()); });
 }
 
 void TOpResult::Delete() {
-  WalkOps(this, [](OpStep step, TOpResult* n, TExpression* child) {
-    if ((step == OpStep::Left || step == OpStep::Right) && child != nullptr && OidIsAssigned(child->Oid()))
-      child->Delete();
-    if (step == OpStep::Exit) n->DeleteNodeRecord();
-    return true;
-  }, [](TOpResult*, TOpResult* child) { return OidIsAssigned(child->Oid()); });
+  WalkOps(
+      this,
+      [](OpStep step, TOpResult* n, TExpression* child) {
+        if ((step == OpStep::Left || step == OpStep::Right) && child != nullptr && OidIsAssigned(child->Oid()))
+          child->Delete();
+        if (step == OpStep::Exit) n->DeleteNodeRecord();
+        return true;
+      },
+      [](TOpResult*, TOpResult* child) { return OidIsAssigned(child->Oid()); });
 }
 
 }  // namespace tq

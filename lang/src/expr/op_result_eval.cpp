@@ -82,8 +82,7 @@ Operand View(const TEvalValue& e) {
       o.kind = Kind::Real;
       o.d = e.d;
       return o;
-    default:
-      break;
+    default: break;
   }
   o.v = e.value;
   o.kind = KindOf(*o.v);
@@ -392,8 +391,7 @@ bool Apply(std::uint8_t op, const TEvalValue* lv, const TEvalValue& rv, TEvalVal
         return IntOrReal(out, op == op::IntDiv ? x / y : x % y);
       }
       return false;
-    default:
-      return false;
+    default: return false;
   }
 }
 

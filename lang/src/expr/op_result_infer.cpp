@@ -188,8 +188,7 @@ TOpTypeInfo TOpResult::Infer(const TOperand& l, const TOperand& r) {
     case op::Mod:
       if (InI(a) && InI(b)) return Scalar(IntegerResultType(a, b));
       break;
-    default:
-      break;
+    default: break;
   }
   return Scalar(start);
 }
@@ -218,10 +217,13 @@ TOpTypeInfo TOpResult::Inferred() {
   // The operator nodes below are inferred from the bottom up, each once, without recursion: every
   // node then finds its operator operands' types in the memo.
   TypeMemoScope memo;
-  WalkOps(this, [context](OpStep step, TOpResult* n, TExpression*) {
-    if (step == OpStep::Exit) n->InferOwn(context);
-    return true;
-  }, [&memoised](TOpResult*, TOpResult* child) { return !memoised(child); });
+  WalkOps(
+      this,
+      [context](OpStep step, TOpResult* n, TExpression*) {
+        if (step == OpStep::Exit) n->InferOwn(context);
+        return true;
+      },
+      [&memoised](TOpResult*, TOpResult* child) { return !memoised(child); });
   return memo_;
 }
 

@@ -82,9 +82,7 @@ bool IsMatrixValue(const TValueVariant& v) {
   return m && *m && !((*m)->Rows() == 0 && (*m)->Cols() == 0);
 }
 
-bool IsColumnVectorValue(const TValueVariant& v) {
-  return IsMatrixValue(v) && std::get<MatrixPtr>(v)->Cols() == 1;
-}
+bool IsColumnVectorValue(const TValueVariant& v) { return IsMatrixValue(v) && std::get<MatrixPtr>(v)->Cols() == 1; }
 
 double PowerOf(double base, double exponent) {
   if (!(base >= 1E-323)) return 0;  // zero, negative, tiny (and NaN)

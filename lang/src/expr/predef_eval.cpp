@@ -4,8 +4,8 @@
 #include <optional>
 
 #include <tq/base/kinds.h>
-#include <tq/lang/formalparam.h>
 #include <tq/lang/expression.h>
+#include <tq/lang/formalparam.h>
 #include <tq/lang/predef.h>
 #include <tq/lang/varprocessor.h>
 

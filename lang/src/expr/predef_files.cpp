@@ -167,7 +167,8 @@ MatrixPtr VectorFromFile(const std::string& file, const TValueVariant& column) {
     std::optional<double> v;
     if (col <= values.size()) v = ToReal(values[col - 1]);
     if (!v) RaisePdfError("VectorFromFile", pdfmsg::BadTableElement, Position(file, out.size() + 1, col));
-    if (out.size() >= MaxTableElements) RaisePdfError("VectorFromFile", pdfmsg::BadTableElement, Position(file, out.size() + 1, col));
+    if (out.size() >= MaxTableElements)
+      RaisePdfError("VectorFromFile", pdfmsg::BadTableElement, Position(file, out.size() + 1, col));
     out.push_back(*v);
   }
   if (named && col == 0) RaisePdfError("VectorFromFile", pdfmsg::ColumnNotFound, std::get<std::string>(column));

@@ -26,7 +26,8 @@ TMatrixData NewMatrix(std::int64_t rows, std::int64_t cols, std::string_view nam
   cols = std::max<std::int64_t>(cols, 0);
   // 2^27 elements (1 GiB) is far beyond any model's matrix; refuse rather than exhaust memory.
   if (rows > (std::int64_t{1} << 27) || cols > (std::int64_t{1} << 27) || rows * cols > (std::int64_t{1} << 27))
-    RaisePdfError(name, pdfmsg::None, langtext::MatrixTooLarge + std::to_string(rows) + "," + std::to_string(cols) + "]");
+    RaisePdfError(name, pdfmsg::None,
+                  langtext::MatrixTooLarge + std::to_string(rows) + "," + std::to_string(cols) + "]");
   return TMatrixData(static_cast<std::int32_t>(rows), static_cast<std::int32_t>(cols));
 }
 

@@ -169,13 +169,12 @@ double PdfInterpol(const TValueVariant& xv, const TValueVariant& yv, double at) 
   InterpolCache& cache = Cache();
   std::lock_guard guard(cache.lock);
   auto& entries = cache.entries;
-  auto found = std::find_if(entries.begin(), entries.end(),
-                            [&](const InterpolEntry& e) { return e.x == xp && e.y == yp; });
+  auto found =
+      std::find_if(entries.begin(), entries.end(), [&](const InterpolEntry& e) { return e.x == xp && e.y == yp; });
   if (found == entries.end()) {
     std::size_t hash = HashOf(x, y);
-    found = std::find_if(entries.begin(), entries.end(), [&](const InterpolEntry& e) {
-      return e.hash == hash && *e.x == x && *e.y == y;
-    });
+    found = std::find_if(entries.begin(), entries.end(),
+                         [&](const InterpolEntry& e) { return e.hash == hash && *e.x == x && *e.y == y; });
     if (found == entries.end()) {
       std::string dup = FindDuplicateRows(x, y);
       if (!dup.empty()) RaisePdfError("interpol", pdfmsg::DuplicateRows, " {" + dup + "}");

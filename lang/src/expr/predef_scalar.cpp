@@ -4,9 +4,9 @@
 
 #include <tq/lang/experror.h>
 #include <tq/lang/expression.h>
+#include <tq/lang/texts.h>
 #include <tq/lang/typedef.h>
 #include <tq/lang/varprocessor.h>
-#include <tq/lang/texts.h>
 
 #include "predef_bodies.h"
 
@@ -217,9 +217,7 @@ ValuePtr Max(const PredefCall& c) { return MinMax(c, false); }
 
 ValuePtr MainWinHandle(const PredefCall&) { return Int(0); }
 
-ValuePtr Deriv(const PredefCall&) {
-  throw TExpError(langtext::DerivOutsideEquation);
-}
+ValuePtr Deriv(const PredefCall&) { throw TExpError(langtext::DerivOutsideEquation); }
 
 ValuePtr NaN(const PredefCall&) { return Real(std::numeric_limits<double>::quiet_NaN()); }
 ValuePtr Infinity(const PredefCall&) { return Real(std::numeric_limits<double>::infinity()); }

@@ -71,8 +71,7 @@ PredefBody SetPredefBody(int index, PredefBody body) {
   if (index < 0 || index >= pdf::Count) return nullptr;
   PredefBody old = Table()[index];
   Table()[index] = body;
-  EffectiveRealBodies()[static_cast<std::size_t>(index)] =
-      body == Installed()[index] ? RealBodies()[index] : nullptr;
+  EffectiveRealBodies()[static_cast<std::size_t>(index)] = body == Installed()[index] ? RealBodies()[index] : nullptr;
   return old;
 }
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 
 #include <tq/base/exceptions.h>
@@ -23,8 +23,7 @@ constexpr std::size_t MaxKeyword = 63;  // bytes of a word compared as a keyword
 struct UpperTable {
   char upper[256];
   constexpr UpperTable() : upper() {
-    for (int c = 0; c < 256; ++c)
-      upper[c] = static_cast<char>((c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c);
+    for (int c = 0; c < 256; ++c) upper[c] = static_cast<char>((c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c);
   }
 };
 constexpr UpperTable UpperBytes;
@@ -175,7 +174,6 @@ inline void CutText(std::string& t) {
   if (t.size() > MaxText) t.resize(CutUtf8(t, MaxText).size());
 }
 
-
 // The keyword set (with the depth of its name stack: a load not undone shows even when the same set
 // is loaded again) and the quote character are class-wide switches.
 const bool g_keywordsRegistered = RegisterClassSwitch<KeywordSetSwitch>();
@@ -189,9 +187,7 @@ std::size_t KeywordSetSwitch::Depth() { return State().names.size(); }
 void KeywordSetSwitch::Unwind(std::size_t depth) {
   while (State().names.size() > depth && State().names.size() > 1) TScaner::RestoreKeywords();
 }
-std::string KeywordSetSwitch::Describe() {
-  return State().current + " depth " + std::to_string(State().names.size());
-}
+std::string KeywordSetSwitch::Describe() { return State().current + " depth " + std::to_string(State().names.size()); }
 
 char QuoteCharSwitch::Get() { return State().quote; }
 void QuoteCharSwitch::Set(char c) noexcept { State().quote = c; }
@@ -288,8 +284,8 @@ struct SingleKindTable {
   std::uint8_t kind[256] = {};
   constexpr SingleKindTable() {
     const std::pair<char, std::uint8_t> singles[] = {
-        {'(', lkLParen}, {')', lkRParen}, {'[', lkLBracket}, {']', lkRBracket}, {'+', lkPlus}, {',', lkComma},
-        {';', lkSemicolon}, {'^', lkCaret}, {'{', lkLBrace}, {'}', lkRBrace}, {'|', lkBar}, {'?', lkQuestion}};
+        {'(', lkLParen},    {')', lkRParen}, {'[', lkLBracket}, {']', lkRBracket}, {'+', lkPlus}, {',', lkComma},
+        {';', lkSemicolon}, {'^', lkCaret},  {'{', lkLBrace},   {'}', lkRBrace},   {'|', lkBar},  {'?', lkQuestion}};
     for (auto [c, k] : singles) kind[static_cast<unsigned char>(c)] = k;
   }
 };
@@ -446,12 +442,8 @@ void TScaner::Scan(TLexem& out) {
         Consume();  // the next call reads the end again
         return;
       case scLetter:
-      case scUnderscore:
-        ScanIdentifier(out);
-        return;
-      case scDigit:
-        ScanNumber(out);
-        return;
+      case scUnderscore: ScanIdentifier(out); return;
+      case scDigit: ScanNumber(out); return;
       default:
         if (std::uint8_t kind = SingleKinds().kind[symbol_.ch]) {
           // The one-character tokens, the most frequent of all.
@@ -683,8 +675,7 @@ void TScaner::ScanOther(TLexem& out) {
       }
       CutText(t);
       return;
-    default:
-      break;
+    default: break;
   }
 
   if (c == static_cast<unsigned char>(quote)) {
@@ -703,9 +694,7 @@ void TScaner::ScanOther(TLexem& out) {
       // The current symbol (the byte just read) and the run of bytes after it up to a line end or
       // the quote, straight from the text.
       std::size_t start = bufPos_ - 1, end = bufPos_;
-      while (end < bufLen_ && classes_[buf_[end]] != scEndOfLine &&
-             !(buf_[end] == q && classes_[q] == scOther))
-        ++end;
+      while (end < bufLen_ && classes_[buf_[end]] != scEndOfLine && !(buf_[end] == q && classes_[q] == scOther)) ++end;
       std::size_t room = t.size() <= MaxText ? MaxText + 1 - t.size() : 0;
       t.append(reinterpret_cast<const char*>(buf_) + start, std::min(room, end - start));
       bufPos_ = end;
@@ -811,7 +800,6 @@ void TStringScaner::SetText(std::string_view text) {
   AttachText(text_);
 }
 
-
 const TLexem& TStringScaner::ReadSingleLexem() {
   TLexem first = GetLexem();
   const TLexem& next = NextLexem();
@@ -844,6 +832,5 @@ void TStringArrayScaner::SetSource(const TStrings& lines) {
   }
   AttachText(text_);
 }
-
 
 }  // namespace tq

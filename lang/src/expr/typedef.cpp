@@ -116,7 +116,6 @@ void RemoveStored(d_Database* db, TOID id) {
 
 void InstallTypeDefLoader() { SetTypeDefHooks(TypeDefHooks{&BuildFromMemo, &TTypeDef::StaticClass(), &RemoveStored}); }
 
-
 // ---------------------------------------------------------------------------------------------
 // The record
 

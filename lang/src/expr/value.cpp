@@ -1,8 +1,8 @@
 #include <tq/lang/value.h>
 
 #include <charconv>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 #include <tq/base/dates.h>
@@ -103,15 +103,19 @@ double VariantToDouble(const TValueVariant& v) {
   return std::visit(
       [](const auto& x) -> double {
         using T = std::decay_t<decltype(x)>;
-        if constexpr (std::is_same_v<T, std::monostate>) return 0.0;
-        else if constexpr (std::is_same_v<T, bool>) return x ? -1.0 : 0.0;
-        else if constexpr (std::is_same_v<T, Date>) return x.days;
+        if constexpr (std::is_same_v<T, std::monostate>)
+          return 0.0;
+        else if constexpr (std::is_same_v<T, bool>)
+          return x ? -1.0 : 0.0;
+        else if constexpr (std::is_same_v<T, Date>)
+          return x.days;
         else if constexpr (std::is_same_v<T, std::string>) {
           if (auto r = ParseReal(x)) return *r;
           throw EConvertError("Could not convert variant of type (String) into type (Double)");
         } else if constexpr (std::is_same_v<T, MatrixPtr>) {
           throw EConvertError("Invalid variant type conversion");
-        } else return static_cast<double>(x);
+        } else
+          return static_cast<double>(x);
       },
       v);
 }
@@ -120,10 +124,14 @@ std::int32_t VariantToInt32(const TValueVariant& v) {
   return std::visit(
       [](const auto& x) -> std::int32_t {
         using T = std::decay_t<decltype(x)>;
-        if constexpr (std::is_same_v<T, std::monostate>) return 0;
-        else if constexpr (std::is_same_v<T, bool>) return x ? -1 : 0;
-        else if constexpr (std::is_same_v<T, Date>) return RoundToInt32(x.days);
-        else if constexpr (std::is_same_v<T, float> || std::is_same_v<T, double>) return RoundToInt32(x);
+        if constexpr (std::is_same_v<T, std::monostate>)
+          return 0;
+        else if constexpr (std::is_same_v<T, bool>)
+          return x ? -1 : 0;
+        else if constexpr (std::is_same_v<T, Date>)
+          return RoundToInt32(x.days);
+        else if constexpr (std::is_same_v<T, float> || std::is_same_v<T, double>)
+          return RoundToInt32(x);
         else if constexpr (std::is_same_v<T, std::string>) {
           if (auto r = ParseInt32(x)) return *r;
           if (auto d = ParseReal(x)) return RoundToInt32(*d);
@@ -144,9 +152,12 @@ bool VariantToBool(const TValueVariant& v) {
   return std::visit(
       [](const auto& x) -> bool {
         using T = std::decay_t<decltype(x)>;
-        if constexpr (std::is_same_v<T, std::monostate>) return false;
-        else if constexpr (std::is_same_v<T, bool>) return x;
-        else if constexpr (std::is_same_v<T, Date>) return x.days != 0;
+        if constexpr (std::is_same_v<T, std::monostate>)
+          return false;
+        else if constexpr (std::is_same_v<T, bool>)
+          return x;
+        else if constexpr (std::is_same_v<T, Date>)
+          return x.days != 0;
         else if constexpr (std::is_same_v<T, std::string>) {
           if (AsciiEqualNoCase(x, "TRUE")) return true;
           if (AsciiEqualNoCase(x, "FALSE")) return false;
@@ -154,7 +165,8 @@ bool VariantToBool(const TValueVariant& v) {
           throw EConvertError("Could not convert variant of type (String) into type (Boolean)");
         } else if constexpr (std::is_same_v<T, MatrixPtr>) {
           throw EConvertError("Invalid variant type conversion");
-        } else return x != 0;
+        } else
+          return x != 0;
       },
       v);
 }
@@ -163,13 +175,20 @@ std::string VariantToString(const TValueVariant& v) {
   return std::visit(
       [](const auto& x) -> std::string {
         using T = std::decay_t<decltype(x)>;
-        if constexpr (std::is_same_v<T, std::monostate>) return "";
-        else if constexpr (std::is_same_v<T, bool>) return x ? "True" : "False";
-        else if constexpr (std::is_same_v<T, Date>) return DateToShortStr(x.days);
-        else if constexpr (std::is_same_v<T, std::string>) return x;
-        else if constexpr (std::is_same_v<T, float> || std::is_same_v<T, double>) return TtqValue::FloatText(x);
-        else if constexpr (std::is_same_v<T, MatrixPtr>) throw EConvertError("Invalid variant type conversion");
-        else return std::to_string(x);
+        if constexpr (std::is_same_v<T, std::monostate>)
+          return "";
+        else if constexpr (std::is_same_v<T, bool>)
+          return x ? "True" : "False";
+        else if constexpr (std::is_same_v<T, Date>)
+          return DateToShortStr(x.days);
+        else if constexpr (std::is_same_v<T, std::string>)
+          return x;
+        else if constexpr (std::is_same_v<T, float> || std::is_same_v<T, double>)
+          return TtqValue::FloatText(x);
+        else if constexpr (std::is_same_v<T, MatrixPtr>)
+          throw EConvertError("Invalid variant type conversion");
+        else
+          return std::to_string(x);
       },
       v);
 }
@@ -198,12 +217,18 @@ std::string TtqValue::ToString() const {
   return std::visit(
       [](const auto& x) -> std::string {
         using T = std::decay_t<decltype(x)>;
-        if constexpr (std::is_same_v<T, float> || std::is_same_v<T, double>) return FloatText(x);
-        else if constexpr (std::is_same_v<T, bool>) return x ? "true" : "false";
-        else if constexpr (std::is_same_v<T, std::string>) return x;
-        else if constexpr (std::is_same_v<T, Date>) return DateToShortStr(x.days);
-        else if constexpr (std::is_same_v<T, std::monostate> || std::is_same_v<T, MatrixPtr>) return "?";
-        else return std::to_string(x);
+        if constexpr (std::is_same_v<T, float> || std::is_same_v<T, double>)
+          return FloatText(x);
+        else if constexpr (std::is_same_v<T, bool>)
+          return x ? "true" : "false";
+        else if constexpr (std::is_same_v<T, std::string>)
+          return x;
+        else if constexpr (std::is_same_v<T, Date>)
+          return DateToShortStr(x.days);
+        else if constexpr (std::is_same_v<T, std::monostate> || std::is_same_v<T, MatrixPtr>)
+          return "?";
+        else
+          return std::to_string(x);
       },
       value_);
 }
@@ -212,19 +237,28 @@ TExpType TtqValue::ValType() const {
   return std::visit(
       [](const auto& x) -> TExpType {
         using T = std::decay_t<decltype(x)>;
-        if constexpr (std::is_same_v<T, std::monostate>) return undefET;
-        else if constexpr (std::is_same_v<T, std::int16_t>) return shortET;
+        if constexpr (std::is_same_v<T, std::monostate>)
+          return undefET;
+        else if constexpr (std::is_same_v<T, std::int16_t>)
+          return shortET;
         else if constexpr (std::is_same_v<T, std::int32_t> || std::is_same_v<T, std::int8_t> ||
                            std::is_same_v<T, std::uint16_t> || std::is_same_v<T, std::uint32_t> ||
                            std::is_same_v<T, std::int64_t>)
           return integerET;
-        else if constexpr (std::is_same_v<T, float>) return floatET;
-        else if constexpr (std::is_same_v<T, double>) return doubleET;
-        else if constexpr (std::is_same_v<T, Date>) return dateET;
-        else if constexpr (std::is_same_v<T, bool>) return booleanET;
-        else if constexpr (std::is_same_v<T, std::uint8_t>) return byteET;
-        else if constexpr (std::is_same_v<T, std::string>) return stringET;
-        else return nullET;
+        else if constexpr (std::is_same_v<T, float>)
+          return floatET;
+        else if constexpr (std::is_same_v<T, double>)
+          return doubleET;
+        else if constexpr (std::is_same_v<T, Date>)
+          return dateET;
+        else if constexpr (std::is_same_v<T, bool>)
+          return booleanET;
+        else if constexpr (std::is_same_v<T, std::uint8_t>)
+          return byteET;
+        else if constexpr (std::is_same_v<T, std::string>)
+          return stringET;
+        else
+          return nullET;
       },
       value_);
 }
@@ -239,12 +273,18 @@ int TtqValue::DataSize() const {
   return std::visit(
       [](const auto& x) -> int {
         using T = std::decay_t<decltype(x)>;
-        if constexpr (std::is_same_v<T, std::int16_t> || std::is_same_v<T, bool>) return 2;
-        else if constexpr (std::is_same_v<T, std::int32_t> || std::is_same_v<T, float>) return 4;
-        else if constexpr (std::is_same_v<T, double> || std::is_same_v<T, Date>) return 8;
-        else if constexpr (std::is_same_v<T, std::uint8_t>) return 1;
-        else if constexpr (std::is_same_v<T, std::string>) return static_cast<int>(x.size()) + 5;
-        else return 0;
+        if constexpr (std::is_same_v<T, std::int16_t> || std::is_same_v<T, bool>)
+          return 2;
+        else if constexpr (std::is_same_v<T, std::int32_t> || std::is_same_v<T, float>)
+          return 4;
+        else if constexpr (std::is_same_v<T, double> || std::is_same_v<T, Date>)
+          return 8;
+        else if constexpr (std::is_same_v<T, std::uint8_t>)
+          return 1;
+        else if constexpr (std::is_same_v<T, std::string>)
+          return static_cast<int>(x.size()) + 5;
+        else
+          return 0;
       },
       value_);
 }
@@ -264,18 +304,14 @@ std::unique_ptr<TtqValue> TtqValue::FromText(std::string_view text, TExpType typ
     case intET:
       if (auto i = ParseInt32(text)) return Create(*i);
       NotInteger(text);
-    case booleanET:
-      return Create(AsciiUpper(text) == "TRUE");
+    case booleanET: return Create(AsciiUpper(text) == "TRUE");
     case enumET:
-    case stringET:
-      return Create(std::string(text));
-    case charET:
-      return Create(FirstCharacter(text));
+    case stringET: return Create(std::string(text));
+    case charET: return Create(FirstCharacter(text));
     case dateET:
       // "dd.mm.yyyy" or "yyyy-mm-dd"; the empty text is day 0.
       return Create(Date{TrimBlanks(text).empty() ? 0.0 : TextToDate(text)});
-    default:
-      return nullptr;
+    default: return nullptr;
   }
 }
 

@@ -8,9 +8,9 @@
 #include <tq/base/text.h>
 #include <tq/lang/expression.h>
 #include <tq/lang/predef.h>
+#include <tq/lang/texts.h>
 #include <tq/lang/typedef.h>
 #include <tq/lang/varref.h>
-#include <tq/lang/texts.h>
 
 namespace tq {
 
@@ -39,8 +39,7 @@ void StoreMarked(TIndependentVar& var, Store&& store) {
 void ReleaseQuietly(d_Object* o) noexcept {
   try {
     d_Object::Release(o);
-  } catch (...) {
-  }
+  } catch (...) {}
 }
 }  // namespace
 
@@ -98,7 +97,8 @@ void TVarProcessor::Unindex(std::unordered_map<std::string, NamedEntries>& index
                             const d_Object* object) {
   auto drop = [&](std::unordered_map<std::string, NamedEntries>::iterator at) {
     NamedEntries& entries = at->second;
-    auto it = std::find_if(entries.rbegin(), entries.rend(), [object](const NamedEntry& e) { return e.object == object; });
+    auto it =
+        std::find_if(entries.rbegin(), entries.rend(), [object](const NamedEntry& e) { return e.object == object; });
     if (it == entries.rend()) return false;
     entries.erase(std::next(it).base());
     if (entries.empty()) index.erase(at);
@@ -235,19 +235,32 @@ int TVarProcessor::FindPredefProc(const std::string& name) {
 TExpType TVarProcessor::GetPredefType(int index) {
   using namespace pdf;
   switch (index) {
-    case ABS: case MIN: case MAX: case DERIV:
-      return operET;
-    case SIGN: case ROUND: case TRUNC: case SIZE: case LENGTH: case MAINWINHANDLE:
-      return integerET;
-    case ZEROS: case ONES: case EYE: case INV: case ROW: case COLUMN: case SUBMATRIX: case PUTROW:
-    case PUTCOLUMN: case VECTORFROMFILE: case MATRIXFROMFILE: case TRANSP:
-      return matrixET;
-    case TOSTRING:
-      return stringET;
-    case ISNAN: case ISINFINITE:
-      return booleanET;
-    default:
-      return doubleET;
+    case ABS:
+    case MIN:
+    case MAX:
+    case DERIV: return operET;
+    case SIGN:
+    case ROUND:
+    case TRUNC:
+    case SIZE:
+    case LENGTH:
+    case MAINWINHANDLE: return integerET;
+    case ZEROS:
+    case ONES:
+    case EYE:
+    case INV:
+    case ROW:
+    case COLUMN:
+    case SUBMATRIX:
+    case PUTROW:
+    case PUTCOLUMN:
+    case VECTORFROMFILE:
+    case MATRIXFROMFILE:
+    case TRANSP: return matrixET;
+    case TOSTRING: return stringET;
+    case ISNAN:
+    case ISINFINITE: return booleanET;
+    default: return doubleET;
   }
 }
 
@@ -269,8 +282,7 @@ TypeDefPtr TVarProcessor::GetPredefTypeDef(int index, const TArgList& args) {
       std::int32_t n = constant(0);
       return matrix(n, n);
     }
-    case INV:
-      return firstDef();
+    case INV: return firstDef();
     case ROW: {
       TypeDefPtr d = firstDef();
       return matrix(1, d ? d->Cols() : 0);
@@ -279,16 +291,14 @@ TypeDefPtr TVarProcessor::GetPredefTypeDef(int index, const TArgList& args) {
       TypeDefPtr d = firstDef();
       return matrix(d ? d->Rows() : 0, 1);
     }
-    case SUBMATRIX:
-      return matrix(constant(3), constant(4));
+    case SUBMATRIX: return matrix(constant(3), constant(4));
     case PUTROW:
     case PUTCOLUMN: {
       TypeDefPtr d = firstDef();
       return matrix(d ? d->Rows() : 0, d ? d->Cols() : 0);
     }
     case VECTORFROMFILE:
-    case MATRIXFROMFILE:
-      return matrix(0, 0);
+    case MATRIXFROMFILE: return matrix(0, 0);
     case DERIV: {
       if (!arg(0) || arg(0)->GetExpType() != vectorET) return nullptr;
       TypeDefPtr d = firstDef();
@@ -299,8 +309,7 @@ TypeDefPtr TVarProcessor::GetPredefTypeDef(int index, const TArgList& args) {
       TypeDefPtr d = firstDef();
       return matrix(d ? d->Cols() : 0, d ? d->Rows() : 0);
     }
-    default:
-      return nullptr;
+    default: return nullptr;
   }
 }
 
@@ -312,33 +321,45 @@ TFormalParamList TVarProcessor::GetPredefParams(int index) {
   static constexpr TExpTypes kVector{vectorET};
   static constexpr TExpTypes kString{stringET};
   switch (index) {
-    case UNIFORM: case NORMAL:
+    case UNIFORM:
+    case NORMAL:
       add(NumericTypes);
       add(NumericTypes);
       break;
-    case PI: case MAINWINHANDLE: case NAN_: case INFINITY_:
-    case STOP: case CLEARDIAGRAMS: case BREAKDIAGRAMS:
-      break;
+    case PI:
+    case MAINWINHANDLE:
+    case NAN_:
+    case INFINITY_:
+    case STOP:
+    case CLEARDIAGRAMS:
+    case BREAKDIAGRAMS: break;
     case SIZE:
       add(MatrixTypes);
       optional(IntegerTypes);
       break;
-    case ZEROS: case ONES:
+    case ZEROS:
+    case ONES:
       add(IntegerTypes);
       optional(IntegerTypes);
       break;
-    case EYE:
-      add(IntegerTypes);
-      break;
+    case EYE: add(IntegerTypes); break;
     case SCALAR:
       add(MatrixTypes);
       add(MatrixTypes);
       break;
-    case INV: case NORM1: case NORME: case NORMINF: case NORMSPECTR: case NORM_M: case DET: case TRANSP:
-    case MEAN: case VARIANCE: case SUM:
-      add(MatrixTypes);
-      break;
-    case ROW: case COLUMN:
+    case INV:
+    case NORM1:
+    case NORME:
+    case NORMINF:
+    case NORMSPECTR:
+    case NORM_M:
+    case DET:
+    case TRANSP:
+    case MEAN:
+    case VARIANCE:
+    case SUM: add(MatrixTypes); break;
+    case ROW:
+    case COLUMN:
       add(MatrixTypes);
       add(IntegerTypes);
       break;
@@ -346,24 +367,24 @@ TFormalParamList TVarProcessor::GetPredefParams(int index) {
       add(MatrixTypes);
       for (int i = 0; i < 4; ++i) add(IntegerTypes);
       break;
-    case VNORM1: case VNORM2: case VNORMINF:
-      add(kVector);
-      break;
-    case LENGTH: case MATRIXFROMFILE:
-      add(kString);
-      break;
-    case TOSTRING:
-      add(ValueTypes);
-      break;
-    case MIN: case MAX:
-      list.push_back(std::make_unique<TFormalParamSet>(MatrixTypes | NumericTypes));
-      break;
-    case PUTROW: case PUTCOLUMN:
+    case VNORM1:
+    case VNORM2:
+    case VNORMINF: add(kVector); break;
+    case LENGTH:
+    case MATRIXFROMFILE: add(kString); break;
+    case TOSTRING: add(ValueTypes); break;
+    case MIN:
+    case MAX: list.push_back(std::make_unique<TFormalParamSet>(MatrixTypes | NumericTypes)); break;
+    case PUTROW:
+    case PUTCOLUMN:
       add(MatrixTypes);
       add(IntegerTypes);
       add(MatrixTypes);
       break;
-    case INTEGRAL: case ROOT: case MINFUN: case MAXFUN:
+    case INTEGRAL:
+    case ROOT:
+    case MINFUN:
+    case MAXFUN:
       list.push_back(std::make_unique<TIndependentPar>(TExpTypes{doubleET}));
       list.push_back(std::make_unique<TIndependentFun>(NumericTypes));
       for (int i = 0; i < 3; ++i) add(NumericTypes);
@@ -377,9 +398,7 @@ TFormalParamList TVarProcessor::GetPredefParams(int index) {
       add(kString);
       optional(IntegerTypes | kString);
       break;
-    case DERIV:
-      add(TExpTypes{realET, floatET, doubleET, vectorET});
-      break;
+    case DERIV: add(TExpTypes{realET, floatET, doubleET, vectorET}); break;
     case MESSAGE:
       add(StringTypes);
       add(StringTypes);

@@ -46,7 +46,6 @@ TOID StoredId(const d_Object* o) {
 
 TVarProcessor* Context() { return TExpression::CurrentVarProcessor(); }
 
-
 // The stored record of a reference: its identifiers in order.
 template <std::size_t N>
 std::array<std::uint8_t, 4 * N> IdRecord(const std::array<TOID, N>& ids) {
@@ -523,8 +522,7 @@ void TQuaVar::Load() {
       SetOwner(Database()->FetchObject(ids[0]), true);
     } catch (const NotAvailable&) {
       throw;
-    } catch (const Exception&) {
-    }
+    } catch (const Exception&) {}
     if (owner_ == nullptr && GetLoadCheck()) Raise(expmsg::Invalid);
   }
   FetchTarget(ids[1]);
@@ -710,8 +708,7 @@ void TVarIndexed::Load() {
       TakeTarget(Database()->LoadObject(ids[0]));
     } catch (const NotAvailable&) {
       throw;
-    } catch (const Exception&) {
-    }
+    } catch (const Exception&) {}
   }
   // An indexed reference without its variable cannot stand in a tree, whatever LoadCheck says; only
   // its deletion reads it so.

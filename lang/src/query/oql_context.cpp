@@ -11,8 +11,7 @@ namespace tq {
 
 TQ_DEFINE_ABSTRACT_CLASS(TWhereVar, d_Object, 0)
 
-TSelAttrProcessor::TSelAttrProcessor(TSelStatement* statement)
-    : statement_(statement), functions_(statement->Db()) {
+TSelAttrProcessor::TSelAttrProcessor(TSelStatement* statement) : statement_(statement), functions_(statement->Db()) {
   SetDatabase(statement->Db());
 }
 

@@ -34,15 +34,16 @@ std::optional<std::int64_t> IntegerOf(const TtqValue& value) {
   return std::visit(
       [](const auto& v) -> std::optional<std::int64_t> {
         using T = std::decay_t<decltype(v)>;
-        if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>) return static_cast<std::int64_t>(v);
+        if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>)
+          return static_cast<std::int64_t>(v);
         else if constexpr (std::is_floating_point_v<T>) {
           if (v >= -2147483648.0 && v <= 4294967295.0) return static_cast<std::int64_t>(v);
           return std::nullopt;
-        } else return std::nullopt;
+        } else
+          return std::nullopt;
       },
       value.Value());
 }
-
 
 // The collection an argument's value holds; an invalid-type error for a value that holds none.
 d_Collection& CollectionOf(const TtqValue& value, OqlFunctions::Code code) {
@@ -150,12 +151,14 @@ ValuePtr OqlFunctions::Eval(Code code, const TArgList& args) {
     // Stored numbers load only as the class of their kind.
     ElementRef e = list != nullptr ? ElementRef(FetchElement(list->Database(), list->NextOID())) : c.NextElement();
     auto* num = dynamic_cast<d_NumValue*>(e.get());
-    if (num == nullptr)
-      throw ToqlError(std::string(oqlmsg::Text(oqlmsg::NumericSetExpected)) + " --> " + kNames[code]);
+    if (num == nullptr) throw ToqlError(std::string(oqlmsg::Text(oqlmsg::NumericSetExpected)) + " --> " + kNames[code]);
     const double x = num->GetVariant().AsDouble();
-    if (code == Min) acc = n == 0 || x < acc ? x : acc;
-    else if (code == Max) acc = n == 0 || x > acc ? x : acc;
-    else acc += x;
+    if (code == Min)
+      acc = n == 0 || x < acc ? x : acc;
+    else if (code == Max)
+      acc = n == 0 || x > acc ? x : acc;
+    else
+      acc += x;
     ++n;
   }
   // The average of nothing has no value (rather than a NaN reported as a number).

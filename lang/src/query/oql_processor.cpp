@@ -9,8 +9,8 @@
 #include <tq/lang/scanner.h>
 
 #include "install_parts.h"
-#include "query_steps.h"
 #include "oql_statement.h"
+#include "query_steps.h"
 
 namespace tq {
 
@@ -46,9 +46,7 @@ const char* Text(int n) {
 }
 }  // namespace oqlmsg
 
-void InstallOqlQuery() {
-  SetOqlQuery(&OqlDatabaseQuery::Instance());
-}
+void InstallOqlQuery() { SetOqlQuery(&OqlDatabaseQuery::Instance()); }
 
 // --- ToqlClassAttrProcessor -------------------------------------------------------------------------
 
@@ -169,8 +167,10 @@ Owned<d_Collection> OqlDatabaseQuery::Query(d_Collection& collection, const std:
       ValuePtr v = tree->Evaluate();
       context->SetBasicObject(nullptr);
       if (!ConditionTruth(v.get())) continue;
-      if (Owned<d_Object> schema = user->AsSchemaObject()) result->InsertElement(schema.get());
-      else result->InsertElement(user.get());
+      if (Owned<d_Object> schema = user->AsSchemaObject())
+        result->InsertElement(schema.get());
+      else
+        result->InsertElement(user.get());
     } else {
       // Stored numbers load only as the class of their kind: the elements are fetched one by one.
       ElementRef e;

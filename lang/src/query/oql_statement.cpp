@@ -306,7 +306,8 @@ TSelStatement::ResultElement TSelStatement::BuildElement(const ResultSymbol& sym
       cls = StepClass(attr);
     }
     const TtqbAttr* last = e.path.back();
-    e.type = d_Class(KindOfAttrCode(last->TypeCode), last->TypeCode == 20 ? last->ClassIndex : last->Element.ClassIndex());
+    e.type =
+        d_Class(KindOfAttrCode(last->TypeCode), last->TypeCode == 20 ? last->ClassIndex : last->Element.ClassIndex());
   }
   e.label = !symbol.label.empty() ? symbol.label : !symbol.names.empty() ? symbol.names.back() : symbol.first;
   return e;

@@ -42,16 +42,16 @@ struct TSelVar {
   std::vector<TtqbAttr*> steps;
   std::vector<std::string> names;
   int quantifier = None;
-  d_Class element;           // the kind and class index of one element
-  std::uint8_t code = 0;     // the attribute code that stands for an element
+  d_Class element;        // the kind and class index of one element
+  std::uint8_t code = 0;  // the attribute code that stands for an element
   TExpType type = nullET;
 
   // While running.
-  Owned<d_Object> opened;          // what the opening made (a stored list, a nested result)
+  Owned<d_Object> opened;  // what the opening made (a stored list, a nested result)
   d_Collection* collection = nullptr;
-  d_List* list = nullptr;          // the opened collection when it is a stored list
-  Owned<s_user_d_Object> bound;    // bound to each element of a list of user objects in turn
-  Owned<d_Object> owned;           // the current element when the walk made it
+  d_List* list = nullptr;        // the opened collection when it is a stored list
+  Owned<s_user_d_Object> bound;  // bound to each element of a list of user objects in turn
+  Owned<d_Object> owned;         // the current element when the walk made it
   d_Object* current = nullptr;
 };
 

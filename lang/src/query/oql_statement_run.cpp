@@ -18,9 +18,12 @@ int Truth(const TtqValue* value) {
   return std::visit(
       [](const auto& v) -> int {
         using T = std::decay_t<decltype(v)>;
-        if constexpr (std::is_same_v<T, bool>) return v ? 1 : 0;
-        else if constexpr (std::is_arithmetic_v<T>) return v != 0 ? 1 : 0;
-        else return -1;
+        if constexpr (std::is_same_v<T, bool>)
+          return v ? 1 : 0;
+        else if constexpr (std::is_arithmetic_v<T>)
+          return v != 0 ? 1 : 0;
+        else
+          return -1;
       },
       value->Value());
 }

@@ -23,9 +23,7 @@ namespace {
 std::atomic<std::size_t> g_liveQueryObjects{0};
 
 // Makes container the holder of object: a Release by anyone else then leaves it alive.
-void Hold(d_Object* container, d_Object* object) {
-  object->SetHolder(container);
-}
+void Hold(d_Object* container, d_Object* object) { object->SetHolder(container); }
 
 // Releases an object that container holds (nothing for one it does not hold).
 void ReleaseHeld(d_Object* container, d_Object* object) noexcept {
@@ -33,8 +31,7 @@ void ReleaseHeld(d_Object* container, d_Object* object) noexcept {
   object->SetHolder(nullptr);
   try {
     d_Object::Release(object);
-  } catch (...) {
-  }
+  } catch (...) {}
 }
 
 // A copy of object of its own class for its database, or nullptr when the class has no constructor.
@@ -390,12 +387,13 @@ void v_d_Struct::AddAttr(const std::string& name, d_Object* object) {
   d_Object* added = nullptr;
   if (auto* user = dynamic_cast<v_user_d_Object*>(object); user != nullptr && user->Holder() == nullptr) {
     added = user;
-  } else if (object != nullptr && (dynamic_cast<pdf_d_Object*>(object) != nullptr ||
-                                   dynamic_cast<v_user_d_Object*>(object) != nullptr)) {
+  } else if (object != nullptr &&
+             (dynamic_cast<pdf_d_Object*>(object) != nullptr || dynamic_cast<v_user_d_Object*>(object) != nullptr)) {
     added = CopyOf(object);
   }
   if (added == nullptr)
-    throw ToqlError(std::string("v_d_Struct: invalid Attr type - ") + (object != nullptr ? object->Class()->name : "nil"));
+    throw ToqlError(std::string("v_d_Struct: invalid Attr type - ") +
+                    (object != nullptr ? object->Class()->name : "nil"));
   Hold(this, added);
   names_.push_back(name);
   attrs_.push_back(added);

@@ -26,9 +26,12 @@ inline bool ConditionTruth(const TtqValue* value) {
   return std::visit(
       [](const auto& v) -> bool {
         using T = std::decay_t<decltype(v)>;
-        if constexpr (std::is_same_v<T, bool>) return v;
-        else if constexpr (std::is_arithmetic_v<T>) return v != 0;
-        else return false;
+        if constexpr (std::is_same_v<T, bool>)
+          return v;
+        else if constexpr (std::is_arithmetic_v<T>)
+          return v != 0;
+        else
+          return false;
       },
       value->Value());
 }
@@ -87,7 +90,8 @@ inline bool HoldsObjectId(std::uint8_t code) {
 // The identifier stored in attr of the user object id of class cls (layout c); nothing when the
 // field does not lie inside the record. A record shorter than its class's (a damaged base) raises the
 // schema-record error.
-inline std::optional<TOID> ReadObjectId(d_Database* db, TOID id, std::uint8_t cls, const TtqbClass& c, const TtqbAttr& attr) {
+inline std::optional<TOID> ReadObjectId(d_Database* db, TOID id, std::uint8_t cls, const TtqbClass& c,
+                                        const TtqbAttr& attr) {
   std::vector<std::uint8_t> record(c.RecordSize, 0);
   if (db->GetRecordLength(id) < record.size() ||
       !db->ReadRecord(nullptr, id, kinds::UserObject, cls, record.data(), static_cast<std::uint32_t>(record.size())))

@@ -274,7 +274,8 @@ ValuePtr TsqlAttrProcessor::EvalFunction(d_Object* function, const TArgList& arg
   if (!a || !b) return nullptr;
   std::optional<std::int64_t> low = IntegerOf(*a), high = IntegerOf(*b);
   if (!low || !high) return nullptr;
-  const std::uint32_t id = (static_cast<std::uint32_t>(*low) & 0xFFFFu) | ((static_cast<std::uint32_t>(*high) & 0xFFFFu) << 16);
+  const std::uint32_t id =
+      (static_cast<std::uint32_t>(*low) & 0xFFFFu) | ((static_cast<std::uint32_t>(*high) & 0xFFFFu) << 16);
   return std::make_unique<TtqValue>(TValueVariant(static_cast<std::int32_t>(id)));
 }
 

@@ -47,10 +47,10 @@ void InstallSqlQuery() { SetExternalQuery(&SqlExternalQuery::Instance()); }
 // What a SELECT selects from: a stored list, a single user object, the objects of a nested SELECT,
 // or nothing.
 struct TtqbSQLprocessor::Source {
-  Owned<d_Object> object;  // a stored list or a user object
+  Owned<d_Object> object;        // a stored list or a user object
   d_Object* borrowed = nullptr;  // the start object (the caller's)
   std::optional<ObjectList> nested;
-  bool given = false;      // a source was named or a start object stood for it
+  bool given = false;  // a source was named or a start object stood for it
 };
 
 TtqbSQLprocessor::TtqbSQLprocessor(d_Database* db) : db_(db), project_(std::make_unique<TtqbProject>(db)) {}

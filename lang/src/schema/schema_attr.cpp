@@ -20,13 +20,13 @@ struct CodeInfo {
 
 // Codes 0 to 33; codes above take no bytes and stand for nothing.
 constexpr CodeInfo kCodes[34] = {
-    {0, 0, nullET},        {2, 24, shortET},   {1, 24, byteET},     {2, 24, integerET},  {4, 24, integerET},
-    {1, 26, booleanET},    {0, 0, nullET},     {8, 25, doubleET},   {4, 0, nullET},      {4, 21, stringET},
-    {1, 21, charET},       {0xFF, 21, stringET}, {11, 0, dateET},   {4, 0, nullET},      {4, 0, nullET},
-    {4, 3, stringET},      {4, 5, dateET},     {4, 6, stringET},    {4, 0, drefET},      {4, 7, listET},
-    {4, 9, nullET},        {4, 0, drefET},     {0, 0, nullET},      {0, 0, nullET},      {4, 25, doubleET},
-    {8, 0, datetimeET},    {4, 15, nullET},    {4, 0, drefET},      {4, 24, nullET},     {4, 18, nullET},
-    {0, 19, nullET},       {0, 29, nullET},    {0, 27, recordET},   {8, 24, nullET},
+    {0, 0, nullET},     {2, 24, shortET},     {1, 24, byteET},   {2, 24, integerET}, {4, 24, integerET},
+    {1, 26, booleanET}, {0, 0, nullET},       {8, 25, doubleET}, {4, 0, nullET},     {4, 21, stringET},
+    {1, 21, charET},    {0xFF, 21, stringET}, {11, 0, dateET},   {4, 0, nullET},     {4, 0, nullET},
+    {4, 3, stringET},   {4, 5, dateET},       {4, 6, stringET},  {4, 0, drefET},     {4, 7, listET},
+    {4, 9, nullET},     {4, 0, drefET},       {0, 0, nullET},    {0, 0, nullET},     {4, 25, doubleET},
+    {8, 0, datetimeET}, {4, 15, nullET},      {4, 0, drefET},    {4, 24, nullET},    {4, 18, nullET},
+    {0, 19, nullET},    {0, 29, nullET},      {0, 27, recordET}, {8, 24, nullET},
 };
 
 const CodeInfo* Info(std::uint8_t code) { return code < 34 ? &kCodes[code] : nullptr; }

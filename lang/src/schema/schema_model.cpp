@@ -429,7 +429,8 @@ d_Object* TtqbProject::BuildAttrObject(std::uint8_t cls, std::int32_t position, 
   return a != nullptr ? a->BuildObject(record) : nullptr;
 }
 
-std::optional<InverseAttribute> TtqbProject::InverseAttributeOf(d_Database& /*db*/, std::int32_t cls, std::int32_t attr) {
+std::optional<InverseAttribute> TtqbProject::InverseAttributeOf(d_Database& /*db*/, std::int32_t cls,
+                                                                std::int32_t attr) {
   TtqbClass* c = Class(cls);
   TtqbAttr* a = c != nullptr ? c->Attr(attr) : nullptr;
   if (a == nullptr) return std::nullopt;

@@ -7,7 +7,8 @@
 
 namespace tq {
 
-TtqbeVarProc::TtqbeVarProc(TPRJ* project) : project_(project), count_(project != nullptr ? project->Constants()->Count() : 0) {
+TtqbeVarProc::TtqbeVarProc(TPRJ* project)
+    : project_(project), count_(project != nullptr ? project->Constants()->Count() : 0) {
   if (project != nullptr) SetDatabase(project->Database());
 }
 

@@ -45,10 +45,8 @@ TEST(Switches, PlainArgumentsStayInOrder) {
 
 TEST(Switches, UsageErrorsNameTheArgument) {
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
-      {{"/X"}, "Неизвестный ключ: /X"},
-      {{"/Hx"}, "Неизвестный ключ: /Hx"},
-      {{"/M"}, "Не задано значение ключа /M"},
-      {{"/M\"\""}, "Не задано значение ключа /M\"\""},
+      {{"/X"}, "Неизвестный ключ: /X"},           {{"/Hx"}, "Неизвестный ключ: /Hx"},
+      {{"/M"}, "Не задано значение ключа /M"},    {{"/M\"\""}, "Не задано значение ключа /M\"\""},
       {{"/Ma", "/mb"}, "Ключ задан дважды: /mb"},
   };
   for (const auto& [args, message] : cases) {

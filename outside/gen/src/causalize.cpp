@@ -81,7 +81,8 @@ void Causalize(FlatModel& model, const Flattener& flat) {
     for (int e : model.vars[unknownOf[v]].definitions)
       for (int r : model.equations[e].reads)
         if (model.vars[r].role == Role::Algebraic)
-          if (auto it = vertexOf.find(r); it != vertexOf.end()) boost::add_edge(static_cast<std::size_t>(it->second), v, g);
+          if (auto it = vertexOf.find(r); it != vertexOf.end())
+            boost::add_edge(static_cast<std::size_t>(it->second), v, g);
   std::vector<int> component(static_cast<std::size_t>(n));
   const int count = n == 0 ? 0 : static_cast<int>(boost::strong_components(g, component.data()));
   std::vector<std::vector<int>> members(static_cast<std::size_t>(count));

@@ -17,23 +17,23 @@ class d_Database;
 namespace tq::gen {
 
 struct ChartNodeModel {
-  TOID oid = NullOid;       // the most derived stored node (an override, or the node itself)
-  std::string name;         // as the text writer names it (default names for unnamed ones)
-  char kind = 'O';          // 'I' initial, 'O' state, 'F' final, 'S' branch point
+  TOID oid = NullOid;  // the most derived stored node (an override, or the node itself)
+  std::string name;    // as the text writer names it (default names for unnamed ones)
+  char kind = 'O';     // 'I' initial, 'O' state, 'F' final, 'S' branch point
   bool probabilistic = false;
-  TOID activity = NullOid;  // the activity object, none
-  TOID activityOwner = NullOid;  // the stored node whose activity holds
+  TOID activity = NullOid;                         // the activity object, none
+  TOID activityOwner = NullOid;                    // the stored node whose activity holds
   TOID entryOwner = NullOid, exitOwner = NullOid;  // the stored nodes whose action lists hold
 };
 
 struct ChartTransModel {
   TOID oid = NullOid;
   std::string name;
-  int from = -1, to = -1;   // node indexes
+  int from = -1, to = -1;  // node indexes
   bool inner = false;
-  char trigger = 'U';       // 'T' triggered, 'U' untriggered, 'E' else
+  char trigger = 'U';  // 'T' triggered, 'U' untriggered, 'E' else
   TOID guard = NullOid, when = NullOid, after = NullOid;
-  TOID signal = NullOid;    // the signal reference's target
+  TOID signal = NullOid;        // the signal reference's target
   TOID actionsOwner = NullOid;  // the stored transition whose action list holds
 };
 

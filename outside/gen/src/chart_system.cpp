@@ -51,7 +51,8 @@ class ChartTranslation {
   // The state's activity known to the scope while f runs.
   template <class F>
   void InState(const ChartNodeModel& node, F f) {
-    Owned<TBChartNode> stored = Fetch<TBChartNode>(db_, OidIsAssigned(node.activityOwner) ? node.activityOwner : node.oid);
+    Owned<TBChartNode> stored =
+        Fetch<TBChartNode>(db_, OidIsAssigned(node.activityOwner) ? node.activityOwner : node.oid);
     scope_.EnterState(stored.get());
     try {
       f();
@@ -69,8 +70,10 @@ class ChartTranslation {
     for (std::size_t k = 0; k < m.nodes.size(); ++k) {
       const ChartNodeModel& n = m.nodes[k];
       InState(n, [&] {
-        if (Owned<TBChartNode> e = Fetch<TBChartNode>(db_, n.entryOwner)) texts.nodes[k].entry = Statements(e->EntryActions(), n.oid);
-        if (Owned<TBChartNode> x = Fetch<TBChartNode>(db_, n.exitOwner)) texts.nodes[k].exit = Statements(x->ExitActions(), n.oid);
+        if (Owned<TBChartNode> e = Fetch<TBChartNode>(db_, n.entryOwner))
+          texts.nodes[k].entry = Statements(e->EntryActions(), n.oid);
+        if (Owned<TBChartNode> x = Fetch<TBChartNode>(db_, n.exitOwner))
+          texts.nodes[k].exit = Statements(x->ExitActions(), n.oid);
       });
       if (OidIsAssigned(n.activity)) Actuals(n.activity);
     }
@@ -97,7 +100,8 @@ class ChartTranslation {
         }
         if (OidIsAssigned(t.when)) out.when = Expression(t.when, located);
         if (OidIsAssigned(t.after)) out.after = Expression(t.after, direct);
-        if (Owned<TTransition> a = Fetch<TTransition>(db_, t.actionsOwner)) out.actions = Statements(a->Actions(), from.oid);
+        if (Owned<TTransition> a = Fetch<TTransition>(db_, t.actionsOwner))
+          out.actions = Statements(a->Actions(), from.oid);
       });
     }
   }

@@ -78,8 +78,7 @@ bool Mentions(TExpression* root, const Ref& u) {
     if (IsRefNode(e)) {
       try {
         if (NameOf(static_cast<TAnyVarRef*>(e)).SameVariable(u)) return true;
-      } catch (const GenError&) {
-      }
+      } catch (const GenError&) {}
     }
     ForChildren(e, [&](TExpression* c) { stack.push_back(c); });
   }

@@ -35,7 +35,8 @@ class UnitWriter {
     for (std::size_t at = 0; at < statements.size(); at += static_cast<std::size_t>(options_.statementsPerProcedure)) {
       const std::string proc = name + "_" + std::to_string(names.size() + 1);
       std::string body;
-      const std::size_t end = std::min(statements.size(), at + static_cast<std::size_t>(options_.statementsPerProcedure));
+      const std::size_t end =
+          std::min(statements.size(), at + static_cast<std::size_t>(options_.statementsPerProcedure));
       for (std::size_t k = at; k < end; ++k) body += statements[k];
       AddProcedure("procedure " + proc + ";", body);
       names.push_back(proc);
@@ -67,10 +68,10 @@ class UnitWriter {
   void WriteTo(std::vector<OutputFile>& out) const {
     for (std::size_t k = 0; k < units_.size(); ++k) {
       const std::string name = prefix_ + std::to_string(k + 1);
-      out.push_back({name + ".pas", "unit " + name + ";\n" + header_ + "\ninterface\n\nuses\n  tqrt_base;\n\n" +
-                                        units_[k].interface + "\nimplementation\n\nuses\n  tqrt_math, tqrt_mat, tqrt_chart, tqrt_delay, tqrt_run" +
-                                        (withFunctions_ ? ", mdl_func" : "") + ";\n\n" +
-                                        units_[k].implementation + "end.\n"});
+      out.push_back({name + ".pas",
+                     "unit " + name + ";\n" + header_ + "\ninterface\n\nuses\n  tqrt_base;\n\n" + units_[k].interface +
+                         "\nimplementation\n\nuses\n  tqrt_math, tqrt_mat, tqrt_chart, tqrt_delay, tqrt_run" +
+                         (withFunctions_ ? ", mdl_func" : "") + ";\n\n" + units_[k].implementation + "end.\n"});
     }
   }
 
@@ -113,7 +114,8 @@ Statement ModeBlock(const Filler& fill, const Flattener& flat, const FlatModel& 
                       fill.Fill(e.node, ExprTranslator::Convert(value, t.unknownType))) +
            "  end\n";
   }
-  const FlatVar& u = model.vars[static_cast<std::size_t>(model.vars[static_cast<std::size_t>(b.unknowns[0])].representative)];
+  const FlatVar& u =
+      model.vars[static_cast<std::size_t>(model.vars[static_cast<std::size_t>(b.unknowns[0])].representative)];
   if (u.order > 0)
     out += "  else\n    ZeroSlots(" + std::to_string(u.slot) + ", " + std::to_string(u.Size()) + ");\n";
   else
@@ -196,8 +198,8 @@ std::vector<OutputFile> EmitPascal(const Flattener& flat, const FlatModel& model
       const FlatEquation& e = model.equations[b.definitions[0][0]];
       const EquationTemplate& t = flat.TemplateOf(e);
       solved.push_back({0, "nil", {}, names});
-      evaluate.push_back("  " + Commented(model.nodes[e.node].Display() + ": " + e.text) + "\n  " + fill.Slot(e.unknown) +
-                         " := AffineSolve(" + fill.Fill(e.node, *t.a) + ", " +
+      evaluate.push_back("  " + Commented(model.nodes[e.node].Display() + ": " + e.text) + "\n  " +
+                         fill.Slot(e.unknown) + " := AffineSolve(" + fill.Fill(e.node, *t.a) + ", " +
                          (t.b ? fill.Fill(e.node, *t.b) : std::string("0.0")) + ", " + std::to_string(index) + ");\n");
       continue;
     }
@@ -223,12 +225,14 @@ std::vector<OutputFile> EmitPascal(const Flattener& flat, const FlatModel& model
                 fill.Fill(e.node, ExprTranslator::Convert(t.left, PasType::Mat)) + ", " +
                 fill.Fill(e.node, ExprTranslator::Convert(t.right, PasType::Mat)) + "));\n";
       } else {
-        body += "  F[" + std::to_string(f) + "] := " + fill.Fill(e.node, ExprTranslator::Convert(t.left, PasType::Real)) +
-                " - " + fill.Fill(e.node, ExprTranslator::Convert(t.right, PasType::Real)) + ";\n";
+        body += "  F[" + std::to_string(f) +
+                "] := " + fill.Fill(e.node, ExprTranslator::Convert(t.left, PasType::Real)) + " - " +
+                fill.Fill(e.node, ExprTranslator::Convert(t.right, PasType::Real)) + ";\n";
       }
       f += u.Size();
     }
-    if (f != b.size) Refuse(msg::Internal, {"невязки блока " + names + ": " + std::to_string(f) + " из " + std::to_string(b.size)});
+    if (f != b.size)
+      Refuse(msg::Internal, {"невязки блока " + names + ": " + std::to_string(f) + " из " + std::to_string(b.size)});
     eqs.AddProcedure("procedure " + s.residual + "(const z: TRealVector; var F: TRealVector);", body);
     evaluate.push_back("  SolveBlock(" + std::to_string(index) + ");  " + Commented(names) + "\n");
     solved.push_back(std::move(s));
@@ -263,7 +267,8 @@ std::vector<OutputFile> EmitPascal(const Flattener& flat, const FlatModel& model
 
   // --- The description ------------------------------------------------------------------------------
   std::ostringstream d;
-  d << "unit mdl_desc;\n" << header << "\ninterface\n\nuses\n  tqrt_base;\n\n"
+  d << "unit mdl_desc;\n"
+    << header << "\ninterface\n\nuses\n  tqrt_base;\n\n"
     << "procedure ModelDescription(var D: TModelDescription);\n\nimplementation\n\nuses\n  tqrt_run";
   for (const std::string& u : init.UnitNames()) d << ", " << u;
   for (const std::string& u : eqs.UnitNames()) d << ", " << u;
@@ -275,14 +280,16 @@ std::vector<OutputFile> EmitPascal(const Flattener& flat, const FlatModel& model
   if (model.vars.empty()) d << "    (Name: ''; Kind: 0; Slot: 0; Rows: 0; Cols: 0; Role: 0; Column: False; Act: -1)";
   for (std::size_t k = 0; k < model.vars.size(); ++k) {
     const FlatVar& v = model.vars[k];
-    const bool column = v.node >= 0 && v.order == 0 && (v.declared == 'S' || v.declared == 'O') && v.kind != SlotKind::Str;
+    const bool column =
+        v.node >= 0 && v.order == 0 && (v.declared == 'S' || v.declared == 'O') && v.kind != SlotKind::Str;
     d << (k ? ",\n" : "") << "    (Name: " << Quoted(v.name) << "; Kind: " << static_cast<int>(v.kind)
       << "; Slot: " << v.slot << "; Rows: " << v.rows << "; Cols: " << v.cols << "; Role: " << static_cast<int>(v.role)
       << "; Column: " << (column ? "True" : "False") << "; Act: " << v.act << ")";
   }
   std::size_t stateCount = 0;
   for (int s : model.states) stateCount += static_cast<std::size_t>(model.vars[s].Size());
-  d << ");\n  StateCount = " << stateCount << ";\n  StateTable: array[0.." << count(stateCount) << "] of TStateDesc = (\n";
+  d << ");\n  StateCount = " << stateCount << ";\n  StateTable: array[0.." << count(stateCount)
+    << "] of TStateDesc = (\n";
   if (stateCount == 0) d << "    (Slot: 0; Derivative: 0)";
   {
     bool first = true;
@@ -300,9 +307,9 @@ std::vector<OutputFile> EmitPascal(const Flattener& flat, const FlatModel& model
     << "] of TBlockDesc = (\n";
   if (solved.empty()) d << "    (Size: 0; Residual: nil; First: 0; Names: '')";
   for (std::size_t k = 0; k < solved.size(); ++k) {
-    d << (k ? ",\n" : "") << "    (Size: " << solved[k].size << "; Residual: "
-      << (solved[k].residual == "nil" ? "nil" : "@" + solved[k].residual) << "; First: " << blockSlots.size()
-      << "; Names: " << Quoted(solved[k].names) << ")";
+    d << (k ? ",\n" : "") << "    (Size: " << solved[k].size
+      << "; Residual: " << (solved[k].residual == "nil" ? "nil" : "@" + solved[k].residual)
+      << "; First: " << blockSlots.size() << "; Names: " << Quoted(solved[k].names) << ")";
     blockSlots.insert(blockSlots.end(), solved[k].slots.begin(), solved[k].slots.end());
   }
   d << ");\n  BlockSlotCount = " << blockSlots.size() << ";\n  BlockSlotTable: array[0.." << count(blockSlots.size())
@@ -315,8 +322,8 @@ std::vector<OutputFile> EmitPascal(const Flattener& flat, const FlatModel& model
     for (const std::string& p : procs) d << "  " << p << ";\n";
     d << "end;\n\n";
   };
-  d << "  RelationCount = " << tables.crossings.size() << ";\n  RelationTable: array[0.." << count(tables.crossings.size())
-    << "] of TRelationDesc = (\n";
+  d << "  RelationCount = " << tables.crossings.size() << ";\n  RelationTable: array[0.."
+    << count(tables.crossings.size()) << "] of TRelationDesc = (\n";
   if (tables.crossings.empty()) d << "    (Op: 0; Text: '')";
   for (std::size_t k = 0; k < tables.crossings.size(); ++k) {
     const RuntimeTables::Crossing& c = tables.crossings[k];
@@ -343,8 +350,8 @@ std::vector<OutputFile> EmitPascal(const Flattener& flat, const FlatModel& model
     << "  SetBlockTable(D, BlockTable, BlockCount, BlockSlotTable, BlockSlotCount);\n"
     << "  D.InitParameters := @InitParameters;\n  D.InitVariables := @InitVariables;\n  D.Evaluate := @Evaluate;\n"
     << "  SetRelationTable(D, RelationTable, RelationCount);\n  D.Crossings := @Crossings;\n"
-    << "  SetDelayTable(D, DelayTable, DelayCount);\n" << charts.setup
-    << "end;\n\nend.\n";
+    << "  SetDelayTable(D, DelayTable, DelayCount);\n"
+    << charts.setup << "end;\n\nend.\n";
   out.push_back({"mdl_desc.pas", d.str()});
   std::string libraries;
   for (const std::string& line : functions.Libraries()) libraries += line + "\n";
@@ -356,9 +363,11 @@ std::vector<OutputFile> EmitPascal(const Flattener& flat, const FlatModel& model
     out.push_back({"modimage.rc", "MAINICON ICON \"modimage.ico\"\n"});
   }
   // Both projects over the same units: the environment compiles the one its model kind asks for.
-  out.push_back({"tqw_hmod.dpr", "library tqw_hmod;\n" + header + "\nuses\n  tqrt_lib, mdl_desc;\n\nexports\n"
-                                 "  tqw_Version, tqw_Open, tqw_ParamCount, tqw_ParamName, tqw_SetParam, tqw_Run, tqw_Value,\n"
-                                 "  tqw_LastError, tqw_Close;\n\nbegin\n  TqrtLibInit(@ModelDescription);\nend.\n"});
+  out.push_back(
+      {"tqw_hmod.dpr", "library tqw_hmod;\n" + header +
+                           "\nuses\n  tqrt_lib, mdl_desc;\n\nexports\n"
+                           "  tqw_Version, tqw_Open, tqw_ParamCount, tqw_ParamName, tqw_SetParam, tqw_Run, tqw_Value,\n"
+                           "  tqw_LastError, tqw_Close;\n\nbegin\n  TqrtLibInit(@ModelDescription);\nend.\n"});
   out.push_back({"model.dpr", "program model;\n" + header + (icon.empty() ? "" : "\n{$R modimage.res}\n") +
                                   "\nuses\n  tqrt_run, mdl_desc;\n\nbegin\n  TqrtMain(@ModelDescription);\nend.\n"});
   return out;
@@ -380,7 +389,9 @@ std::string Listing(const Flattener& flat, const FlatModel& model, const std::ve
     std::string slot = std::string(ArrayOf(v.kind)) + "[" + std::to_string(v.slot) +
                        (v.Size() > 1 ? ".." + std::to_string(v.slot + v.Size() - 1) : std::string()) + "]";
     std::string name = v.name;
-    if (v.array) name += v.cols == 1 ? "[" + std::to_string(v.rows) + "]" : "[" + std::to_string(v.rows) + "," + std::to_string(v.cols) + "]";
+    if (v.array)
+      name += v.cols == 1 ? "[" + std::to_string(v.rows) + "]"
+                          : "[" + std::to_string(v.rows) + "," + std::to_string(v.cols) + "]";
     o << "  " << slot << std::string(slot.size() < 12 ? 12 - slot.size() : 1, ' ') << name
       << std::string(name.size() < width + 2 ? width + 2 - name.size() : 1, ' ');
     if (v.representative != static_cast<int>(k)) {

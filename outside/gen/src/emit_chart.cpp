@@ -70,7 +70,8 @@ class ChartWriter {
         const std::string tp = prefix + "_T" + std::to_string(t + 1);
         trans << (transBase + j ? ",\n" : "") << "    (Name: " << Quoted(m.name) << "; From: " << nodeBase + m.from
               << "; To_: " << nodeBase + (m.to < 0 ? m.from : m.to) << "; Inner: " << Bool(m.inner)
-              << "; IsElse: " << Bool(m.trigger == 'E') << "; Guard: " << Func(tp + "_Guard", node, x.guard, PasType::Bool)
+              << "; IsElse: " << Bool(m.trigger == 'E')
+              << "; Guard: " << Func(tp + "_Guard", node, x.guard, PasType::Bool)
               << "; Prob: " << Func(tp + "_Prob", node, x.probability, PasType::Real)
               << "; When: " << Func(tp + "_When", node, x.when, PasType::Bool)
               << "; After: " << Func(tp + "_After", node, x.after, PasType::Real)
@@ -93,9 +94,8 @@ class ChartWriter {
         activate = "@" + activate;
       }
       const ChartTexts& texts = flat_.ChartOf(fa.chart);
-      acts << (a ? ",\n" : "") << "    (Name: "
-           << Quoted(texts.model.nodes[static_cast<std::size_t>(fa.state)].name) << "; Node: "
-           << firstNode[static_cast<std::size_t>(fa.chart)] + fa.state << "; Activate: " << activate
+      acts << (a ? ",\n" : "") << "    (Name: " << Quoted(texts.model.nodes[static_cast<std::size_t>(fa.state)].name)
+           << "; Node: " << firstNode[static_cast<std::size_t>(fa.chart)] + fa.state << "; Activate: " << activate
            << "; SubChart: " << sub << ")";
     }
     auto table = [&](const std::string& name, const std::string& type, int n, const std::string& rows,
@@ -183,9 +183,9 @@ class ChartWriter {
 
   std::string Func(const std::string& name, int node, const std::optional<Side>& s, PasType type) {
     if (!s) return "nil";
-    out_.procedures.push_back({"function " + name + ": " + PasTypeName(type) + ";", "",
-                               fill_.Fill(node, s->pre) + "  Result := " +
-                                   fill_.Fill(node, ExprTranslator::Convert(*s, type)) + ";\n"});
+    out_.procedures.push_back(
+        {"function " + name + ": " + PasTypeName(type) + ";", "",
+         fill_.Fill(node, s->pre) + "  Result := " + fill_.Fill(node, ExprTranslator::Convert(*s, type)) + ";\n"});
     return "@" + name;
   }
 

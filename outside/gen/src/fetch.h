@@ -28,8 +28,7 @@ Owned<T> Fetch(d_Database* db, TOID id) {
       o.release();
       return Owned<T>(t);
     }
-  } catch (const Exception&) {
-  }
+  } catch (const Exception&) {}
   return nullptr;
 }
 

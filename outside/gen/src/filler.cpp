@@ -125,7 +125,8 @@ std::string Filler::DelayLine(int node, const Ref& r, const std::map<TOID, std::
   const int var = flat_.Resolve(node, target);
   const int rep = model_.vars[static_cast<std::size_t>(var)].representative;
   const FlatVar& v = model_.vars[static_cast<std::size_t>(rep)];
-  if (v.kind != SlotKind::Real || v.slot < 0) Refuse(msg::UnsupportedConstruct, {"DELAY", model_.vars[static_cast<std::size_t>(var)].name});
+  if (v.kind != SlotKind::Real || v.slot < 0)
+    Refuse(msg::UnsupportedConstruct, {"DELAY", model_.vars[static_cast<std::size_t>(var)].name});
   auto [it, added] = tables_->delayOf.emplace(rep, static_cast<int>(tables_->delays.size()));
   if (added) tables_->delays.push_back(rep);
   return std::to_string(it->second) + " " + Commented(model_.vars[static_cast<std::size_t>(var)].name);
@@ -153,7 +154,8 @@ std::string Filler::FinalizedCode(int node, const Ref& r) const {
 // and a relation of integers are worked out from the current values.
 std::string Filler::RelationCode(int node, const Ref& r, const std::map<TOID, std::string>* locals) const {
   const std::vector<RelationTemplate>& relations = flat_.SystemOf(node).relations;
-  if (r.row < 0 || r.row >= static_cast<std::int32_t>(relations.size())) Refuse(msg::Internal, {"отношение без номера"});
+  if (r.row < 0 || r.row >= static_cast<std::int32_t>(relations.size()))
+    Refuse(msg::Internal, {"отношение без номера"});
   const RelationTemplate& t = relations[static_cast<std::size_t>(r.row)];
   const bool ordered = t.op == op::Less || t.op == op::Greater || t.op == op::LessEq || t.op == op::GreaterEq;
   const bool continuous = t.left.type == PasType::Real;
@@ -165,8 +167,8 @@ std::string Filler::RelationCode(int node, const Ref& r, const std::map<TOID, st
       return "Rel[" + std::to_string(it->second) + "] " + Commented(t.text);
     }
     if (tables_->warnings != nullptr && tables_->warned.insert(key).second)
-      tables_->warnings->push_back({model_.nodes[static_cast<std::size_t>(node)].Display(),
-                                    Message(msg::RealEquality, {t.text})});
+      tables_->warnings->push_back(
+          {model_.nodes[static_cast<std::size_t>(node)].Display(), Message(msg::RealEquality, {t.text})});
   }
   return Comparison(node, t, locals);
 }

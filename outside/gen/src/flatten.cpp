@@ -142,7 +142,8 @@ bool Flattener::Exclusive(int a, int b) const {
   };
   for (int x : chainOf(a))
     for (int y : chainOf(b))
-      if (model_.activities[x].chart == model_.activities[y].chart && model_.activities[x].state != model_.activities[y].state)
+      if (model_.activities[x].chart == model_.activities[y].chart &&
+          model_.activities[x].state != model_.activities[y].state)
         return true;
   return false;
 }
@@ -208,7 +209,7 @@ void Flattener::BuildTree() {
     int parent;
     std::string path;
     TOID classId, instance;
-    std::vector<TOID> aliases;  // the overridden instances this one stands for
+    std::vector<TOID> aliases;   // the overridden instances this one stands for
     int chart = -1, state = -1;  // the activity of a chart state: its chart instance and state
   };
   std::vector<Pending> work{{-1, "", modelClass, root.Oid(), {}}};
@@ -318,7 +319,8 @@ const Flattener::Shape* Flattener::ShapeOf(TOID classId) {
     if (OidIsAssigned(inst->Reference()->GetTarget())) overridden.insert(inst->Reference()->GetTarget());
   for (Owned<TDevInst>& inst : instances)
     if (!overridden.count(inst->Oid()))
-      shape->children.push_back({inst->NameText(), inst->ClassRef()->GetTarget(), inst->Oid(), inst->Reference()->GetTarget()});
+      shape->children.push_back(
+          {inst->NameText(), inst->ClassRef()->GetTarget(), inst->Oid(), inst->Reference()->GetTarget()});
   std::set<TOID> seen;
   // The end of a link names the port variable of the instance's class, or (in older bases) the
   // instance's port record standing for it.
@@ -327,7 +329,8 @@ const Flattener::Shape* Flattener::ShapeOf(TOID classId) {
     return port;
   };
   for (Owned<TtqADOClass>& c : ClassChain(&db_, classId)) {
-    const std::pair<d_List*, char> lists[] = {{c->PL(), 'P'}, {c->CL(), 'C'}, {c->IL(), 'I'}, {c->OL(), 'O'}, {c->SL(), 'S'}};
+    const std::pair<d_List*, char> lists[] = {
+        {c->PL(), 'P'}, {c->CL(), 'C'}, {c->IL(), 'I'}, {c->OL(), 'O'}, {c->SL(), 'S'}};
     for (const auto& [list, letter] : lists)
       for (TOID id : ElementIds(list)) {
         if (!seen.insert(id).second) continue;
@@ -336,9 +339,9 @@ const Flattener::Shape* Flattener::ShapeOf(TOID classId) {
       }
     for (TOID id : ElementIds(c->Structure()->Links()))
       if (Owned<TLink> link = Fetch<TLink>(&db_, id))
-        shape->links.push_back({link->NameText().empty() ? OidToStr(id) : link->NameText(), link->InstanceA()->GetTarget(),
-                                classPort(link->PortA()->GetTarget()), link->InstanceB()->GetTarget(),
-                                classPort(link->PortB()->GetTarget())});
+        shape->links.push_back({link->NameText().empty() ? OidToStr(id) : link->NameText(),
+                                link->InstanceA()->GetTarget(), classPort(link->PortA()->GetTarget()),
+                                link->InstanceB()->GetTarget(), classPort(link->PortB()->GetTarget())});
   }
   return shape.get();
 }
@@ -358,7 +361,8 @@ void Flattener::ReadRootActuals() {
       Owned<TAParameter> ap = Fetch<TAParameter>(&db_, params->GetOIDAt(p));
       if (!ap || OidIsNull(ap->ValueOid())) continue;
       std::optional<Ref> target = ActualTarget(&db_, *ap);
-      if (target) rootActuals_.push_back(ValueTemplate{*target, TranslateStored(&db_, ap->ValueOid(), scope.get(), system)});
+      if (target)
+        rootActuals_.push_back(ValueTemplate{*target, TranslateStored(&db_, ap->ValueOid(), scope.get(), system)});
     }
   } catch (GenError& e) {
     e.SetWhereOnce(Located(0));
@@ -418,7 +422,8 @@ void Flattener::AddVariables(int n) {
         auto* param = dynamic_cast<TSParam*>(member);
         if (param == nullptr) continue;
         const TypeOfVar pt = TypeOf(param->TypeCode(), fv.name + "." + param->NameText());
-        if (pt.array || pt.skip) Refuse(msg::UnsupportedConstruct, {"параметр сигнала", fv.name + "." + param->NameText()});
+        if (pt.array || pt.skip)
+          Refuse(msg::UnsupportedConstruct, {"параметр сигнала", fv.name + "." + param->NameText()});
         FlatVar pv;
         pv.name = fv.name + "." + param->NameText();
         pv.node = n;
@@ -501,8 +506,8 @@ void Flattener::AddEquations(int n) {
         const int d = Resolve(n, t.derivative);
         FlatVar& state = model_.vars[u];
         if (state.derivative >= 0 && state.derivative != d)
-          Refuse(msg::DefinedTwice, {state.name, "уравнение " + model_.vars[state.derivative].name,
-                                     "уравнение " + model_.vars[d].name});
+          Refuse(msg::DefinedTwice,
+                 {state.name, "уравнение " + model_.vars[state.derivative].name, "уравнение " + model_.vars[d].name});
         state.derivative = d;
         continue;
       }
@@ -605,7 +610,8 @@ void Flattener::AssignSlots() {
   }
   for (FlatVar& fv : vars) {
     fv.slot = vars[fv.representative].slot;
-    if (fv.role == Role::State && &fv - vars.data() == fv.representative) model_.states.push_back(static_cast<int>(&fv - vars.data()));
+    if (fv.role == Role::State && &fv - vars.data() == fv.representative)
+      model_.states.push_back(static_cast<int>(&fv - vars.data()));
   }
 }
 
@@ -624,14 +630,16 @@ void Flattener::OrderInits() {
       const ClassSystem& holder = SystemOf(node.parent);
       if (auto it = holder.actuals.find(node.instance); it != holder.actuals.end())
         for (const ValueTemplate& a : it->second)
-          if (a.target.variable == fv.variable && a.target.order == fv.order) return InitValue{v, node.parent, &a.value};
+          if (a.target.variable == fv.variable && a.target.order == fv.order)
+            return InitValue{v, node.parent, &a.value};
     } else {
       for (const ValueTemplate& a : rootActuals_)
         if (a.target.variable == fv.variable && a.target.order == fv.order) return InitValue{v, fv.node, &a.value};
     }
     const ClassSystem& own = SystemOf(fv.node);
     if (fv.order == 0) {
-      if (auto it = own.initValues.find(fv.variable); it != own.initValues.end()) return InitValue{v, fv.node, &it->second};
+      if (auto it = own.initValues.find(fv.variable); it != own.initValues.end())
+        return InitValue{v, fv.node, &it->second};
     } else if (auto it = own.initialDerivatives.find({fv.variable, fv.order}); it != own.initialDerivatives.end()) {
       return InitValue{v, fv.node, &it->second};
     }
@@ -688,7 +696,8 @@ void Flattener::OrderInits() {
     if (it == holder.actuals.end()) continue;
     for (const ValueTemplate& v : it->second) {
       Ref target = v.target;
-      activityActuals_[a].push_back(InitValue{vars[Resolve(model_.activities[a].node, target)].representative, node.parent, &v.value});
+      activityActuals_[a].push_back(
+          InitValue{vars[Resolve(model_.activities[a].node, target)].representative, node.parent, &v.value});
     }
   }
 }

@@ -110,7 +110,8 @@ std::string FunctionUnit::TranslateExternal(TFunction& f, const Binding& b) {
   std::string line = library, plain = name;
   const std::vector<TOID> imported = ElementIds(db_.CCL());
   const auto dot = name.find('.');
-  if (b.node < 0 && dot != std::string::npos && std::find(imported.begin(), imported.end(), b.function) != imported.end()) {
+  if (b.node < 0 && dot != std::string::npos &&
+      std::find(imported.begin(), imported.end(), b.function) != imported.end()) {
     line = name.substr(0, dot) + "|" + library;
     plain = name.substr(dot + 1);
   }
@@ -142,11 +143,10 @@ std::string FunctionUnit::TranslateExternal(TFunction& f, const Binding& b) {
   externalImplementation_ += "type\n  " + type + " = " + (procedure ? "procedure" : "function") +
                              (cParams.empty() ? "" : "(" + cParams + ")") +
                              (procedure ? "" : ": " + CTypeName(result)) + "; cdecl;\nvar\n  " + pointer + ": " + type +
-                             " = nil;\n\n" + Commented(name) + "\n" + xHeading + "\nbegin\n  if not Assigned(" + pointer +
-                             ") then\n    " + pointer + " := " + type + "(ExternalEntry(" + Quoted(library) + ", " +
-                             Quoted(entry) + ", " + Quoted(name) + "));\n  " +
-                             (procedure ? "" : "Result := ") + pointer + (args.empty() ? "" : "(" + args + ")") +
-                             ";\nend;\n\n";
+                             " = nil;\n\n" + Commented(name) + "\n" + xHeading + "\nbegin\n  if not Assigned(" +
+                             pointer + ") then\n    " + pointer + " := " + type + "(ExternalEntry(" + Quoted(library) +
+                             ", " + Quoted(entry) + ", " + Quoted(name) + "));\n  " + (procedure ? "" : "Result := ") +
+                             pointer + (args.empty() ? "" : "(" + args + ")") + ";\nend;\n\n";
   return heading + "\n" + Commented(name) + "\n" + heading + "\nbegin\n  " + (procedure ? "" : "Result := ") + x +
          (args.empty() ? "" : "(" + args + ")") + ";\nend;\n\n";
 }
@@ -194,7 +194,12 @@ std::string FunctionUnit::Translate(Binding& b) {
   Filler fill(flat_, model_, this);
   std::string text = "{ " + name + (b.node >= 0 ? " of " + model_.nodes[b.node].Display() : std::string()) + " }\n" +
                      heading + "\n" + temps + "begin\n";
-  if (!procedure) text += std::string("  Result := ") + (body.result == PasType::Str ? "''" : body.result == PasType::Bool ? "False" : "0") + ";\n";
+  if (!procedure)
+    text += std::string("  Result := ") +
+            (body.result == PasType::Str    ? "''"
+             : body.result == PasType::Bool ? "False"
+                                            : "0") +
+            ";\n";
   text += fill.Fill(b.node, init, locals) + fill.Fill(b.node, statements, locals) + "end;\n\n";
   return heading + "\n" + text;
 }

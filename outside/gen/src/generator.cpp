@@ -46,14 +46,13 @@ void WriteLog(const std::string& folder, const GenerateResult& r, std::ostream* 
   for (const Diagnostic& d : r.warnings) log.Add({d.where, 0, 0, outside::Severity::Warning, d.message});
   try {
     log.WriteFile((fs::path(folder) / LogFileName).string());
-  } catch (const std::exception&) {
-  }
+  } catch (const std::exception&) {}
 }
 
 }  // namespace
 
 const std::vector<std::string>& GeneratedFilePatterns() {
-  static const std::vector<std::string> patterns = {"model.dpr", "tqw_hmod.dpr", "mdl_*.pas", "dll.tmp",
+  static const std::vector<std::string> patterns = {"model.dpr",   "tqw_hmod.dpr", "mdl_*.pas",    "dll.tmp",
                                                     "modimage.rc", "modimage.ico", ListingFileName};
   return patterns;
 }

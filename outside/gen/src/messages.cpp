@@ -46,8 +46,6 @@ std::string Message(msg::Number n, std::initializer_list<std::string_view> args)
   return out;
 }
 
-bool IsWarning(msg::Number n) {
-  return n == msg::InputNotConnected || n == msg::NeverFires || n == msg::RealEquality;
-}
+bool IsWarning(msg::Number n) { return n == msg::InputNotConnected || n == msg::NeverFires || n == msg::RealEquality; }
 
 }  // namespace tq::gen

@@ -114,7 +114,8 @@ Code ExprTranslator::Convert(const Side& side, PasType want) {
   if (want == PasType::Real && side.type == PasType::Int) return "ToReal(" + side.value + ")";
   if (want == PasType::Mat && Numeric(side.type)) return "ScalarMat(" + side.value + ")";
   if (want == PasType::Real && side.type == PasType::Mat) return "MatScalar(" + side.value + ")";
-  Refuse(msg::UnsupportedConstruct, {"преобразование типа", std::string(PasTypeName(side.type)) + " -> " + PasTypeName(want)});
+  Refuse(msg::UnsupportedConstruct,
+         {"преобразование типа", std::string(PasTypeName(side.type)) + " -> " + PasTypeName(want)});
 }
 
 Code ExprTranslator::NewTemp(PasType t) {
@@ -130,9 +131,7 @@ Side ExprTranslator::BuiltIn(TExpression* e, int code) {
   const std::vector<TExpression*>& args = call->Args();
   Ref hole;
   switch (code) {
-    case TideVarProc::TimeCode:
-      hole.kind = Ref::Kind::Time;
-      return Of(Code().Add(hole), PasType::Real);
+    case TideVarProc::TimeCode: hole.kind = Ref::Kind::Time; return Of(Code().Add(hole), PasType::Real);
     case TideVarProc::LocalTimeCode:
       hole.kind = Ref::Kind::LocalTime;
       hole.row = context_.chart ? 1 : 0;
@@ -238,8 +237,7 @@ Side ExprTranslator::Indexed(TExpression* e) {
   if (constant) {
     ref.row = TExpression::ConstantInt(i1);
     ref.column = i2 != nullptr ? TExpression::ConstantInt(i2) : 0;
-    if (ref.row < 1 || (i2 != nullptr && ref.column < 1))
-      Refuse(msg::UnsupportedConstruct, {"индекс", e->AsText()});
+    if (ref.row < 1 || (i2 != nullptr && ref.column < 1)) Refuse(msg::UnsupportedConstruct, {"индекс", e->AsText()});
     return Of(Code().Add(ref), t);
   }
   Side a = Translate(i1);
@@ -284,8 +282,8 @@ Side ExprTranslator::Operator(TExpression* e) {
   if ((code == op::And || code == op::Or) && !r.pre.Empty() && rt == PasType::Bool) {
     // The right operand is evaluated only when the left does not decide (its statements too).
     Code t = NewTemp(PasType::Bool);
-    Code pre = l.pre + t + " := " + l.value + ";\n" + (code == op::And ? "if " : "if not ") + t +
-               " then begin\n" + r.pre + t + " := " + r.value + ";\nend;\n";
+    Code pre = l.pre + t + " := " + l.value + ";\n" + (code == op::And ? "if " : "if not ") + t + " then begin\n" +
+               r.pre + t + " := " + r.value + ";\nend;\n";
     return Of(t, PasType::Bool, pre);
   }
   Code pre = l.pre + r.pre;
@@ -293,18 +291,24 @@ Side ExprTranslator::Operator(TExpression* e) {
   auto bin = [&](const char* text) { return Of("(" + l.value + text + r.value + ")", rt, pre); };
   switch (code) {
     case op::Mul:
-      if (l.type == PasType::Mat && r.type == PasType::Mat) return Of("MatMul(" + l.value + ", " + r.value + ")", PasType::Mat, pre);
-      if (l.type == PasType::Mat) return Of("MatScale(" + l.value + ", " + Convert(r, PasType::Real) + ")", PasType::Mat, pre);
-      if (r.type == PasType::Mat) return Of("MatScale(" + r.value + ", " + Convert(l, PasType::Real) + ")", PasType::Mat, pre);
+      if (l.type == PasType::Mat && r.type == PasType::Mat)
+        return Of("MatMul(" + l.value + ", " + r.value + ")", PasType::Mat, pre);
+      if (l.type == PasType::Mat)
+        return Of("MatScale(" + l.value + ", " + Convert(r, PasType::Real) + ")", PasType::Mat, pre);
+      if (r.type == PasType::Mat)
+        return Of("MatScale(" + r.value + ", " + Convert(l, PasType::Real) + ")", PasType::Mat, pre);
       return bin(" * ");
     case op::Add:
-      if (mats) return Of("MatAdd(" + Convert(l, PasType::Mat) + ", " + Convert(r, PasType::Mat) + ")", PasType::Mat, pre);
+      if (mats)
+        return Of("MatAdd(" + Convert(l, PasType::Mat) + ", " + Convert(r, PasType::Mat) + ")", PasType::Mat, pre);
       return bin(" + ");
     case op::Sub:
-      if (mats) return Of("MatSub(" + Convert(l, PasType::Mat) + ", " + Convert(r, PasType::Mat) + ")", PasType::Mat, pre);
+      if (mats)
+        return Of("MatSub(" + Convert(l, PasType::Mat) + ", " + Convert(r, PasType::Mat) + ")", PasType::Mat, pre);
       return bin(" - ");
     case op::Div:
-      if (l.type == PasType::Mat) return Of("MatScale(" + l.value + ", 1 / " + Convert(r, PasType::Real) + ")", PasType::Mat, pre);
+      if (l.type == PasType::Mat)
+        return Of("MatScale(" + l.value + ", 1 / " + Convert(r, PasType::Real) + ")", PasType::Mat, pre);
       return Of("(" + Convert(l, PasType::Real) + " / " + r.value + ")", PasType::Real, pre);
     case op::Pow:
       if (l.type == PasType::Int && r.type == PasType::Int)
@@ -442,9 +446,9 @@ Side ExprTranslator::MatrixLiteral(TExpression* e) {
       first = false;
       list += Convert(s, PasType::Real);
     }
-  return Of("MatrixOf(" + std::to_string(m->GetRowCount()) + ", " + std::to_string(m->GetColCount()) + ", [" + list +
-                "])",
-            PasType::Mat, pre);
+  return Of(
+      "MatrixOf(" + std::to_string(m->GetRowCount()) + ", " + std::to_string(m->GetColCount()) + ", [" + list + "])",
+      PasType::Mat, pre);
 }
 
 }  // namespace tq::gen

@@ -92,8 +92,8 @@ Code StatementWriter::Assignment(TAssignStm* a) {
   if (mode_ == Mode::Function || (v != nullptr && locals_.count(v->Oid()) != 0)) {
     if (v == nullptr) Refuse(msg::UnsupportedConstruct, {"присваивание в функции", "не переменной"});
     const std::string name = LocalName(v->Oid(), v->NameText());
-    return value.pre + "  " + name + " := " + ExprTranslator::Convert(value, PasTypeOfCode(v->TypeCode(), v->NameText())) +
-           ";\n";
+    return value.pre + "  " + name +
+           " := " + ExprTranslator::Convert(value, PasTypeOfCode(v->TypeCode(), v->NameText())) + ";\n";
   }
   // An action: the target is a variable of the model, an element of one, a variable of a state's
   // activity, an instance's input or a derivative (a state set anew).
@@ -212,7 +212,8 @@ Code StatementWriter::One(TStatement* s, int depth) {
       const std::vector<TOID> args = ElementIds(p->Args());
       Owned<TExpression> arg = args.size() == 1 ? TExpression::LoadOwned(db_, args[0]) : nullptr;
       auto* ref = arg ? dynamic_cast<TAnyVarRef*>(arg.get()) : nullptr;
-      if (ref == nullptr || (ref->NodeKind() != nkVarRef && ref->NodeKind() != nkQuaVar) || RefType(ref) == PasType::Mat)
+      if (ref == nullptr || (ref->NodeKind() != nkVarRef && ref->NodeKind() != nkQuaVar) ||
+          RefType(ref) == PasType::Mat)
         Refuse(msg::UnsupportedConstruct, {"INPUTVAR", "аргумент не переменная"});
       return "  InputVar(" + Code().Add(NameOf(ref).As(Ref::Part::Input)) + ");\n";
     }

@@ -10,24 +10,31 @@ namespace tq::testing {
 
 // src.y = c; amp.y = k*u; snk.s' = u: one explicit block after the other.
 inline void BuildChain(ModelBuilder& b) {
-  const TOID source = b.Continuous("Source", {.parameters = {"c: double := 1;"}, .outputs = {"y: double;"}, .equations = {"y = c;"}});
-  const TOID gain = b.Continuous("Gain", {.parameters = {"k: double := 2;"}, .inputs = {"u: double;"},
-                                          .outputs = {"y: double;"}, .equations = {"y = k*u;"}});
-  const TOID sink = b.Continuous("Sink", {.inputs = {"u: double;"}, .states = {"s: double := 0;"}, .equations = {"s' = u;"}});
+  const TOID source =
+      b.Continuous("Source", {.parameters = {"c: double := 1;"}, .outputs = {"y: double;"}, .equations = {"y = c;"}});
+  const TOID gain = b.Continuous("Gain", {.parameters = {"k: double := 2;"},
+                                          .inputs = {"u: double;"},
+                                          .outputs = {"y: double;"},
+                                          .equations = {"y = k*u;"}});
+  const TOID sink =
+      b.Continuous("Sink", {.inputs = {"u: double;"}, .states = {"s: double := 0;"}, .equations = {"s' = u;"}});
   b.Diagram("Chain", {{"snk", sink}, {"amp", gain, {{"k", "2.5"}}}, {"src", source}},
             {{"amp.y", "snk.u"}, {"src.y", "amp.u"}});
 }
 
 // a.x = 2 - a.u and b.y = b.u with a.x -> b.u and b.y -> a.u: x = y = 1, one Newton block.
 inline void BuildLoop(ModelBuilder& b) {
-  const TOID first = b.Continuous("First", {.inputs = {"u: double;"}, .outputs = {"x: double;"}, .equations = {"x = 2 - u;"}});
-  const TOID second = b.Continuous("Second", {.inputs = {"u: double;"}, .outputs = {"y: double;"}, .equations = {"y = u;"}});
+  const TOID first =
+      b.Continuous("First", {.inputs = {"u: double;"}, .outputs = {"x: double;"}, .equations = {"x = 2 - u;"}});
+  const TOID second =
+      b.Continuous("Second", {.inputs = {"u: double;"}, .outputs = {"y: double;"}, .equations = {"y = u;"}});
   b.Diagram("Loop", {{"a", first}, {"b", second}}, {{"a.x", "b.u"}, {"b.y", "a.u"}});
 }
 
 // g.y = 0.5*g.u + 1 with its output fed back into its input: y = 2, a Newton block of one.
 inline void BuildFeedback(ModelBuilder& b) {
-  const TOID half = b.Continuous("Half", {.inputs = {"u: double;"}, .outputs = {"y: double;"}, .equations = {"y = 0.5*u + 1;"}});
+  const TOID half =
+      b.Continuous("Half", {.inputs = {"u: double;"}, .outputs = {"y: double;"}, .equations = {"y = 0.5*u + 1;"}});
   b.Diagram("Feedback", {{"g", half}}, {{"g.y", "g.u"}});
 }
 

@@ -35,12 +35,11 @@ TEST_P(Causalization, GivesTheBlocksInOrder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, Causalization,
-    ::testing::Values(
-        CausalCase{"chain", BuildChain, {"explicit: src.y", "explicit: amp.y", "explicit: snk.s'"}},
-        CausalCase{"loop_across_instances", BuildLoop, {"newton 2: a.x b.y"}},
-        CausalCase{"loop_through_a_link", BuildFeedback, {"newton 1: g.y"}},
-        CausalCase{"affine_and_newton", BuildScalarForms, {"affine: v'", "affine: w", "newton 1: z"}},
-        CausalCase{"vectors", BuildVectors, {"explicit: v'", "explicit: w", "explicit: s"}}),
+    ::testing::Values(CausalCase{"chain", BuildChain, {"explicit: src.y", "explicit: amp.y", "explicit: snk.s'"}},
+                      CausalCase{"loop_across_instances", BuildLoop, {"newton 2: a.x b.y"}},
+                      CausalCase{"loop_through_a_link", BuildFeedback, {"newton 1: g.y"}},
+                      CausalCase{"affine_and_newton", BuildScalarForms, {"affine: v'", "affine: w", "newton 1: z"}},
+                      CausalCase{"vectors", BuildVectors, {"explicit: v'", "explicit: w", "explicit: s"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -38,10 +38,10 @@ TEST_F(CommandLine, ExitCodesOfTheArguments) {
     std::vector<std::string> args;
     int code;
   };
-  for (const Row& row : {Row{{}, outside::ExitUsageError}, Row{{tmp, "no", "extra"}, outside::ExitUsageError},
-                         Row{{tmp, "maybe"}, outside::ExitUsageError},
-                         Row{{ModelFile("missing.tqb"), "no"}, outside::ExitUsageError},
-                         Row{{"\"" + tmp + "\"", "no"}, outside::ExitSuccess}, Row{{tmp}, outside::ExitSuccess}}) {
+  for (const Row& row :
+       {Row{{}, outside::ExitUsageError}, Row{{tmp, "no", "extra"}, outside::ExitUsageError},
+        Row{{tmp, "maybe"}, outside::ExitUsageError}, Row{{ModelFile("missing.tqb"), "no"}, outside::ExitUsageError},
+        Row{{"\"" + tmp + "\"", "no"}, outside::ExitSuccess}, Row{{tmp}, outside::ExitSuccess}}) {
     EXPECT_EQ(Run(row.args), row.code) << ::testing::PrintToString(row.args) << err.str();
   }
   EXPECT_TRUE(Exists("model.dpr"));
@@ -71,7 +71,8 @@ TEST_F(CommandLine, ARefusedModelExitsWithOneAndLeavesItsReasons) {
   build->SetModel(m);
   ASSERT_EQ(Run({Tmp(), "no"}), outside::ExitInputError);
   EXPECT_FALSE(Exists("model.dpr"));
-  EXPECT_EQ(Read(gen::LogFileName), "model (Model): error: " + gen::Message(gen::msg::UnsupportedFunction, {"ROOT"}) + "\n");
+  EXPECT_EQ(Read(gen::LogFileName),
+            "model (Model): error: " + gen::Message(gen::msg::UnsupportedFunction, {"ROOT"}) + "\n");
 }
 
 TEST_F(CommandLine, ABaseThatDoesNotOpenIsRefused) {

@@ -7,9 +7,9 @@
 
 #include <tq/base/list.h>
 #include <tq/lang/typedef.h>
-#include <tq/testing/trees.h>
 #include <tq/model/model.h>
 #include <tq/project/ide_class.h>
+#include <tq/testing/trees.h>
 #include <tq/translate/check_mode.h>
 #include <tq/translate/equation_section.h>
 
@@ -26,8 +26,8 @@ struct BadCase {
   const char* name;
   std::function<void(ModelBuilder&)> build;
   gen::msg::Number message;
-  const char* text;     // a part of the log's line
-  bool checkCatches;    // the environment's check of the used classes finds a fault first
+  const char* text;   // a part of the log's line
+  bool checkCatches;  // the environment's check of the used classes finds a fault first
 };
 
 // A block with an input and an output: y = u.
@@ -91,9 +91,7 @@ TOID SizedClass(ModelBuilder& b) {
 }
 
 // The instance sets the size to a value known only while the model runs.
-void SizeNotComputable(ModelBuilder& b) {
-  b.Diagram("Model", {{"s", SizedClass(b), {{"n", "trunc(Time)"}}}}, {});
-}
+void SizeNotComputable(ModelBuilder& b) { b.Diagram("Model", {{"s", SizedClass(b), {{"n", "trunc(Time)"}}}}, {}); }
 
 void LocalClassOutside(ModelBuilder& b) {
   const TOID owner = b.Class("Owner");
@@ -203,8 +201,8 @@ TEST_F(GenTest, SizesComeFromTheInstancesActualValues) {
   std::vector<std::pair<std::string, int>> sizes;
   for (const gen::FlatVar& v : r.model.vars)
     if (v.array) sizes.push_back({v.name, v.rows});
-  EXPECT_EQ(sizes, (std::vector<std::pair<std::string, int>>{{"a.v", 2}, {"a.v'", 2}, {"b.v", 4}, {"b.v'", 4},
-                                                              {"c.v", 3}, {"c.v'", 3}}));
+  EXPECT_EQ(sizes, (std::vector<std::pair<std::string, int>>{
+                       {"a.v", 2}, {"a.v'", 2}, {"b.v", 4}, {"b.v'", 4}, {"c.v", 3}, {"c.v'", 3}}));
 }
 
 // An input that nothing drives keeps its initial value: a warning, and the model is generated.

@@ -24,16 +24,24 @@ inline RandomDiagram BuildRandomDiagram(ModelBuilder& b, std::uint32_t seed, int
     std::vector<std::string> inputs;
   };
   const std::vector<Kind> kinds = {
-      {b.Continuous("Src", {.parameters = {"c: double := 1;"}, .outputs = {"y: double;"}, .equations = {"y = c;"}}), {}},
-      {b.Continuous("Gain", {.parameters = {"k: double := 0.5;"}, .inputs = {"u: double;"}, .outputs = {"y: double;"},
+      {b.Continuous("Src", {.parameters = {"c: double := 1;"}, .outputs = {"y: double;"}, .equations = {"y = c;"}}),
+       {}},
+      {b.Continuous("Gain", {.parameters = {"k: double := 0.5;"},
+                             .inputs = {"u: double;"},
+                             .outputs = {"y: double;"},
                              .equations = {"y = k*u;"}}),
        {"u"}},
-      {b.Continuous("Sum", {.inputs = {"a: double;", "b: double;"}, .outputs = {"y: double;"}, .equations = {"y = 0.5*(a + b);"}}),
+      {b.Continuous(
+           "Sum",
+           {.inputs = {"a: double;", "b: double;"}, .outputs = {"y: double;"}, .equations = {"y = 0.5*(a + b);"}}),
        {"a", "b"}},
-      {b.Continuous("Lag", {.inputs = {"u: double;"}, .outputs = {"y: double := 0;"}, .equations = {"y' = u - y;", "unknown y;"}}),
+      {b.Continuous(
+           "Lag",
+           {.inputs = {"u: double;"}, .outputs = {"y: double := 0;"}, .equations = {"y' = u - y;", "unknown y;"}}),
        {"u"}},
-      {b.Continuous("Cubic", {.inputs = {"u: double;"}, .outputs = {"y: double;"},
-                              .equations = {"y + 0.1*y*y*y = u;", "unknown y;"}}),
+      {b.Continuous(
+           "Cubic",
+           {.inputs = {"u: double;"}, .outputs = {"y: double;"}, .equations = {"y + 0.1*y*y*y = u;", "unknown y;"}}),
        {"u"}},
   };
   const TOID m = b.Class("Diagram", " CGI");

@@ -27,18 +27,23 @@ inline void BuildPendulum(ModelBuilder& b, const std::string& phi0 = "") {
 
 // The source and the capacitor both circuits are made of.
 inline TOID Source(ModelBuilder& b) {
-  return b.Continuous("Source", {.parameters = {"V: double := 1;"}, .outputs = {"v: double;"}, .equations = {"v = V;", "unknown v;"}});
+  return b.Continuous(
+      "Source", {.parameters = {"V: double := 1;"}, .outputs = {"v: double;"}, .equations = {"v = V;", "unknown v;"}});
 }
 inline TOID Capacitor(ModelBuilder& b) {
-  return b.Continuous("Capacitor", {.parameters = {"C: double := 1;"}, .inputs = {"i: double;"}, .outputs = {"v: double := 0;"},
+  return b.Continuous("Capacitor", {.parameters = {"C: double := 1;"},
+                                    .inputs = {"i: double;"},
+                                    .outputs = {"v: double := 0;"},
                                     .equations = {"C*v' = i;", "unknown v;"}});
 }
 
 inline void BuildRC(ModelBuilder& b) {
   b.SetProjectName("RC");
   const TOID source = Source(b);
-  const TOID resistor = b.Continuous("Resistor", {.parameters = {"R: double := 1;"}, .inputs = {"va: double;", "vb: double;"},
-                                                  .outputs = {"i: double;"}, .equations = {"i = (va - vb)/R;", "unknown i;"}});
+  const TOID resistor = b.Continuous("Resistor", {.parameters = {"R: double := 1;"},
+                                                  .inputs = {"va: double;", "vb: double;"},
+                                                  .outputs = {"i: double;"},
+                                                  .equations = {"i = (va - vb)/R;", "unknown i;"}});
   const TOID capacitor = Capacitor(b);
   const TOID m = b.Class("RC", " CGI");
   b.Declare(m, Kind::Output, {"vc: double;"});
@@ -56,9 +61,13 @@ inline void BuildRC(ModelBuilder& b) {
 inline void BuildRLC(ModelBuilder& b) {
   b.SetProjectName("RLC");
   const TOID source = Source(b);
-  const TOID inductor = b.Continuous("Inductor", {.parameters = {"L: double := 1;"}, .inputs = {"u: double;"},
-                                                  .outputs = {"i: double := 0;"}, .equations = {"L*i' = u;", "unknown i;"}});
-  const TOID drop = b.Continuous("Drop", {.parameters = {"R: double := 1;"}, .inputs = {"i: double;"}, .outputs = {"u: double;"},
+  const TOID inductor = b.Continuous("Inductor", {.parameters = {"L: double := 1;"},
+                                                  .inputs = {"u: double;"},
+                                                  .outputs = {"i: double := 0;"},
+                                                  .equations = {"L*i' = u;", "unknown i;"}});
+  const TOID drop = b.Continuous("Drop", {.parameters = {"R: double := 1;"},
+                                          .inputs = {"i: double;"},
+                                          .outputs = {"u: double;"},
                                           .equations = {"u = R*i;", "unknown u;"}});
   const TOID capacitor = Capacitor(b);
   const TOID m = b.Class("RLC", "CCGI");

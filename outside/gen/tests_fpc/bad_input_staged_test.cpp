@@ -31,7 +31,9 @@ struct BadCase {
 
 void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
 
-std::string Package(const std::string& body) { return "package Bad is\n" + body + "\n  static model: Model;\nend Bad;\n"; }
+std::string Package(const std::string& body) {
+  return "package Bad is\n" + body + "\n  static model: Model;\nend Bad;\n";
+}
 
 class StagedBadInput : public ::testing::TestWithParam<BadCase> {
  protected:
@@ -48,8 +50,8 @@ class StagedBadInput : public ::testing::TestWithParam<BadCase> {
 
 TEST_P(StagedBadInput, StopsWithAClearMessage) {
   const BadCase& c = GetParam();
-  const std::string text = *c.model ? TempDir::Read(std::string(TQ_MODELS_DIR) + "/" + c.model + "/model.tql")
-                                    : Package(c.text);
+  const std::string text =
+      *c.model ? TempDir::Read(std::string(TQ_MODELS_DIR) + "/" + c.model + "/model.tql") : Package(c.text);
   const std::string source = dir.Write("model.tql", text);
   // the text compiler writes "<text>.tqb"; the project is that base under the name a modeler gives it
   const std::string built = source + ".tqb";
@@ -72,7 +74,8 @@ TEST_P(StagedBadInput, StopsWithAClearMessage) {
   fs::copy_file(built, tmp + "/tmp.tqb");
 
   run = Start({stage + "/bin/tqw_gen.exe", tmp + "/tmp.tqb", "no"}, tmp);
-  const std::string genLog = fs::exists(tmp + "/" + gen::LogFileName) ? TempDir::Read(tmp + "/" + gen::LogFileName) : "";
+  const std::string genLog =
+      fs::exists(tmp + "/" + gen::LogFileName) ? TempDir::Read(tmp + "/" + gen::LogFileName) : "";
   if (c.fails == Stage::Generator) {
     EXPECT_EQ(run.exitCode, c.exitCode) << Output();
     EXPECT_NE(genLog.find(c.message), std::string::npos) << genLog;
@@ -119,47 +122,101 @@ std::string GenText(gen::msg::Number message) {
 INSTANTIATE_TEST_SUITE_P(
     Table, StagedBadInput,
     ::testing::Values(
-        BadCase{"malformed_text", "", "  continuous class Model is\n    x: ;\n  end Model;", {}, Stage::Text, 1,
+        BadCase{"malformed_text",
+                "",
+                "  continuous class Model is\n    x: ;\n  end Model;",
+                {},
+                Stage::Text,
+                1,
                 "model.tql:3:"},
-        BadCase{"overdetermined", "",
+        BadCase{"overdetermined",
+                "",
                 "  continuous class Model is\n    x: double;\n    equations {\n      x = 1;\n      x = 2;\n"
                 "      unknown x;\n    };\n  end Model;",
-                {}, Stage::Text, 1, "Переопределенная система уравнений для неизвестных [x]"},
-        BadCase{"structurally_singular", "",
+                {},
+                Stage::Text,
+                1,
+                "Переопределенная система уравнений для неизвестных [x]"},
+        BadCase{"structurally_singular",
+                "",
                 "  continuous class Model is\n    x: double := 0;\n    y: double := 0;\n    z: double := 0;\n"
                 "    equations {\n      x = 1;\n      2*x = 3;\n      y + z = x;\n    };\n  end Model;",
-                {}, Stage::Text, 1, "Система уравнений структурно вырождена."},
-        BadCase{"two_links_into_one_input", "",
+                {},
+                Stage::Text,
+                1,
+                "Система уравнений структурно вырождена."},
+        BadCase{"two_links_into_one_input",
+                "",
                 "  continuous class Src is\n    output y: double;\n    equations {\n      y = 1;\n      unknown y;\n"
                 "    };\n  end Src;\n  continuous class Sink is\n    input u: double;\n    output w: double;\n"
                 "    equations {\n      w = u;\n      unknown w;\n    };\n  end Sink;\n"
                 "  continuous class Model is\n    static a: Src;\n    static b: Src;\n    static c: Sink;\n"
                 "    link L1 from a.y to c.u;\n    link L2 from b.y to c.u;\n    equations {\n      unknown ;\n"
                 "    };\n  end Model;",
-                {}, Stage::Generator, 1, GenText(gen::msg::DefinedTwice)},
-        BadCase{"recursive_structure", "",
+                {},
+                Stage::Generator,
+                1,
+                GenText(gen::msg::DefinedTwice)},
+        BadCase{"recursive_structure",
+                "",
                 "  continuous class Node is\n    static child: Node;\n  end Node;\n"
                 "  continuous class Model is\n    static top: Node;\n  end Model;",
-                {}, Stage::Generator, 1, GenText(gen::msg::RecursiveStructure)},
-        BadCase{"needs_differentiation", "",
+                {},
+                Stage::Generator,
+                1,
+                GenText(gen::msg::RecursiveStructure)},
+        BadCase{"needs_differentiation",
+                "",
                 "  continuous class Model is\n    x: double;\n    output y: double;\n    equations {\n"
                 "      x = sin(Time);\n      y = x';\n      unknown x, y;\n    };\n  end Model;",
-                {}, Stage::Generator, 1, GenText(gen::msg::NeedsDifferentiation)},
-        BadCase{"unsupported_function", "",
+                {},
+                Stage::Generator,
+                1,
+                GenText(gen::msg::NeedsDifferentiation)},
+        BadCase{"unsupported_function",
+                "",
                 "  continuous class Model is\n    output y: double;\n    equations {\n"
                 "      y = integral(t, t*t, 0, Time, 1E-6);\n      unknown y;\n    };\n  end Model;",
-                {}, Stage::Generator, 1, GenText(gen::msg::UnsupportedFunction)},
+                {},
+                Stage::Generator,
+                1,
+                GenText(gen::msg::UnsupportedFunction)},
         BadCase{"compiler_missing", "rc", "", {}, Stage::Pascal, 3, "fpc"},
-        BadCase{"divergence", "diverge", "", {"[MODEL]", "StopTime=2"}, Stage::Model, 1,
+        BadCase{"divergence",
+                "diverge",
+                "",
+                {"[MODEL]", "StopTime=2"},
+                Stage::Model,
+                1,
                 "Шаг интегрирования меньше допустимого"},
-        BadCase{"no_real_solution", "noroot", "", {"[MODEL]", "StopTime=1"}, Stage::Model, 1,
+        BadCase{"no_real_solution",
+                "noroot",
+                "",
+                {"[MODEL]", "StopTime=1"},
+                Stage::Model,
+                1,
                 "Алгебраические уравнения не решаются"},
-        BadCase{"no_applicable_guard", "noguard", "", {"[MODEL]", "StopTime=5"}, Stage::Model, 1,
+        BadCase{"no_applicable_guard",
+                "noguard",
+                "",
+                {"[MODEL]", "StopTime=5"},
+                Stage::Model,
+                1,
                 "Ни одна ветвь точки ветвления"},
-        BadCase{"true_both_ways", "truetrue", "", {"[MODEL]", "StopTime=1"}, Stage::Model, 1,
+        BadCase{"true_both_ways",
+                "truetrue",
+                "",
+                {"[MODEL]", "StopTime=1"},
+                Stage::Model,
+                1,
                 "Бесконечная цепочка переходов"},
         BadCase{"accumulating_events", "ball", "", {"[MODEL]", "StopTime=20"}, Stage::Model, 1, "Накопление событий"},
-        BadCase{"stop_before_start", "rc", "", {"[MODEL]", "StartTime=5", "StopTime=1"}, Stage::Model, 2,
+        BadCase{"stop_before_start",
+                "rc",
+                "",
+                {"[MODEL]", "StartTime=5", "StopTime=1"},
+                Stage::Model,
+                2,
                 "Ошибка в файле настроек"},
         BadCase{"tolerance_not_a_number", "rc", "", {"[MODEL]", "RelTol=abc"}, Stage::Model, 2, "RelTol=abc"}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -49,22 +49,30 @@ double Cubic(double t) {
 INSTANTIATE_TEST_SUITE_P(
     Rules, BlockFormsRun,
     ::testing::Values(
-        RunCase{"loop_across_instances", BuildLoop,
+        RunCase{"loop_across_instances",
+                BuildLoop,
                 {{"a.x", [](double) { return 1.0; }, 1e-10}, {"b.y", [](double) { return 1.0; }, 1e-10}}},
         RunCase{"loop_through_a_link", BuildFeedback, {{"g.y", [](double) { return 2.0; }, 1e-10}}},
-        RunCase{"affine_and_newton", BuildScalarForms,
+        RunCase{"affine_and_newton",
+                BuildScalarForms,
                 {{"v", [](double t) { return std::exp(-t / 2); }, 1e-6},
                  {"w", [](double t) { return std::sin(t); }, 1e-12},
                  {"z", Cubic, 1e-8}}},
-        RunCase{"vectors", BuildVectors,
+        RunCase{"vectors",
+                BuildVectors,
                 {{"v[1]", [](double t) { return std::exp(-t); }, 1e-6},
                  {"v[3]", [](double t) { return 3 * std::exp(-t); }, 3e-6},
                  {"w[2]", [](double t) { return 4 * std::exp(-t) + 1; }, 4e-6},
                  {"s", [](double t) { return 4 * std::exp(-t) + 1; }, 4e-6}}},
-        RunCase{"names_and_texts", BuildNamesAndTexts,
-                {{"путь", [](double t) { return 2 * std::exp(-t); }, 2e-6}}},
-        RunCase{"user_functions", BuildFunctions,
-                {{"y", [](double t) { const double x = t - 2; return x * x + std::clamp(x, -1.0, 1.0) + 6; }, 1e-9}}}),
+        RunCase{"names_and_texts", BuildNamesAndTexts, {{"путь", [](double t) { return 2 * std::exp(-t); }, 2e-6}}},
+        RunCase{"user_functions",
+                BuildFunctions,
+                {{"y",
+                  [](double t) {
+                    const double x = t - 2;
+                    return x * x + std::clamp(x, -1.0, 1.0) + 6;
+                  },
+                  1e-9}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

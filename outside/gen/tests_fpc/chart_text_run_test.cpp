@@ -153,23 +153,21 @@ const char* const kZeno = "Накопление событий (поведени
 
 INSTANTIATE_TEST_SUITE_P(
     References, ChartTextModels,
-    ::testing::Values(TextCase{"ball", 1, "", 0, -1, kImpact, kZeno},
-                      TextCase{"ball_selfloop", 1, "", 0, -1, kImpact, kZeno},
-                      TextCase{"ball_state_vars", 1, "", 0, -1, kImpact, kZeno},
-                      // seeded: the same tosses on every run
-                      TextCase{"coin", 0, "tails", 15, 61, 1, "События: 20"},
-                      TextCase{"final", 0, "time", 3, 2, 3, "Модель перешла в конечное состояние при t = 3"},
-                      // FINALIZED(p) turns true when the part's chart ends, at 2
-                      TextCase{"finalized", 0, "b", 2, 4, 2, "переходы: 4"},
-                      TextCase{"nested", 0, "", 0, 4, 1, "переходы: 4"},
-                      // LOCALTIME 1.5 after entering A, 2.25 after entering B: 10 switches before 20
-                      TextCase{"localtime", 0, "count", 10, 11, 1.5, "переходы: 11"},
-                      TextCase{"saw", 0, "", 0, 11, 2, "События: 10"},
-                      // a SEND of 3 at 1, 2, .., 20 along the link: each one fires the receiver's inner transition
-                      TextCase{"signals", 0, "rcv.total", 60, 42, 1, "переходы: 42"},
-                      TextCase{"switch3", 0, "chosen", 1, 2, 0, "переходы: 2"},
-                      // after 1 from A, after 0.5 from B: 13 periods of 1.5 before 20
-                      TextCase{"timer", 0, "count", 26, 27, 1, "События: 26"}),
+    ::testing::Values(
+        TextCase{"ball", 1, "", 0, -1, kImpact, kZeno}, TextCase{"ball_selfloop", 1, "", 0, -1, kImpact, kZeno},
+        TextCase{"ball_state_vars", 1, "", 0, -1, kImpact, kZeno},
+        // seeded: the same tosses on every run
+        TextCase{"coin", 0, "tails", 15, 61, 1, "События: 20"},
+        TextCase{"final", 0, "time", 3, 2, 3, "Модель перешла в конечное состояние при t = 3"},
+        // FINALIZED(p) turns true when the part's chart ends, at 2
+        TextCase{"finalized", 0, "b", 2, 4, 2, "переходы: 4"}, TextCase{"nested", 0, "", 0, 4, 1, "переходы: 4"},
+        // LOCALTIME 1.5 after entering A, 2.25 after entering B: 10 switches before 20
+        TextCase{"localtime", 0, "count", 10, 11, 1.5, "переходы: 11"}, TextCase{"saw", 0, "", 0, 11, 2, "События: 10"},
+        // a SEND of 3 at 1, 2, .., 20 along the link: each one fires the receiver's inner transition
+        TextCase{"signals", 0, "rcv.total", 60, 42, 1, "переходы: 42"},
+        TextCase{"switch3", 0, "chosen", 1, 2, 0, "переходы: 2"},
+        // after 1 from A, after 0.5 from B: 13 periods of 1.5 before 20
+        TextCase{"timer", 0, "count", 26, 27, 1, "События: 26"}),
     [](const auto& info) { return std::string(info.param.model); });
 
 }  // namespace
@@ -239,26 +237,74 @@ TEST_P(ChartTextFailures, StopWithTheirMessage) {
   EXPECT_LE(r.rows.back()[0], t + 1e-9);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Models, ChartTextFailures,
-    ::testing::Values(
-        // x' = x*x from 1: x = 1/(1 - t) escapes at 1
-        FailCase{"divergence", "diverge", {"[MODEL]", "StopTime=2", "OutputStep=0.1"}, 1,
-                 "Шаг интегрирования меньше допустимого", "", 0.99, 1.0001, 0.9},
-        FailCase{"no_real_solution", "noroot", {"[MODEL]", "StopTime=1"}, 1, "Алгебраические уравнения не решаются",
-                 "для: x", 0, 0, -1},
-        // at 2 neither x > 1 nor x > 0 holds for x = -1
-        FailCase{"no_applicable_guard", "noguard", {"[MODEL]", "StopTime=5", "OutputStep=0.5"}, 1,
-                 "Ни одна ветвь точки ветвления model.Choose не выполнима", "", 2, 2, 2},
-        FailCase{"true_both_ways", "truetrue", {"[MODEL]", "StopTime=1"}, 1, "Бесконечная цепочка переходов",
-                 "(карта model, состояние", 0, 0, -1},
-        FailCase{"zeno", "ball", {"[MODEL]", "StopTime=20", "OutputStep=0.5"}, 1, "Накопление событий", "", 12.8,
-                 12.86, 12.5},
-        FailCase{"stop_before_start", "timer", {"[MODEL]", "StartTime=5", "StopTime=1"}, 2,
-                 "Ошибка в файле настроек", "StopTime=1", -1, -1, -1},
-        FailCase{"bad_tolerance", "timer", {"[MODEL]", "RelTol=abc"}, 2, "Ошибка в файле настроек", "RelTol=abc", -1,
-                 -1, -1}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Models, ChartTextFailures,
+                         ::testing::Values(
+                             // x' = x*x from 1: x = 1/(1 - t) escapes at 1
+                             FailCase{"divergence",
+                                      "diverge",
+                                      {"[MODEL]", "StopTime=2", "OutputStep=0.1"},
+                                      1,
+                                      "Шаг интегрирования меньше допустимого",
+                                      "",
+                                      0.99,
+                                      1.0001,
+                                      0.9},
+                             FailCase{"no_real_solution",
+                                      "noroot",
+                                      {"[MODEL]", "StopTime=1"},
+                                      1,
+                                      "Алгебраические уравнения не решаются",
+                                      "для: x",
+                                      0,
+                                      0,
+                                      -1},
+                             // at 2 neither x > 1 nor x > 0 holds for x = -1
+                             FailCase{"no_applicable_guard",
+                                      "noguard",
+                                      {"[MODEL]", "StopTime=5", "OutputStep=0.5"},
+                                      1,
+                                      "Ни одна ветвь точки ветвления model.Choose не выполнима",
+                                      "",
+                                      2,
+                                      2,
+                                      2},
+                             FailCase{"true_both_ways",
+                                      "truetrue",
+                                      {"[MODEL]", "StopTime=1"},
+                                      1,
+                                      "Бесконечная цепочка переходов",
+                                      "(карта model, состояние",
+                                      0,
+                                      0,
+                                      -1},
+                             FailCase{"zeno",
+                                      "ball",
+                                      {"[MODEL]", "StopTime=20", "OutputStep=0.5"},
+                                      1,
+                                      "Накопление событий",
+                                      "",
+                                      12.8,
+                                      12.86,
+                                      12.5},
+                             FailCase{"stop_before_start",
+                                      "timer",
+                                      {"[MODEL]", "StartTime=5", "StopTime=1"},
+                                      2,
+                                      "Ошибка в файле настроек",
+                                      "StopTime=1",
+                                      -1,
+                                      -1,
+                                      -1},
+                             FailCase{"bad_tolerance",
+                                      "timer",
+                                      {"[MODEL]", "RelTol=abc"},
+                                      2,
+                                      "Ошибка в файле настроек",
+                                      "RelTol=abc",
+                                      -1,
+                                      -1,
+                                      -1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The coin's tosses come from the seed of the settings: the same seed repeats the results byte for
 // byte, another one changes them.

@@ -93,13 +93,13 @@ TEST_P(ExternalMissing, IsARunTimeErrorNamingIt) {
   EXPECT_NE(log.find("при t = 0"), std::string::npos) << log;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ExternalMissing,
-    ::testing::Values(MissingCase{"no_library", nullptr, false, "Не загружается библиотека"},
-                      MissingCase{"not_a_library", "this is no object file", false, "Не загружается библиотека"},
-                      MissingCase{"no_entry", "double ext_twice(double x) { return 2 * x; }\n", true,
-                                  "нет точки входа cube функции cube"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ExternalMissing,
+                         ::testing::Values(MissingCase{"no_library", nullptr, false, "Не загружается библиотека"},
+                                           MissingCase{"not_a_library", "this is no object file", false,
+                                                       "Не загружается библиотека"},
+                                           MissingCase{"no_entry", "double ext_twice(double x) { return 2 * x; }\n",
+                                                       true, "нет точки входа cube функции cube"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A package's external function: its line in dll.tmp names the package, and the library the
 // environment copies from beside the package serves the model.

@@ -63,8 +63,8 @@ struct ModelLibrary {
     Find(Value, "tqw_Value");
     Find(LastError, "tqw_LastError");
     Find(Close, "tqw_Close");
-    return Close != nullptr && Version != nullptr && Open != nullptr && ParamCount != nullptr &&
-           ParamName != nullptr && SetParam != nullptr && Run != nullptr && Value != nullptr && LastError != nullptr;
+    return Close != nullptr && Version != nullptr && Open != nullptr && ParamCount != nullptr && ParamName != nullptr &&
+           SetParam != nullptr && Run != nullptr && Value != nullptr && LastError != nullptr;
   }
   std::string Error() const {
     char buffer[512];
@@ -180,12 +180,12 @@ TEST_F(ModelLibraryTest, ErrorsComeBackThroughLastError) {
 
 // External functions in the model library: their libraries are found beside the library itself.
 TEST_F(SimulationTest, TheModelLibraryCallsExternalFunctionsBesideIt) {
-  ASSERT_NO_FATAL_FAILURE(CompileText(
-      "package LibExt is\n  function twice(in x: double) return double is\n"
-      "    external \"extlib.dll\" name \"ext_twice\";\n  continuous class Model is\n"
-      "    parameter k: double := 1;\n    y: double := 1;\n    output a: double;\n"
-      "    equations {\n      y' = -k*y;\n      a = twice(y);\n      unknown y, a;\n    };\n  end Model;\n"
-      "  static model: Model;\nend LibExt;\n"));
+  ASSERT_NO_FATAL_FAILURE(
+      CompileText("package LibExt is\n  function twice(in x: double) return double is\n"
+                  "    external \"extlib.dll\" name \"ext_twice\";\n  continuous class Model is\n"
+                  "    parameter k: double := 1;\n    y: double := 1;\n    output a: double;\n"
+                  "    equations {\n      y' = -k*y;\n      a = twice(y);\n      unknown y, a;\n    };\n  end Model;\n"
+                  "  static model: Model;\nend LibExt;\n"));
   ASSERT_TRUE(Build(true));
   ModelLibrary lib;
   ASSERT_TRUE(lib.Load(ModelFile("tqw_hmod.dll")));

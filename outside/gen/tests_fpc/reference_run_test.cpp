@@ -71,7 +71,8 @@ TEST_F(SimulationTest, RLCSeriesCircuit) {
   ASSERT_TRUE(Build());
   ASSERT_EQ(Run({"[MODEL]", "StopTime=10", "OutputStep=0.001"}), 0);
   const Results r = ReadRun();
-  for (const auto& [t, vc, i] : {std::tuple{1.0, 0.3402998466083, 0.5335071951147}, {2.0, 0.8494256348541, 0.4192796296663},
+  for (const auto& [t, vc, i] : {std::tuple{1.0, 0.3402998466083, 0.5335071951147},
+                                 {2.0, 0.8494256348541, 0.4192796296663},
                                  {5.0, 1.0745905665950, -0.0879424207325}}) {
     EXPECT_NEAR(r.At("vc", t), vc, 1e-6) << "t = " << t;
     EXPECT_NEAR(r.At("ind.i", t), i, 1e-6) << "t = " << t;

@@ -16,8 +16,8 @@ void BuildSteps(ModelBuilder& b, const std::string& op) {
   const TOID m = b.Class("Steps");
   b.Declare(m, K::State, {"x: double := 0;"});
   b.Declare(m, K::Output, {"y: double;", "z: double;"});
-  b.Equations(m, {"x' = 1;", "y = if x " + op + " 1.25 then 2 else 0;", "z = if 0.5 < y then x else -x;",
-                  "unknown x, y, z;"});
+  b.Equations(
+      m, {"x' = 1;", "y = if x " + op + " 1.25 then 2 else 0;", "z = if 0.5 < y then x else -x;", "unknown x, y, z;"});
   b.SetModel(m);
 }
 
@@ -39,7 +39,8 @@ TEST_P(RelationEvents, StepAtTheCrossingWithBothLimits) {
   std::vector<std::vector<double>> at;
   for (const auto& row : r.rows) {
     EXPECT_NEAR(row[x], row[0], 1e-9);
-    if (std::abs(row[0] - 1.25) < 1e-7) at.push_back(row);
+    if (std::abs(row[0] - 1.25) < 1e-7)
+      at.push_back(row);
     else {
       EXPECT_EQ(row[y], row[0] < 1.25 ? 0.0 : 2.0) << "t = " << row[0];
       EXPECT_NEAR(row[z], row[0] < 1.25 ? -row[0] : row[0], 1e-9) << "t = " << row[0];
@@ -65,7 +66,8 @@ TEST_F(SimulationTest, RelationsWithANumberOnEitherSide) {
   const TOID m = build->Class("Sides");
   build->Declare(m, K::State, {"x: double := 0;"});
   build->Declare(m, K::Output, {"y: double;", "z: double;"});
-  build->Equations(m, {"x' = 1;", "y = if x < 1.25 then 0 else 2;", "z = if 1.75 > x then 0 else 1;", "unknown x, y, z;"});
+  build->Equations(m,
+                   {"x' = 1;", "y = if x < 1.25 then 0 else 2;", "z = if 1.75 > x then 0 else 1;", "unknown x, y, z;"});
   build->SetModel(m);
   ASSERT_TRUE(Build());
   ASSERT_EQ(Run({"[MODEL]", "StopTime=2", "OutputStep=0.5", "[OUTPUT]", "Var1=y", "Var2=z"}), 0)

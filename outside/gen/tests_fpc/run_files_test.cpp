@@ -137,8 +137,8 @@ TEST_F(RunFiles, FolderAndNamesFollowTheSettings) {
   fs::create_directories(work);
   dir.Write("Tmp/model.ini", "[MODEL]\nStopTime=1\n");
   ASSERT_EQ(RunIn(work, {}), 0);
-  EXPECT_EQ(FilesIn(work), (std::set<std::string>{"model_events.csv", "model_model.log", "model_plot.png",
-                                                  "model_results.csv"}));
+  EXPECT_EQ(FilesIn(work),
+            (std::set<std::string>{"model_events.csv", "model_model.log", "model_plot.png", "model_results.csv"}));
   const std::string out = dir / "out";
   fs::create_directories(out);
   dir.Write("project_em.ini", "[MODEL]\nStopTime=1\n[OUTPUT]\nFolder=" + out + "\nEvents=0\nPlot=0\n");
@@ -173,7 +173,8 @@ TEST_F(RunFiles, SeveralRunsTakeTheirSeedsAndSuffixes) {
       EXPECT_TRUE(files.count(std::string("project") + suffix + kind)) << suffix << kind;
   EXPECT_FALSE(files.count("project_4_results.csv"));
   std::vector<std::string> results;
-  for (const char* suffix : {"", "_2", "_3"}) results.push_back(TempDir::Read(dir / ("project" + std::string(suffix) + "_results.csv")));
+  for (const char* suffix : {"", "_2", "_3"})
+    results.push_back(TempDir::Read(dir / ("project" + std::string(suffix) + "_results.csv")));
   EXPECT_NE(results[0], results[1]);
   EXPECT_NE(results[1], results[2]);
   EXPECT_NE(TempDir::Read(dir / "project_3_model.log").find("Seed=3"), std::string::npos);
@@ -192,8 +193,8 @@ TEST_F(RunFiles, LogTellsSettingsStatisticsAndError) {
   ASSERT_TRUE(Build());
   ASSERT_EQ(Run({"[MODEL]", "StopTime=2", "OutputStep=0.1", "Solver=dopri5", "Seed=5"}), 1);
   const std::string log = TempDir::Read(dir / "project_model.log");
-  for (const char* line : {"StopTime=2 OutputStep=0.1", "Solver=dopri5", "Seed=5", "Ошибка: ", "Шаги: ", "Правые части: ",
-                           "Время счёта: "})
+  for (const char* line : {"StopTime=2 OutputStep=0.1", "Solver=dopri5", "Seed=5",
+                           "Ошибка: ", "Шаги: ", "Правые части: ", "Время счёта: "})
     EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
   const Results r = ReadRun();
   ASSERT_FALSE(r.rows.empty());
@@ -215,8 +216,8 @@ TEST_F(RunFiles, SwitchesThatEndBeforeTheRun) {
     std::vector<std::string> args;
     int code;
   };
-  for (const Case& c : {Case{{"/R+"}, 0}, Case{{"/R+", "-P", path}, 0}, Case{{"-X", "1"}, 2}, Case{{"-P", path, "-Q"}, 2},
-                        Case{{"-N", "0", "-P", path}, 2}, Case{{"-N", "x"}, 2}}) {
+  for (const Case& c : {Case{{"/R+"}, 0}, Case{{"/R+", "-P", path}, 0}, Case{{"-X", "1"}, 2},
+                        Case{{"-P", path, "-Q"}, 2}, Case{{"-N", "0", "-P", path}, 2}, Case{{"-N", "x"}, 2}}) {
     const std::set<std::string> before = FilesIn(dir.path());
     EXPECT_EQ(RunIn(work, c.args), c.code) << c.args[0];
     EXPECT_TRUE(FilesIn(work).empty()) << c.args[0];

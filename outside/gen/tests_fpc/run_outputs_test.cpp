@@ -44,12 +44,11 @@ TEST_P(EndLine, CarriesTheEndStatus) {
   EXPECT_EQ(server.Receive(200), std::nullopt);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Runs, EndLine,
-    ::testing::Values(EndCase{"normal", false, {"[MODEL]", "StopTime=1"}, 0},
-                      EndCase{"runtime_error", true, {"[MODEL]", "StopTime=1"}, 1},
-                      EndCase{"settings_error", false, {"[MODEL]", "RelTol=abc"}, 2}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Runs, EndLine,
+                         ::testing::Values(EndCase{"normal", false, {"[MODEL]", "StopTime=1"}, 0},
+                                           EndCase{"runtime_error", true, {"[MODEL]", "StopTime=1"}, 1},
+                                           EndCase{"settings_error", false, {"[MODEL]", "RelTol=abc"}, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tq::testing

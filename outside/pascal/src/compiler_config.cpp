@@ -11,7 +11,8 @@ namespace {
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) s.remove_suffix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
+    s.remove_suffix(1);
   return s;
 }
 
@@ -39,9 +40,12 @@ std::vector<std::string> SplitFolderList(std::string_view text) {
     piece.clear();
   };
   for (char c : text) {
-    if (c == '"') quoted = !quoted;
-    else if (c == ';' && !quoted) flush();
-    else piece.push_back(c);
+    if (c == '"')
+      quoted = !quoted;
+    else if (c == ';' && !quoted)
+      flush();
+    else
+      piece.push_back(c);
   }
   flush();
   return out;

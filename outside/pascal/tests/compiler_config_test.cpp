@@ -30,7 +30,7 @@ std::vector<std::string> TwelveLines(const std::string& model, const std::string
 
 TEST(CompilerConfig, TheTwelveLinesBecomeFpcArguments) {
   struct Case {
-    std::string model, units, d3;      // as written in the file
+    std::string model, units, d3;           // as written in the file
     std::string modelDir, unitsDir, d3Dir;  // as fpc gets them
   };
   const std::vector<Case> cases = {
@@ -45,10 +45,10 @@ TEST(CompilerConfig, TheTwelveLinesBecomeFpcArguments) {
     EXPECT_EQ(FpcArguments(config, SourceKind::Program, "/cwd", "/cwd/.dcu-1", "model.dpr"),
               (Args{"-B", "-dwin32", "-dTQW_LINUX", "-FE" + c.modelDir, "-Fi" + c.modelDir, "-Fu" + c.modelDir,
                     "-Fu" + c.unitsDir, "-Fu" + c.d3Dir, "-Sh", "-O2", "-FU/cwd/.dcu-1", "-omodel.exe", "model.dpr"}));
-    EXPECT_EQ(FpcArguments(config, SourceKind::Library, "/cwd", "/u", "tqw_hmod.dpr"),
-              (Args{"-B", "-dwin32", "-dTQW_LINUX", "-FE" + c.modelDir, "-Fi" + c.modelDir, "-Fu" + c.modelDir,
-                    "-Fu" + c.unitsDir, "-Fu" + c.d3Dir, "-Sh", "-O2", "-FU/u", "-otqw_hmod.dll", "-Cg",
-                    "tqw_hmod.dpr"}));
+    EXPECT_EQ(
+        FpcArguments(config, SourceKind::Library, "/cwd", "/u", "tqw_hmod.dpr"),
+        (Args{"-B", "-dwin32", "-dTQW_LINUX", "-FE" + c.modelDir, "-Fi" + c.modelDir, "-Fu" + c.modelDir,
+              "-Fu" + c.unitsDir, "-Fu" + c.d3Dir, "-Sh", "-O2", "-FU/u", "-otqw_hmod.dll", "-Cg", "tqw_hmod.dpr"}));
   }
 }
 

@@ -43,7 +43,8 @@ class FpcTest : public ::testing::Test {
     const std::string q = "\"" + model + "\"";
     const std::string folders = q + ";\"" + inst + "/Units\";\"" + inst + "/D3\"";
     dir.Write("model f/Dcc32.cfg", "/B\r\n/L\r\n/Dwin32\r\n/E" + q + "\r\n/I" + q + "\r\n/U" + folders + "\r\n/R" +
-                                       folders + "\r\n/$A-,B-,C-,D-,E-,F-,G+,H+,I-,J+,K-,L-,M-,N+,O+,P+,Q-,R-,T-,"
+                                       folders +
+                                       "\r\n/$A-,B-,C-,D-,E-,F-,G+,H+,I-,J+,K-,L-,M-,N+,O+,P+,Q-,R-,T-,"
                                        "U-,V+,W+,X+,Y-,Z1\r\n/$MINSTACKSIZE $00004000}\r\n/$MAXSTACKSIZE $00100000}"
                                        "\r\n/$IMAGEBASE $00400000}\r\n/$APPTYPE GUI}\r\n");
   }
@@ -114,8 +115,9 @@ TEST_F(FpcTest, TheStagedRuntimeUnitsAreUsedPrecompiled) {
   // sources lie elsewhere): building everything must not try to compile them again.
   if (!fs::exists(std::string(TQ_STAGE_DIR) + "/Units/tqrt_base.ppu")) GTEST_SKIP() << "no staged runtime units";
   WriteConfig(TQ_STAGE_DIR);
-  dir.Write("model f/model.dpr", "program model;\n{$mode objfpc}{$H+}\nuses tqrt_base, greet;\nbegin\n"
-                                 "  writeln(Greeting);\nend.\n");
+  dir.Write("model f/model.dpr",
+            "program model;\n{$mode objfpc}{$H+}\nuses tqrt_base, greet;\nbegin\n"
+            "  writeln(Greeting);\nend.\n");
   ASSERT_EQ(Dcc32("model.dpr"), 0) << out.str() << err.str();
   EXPECT_TRUE(fs::is_regular_file(model + "/model.exe"));
   ExpectNoCompileLeftovers();
@@ -149,7 +151,8 @@ TEST_F(FpcTest, TheResourceStepWritesTheResFileBesideTheScript) {
 }
 
 // The staged program, started as the environment starts it: in the model folder, with the source.
-int RunStaged(const std::string& program, const std::string& folder, const std::string& arg, const std::string& env = "") {
+int RunStaged(const std::string& program, const std::string& folder, const std::string& arg,
+              const std::string& env = "") {
   const std::string command = "cd \"" + folder + "\" && " + env + " \"" + std::string(TQ_STAGE_DIR) + "/" + program +
                               "\" " + arg + " > staged.txt 2>&1";
   const int status = std::system(command.c_str());

@@ -20,8 +20,8 @@ namespace {
 
 // Seed, the first 8 outputs, then the first 8 draws of Random(1000000) from the same seed.
 void WriteGenerator(std::FILE* out) {
-  for (std::uint64_t seed : {std::uint64_t{1}, std::uint64_t{0}, std::uint64_t{2}, std::uint64_t{12345},
-                             ~std::uint64_t{0}}) {
+  for (std::uint64_t seed :
+       {std::uint64_t{1}, std::uint64_t{0}, std::uint64_t{2}, std::uint64_t{12345}, ~std::uint64_t{0}}) {
     tq::testing::Xoshiro256 outputs(seed), draws(seed);
     std::fprintf(out, "%" PRIu64, seed);
     for (int k = 0; k < 8; ++k) std::fprintf(out, " %" PRIu64, outputs.Next());
@@ -34,10 +34,36 @@ void WriteGenerator(std::FILE* out) {
 // digits: TOSTRING), the fixed format with 3 decimals (a value in a message), and the general format
 // with 6 digits (times in run-time messages), separated by "|".
 void WriteNumberTexts(std::FILE* out) {
-  std::vector<double> values = {0.0, -0.0, 1.0, -1.0, 0.5, 2.5, 0.0625, 0.125, 1e20, 1e-7, 0.1, 1.0 / 3,
-                                123456789.0, 12345678.0, 2147483647.5, 3e9, 5e-324, 2.2250738585072014e-308,
-                                std::numeric_limits<double>::max(), 0.00005, 0.000005, 999999.5, 9.9999999,
-                                99999999.5, 0.0005, 0.0015, 0.0025, 1.0005, 4.0005, -4.0};
+  std::vector<double> values = {0.0,
+                                -0.0,
+                                1.0,
+                                -1.0,
+                                0.5,
+                                2.5,
+                                0.0625,
+                                0.125,
+                                1e20,
+                                1e-7,
+                                0.1,
+                                1.0 / 3,
+                                123456789.0,
+                                12345678.0,
+                                2147483647.5,
+                                3e9,
+                                5e-324,
+                                2.2250738585072014e-308,
+                                std::numeric_limits<double>::max(),
+                                0.00005,
+                                0.000005,
+                                999999.5,
+                                9.9999999,
+                                99999999.5,
+                                0.0005,
+                                0.0015,
+                                0.0025,
+                                1.0005,
+                                4.0005,
+                                -4.0};
   std::mt19937_64 g(20240601);
   for (int k = 0; k < 4000; ++k) {
     double v = 0;
@@ -49,7 +75,10 @@ void WriteNumberTexts(std::FILE* out) {
         break;
       }
       case 1: v = std::ldexp(static_cast<double>(g() % 100000), -static_cast<int>(g() % 24)); break;
-      case 2: v = static_cast<double>(static_cast<std::int64_t>(g() % 20000000) - 10000000) / std::pow(10.0, static_cast<int>(g() % 12)); break;
+      case 2:
+        v = static_cast<double>(static_cast<std::int64_t>(g() % 20000000) - 10000000) /
+            std::pow(10.0, static_cast<int>(g() % 12));
+        break;
       default:
         v = std::uniform_real_distribution<double>(-1e6, 1e6)(g) * std::pow(10.0, static_cast<int>(g() % 40) - 20);
         break;
@@ -73,11 +102,14 @@ std::uint64_t Bits(double v) {
 // Base, exponent and PowerOf of the two, as bits: the edges of its guards, then random pairs.
 void WritePowers(std::FILE* out) {
   std::vector<std::pair<double, double>> pairs = {
-      {0, 0}, {0, 2}, {0, -1}, {2, -1}, {2, 10}, {-8, 1.0 / 3}, {1e-323, 2}, {5e-324, 1}, {1e-200, -2},
-      {1e200, 2}, {1e200, -2}, {10, 308.5}, {1, -1e300}, {std::nan(""), 2}, {2, std::nan("")}, {9, 0.5}};
+      {0, 0},        {0, 2},      {0, -1},     {2, -1},           {2, 10},
+      {-8, 1.0 / 3}, {1e-323, 2}, {5e-324, 1}, {1e-200, -2},      {1e200, 2},
+      {1e200, -2},   {10, 308.5}, {1, -1e300}, {std::nan(""), 2}, {2, std::nan("")},
+      {9, 0.5}};
   std::mt19937_64 g(77);
   for (int k = 0; k < 500; ++k)
-    pairs.emplace_back(std::uniform_real_distribution<double>(0, 50)(g), std::uniform_real_distribution<double>(-12, 12)(g));
+    pairs.emplace_back(std::uniform_real_distribution<double>(0, 50)(g),
+                       std::uniform_real_distribution<double>(-12, 12)(g));
   for (auto [b, e] : pairs)
     std::fprintf(out, "%016" PRIx64 " %016" PRIx64 " %016" PRIx64 "\n", Bits(b), Bits(e), Bits(tq::PowerOf(b, e)));
 }

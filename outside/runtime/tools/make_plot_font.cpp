@@ -44,12 +44,13 @@ int main(int argc, char** argv) {
   const std::vector<char32_t> chars = Characters();
   std::FILE* out = std::fopen(argv[2], "w");
   if (!out) return 1;
-  std::fprintf(out,
-               "{ The built-in plot font, written by tools/make_plot_font.cpp from DejaVu Sans Mono: per character\n"
-               "  its code point and %d rows of %d bits, the top row first, the leftmost pixel the highest bit. }\n"
-               "const\n  BuiltinGlyphWidth = %d;\n  BuiltinGlyphHeight = %d;\n  BuiltinGlyphCount = %zu;\n"
-               "  BuiltinGlyphs: array[0..BuiltinGlyphCount - 1] of record Code: Word; Rows: array[0..%d] of Byte; end = (\n",
-               kHeight, kWidth, kWidth, kHeight, chars.size(), kHeight - 1);
+  std::fprintf(
+      out,
+      "{ The built-in plot font, written by tools/make_plot_font.cpp from DejaVu Sans Mono: per character\n"
+      "  its code point and %d rows of %d bits, the top row first, the leftmost pixel the highest bit. }\n"
+      "const\n  BuiltinGlyphWidth = %d;\n  BuiltinGlyphHeight = %d;\n  BuiltinGlyphCount = %zu;\n"
+      "  BuiltinGlyphs: array[0..BuiltinGlyphCount - 1] of record Code: Word; Rows: array[0..%d] of Byte; end = (\n",
+      kHeight, kWidth, kWidth, kHeight, chars.size(), kHeight - 1);
   QImage preview(kWidth * 32, kHeight * int((chars.size() + 31) / 32), QImage::Format_RGB32);
   preview.fill(Qt::white);
   for (std::size_t k = 0; k < chars.size(); ++k) {

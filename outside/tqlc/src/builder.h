@@ -32,7 +32,7 @@
 namespace tq {
 class TExpression;
 class TideBehavVarProc;
-}
+}  // namespace tq
 
 namespace tq::tqlc {
 
@@ -70,7 +70,7 @@ void PlacePort(TVariable& port, const Pragma& p);
 // What a class name of the text names.
 struct ClassTarget {
   enum Kind { None, Text, Root, Library } kind = None;
-  int index = -1;  // of a class of the text
+  int index = -1;     // of a class of the text
   TOID id = NullOid;  // of a library class: its copy in the project
 };
 
@@ -104,9 +104,9 @@ class Builder {
     std::unique_ptr<DeclarationScope> scope;
     // The variables each member declaration made (borrowed from the scope).
     std::vector<std::vector<TVariable*>> declared;
-    std::map<std::string, TOID> instances;  // own instances by name
-    std::map<std::string, TOID> links;      // own links by name
-    std::vector<MadeInstance> made;         // own instances in text order
+    std::map<std::string, TOID> instances;    // own instances by name
+    std::map<std::string, TOID> links;        // own links by name
+    std::vector<MadeInstance> made;           // own instances in text order
     std::vector<Owned<TFunction>> functions;  // one per function text; none where its header failed
     // The chart's own states and transitions by the names the text gives them (default names
     // included, which are stored as empty names).
@@ -177,7 +177,8 @@ class Builder {
   // --- builder_structure.cpp ----------------------------------------------------------------------------
   void Structure(int index);
   TOID MakeInstance(int index, const Instance& inst);
-  void Actuals(TActiveDynObject& target, TVarProcessor& holderScope, const ClassTarget& of, const std::vector<Actual>& actuals);
+  void Actuals(TActiveDynObject& target, TVarProcessor& holderScope, const ClassTarget& of,
+               const std::vector<Actual>& actuals);
   void InstancePragmas(int index);
   void Links(int index);
   // The id of the instance (link) of that name in the nearest class above the class that has one.

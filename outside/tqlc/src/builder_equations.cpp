@@ -77,12 +77,13 @@ void Builder::Equations(int index) {
   // The class record holds the section: the class is read again as the compile left it.
   c.cls->Load();
   if (at != -1)
-    Fail(equations ? source_.OffsetInLines(t.equations.inner, at) : t.equations.present ? t.equations.at : t.initial.at,
+    Fail(equations             ? source_.OffsetInLines(t.equations.inner, at)
+         : t.equations.present ? t.equations.at
+                               : t.initial.at,
          message);
   const std::vector<TOID> kept = ElementIds(section.Section().Initials());
   for (const auto& [id, place] : initials)
-    if (std::find(kept.begin(), kept.end(), id) == kept.end())
-      Fail(place, std::string(SectionMessage(22)));
+    if (std::find(kept.begin(), kept.end(), id) == kept.end()) Fail(place, std::string(SectionMessage(22)));
 }
 
 TOID Builder::DerivativeOf(TtqADOClass& cls, const Actual& actual) {

@@ -52,8 +52,7 @@ void Builder::Constants() {
           made[k].push_back(c->Oid());
           scope.AddLocal(c.release());
         }
-      } catch (const Fault&) {
-      }
+      } catch (const Fault&) {}
     }
   }
   // The values, in a scope that holds every constant; its own loaded copies take them.
@@ -69,8 +68,7 @@ void Builder::Constants() {
       std::vector<TVariable*> vars;
       for (TOID id : made[k]) vars.push_back(loaded.at(id));
       StoreValue(scope, d, vars);
-    } catch (const Fault&) {
-    }
+    } catch (const Fault&) {}
   }
 }
 
@@ -109,8 +107,7 @@ void Builder::Functions() {
         compiler.SetVarProc(&scope);
         compiler.ReadBody(scanner);
       });
-    } catch (const Fault&) {
-    }
+    } catch (const Fault&) {}
   }
 }
 

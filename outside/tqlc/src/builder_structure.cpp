@@ -201,7 +201,8 @@ void Builder::InstancePragmas(int index) {
     const std::size_t dot = p.target.text.find('.');
     TDevInst* inst = instance(p.target.text.substr(0, dot));
     const std::string portName = p.target.text.substr(dot + 1);
-    Owned<TtqADOClass> cls = inst != nullptr ? FetchSchemaAs<TtqADOClass>(&db_, inst->ClassRef()->GetTarget()) : nullptr;
+    Owned<TtqADOClass> cls =
+        inst != nullptr ? FetchSchemaAs<TtqADOClass>(&db_, inst->ClassRef()->GetTarget()) : nullptr;
     const ClassInfo& kind = p.kind == PragmaKind::Input ? TInput::StaticClass() : TOutput::StaticClass();
     const TOID portId = cls ? cls->FindVariableOidByKind(portName, &kind) : NullOid;
     if (OidIsNull(portId)) {
@@ -324,8 +325,7 @@ void Builder::ModelInstance() {
       Actuals(*root, scope, {ClassTarget::Text, modelClass_}, package_.model->actuals);
     }
     db_.PrjH()->Update();
-  } catch (const Fault&) {
-  }
+  } catch (const Fault&) {}
 }
 
 }  // namespace tq::tqlc

@@ -23,8 +23,16 @@ constexpr int kSignalType = 11;
 
 bool IsNumeric(TExpType t) {
   switch (t) {
-    case realET: case floatET: case doubleET: case integerET: case byteET: case shortET: case intET:
-    case wordET: case longwordET: case int64ET: return true;
+    case realET:
+    case floatET:
+    case doubleET:
+    case integerET:
+    case byteET:
+    case shortET:
+    case intET:
+    case wordET:
+    case longwordET:
+    case int64ET: return true;
     default: return false;
   }
 }
@@ -88,11 +96,13 @@ void Builder::ChartTransitions(int index) {
     // Kind letters: the inner mark or the source's kind, the trigger's kind, and for a transition
     // from a branch point whether its guard is a probability.
     std::string kind = "    ";
-    kind[0] = t.inner ? 'N' : !source ? ' ' : source->Letter(1) == 'I' || source->Letter(1) == 'S' ? source->Letter(1) : 'O';
+    kind[0] = t.inner                                                ? 'N'
+              : !source                                              ? ' '
+              : source->Letter(1) == 'I' || source->Letter(1) == 'S' ? source->Letter(1)
+                                                                     : 'O';
     if (overridden && OidIsNull(from)) kind[0] = overridden->Letter(1);
     kind[1] = t.elseGuard ? 'E' : !t.triggers.empty() ? 'T' : 'U';
-    if (source && source->Letter(1) == 'S')
-      kind[3] = source->Letter(2) == 'P' ? 'P' : t.elseGuard ? ' ' : 'G';
+    if (source && source->Letter(1) == 'S') kind[3] = source->Letter(2) == 'P' ? 'P' : t.elseGuard ? ' ' : 'G';
     tr->SetKindCode(kind);
     if (!overridden && !chart::IsDefaultTransitionName(t.name.text, kind[0])) tr->SetNameText(t.name.text);
     if (t.elseGuard && source && !elseFrom.insert(source->Oid()).second) Fail(t.at, Message(msg::ElseTwice));

@@ -101,8 +101,7 @@ bool BuildText(TtqlBase& db, const std::string& text, const std::string& fileNam
 
 int Compile(const CompileRequest& request, const outside::InstallLayout& install, outside::DiagnosticList& list) {
   const std::string& textFile = request.textFile;
-  if (!fs::is_regular_file(textFile))
-    throw outside::UsageError(outside::Message(outside::msg::FileNotFound, textFile));
+  if (!fs::is_regular_file(textFile)) throw outside::UsageError(outside::Message(outside::msg::FileNotFound, textFile));
   const std::string basePath = textFile + ".tqb";
   const std::string errPath = textFile + ".err";
   // A base of an earlier run never stands for this one's.
@@ -132,8 +131,7 @@ int Compile(const CompileRequest& request, const outside::InstallLayout& install
     try {
       db.Open(out.PartPath());
       opened = db.IsOpen() && !db.Refused();
-    } catch (const Exception&) {
-    }
+    } catch (const Exception&) {}
     if (!opened) {
       Say(list, textFile, Message(msg::NoTemplate, {templatePath}));
       list.WriteFile(errPath);

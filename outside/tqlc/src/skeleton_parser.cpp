@@ -27,16 +27,48 @@ std::string Trimmed(std::string text) {
 }  // namespace
 
 Keywords::Keywords()
-    : Package(Kw("PACKAGE")), Is(Kw("IS")), End(Kw("END")), Import(Kw("IMPORT")), Private(Kw("PRIVATE")),
-      Public(Kw("PUBLIC")), Local(Kw("LOCAL")), Constant(Kw("CONSTANT")), Procedure(Kw("PROCEDURE")),
-      Function(Kw("FUNCTION")), Hybrid(Kw("HYBRID")), Continuous(Kw("CONTINUOUS")), Class(Kw("CLASS")),
-      Extends(Kw("EXTENDS")), Parameter(Kw("PARAMETER")), Input(Kw("INPUT")), Output(Kw("OUTPUT")),
-      Static(Kw("STATIC")), Link(Kw("LINK")), Override(Kw("OVERRIDE")), From(Kw("FROM")), To(Kw("TO")),
-      Pragma(Kw("PRAGMA")), Bchart(Kw("BCHART")), Equations(Kw("EQUATIONS")), Initial(Kw("INITIAL")),
-      Unknown(Kw("UNKNOWN")), State(Kw("STATE")), Final(Kw("FINAL")), Switch(Kw("SWITCH")),
-      Probabilistic(Kw("PROBABILISTIC")), Do(Kw("DO")), Entry(Kw("ENTRY")), Exit(Kw("EXIT")), Actions(Kw("ACTIONS")),
-      Inner(Kw("INNER")), Transition(Kw("TRANSITION")), Else(Kw("ELSE")), When(Kw("WHEN")), After(Kw("AFTER")),
-      Guard(Kw("GUARD")), External(Kw("EXTERNAL")) {}
+    : Package(Kw("PACKAGE")),
+      Is(Kw("IS")),
+      End(Kw("END")),
+      Import(Kw("IMPORT")),
+      Private(Kw("PRIVATE")),
+      Public(Kw("PUBLIC")),
+      Local(Kw("LOCAL")),
+      Constant(Kw("CONSTANT")),
+      Procedure(Kw("PROCEDURE")),
+      Function(Kw("FUNCTION")),
+      Hybrid(Kw("HYBRID")),
+      Continuous(Kw("CONTINUOUS")),
+      Class(Kw("CLASS")),
+      Extends(Kw("EXTENDS")),
+      Parameter(Kw("PARAMETER")),
+      Input(Kw("INPUT")),
+      Output(Kw("OUTPUT")),
+      Static(Kw("STATIC")),
+      Link(Kw("LINK")),
+      Override(Kw("OVERRIDE")),
+      From(Kw("FROM")),
+      To(Kw("TO")),
+      Pragma(Kw("PRAGMA")),
+      Bchart(Kw("BCHART")),
+      Equations(Kw("EQUATIONS")),
+      Initial(Kw("INITIAL")),
+      Unknown(Kw("UNKNOWN")),
+      State(Kw("STATE")),
+      Final(Kw("FINAL")),
+      Switch(Kw("SWITCH")),
+      Probabilistic(Kw("PROBABILISTIC")),
+      Do(Kw("DO")),
+      Entry(Kw("ENTRY")),
+      Exit(Kw("EXIT")),
+      Actions(Kw("ACTIONS")),
+      Inner(Kw("INNER")),
+      Transition(Kw("TRANSITION")),
+      Else(Kw("ELSE")),
+      When(Kw("WHEN")),
+      After(Kw("AFTER")),
+      Guard(Kw("GUARD")),
+      External(Kw("EXTERNAL")) {}
 
 Reader::Reader(const SourceText& source, const SkeletonOptions& options, std::vector<TextFault>& warnings)
     : source_(source), options_(options), warnings_(warnings), scanner_(kSkeletonScanner) {
@@ -354,12 +386,17 @@ int Reader::ReadClass(PackageText& package, int parent, int depth) {
   ClassText cls;
   cls.at = At();
   cls.parent = parent;
-  if (IsKw(kw.Local)) cls.access = ClassAccess::Local;
-  else if (IsKw(kw.Private)) cls.access = ClassAccess::Private;
-  else if (IsKw(kw.Public)) cls.access = ClassAccess::Public;
+  if (IsKw(kw.Local))
+    cls.access = ClassAccess::Local;
+  else if (IsKw(kw.Private))
+    cls.access = ClassAccess::Private;
+  else if (IsKw(kw.Public))
+    cls.access = ClassAccess::Public;
   if (cls.access != ClassAccess::None) Advance();
-  if (IsKw(kw.Hybrid)) cls.hybrid = true;
-  else if (!IsKw(kw.Continuous)) Expected("hybrid");
+  if (IsKw(kw.Hybrid))
+    cls.hybrid = true;
+  else if (!IsKw(kw.Continuous))
+    Expected("hybrid");
   Advance();
   ExpectKw(kw.Class, "class");
   cls.name = ReadName("имя класса");

@@ -65,7 +65,8 @@ int Reader::ReadInt(int low, int high, std::size_t pragmaAt) {
   const std::string& text = Cur().text;
   std::int64_t value = 0;
   const auto r = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (!Is(lkInteger) || r.ec != std::errc() || r.ptr != text.data() + text.size()) Fail(pragmaAt, Message(msg::BadPragma));
+  if (!Is(lkInteger) || r.ec != std::errc() || r.ptr != text.data() + text.size())
+    Fail(pragmaAt, Message(msg::BadPragma));
   if (negative) value = -value;
   if (value < low || value > high) Fail(pragmaAt, Message(msg::BadPragma));
   Advance();
@@ -125,13 +126,20 @@ void Reader::ReadPragma(std::vector<Pragma>& pragmas) {
   Advance();
   const std::string kind = AsciiUpper(Cur().text);
   const bool word = Is(lkKeyword) || IsName();
-  if (word && kind == "CLASS") p.kind = PragmaKind::Class;
-  else if (word && kind == "INPUT") p.kind = PragmaKind::Input;
-  else if (word && kind == "OUTPUT") p.kind = PragmaKind::Output;
-  else if (word && kind == "OBJECT") p.kind = PragmaKind::Object;
-  else if (word && kind == "STATE") p.kind = PragmaKind::State;
-  else if (word && kind == "TRANSITION") p.kind = PragmaKind::Transition;
-  else if (word && kind == "LINK") p.kind = PragmaKind::Link;
+  if (word && kind == "CLASS")
+    p.kind = PragmaKind::Class;
+  else if (word && kind == "INPUT")
+    p.kind = PragmaKind::Input;
+  else if (word && kind == "OUTPUT")
+    p.kind = PragmaKind::Output;
+  else if (word && kind == "OBJECT")
+    p.kind = PragmaKind::Object;
+  else if (word && kind == "STATE")
+    p.kind = PragmaKind::State;
+  else if (word && kind == "TRANSITION")
+    p.kind = PragmaKind::Transition;
+  else if (word && kind == "LINK")
+    p.kind = PragmaKind::Link;
   else {
     if (options_.strict) Fail(p.at, Message(msg::BadPragma));
     // A kind of pragma this compiler does not know: passed over.
@@ -308,9 +316,12 @@ StateText Reader::ReadState(std::size_t at, bool override) {
   StateText s;
   s.at = at;
   s.override = override;
-  if (IsKw(kw.Final)) s.kind = 'F';
-  else if (IsKw(kw.Initial)) s.kind = 'I';
-  else if (IsKw(kw.Switch)) s.kind = 'S';
+  if (IsKw(kw.Final))
+    s.kind = 'F';
+  else if (IsKw(kw.Initial))
+    s.kind = 'I';
+  else if (IsKw(kw.Switch))
+    s.kind = 'S';
   if (s.kind != 'O') Advance();
   if (IsKw(kw.Probabilistic)) {
     s.probabilistic = true;

@@ -15,10 +15,10 @@ namespace tq::tqlc::skeleton {
 // The keyword indexes of the current set, looked up once.
 struct Keywords {
   Keywords();
-  std::int32_t Package, Is, End, Import, Private, Public, Local, Constant, Procedure, Function, Hybrid,
-      Continuous, Class, Extends, Parameter, Input, Output, Static, Link, Override, From, To, Pragma, Bchart,
-      Equations, Initial, Unknown, State, Final, Switch, Probabilistic, Do, Entry, Exit, Actions, Inner,
-      Transition, Else, When, After, Guard, External;
+  std::int32_t Package, Is, End, Import, Private, Public, Local, Constant, Procedure, Function, Hybrid, Continuous,
+      Class, Extends, Parameter, Input, Output, Static, Link, Override, From, To, Pragma, Bchart, Equations, Initial,
+      Unknown, State, Final, Switch, Probabilistic, Do, Entry, Exit, Actions, Inner, Transition, Else, When, After,
+      Guard, External;
 };
 
 struct Comment {

@@ -7,11 +7,11 @@
 #include <filesystem>
 
 #include <tq/base/memos.h>
+#include <tq/lang/ambient.h>
 #include <tq/lang/expression.h>
 #include <tq/lang/varref.h>
-#include <tq/model/chart.h>
-#include <tq/lang/ambient.h>
 #include <tq/model/behav_varproc.h>
+#include <tq/model/chart.h>
 #include <tq/model/class_varproc.h>
 #include <tq/model/equations.h>
 #include <tq/model/ide_var.h>
@@ -245,8 +245,8 @@ end p;
   std::vector<Owned<TBChartNode>> states = All<TBChartNode>(chart.NL());
   ASSERT_EQ(states.size(), 6u);
   // Names (default names stored empty) and kind letters.
-  const std::vector<std::pair<std::string, std::string>> nodes = {
-      {"", "I"}, {"A", "O"}, {"B", "S"}, {"P", "SP"}, {"", "F"}, {"", "O"}};
+  const std::vector<std::pair<std::string, std::string>> nodes = {{"", "I"},   {"A", "O"}, {"B", "S"},
+                                                                  {"P", "SP"}, {"", "F"},  {"", "O"}};
   for (std::size_t i = 0; i < nodes.size(); ++i) {
     EXPECT_EQ(states[i]->NameText(), nodes[i].first) << i;
     EXPECT_EQ(states[i]->KindCode(), nodes[i].second) << i;
@@ -260,8 +260,8 @@ end p;
   EXPECT_EQ(activity->ActualParams()->Count(), 1);
   EXPECT_EQ(Rendered(a.EntryActions()), "x:=1;");
   EXPECT_EQ(Rendered(a.ExitActions()), "x:=2;");
-  EXPECT_EQ(std::vector<int>({a.Layout()->X(), a.Layout()->Y(), a.Layout()->Height(), a.Layout()->Width(), a.X(),
-                              a.Y(), a.Layout()->NoteLeft(), a.Layout()->NoteTop(), a.Layout()->NoteWidth(),
+  EXPECT_EQ(std::vector<int>({a.Layout()->X(), a.Layout()->Y(), a.Layout()->Height(), a.Layout()->Width(), a.X(), a.Y(),
+                              a.Layout()->NoteLeft(), a.Layout()->NoteTop(), a.Layout()->NoteWidth(),
                               a.Layout()->NoteHeight()}),
             std::vector<int>({20, 10, 30, 40, 1, -2, 6, 5, 8, 7}));
 
@@ -273,10 +273,10 @@ end p;
     std::string guard, when, after;
   };
   const std::vector<Row> rows = {
-      {"", "IU  ", 0, 1, "-", "-", "-"},         {"T1", "OT  ", 1, 2, "A.v<0", "x>1", "2"},
-      {"T2", "OT  ", 1, 5, "-", "-", "-"},        {"T3", "OT  ", 1, 2, "-", "-", "-"},
-      {"T4", "SU G", 2, 3, "x>0", "-", "-"},      {"T5", "SE  ", 2, 4, "-", "-", "-"},
-      {"T6", "SU P", 3, 1, "0.25", "-", "-"},     {"T7", "NU  ", 1, 1, "x<0", "-", "-"},
+      {"", "IU  ", 0, 1, "-", "-", "-"},      {"T1", "OT  ", 1, 2, "A.v<0", "x>1", "2"},
+      {"T2", "OT  ", 1, 5, "-", "-", "-"},    {"T3", "OT  ", 1, 2, "-", "-", "-"},
+      {"T4", "SU G", 2, 3, "x>0", "-", "-"},  {"T5", "SE  ", 2, 4, "-", "-", "-"},
+      {"T6", "SU P", 3, 1, "0.25", "-", "-"}, {"T7", "NU  ", 1, 1, "x<0", "-", "-"},
       {"", "OU  ", 5, 1, "-", "-", "-"},
   };
   for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -341,7 +341,8 @@ end p;
   ASSERT_EQ(states.size(), 3u);
   // Each refers to the state it overrides and keeps its name (an unnamed one by its default name);
   // the bits name its own parts, a fresh override's layout when it names none.
-  const std::vector<std::tuple<std::size_t, std::string, int>> nodes = {{1, "S", 1 | 8}, {2, "U", 4}, {0, "_InitState", 4}};
+  const std::vector<std::tuple<std::size_t, std::string, int>> nodes = {
+      {1, "S", 1 | 8}, {2, "U", 4}, {0, "_InitState", 4}};
   for (std::size_t i = 0; i < nodes.size(); ++i) {
     EXPECT_EQ(states[i]->Reference()->GetTarget(), inherited[std::get<0>(nodes[i])]->Oid()) << i;
     EXPECT_EQ(states[i]->NameText(), std::get<1>(nodes[i])) << i;
@@ -372,8 +373,9 @@ TEST_F(Behaviour, AnOverrideWhoseInheritedElementIsGoneBecomesOwnAfterASuperclas
       "    override transition Away from Gone to Gone;\n  };\nend H;\nend p;\n";
   const Outcome run = Compile(text, true, true);
   ASSERT_EQ(run.exitCode, 0) << run.diagnostics;
-  EXPECT_EQ(run.diagnostics,
-            "t.tql:4:5: warning: Наследуемый элемент Gone не найден\nt.tql:5:5: warning: Наследуемый элемент Away не найден\n");
+  EXPECT_EQ(
+      run.diagnostics,
+      "t.tql:4:5: warning: Наследуемый элемент Gone не найден\nt.tql:5:5: warning: Наследуемый элемент Away не найден\n");
   Open();
   Owned<TBChartNode> state = At<TBChartNode>(Class("H")->Chart()->NL(), 1);
   EXPECT_EQ(state->NameText(), "Gone");
@@ -389,8 +391,8 @@ TEST_F(Behaviour, AnOverrideWhoseInheritedElementIsGoneBecomesOwnAfterASuperclas
 TEST_F(Behaviour, TheClassChecksFindingsAreWarnings) {
   // Initial values that need each other read one by one; the class check finds their cycle. The
   // base is written, the finding kept in the diagnostics file.
-  const Outcome run = Compile("package p is\ncontinuous class A is\n  x: double := y;\n  y: double := x;\nend A;\nend p;\n",
-                              true);
+  const Outcome run =
+      Compile("package p is\ncontinuous class A is\n  x: double := y;\n  y: double := x;\nend A;\nend p;\n", true);
   EXPECT_EQ(run.exitCode, 0);
   ASSERT_NE(run.diagnostics, "");
   EXPECT_EQ(run.diagnostics.find("error"), std::string::npos) << run.diagnostics;

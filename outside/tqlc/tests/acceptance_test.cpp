@@ -4,9 +4,9 @@
 // their actual values, port records and layouts, links and the model instance.
 #include "tqlc_fixture.h"
 
+#include <tq/base/kinds.h>
 #include <tq/base/memos.h>
 #include <tq/lang/expression.h>
-#include <tq/base/kinds.h>
 #include <tq/lang/typedef.h>
 #include <tq/model/default_scope.h>
 #include <tq/model/ide_varproc.h>
@@ -70,11 +70,11 @@ continuous class OfDiagram extends Diagram is
 end OfDiagram;
 end p;
 )",
-        false);
+                false);
   const std::vector<std::pair<std::string, std::string>> expected = {
-      {"Plain", "CEGI   "},     {"Chart", "HEGI   "},   {"Hidden", "CEGI  R"},
-      {"Shown", "CEGO  P"},     {"Framed", "CEGO   "},  {"Diagram", " CGI   "},
-      {"Heir", "CEGO   "},      {"OfDiagram", " CGI   "}, {"Holder", "CEGI   "},
+      {"Plain", "CEGI   "}, {"Chart", "HEGI   "},     {"Hidden", "CEGI  R"},
+      {"Shown", "CEGO  P"}, {"Framed", "CEGO   "},    {"Diagram", " CGI   "},
+      {"Heir", "CEGO   "},  {"OfDiagram", " CGI   "}, {"Holder", "CEGI   "},
   };
   for (const auto& [name, options] : expected) EXPECT_EQ(Options(name), options) << name;
   Owned<TActiveDynObjectClass> holder = Class("Holder");
@@ -97,10 +97,11 @@ end p;
 
 TEST_F(Acceptance, TheLetterRuleOfBlockDiagramsNeedsAnEmptyEquationBlock) {
   // A composite class with an equation of its own is continuous, one with none a block diagram.
-  ASSERT_BUILDS("package p is\ncontinuous class A is\n  output y: double;\n  equations {\n    y = 1;\n    unknown y;\n"
-                "  };\nend A;\ncontinuous class C is\n  x: double;\n  static a: A;\n  equations {\n    x = a.y;\n"
-                "    unknown x;\n  };\nend C;\ncontinuous class D is\n  static a: A;\n  equations {\n    unknown ;\n  };\n"
-                "end D;\nend p;\n");
+  ASSERT_BUILDS(
+      "package p is\ncontinuous class A is\n  output y: double;\n  equations {\n    y = 1;\n    unknown y;\n"
+      "  };\nend A;\ncontinuous class C is\n  x: double;\n  static a: A;\n  equations {\n    x = a.y;\n"
+      "    unknown x;\n  };\nend C;\ncontinuous class D is\n  static a: A;\n  equations {\n    unknown ;\n  };\n"
+      "end D;\nend p;\n");
   EXPECT_EQ(Options("C"), "CCGI   ");
   EXPECT_EQ(Options("D"), " CGI   ");
 }
@@ -184,9 +185,9 @@ end p;
     bool typeDef;
   };
   const std::vector<Row> rows = {
-      {v->PL(), "k", "AP    P", "1.5", 1, false},     {v->IL(), "u", "AI    P", "<none>", 2, false},
-      {v->OL(), "y", "AO    P", "<none>", 9, true},    {v->OL(), "z", "AO    P", "<none>", 9, true},
-      {v->SL(), "s", "AV    R", "on", 8, true},        {v->CL(), "c", "AN    R", "[1,0; 0,1]", 10, true},
+      {v->PL(), "k", "AP    P", "1.5", 1, false},   {v->IL(), "u", "AI    P", "<none>", 2, false},
+      {v->OL(), "y", "AO    P", "<none>", 9, true}, {v->OL(), "z", "AO    P", "<none>", 9, true},
+      {v->SL(), "s", "AV    R", "on", 8, true},     {v->CL(), "c", "AN    R", "[1,0; 0,1]", 10, true},
   };
   for (const Row& row : rows) {
     Owned<TVariable> var = Var(row.list, row.name);
@@ -209,14 +210,17 @@ end p;
 
 TEST_F(Acceptance, ClassLayoutIconAndOverrideBits) {
   const std::string bytes = "0,0,1,0,1,0,16,16,0,0,1,0,32,0,2,0,0,0,22,0,0,0,7,9";
-  ASSERT_BUILDS("package p is\ncontinuous class I is\n    pragma class(I) rectangle Top=1,Left=2,Height=3,Width=4;\n"
-        "    pragma class(I) icon value(24) [" + bytes + "];\n    pragma class(I) icon point X=5,Y=6;\n"
-        "    pragma class(I) equations override;\n    pragma class(I) unknowns override;\nend I;\nend p;\n");
+  ASSERT_BUILDS(
+      "package p is\ncontinuous class I is\n    pragma class(I) rectangle Top=1,Left=2,Height=3,Width=4;\n"
+      "    pragma class(I) icon value(24) [" +
+      bytes +
+      "];\n    pragma class(I) icon point X=5,Y=6;\n"
+      "    pragma class(I) equations override;\n    pragma class(I) unknowns override;\nend I;\nend p;\n");
   Owned<TActiveDynObjectClass> c = Class("I");
   Owned<TDevClassEdInf> layout = Get<TDevClassEdInf>(c->LayoutOid());
   ASSERT_TRUE(layout);
-  EXPECT_EQ(std::vector<int>({layout->Top(), layout->Left(), layout->Height(), layout->Width(), layout->IconX(),
-                              layout->IconY()}),
+  EXPECT_EQ(std::vector<int>(
+                {layout->Top(), layout->Left(), layout->Height(), layout->Width(), layout->IconX(), layout->IconY()}),
             std::vector<int>({1, 2, 3, 4, 5, 6}));
   EXPECT_EQ(c->Attribute() & 0x600, 0x600);
   Owned<TtqbIcon> icon = MakeOwned<TtqbIcon>(db.get());
@@ -377,7 +381,7 @@ continuous class Box is
 end Box;
 end p;
 )",
-        false);
+                false);
   Owned<TActiveDynObjectClass> outer = Class("Outer");
   const TOID inner = outer->LocalClasses()->GetOIDAt(1);
   const TOID sibling = outer->LocalClasses()->GetOIDAt(2);
@@ -407,9 +411,11 @@ TEST_F(Acceptance, PragmasOfUnknownKindsOrNamingNothing) {
       "    pragma output(u) name point X=1,Y=1;\n    pragma class(B) rectangle Top=1,Left=1,Height=1,Width=1;\nend A;\nend p;\n";
   const Outcome lenient = Compile(text);
   EXPECT_EQ(lenient.exitCode, 0);
-  EXPECT_EQ(lenient.diagnostics,
-            "t.tql:4:5: warning: Неверная прагма\nt.tql:6:5: warning: Неверная прагма\nt.tql:5:5: warning: Неверная прагма\n");
-  EXPECT_NE(tq::testing::TempDir::Read(textFile + ".err").find("t.tql:6:5: warning: Неверная прагма\n"), std::string::npos);
+  EXPECT_EQ(
+      lenient.diagnostics,
+      "t.tql:4:5: warning: Неверная прагма\nt.tql:6:5: warning: Неверная прагма\nt.tql:5:5: warning: Неверная прагма\n");
+  EXPECT_NE(tq::testing::TempDir::Read(textFile + ".err").find("t.tql:6:5: warning: Неверная прагма\n"),
+            std::string::npos);
   const Outcome strict = Compile(text, true);
   EXPECT_EQ(strict.exitCode, 1);
   EXPECT_EQ(strict.diagnostics, "t.tql:4:5: error: Неверная прагма\n");

@@ -87,9 +87,11 @@ class Dumper {
     for (TOID i : ElementIds(c->Structure()->Instances())) {
       Owned<TDevInst> inst = db_.FetchOwnedAs<TDevInst>(i);
       labels_[i] = path + "/" + inst->NameText();
-      for (TOID p : ElementIds(inst->Ports())) labels_[p] = labels_[i] + "." + db_.FetchOwnedAs<TNamedObject>(p)->NameText();
+      for (TOID p : ElementIds(inst->Ports()))
+        labels_[p] = labels_[i] + "." + db_.FetchOwnedAs<TNamedObject>(p)->NameText();
     }
-    for (TOID l : ElementIds(c->Structure()->Links())) labels_[l] = path + "/" + db_.FetchOwnedAs<TNamedObject>(l)->NameText();
+    for (TOID l : ElementIds(c->Structure()->Links()))
+      labels_[l] = path + "/" + db_.FetchOwnedAs<TNamedObject>(l)->NameText();
     int n = 0;
     for (TOID s : ElementIds(c->Chart()->NL()))
       labels_[s] = path + "#" + std::to_string(++n) + ":" + db_.FetchOwnedAs<TNamedObject>(s)->NameText();
@@ -159,8 +161,11 @@ class Dumper {
     {
       std::unique_ptr<TVarProcessor> scope = scopes.MakeScope(*c);
       VarProcessorScope current(scope.get());
-      const std::pair<d_List*, const char*> lists[] = {
-          {c->PL(), "parameter"}, {c->IL(), "input"}, {c->OL(), "output"}, {c->SL(), "variable"}, {c->CL(), "constant"}};
+      const std::pair<d_List*, const char*> lists[] = {{c->PL(), "parameter"},
+                                                       {c->IL(), "input"},
+                                                       {c->OL(), "output"},
+                                                       {c->SL(), "variable"},
+                                                       {c->CL(), "constant"}};
       for (const auto& [list, kind] : lists)
         for (TOID v : ElementIds(list)) Variable(kind, path, v);
       for (TOID f : ElementIds(c->Functions())) Function(path, f, c.get());
@@ -176,9 +181,9 @@ class Dumper {
       Owned<TDevInst> inst = db_.FetchOwnedAs<TDevInst>(i);
       const TDevClassEdInf& l = *inst->Layout();
       std::ostringstream s;
-      s << Name(i) << ": instance class=" << Name(inst->ClassRef()->GetTarget()) << " ref="
-        << Name(inst->Reference()->GetTarget()) << " attr=" << inst->Attribute() << " block=" << l.Top() << ","
-        << l.Left() << "," << l.Height() << "," << l.Width() << " icon=" << l.IconX() << "," << l.IconY()
+      s << Name(i) << ": instance class=" << Name(inst->ClassRef()->GetTarget())
+        << " ref=" << Name(inst->Reference()->GetTarget()) << " attr=" << inst->Attribute() << " block=" << l.Top()
+        << "," << l.Left() << "," << l.Height() << "," << l.Width() << " icon=" << l.IconX() << "," << l.IconY()
         << " at=" << inst->X() << "," << inst->Y() << Actuals(*inst);
       for (TOID p : ElementIds(inst->Ports())) {
         Owned<TItfInst> port = db_.FetchOwnedAs<TItfInst>(p);
@@ -188,8 +193,8 @@ class Dumper {
     }
     for (TOID id : ElementIds(c.Structure()->Links())) {
       Owned<TLink> l = db_.FetchOwnedAs<TLink>(id);
-      std::string line = Name(id) + ": link attr=" + std::to_string(l->Attribute()) + " ref=" +
-                         Name(l->Reference()->GetTarget()) + " a=" + Name(l->InstanceA()->GetTarget()) + ":" +
+      std::string line = Name(id) + ": link attr=" + std::to_string(l->Attribute()) +
+                         " ref=" + Name(l->Reference()->GetTarget()) + " a=" + Name(l->InstanceA()->GetTarget()) + ":" +
                          Name(l->PortA()->GetTarget()) + " b=" + Name(l->InstanceB()->GetTarget()) + ":" +
                          Name(l->PortB()->GetTarget());
       line += Polyline(l->PolylineOid());
@@ -231,17 +236,17 @@ class Dumper {
       Owned<TBChartNode> n = db_.FetchOwnedAs<TBChartNode>(id);
       const TNodeEdInf& l = *n->Layout();
       std::ostringstream s;
-      s << Name(id) << ": state kind=" << n->KindCode() << " attr=" << n->Attribute() << " ref="
-        << Name(n->Reference()->GetTarget()) << " at=" << n->X() << "," << n->Y() << " box=" << l.X() << "," << l.Y()
-        << "," << l.Height() << "," << l.Width() << " note=" << l.NoteLeft() << "," << l.NoteTop() << ","
+      s << Name(id) << ": state kind=" << n->KindCode() << " attr=" << n->Attribute()
+        << " ref=" << Name(n->Reference()->GetTarget()) << " at=" << n->X() << "," << n->Y() << " box=" << l.X() << ","
+        << l.Y() << "," << l.Height() << "," << l.Width() << " note=" << l.NoteLeft() << "," << l.NoteTop() << ","
         << l.NoteWidth() << "," << l.NoteHeight();
       if (OidIsAssigned(n->Activity()->GetTarget())) {
         Owned<TtqActiveDynObject> a = db_.FetchOwnedAs<TtqActiveDynObject>(n->Activity()->GetTarget());
         s << " do=" << Name(a->ClassRef()->GetTarget()) << Actuals(*a);
       }
       scope.EnterState(n.get());
-      s << " entry=" << Joined(proc.RenderList(n->EntryActions(), 0)) << " exit="
-        << Joined(proc.RenderList(n->ExitActions(), 0));
+      s << " entry=" << Joined(proc.RenderList(n->EntryActions(), 0))
+        << " exit=" << Joined(proc.RenderList(n->ExitActions(), 0));
       scope.LeaveState();
       Line(s.str());
     }
@@ -249,8 +254,8 @@ class Dumper {
       Owned<TTransition> t = db_.FetchOwnedAs<TTransition>(id);
       const TTransEdInf& l = *t->Layout();
       std::ostringstream s;
-      s << Name(id) << ": transition kind=" << t->KindCode() << " attr=" << t->Attribute() << " ref="
-        << Name(t->Reference()->GetTarget()) << " from=" << Name(t->FromNode()->GetTarget())
+      s << Name(id) << ": transition kind=" << t->KindCode() << " attr=" << t->Attribute()
+        << " ref=" << Name(t->Reference()->GetTarget()) << " from=" << Name(t->FromNode()->GetTarget())
         << " to=" << Name(t->ToNode()->GetTarget());
       scope.EnterStateRef(t->FromNode());
       s << " guard=" << Text(t->GuardOid()) << " when=" << Text(t->WhenOid()) << " after=" << Text(t->AfterOid());

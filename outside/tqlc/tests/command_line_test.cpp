@@ -28,8 +28,8 @@ TEST(TqlcCommandLine, SwitchesOfTheThreeCallersAndUsageErrors) {
   const CompileRequest changed = ParseCommandLine({"-m", "C:\\p\\tmp.tql", "/h", "/t"});
   EXPECT_EQ(changed.textFile, "C:/p/tmp.tql");
   EXPECT_TRUE(changed.strict && changed.tolerant);
-  for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
-           {}, {"/H"}, {"/M"}, {"/Mx", "extra"}, {"/Mx", "/Q"}, {"/Mx", "/Mx"}}) {
+  for (const std::vector<std::string>& bad :
+       std::vector<std::vector<std::string>>{{}, {"/H"}, {"/M"}, {"/Mx", "extra"}, {"/Mx", "/Q"}, {"/Mx", "/Mx"}}) {
     EXPECT_THROW(ParseCommandLine(bad), outside::UsageError) << bad.size();
   }
   try {
@@ -95,17 +95,21 @@ TEST_F(TqlcFiles, AMissingTemplateIsAnInstallationError) {
 
 TEST_F(TqlcFiles, AMissingTextIsAUsageError) {
   outside::DiagnosticList list;
-  EXPECT_THROW(tqlc::Compile(CompileRequest{work / "none.tql", "", false, false}, outside::InstallLayout(install.path()),
-                             list),
-               outside::UsageError);
+  EXPECT_THROW(
+      tqlc::Compile(CompileRequest{work / "none.tql", "", false, false}, outside::InstallLayout(install.path()), list),
+      outside::UsageError);
   std::ostringstream err;
   EXPECT_THROW(Main({"/M" + work / "none.tql"}, outside::InstallLayout(install.path()), err), outside::UsageError);
 }
 
 TEST_F(TqlcFiles, ByteOrderMarkAndLineEndsOfWindows) {
-  const Outcome run = Compile("\xEF\xBB\xBFpackage t is\r\ncontinuous class A is\r\n  x: real;\r\nend A;\r\nend t;\r\n");
+  const Outcome run =
+      Compile("\xEF\xBB\xBFpackage t is\r\ncontinuous class A is\r\n  x: real;\r\nend A;\r\nend t;\r\n");
   EXPECT_EQ(run.diagnostics, "t.tql:3:10: error: Неверное указание типа\n");
-  ASSERT_EQ(Compile("\xEF\xBB\xBF" "package t is\r\n-- Имя\r\ncontinuous class A is\r\n  -- c\r\nend A;\r\nend t;\r\n").exitCode, 0);
+  ASSERT_EQ(Compile("\xEF\xBB\xBF"
+                    "package t is\r\n-- Имя\r\ncontinuous class A is\r\n  -- c\r\nend A;\r\nend t;\r\n")
+                .exitCode,
+            0);
   Open();
   EXPECT_EQ(db->PrjH()->Name()->Value(), "Имя");
 }
@@ -132,7 +136,8 @@ TEST_F(TqlcFiles, TheEnvironmentsThreeCommandLines) {
   EXPECT_EQ(RunStaged(prj, "\"/M" + prj + "/chosen text.tql\""), 0) << tq::testing::TempDir::Read(prj + "/out.txt");
   EXPECT_TRUE(fs::exists(prj + "/chosen text.tql.tqb"));
   // Rebuild: "/L" with the project's library path, "/H".
-  EXPECT_EQ(RunStaged(prj, "\"/M" + prj + "/tmp.tql\" \"/L..\\Pkg\" /H"), 0) << tq::testing::TempDir::Read(prj + "/out.txt");
+  EXPECT_EQ(RunStaged(prj, "\"/M" + prj + "/tmp.tql\" \"/L..\\Pkg\" /H"), 0)
+      << tq::testing::TempDir::Read(prj + "/out.txt");
   EXPECT_TRUE(fs::exists(prj + "/tmp.tql.tqb"));
   // Superclass change: the installation's Lib first, "/H /T"; the installation given by the variable.
   fs::remove(prj + "/tmp.tql.tqb");
@@ -151,7 +156,8 @@ TEST_F(TqlcFiles, TheEnvironmentsThreeCommandLines) {
   EXPECT_EQ(RunStaged(prj, "/Q"), outside::ExitUsageError);
   EXPECT_EQ(tq::testing::TempDir::Read(prj + "/out.txt"), "Неизвестный ключ: /Q\n");
   // An installation without its template.
-  EXPECT_EQ(RunStaged(prj, "/M" + prj + "/tmp.tql", "TQW_INSTALL_DIR=\"" + work.path() + "\""), outside::ExitInstallError);
+  EXPECT_EQ(RunStaged(prj, "/M" + prj + "/tmp.tql", "TQW_INSTALL_DIR=\"" + work.path() + "\""),
+            outside::ExitInstallError);
 }
 
 }  // namespace

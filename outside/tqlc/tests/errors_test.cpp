@@ -33,11 +33,12 @@ TEST_F(Errors, EachFaultIsNamedAtItsPlace) {
       {"no type", C("  parameter k;\n"), "t.tql:3:14: error: Ожидается \":\"\n"},
       {"an unknown item", C("  := 1;\n"), "t.tql:3:3: error: Ожидается \"end\"\n"},
       {"local classes nested too deep",
-       P(std::string(70 * 0, ' ') + [] {
-         std::string s;
-         for (int i = 0; i < 66; ++i) s += "continuous class L" + std::to_string(i) + " is\n";
-         return s;
-       }()),
+       P(std::string(70 * 0, ' ') +
+         [] {
+           std::string s;
+           for (int i = 0; i < 66; ++i) s += "continuous class L" + std::to_string(i) + " is\n";
+           return s;
+         }()),
        "t.tql:67:1: error: Слишком глубокая вложенность локальных классов\n"},
       // Declarations and values, in the project's own messages.
       {"unknown type", C("  x: real;\n"), "t.tql:3:10: error: Неверное указание типа\n"},
@@ -45,8 +46,7 @@ TEST_F(Errors, EachFaultIsNamedAtItsPlace) {
        "t.tql:3:16: error: Неопределенный идентификатор: zz\n"},
       {"value of another type", C("  x: boolean := 1.5;\n"), "t.tql:3:17: error: Несовместимые типы\n"},
       {"text after a value", C("  x: double := 1 2;\n"), "t.tql:3:19: error: Неверное выражение\n"},
-      {"constant without value", C("  constant c: double;\n"),
-       "t.tql:3:21: error: Константа должна иметь значение\n"},
+      {"constant without value", C("  constant c: double;\n"), "t.tql:3:21: error: Константа должна иметь значение\n"},
       {"a name twice", C("  x: double;\n  x: integer;\n"), "t.tql:4:3: error: Идентификатор уже используется: x\n"},
       {"a variable named as its class", C("  A: double;\n"), "t.tql:3:3: error: Идентификатор уже используется: A\n"},
       {"package constant without value", P("  constant N: integer;\n"),
@@ -64,9 +64,9 @@ TEST_F(Errors, EachFaultIsNamedAtItsPlace) {
       // Classes and superclasses.
       {"class defined twice", P("continuous class A is\nend A;\ncontinuous class A is\nend A;\n"),
        "t.tql:4:18: error: Класс A уже определён\n"},
-      {"unknown superclass", P("continuous class A extends B is\nend A;\n"), "t.tql:2:28: error: Неизвестный класс: B\n"},
-      {"superclass cycle",
-       P("continuous class A extends B is\nend A;\ncontinuous class B extends A is\nend B;\n"),
+      {"unknown superclass", P("continuous class A extends B is\nend A;\n"),
+       "t.tql:2:28: error: Неизвестный класс: B\n"},
+      {"superclass cycle", P("continuous class A extends B is\nend A;\ncontinuous class B extends A is\nend B;\n"),
        "t.tql:4:28: error: Циклическое наследование: B => A => B\n"},
       {"a class that extends itself", P("continuous class A extends A is\nend A;\n"),
        "t.tql:2:28: error: Циклическое наследование: A => A\n"},
@@ -84,7 +84,8 @@ TEST_F(Errors, EachFaultIsNamedAtItsPlace) {
        "t.tql:4:15: error: Неизвестный порт: x.y\n"},
       {"override without counterpart", C("  override link Gone;\n"),
        "t.tql:3:3: error: Наследуемый элемент Gone не найден\n"},
-      {"actual value of no parameter", P("continuous class B is\nend B;\ncontinuous class S is\n  static b: B(k=1);\nend S;\n"),
+      {"actual value of no parameter",
+       P("continuous class B is\nend B;\ncontinuous class S is\n  static b: B(k=1);\nend S;\n"),
        "t.tql:5:15: error: В классе B нет параметра или переменной k\n"},
       {"actual value of a constant",
        P("continuous class B is\n  constant k: double := 1;\nend B;\ncontinuous class S is\n  static b: B(k=1);\nend S;\n"),
@@ -102,8 +103,10 @@ TEST_F(Errors, EachFaultIsNamedAtItsPlace) {
       {"pragma out of range", C("  pragma class(A) icon point X=40000,Y=1;\n"), "t.tql:3:3: error: Неверная прагма\n"},
       {"icon of another length", C("  pragma class(A) icon value(3) [1,2];\n"), "t.tql:3:3: error: Неверная прагма\n"},
       {"pragma part of another kind", C("  pragma class(A) line [(1,2)];\n"), "t.tql:3:3: error: Неверная прагма\n"},
-      {"pragma of an unknown port", C("  pragma input(u) name point X=1,Y=2;\n"), "t.tql:3:3: error: Неверная прагма\n"},
-      {"pragma of an unknown kind (strict)", C("  pragma frame(A) colour=red;\n"), "t.tql:3:3: error: Неверная прагма\n"},
+      {"pragma of an unknown port", C("  pragma input(u) name point X=1,Y=2;\n"),
+       "t.tql:3:3: error: Неверная прагма\n"},
+      {"pragma of an unknown kind (strict)", C("  pragma frame(A) colour=red;\n"),
+       "t.tql:3:3: error: Неверная прагма\n"},
       // Triggers read by the skeleton.
       {"two after triggers", P("hybrid class H is\n  bchart {\n    transition T after 1 after 2;\n  };\nend H;\n"),
        "t.tql:4:26: error: Переход может иметь не более одного условия when, одной задержки after и одного сигнала\n"},
@@ -118,7 +121,8 @@ TEST_F(Errors, EachFaultIsNamedAtItsPlace) {
       // Equation sections.
       {"undeclared name in an equation", C("  x: double;\n  equations {\n    x' = zz;\n  };\n"),
        "t.tql:5:10: error: Неопределенный идентификатор: zz\n"},
-      {"an equation without its semicolon", C("  x: double;\n  y: double;\n  equations {\n    x = y\n    y = 1;\n  };\n"),
+      {"an equation without its semicolon",
+       C("  x: double;\n  y: double;\n  equations {\n    x = y\n    y = 1;\n  };\n"),
        "t.tql:7:10: error: Неверное выражение\n"},
       {"an equation system that is not square", C("  x: double;\n  equations {\n    x = 1;\n    x = 2;\n  };\n"),
        "t.tql:7:3: error: Переопределенная система уравнений для неизвестных [x]\n"},
@@ -182,7 +186,8 @@ TEST_F(Errors, EachFaultIsNamedAtItsPlace) {
       {"an actual value of no derivative",
        P("continuous class B is\n  x: double;\nend B;\ncontinuous class S is\n  static b: B(x'=1);\nend S;\n"),
        "t.tql:6:15: error: В классе B нет параметра или переменной x'\n"},
-      {"a zero byte", C(std::string("  -- a comment with \0 in it\n", 29)), "t.tql:3:21: error: Нулевой байт в тексте\n"},
+      {"a zero byte", C(std::string("  -- a comment with \0 in it\n", 29)),
+       "t.tql:3:21: error: Нулевой байт в тексте\n"},
       // Several independent faults in one run.
       {"faults in two classes",
        P("continuous class A is\n  x: real;\nend A;\ncontinuous class B is\n  y: double := q;\nend B;\n"),
@@ -201,7 +206,8 @@ TEST_F(Errors, EachFaultIsNamedAtItsPlace) {
     EXPECT_FALSE(std::filesystem::exists(textFile + ".tqb"));
     EXPECT_FALSE(std::filesystem::exists(textFile + ".tqb.part"));
     std::string err = tq::testing::TempDir::Read(textFile + ".err");
-    for (std::size_t at; (at = err.find(work.path() + "/")) != std::string::npos;) err.erase(at, work.path().size() + 1);
+    for (std::size_t at; (at = err.find(work.path() + "/")) != std::string::npos;)
+      err.erase(at, work.path().size() + 1);
     EXPECT_EQ(err, row.diagnostics);
   }
 }
@@ -211,8 +217,9 @@ TEST_F(Errors, AnOverrideWithoutCounterpartBecomesOwnAfterASuperclassChange) {
   const Outcome run = Compile(text, true, true);
   EXPECT_EQ(run.exitCode, 0);
   // The own link has no ends: the class check says so, as a warning.
-  EXPECT_EQ(run.diagnostics, "t.tql:3:3: warning: Наследуемый элемент Gone не найден\n"
-                             "t.tql:3:17: warning: Неверная связь\n");
+  EXPECT_EQ(run.diagnostics,
+            "t.tql:3:3: warning: Наследуемый элемент Gone не найден\n"
+            "t.tql:3:17: warning: Неверная связь\n");
   Open();
   Owned<TLink> link = At<TLink>(Class("A")->Structure()->Links(), 1);
   EXPECT_EQ(link->Attribute(), 0);
@@ -221,7 +228,8 @@ TEST_F(Errors, AnOverrideWithoutCounterpartBecomesOwnAfterASuperclassChange) {
 
 TEST_F(Errors, AtMostAHundredLines) {
   std::string body;
-  for (int i = 0; i < 150; ++i) body += "continuous class A" + std::to_string(i) + " extends Gone is\nend A" + std::to_string(i) + ";\n";
+  for (int i = 0; i < 150; ++i)
+    body += "continuous class A" + std::to_string(i) + " extends Gone is\nend A" + std::to_string(i) + ";\n";
   const Outcome run = Compile(P(body));
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(std::count(run.diagnostics.begin(), run.diagnostics.end(), '\n'), 100);

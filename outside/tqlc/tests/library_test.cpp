@@ -58,7 +58,8 @@ end X;
 
 TEST_F(Libraries, AnImportCopiesThePackagesConstantsAndFunctionsAndRecordsItsDate) {
   Package(kClassX);
-  ASSERT_BUILDS("package p is\n  import pkg;\ncontinuous class Y is\n  parameter q: double := PKG.B;\nend Y;\nend p;\n");
+  ASSERT_BUILDS(
+      "package p is\n  import pkg;\ncontinuous class Y is\n  parameter q: double := PKG.B;\nend Y;\nend p;\n");
   // The package is found without regard to case and named as its base names itself.
   EXPECT_EQ(CclNames(), (std::vector<std::string>{"PKG.A", "PKG.B", "PKG.f", "PKG.g"}));
   EXPECT_EQ(Entries(), (std::vector<std::string>{"PKG|" + FileDateTimeText(libs / "PKG.tqb")}));

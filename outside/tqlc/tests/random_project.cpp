@@ -10,9 +10,9 @@ namespace {
 // What the text holds of an elementary continuous class, for the classes that use it.
 struct Elementary {
   std::string name;
-  std::string param;       // a double parameter
-  std::string state;       // a first-order state
-  std::string second;      // a second-order state, or empty
+  std::string param;   // a double parameter
+  std::string state;   // a first-order state
+  std::string second;  // a second-order state, or empty
   std::string input, output;
   bool subclass = false;  // a subclass is never extended: its own names do not tell what it inherits
 };
@@ -20,10 +20,10 @@ struct Elementary {
 // A composite class: its instances and links, for a subclass that redefines them.
 struct Composite {
   std::string name;
-  std::string instance;     // of class instanceOf
+  std::string instance;  // of class instanceOf
   const Elementary* instanceOf = nullptr;
-  std::string link;         // a link to that instance
-  std::string output;       // an instance's output the subclass may take
+  std::string link;    // a link to that instance
+  std::string output;  // an instance's output the subclass may take
 };
 
 struct Hybrid {
@@ -72,7 +72,9 @@ class Generator {
     return numbers[Below(7)];
   }
   std::string Int(int low, int high) { return std::to_string(low + Below(high - low + 1)); }
-  void L(int level, const std::string& text) { out_ += std::string(2 * static_cast<std::size_t>(level), ' ') + text + "\n"; }
+  void L(int level, const std::string& text) {
+    out_ += std::string(2 * static_cast<std::size_t>(level), ' ') + text + "\n";
+  }
   std::string Access() {
     const int a = Below(6);
     return a == 0 ? "private " : a == 1 ? "public " : "";
@@ -94,8 +96,8 @@ class Generator {
   }
   void ClassPragmas(const std::string& name, bool open) {
     if (open && Chance(60))
-      L(2, "pragma class(" + name + ") rectangle Top=" + Int(0, 50) + ",Left=" + Int(-20, 50) + ",Height=" +
-               Int(10, 90) + ",Width=" + Int(10, 90) + ";");
+      L(2, "pragma class(" + name + ") rectangle Top=" + Int(0, 50) + ",Left=" + Int(-20, 50) +
+               ",Height=" + Int(10, 90) + ",Width=" + Int(10, 90) + ";");
     if (Chance(20)) {
       std::string bytes = "0,0,1,0,1,0,16,16,0,0,1,0,32,0,8,0,0,0,22,0,0,0";
       for (int i = 0; i < 8; ++i) bytes += "," + Int(0, 255);
@@ -105,16 +107,21 @@ class Generator {
   }
   void PortPragmas(int level, const std::string& kind, const std::string& path) {
     static const char* const sides[] = {"", "Top", "Right", "Bottom", "Left"};
-    if (Chance(70)) L(level, "pragma " + kind + "(" + path + ") position side=" + sides[Below(5)] + ",disp=" + Number() + ";");
+    if (Chance(70))
+      L(level, "pragma " + kind + "(" + path + ") position side=" + sides[Below(5)] + ",disp=" + Number() + ";");
     if (Chance(50)) L(level, "pragma " + kind + "(" + path + ") name point X=" + Int(-5, 5) + ",Y=" + Int(-5, 5) + ";");
   }
   // Parameters of every other type, none used by the equations.
   void OtherParameters(const std::string& s) {
-    const std::vector<std::string> kinds = {
-        "i" + s + ": integer := " + Int(-3, 9), "b" + s + ": boolean := true", "t" + s + ": string := \"text\"",
-        "c" + s + ": char", "by" + s + ": byte := 7", "sh" + s + ": short := -2",
-        "e" + s + ": (lo" + s + ", hi" + s + ") := hi" + s, "v" + s + ": vector[2] := [1; 2]",
-        "m" + s + ": matrix[2,2] := [1,0;0,1]"};
+    const std::vector<std::string> kinds = {"i" + s + ": integer := " + Int(-3, 9),
+                                            "b" + s + ": boolean := true",
+                                            "t" + s + ": string := \"text\"",
+                                            "c" + s + ": char",
+                                            "by" + s + ": byte := 7",
+                                            "sh" + s + ": short := -2",
+                                            "e" + s + ": (lo" + s + ", hi" + s + ") := hi" + s,
+                                            "v" + s + ": vector[2] := [1; 2]",
+                                            "m" + s + ": matrix[2,2] := [1,0;0,1]"};
     for (const std::string& k : kinds)
       if (Chance(25)) Declaration(1, "parameter " + k + ";");
   }
@@ -218,7 +225,8 @@ class Generator {
     Composite k;
     const std::string s = std::to_string(++classes_);
     k.name = "K" + s;
-    const Composite* super = subclass ? &composite_[static_cast<std::size_t>(Below(static_cast<int>(composite_.size())))] : nullptr;
+    const Composite* super =
+        subclass ? &composite_[static_cast<std::size_t>(Below(static_cast<int>(composite_.size())))] : nullptr;
     L(1, Access() + "continuous class " + k.name + (super != nullptr ? " extends " + super->name : "") + " is");
     Comments(1);
     ClassPragmas(k.name, true);
@@ -267,8 +275,9 @@ class Generator {
     const std::string n = "n" + h.suffix, x = "x" + h.suffix;
     switch (Below(9)) {
       case 0: return n + " := " + n + " + 1;";
-      case 1: return "if " + x + " > 1 then " + n + " := 0; elsif " + x + " > 0 then " + n + " := 2; else " + n +
-                     " := 1; end if;";
+      case 1:
+        return "if " + x + " > 1 then " + n + " := 0; elsif " + x + " > 0 then " + n + " := 2; else " + n +
+               " := 1; end if;";
       case 2: return "for k in 1..3 loop " + n + " := " + n + " + k; end loop;";
       case 3: return "send go" + h.suffix + ";";
       case 4: return "case " + n + " of when 1 ! 2 => " + x + " := 1; when others => " + x + " := 2; end case;";
@@ -284,7 +293,8 @@ class Generator {
     h.suffix = std::to_string(++classes_);
     const std::string& s = h.suffix;
     h.name = "H" + s;
-    const Hybrid* super = subclass ? &hybrid_[static_cast<std::size_t>(Below(static_cast<int>(hybrid_.size())))] : nullptr;
+    const Hybrid* super =
+        subclass ? &hybrid_[static_cast<std::size_t>(Below(static_cast<int>(hybrid_.size())))] : nullptr;
     L(1, Access() + "hybrid class " + h.name + (super != nullptr ? " extends " + super->name : "") + " is");
     Comments(1);
     ClassPragmas(h.name, false);
@@ -329,7 +339,8 @@ class Generator {
       L(2, "override state " + state + " exit actions {" + Actions(*super) + "};");
       if (Chance(50)) L(3, "pragma state(" + state + ") name point X=" + Int(0, 9) + ",Y=" + Int(0, 9) + ";");
       if (Chance(50)) L(2, "override state _InitState;");
-      const std::string& t = super->transitions[static_cast<std::size_t>(Below(static_cast<int>(super->transitions.size())))];
+      const std::string& t =
+          super->transitions[static_cast<std::size_t>(Below(static_cast<int>(super->transitions.size())))];
       if (Chance(50))
         L(2, "override transition " + t + " actions {" + Actions(*super) + "};");
       else
@@ -346,27 +357,36 @@ class Generator {
     L(2, "initial state _InitState;");
     if (Chance(40)) L(3, "pragma state(_InitState) rectangle Top=10,Left=20,Height=20,Width=20;");
     L(2, "state " + a + " do Up" + s + (Chance(50) ? " entry actions {" + Actions(h) + "}" : "") + ";");
-    if (Chance(60)) L(3, "pragma state(" + a + ") rectangle Top=" + Int(0, 99) + ",Left=" + Int(0, 99) + ",Height=20,Width=40;");
+    if (Chance(60))
+      L(3, "pragma state(" + a + ") rectangle Top=" + Int(0, 99) + ",Left=" + Int(0, 99) + ",Height=20,Width=40;");
     if (Chance(40)) L(3, "pragma state(" + a + ") footnote rectangle Top=1,Left=2,Height=3,Width=" + Int(1, 9) + ";");
-    L(2, "state " + b + " do Down" + s + (Chance(50) ? "(rate" + s + "=2)" : "") + " exit actions {" + Actions(h) + "};");
+    L(2,
+      "state " + b + " do Down" + s + (Chance(50) ? "(rate" + s + "=2)" : "") + " exit actions {" + Actions(h) + "};");
     L(2, "switch state " + c + ";");
     L(2, "switch probabilistic state " + p + ";");
     L(2, "state " + unnamed + ";");
     const std::string final = Chance(60) ? "_FinalState" : "F" + s;
     L(2, "final state " + final + ";");
     L(2, "transition _InitTran from _InitState to " + a + ";");
-    L(2, "transition T" + s + "_1 from " + a + " to " + b + " when " + x + " > " + lim + " actions {" + Actions(h) + "};");
+    L(2,
+      "transition T" + s + "_1 from " + a + " to " + b + " when " + x + " > " + lim + " actions {" + Actions(h) + "};");
     if (Chance(50)) L(3, "pragma transition(T" + s + "_1) line [(1,2),(" + Int(3, 9) + ",4)];");
     if (Chance(30)) L(3, "pragma transition(T" + s + "_1) footnote rectangle Top=1,Left=1,Height=5,Width=5;");
     L(2, "transition T" + s + "_2 from " + b + " to " + c + " after " + Number() +
-             (Chance(50) ? " guard " + n + " < 3" : Chance(50) ? " guard " + b + ".t" + s + " > 1" : "") + ";");
-    if (port) L(2, "transition T" + s + "_9 from " + a + " to " + b + " when sig" + s + " actions {" + n + " := sig" + s + ".k" + s + ";};");
+             (Chance(50)   ? " guard " + n + " < 3"
+              : Chance(50) ? " guard " + b + ".t" + s + " > 1"
+                           : "") +
+             ";");
+    if (port)
+      L(2, "transition T" + s + "_9 from " + a + " to " + b + " when sig" + s + " actions {" + n + " := sig" + s +
+               ".k" + s + ";};");
     L(2, "transition T" + s + "_3 from " + c + " to " + a + " [" + x + " < 0];");
     L(2, "transition T" + s + "_4 from " + c + " to " + p + " [else];");
     L(2, "transition T" + s + "_5 from " + p + " to " + a + " [0.4];");
     L(2, "transition T" + s + "_6 from " + p + " to " + unnamed + " [0.6];");
     L(2, "transition _Tran_" + Int(1, 999) + " from " + unnamed + " to " + final + " when go" + s + ";");
-    L(2, "inner transition T" + s + "_7 from " + a + " to " + a + " when " + x + " > 0.5 actions {" + Actions(h) + "};");
+    L(2,
+      "inner transition T" + s + "_7 from " + a + " to " + a + " when " + x + " > 0.5 actions {" + Actions(h) + "};");
     if (Chance(50)) L(2, "transition T" + s + "_8 from " + b + " to " + a + " [" + n + " > 1];");
     L(1, "};");
     L(1, "end " + h.name + ";");

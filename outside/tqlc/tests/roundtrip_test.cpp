@@ -213,7 +213,8 @@ TEST_F(RoundTrip, PackageConstantsAndFunctionsComeBackAsWritten) {
   std::vector<std::string> constants;
   for (std::int32_t p = 1; p <= db->CNL()->Count(); ++p)
     constants.push_back(TidePhaseVar::GetVarText(At<TVariable>(db->CNL(), p).get()));
-  EXPECT_EQ(constants, (std::vector<std::string>{"A: integer := B+1;", "B: integer := 2;", "V: vector[3] := [1; 2; 3];"}));
+  EXPECT_EQ(constants,
+            (std::vector<std::string>{"A: integer := B+1;", "B: integer := 2;", "V: vector[3] := [1; 2; 3];"}));
   std::vector<std::string> functions;
   LanguageScope language("TQLKW", '"');
   for (std::int32_t p = 1; p <= db->FPL()->Count(); ++p) {

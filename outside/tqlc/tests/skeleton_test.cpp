@@ -113,17 +113,26 @@ TEST_F(SkeletonTest, PragmasAreReadIntoNumbers) {
 
 TEST_F(SkeletonTest, MalformedPragmasAreRefused) {
   const std::vector<std::string> bodies = {
-      "class(K) rectangle Top=1,Left=2,Height=3;",      "class(K) rectangle Left=1,Top=2,Height=3,Width=4;",
-      "class(K) icon value(2) [1,2,3];",                "class(K) icon value(1) [256];",
-      "class(K) icon point X=1;",                       "input(u) position side=Up,disp=0;",
-      "input(u) position side=Top,disp=x1;",            "input(u) position side=Top,disp=;",
-      "link(L) line [];",                               "link(L) line [(1,2,3)];",
-      "state(S) icon point X=1,Y=2;",                   "object(a) footnote rectangle Top=1,Left=1,Height=1,Width=1;",
-      "class(K) equations;",                            "class() rectangle Top=1,Left=2,Height=3,Width=4;",
-      "class(K) rectangle Top=1,Left=2,Height=3,Width=4", "object(a) rectangle Top=1,Left=2,Height=40000,Width=4;",
+      "class(K) rectangle Top=1,Left=2,Height=3;",
+      "class(K) rectangle Left=1,Top=2,Height=3,Width=4;",
+      "class(K) icon value(2) [1,2,3];",
+      "class(K) icon value(1) [256];",
+      "class(K) icon point X=1;",
+      "input(u) position side=Up,disp=0;",
+      "input(u) position side=Top,disp=x1;",
+      "input(u) position side=Top,disp=;",
+      "link(L) line [];",
+      "link(L) line [(1,2,3)];",
+      "state(S) icon point X=1,Y=2;",
+      "object(a) footnote rectangle Top=1,Left=1,Height=1,Width=1;",
+      "class(K) equations;",
+      "class() rectangle Top=1,Left=2,Height=3,Width=4;",
+      "class(K) rectangle Top=1,Left=2,Height=3,Width=4",
+      "object(a) rectangle Top=1,Left=2,Height=40000,Width=4;",
   };
   for (const std::string& body : bodies)
-    EXPECT_EQ(Fault("package p is\ncontinuous class K is\n  pragma " + body + "\nend K;\nend p;\n"), "3:3 Неверная прагма")
+    EXPECT_EQ(Fault("package p is\ncontinuous class K is\n  pragma " + body + "\nend K;\nend p;\n"),
+              "3:3 Неверная прагма")
         << body;
 }
 
@@ -237,7 +246,9 @@ TEST_F(SkeletonTest, DeepTextsAreReadWithoutRecursion) {
 }
 
 TEST(SourceText, PlacesCountCharacters) {
-  const SourceText s("\xEF\xBB\xBF" "ab\nйц x\r\n\nz");
+  const SourceText s(
+      "\xEF\xBB\xBF"
+      "ab\nйц x\r\n\nz");
   EXPECT_EQ(s.Text().substr(0, 2), "ab");
   EXPECT_EQ(s.PlaceOf(0), (Place{1, 1}));
   EXPECT_EQ(s.PlaceOf(3), (Place{2, 1}));

@@ -21,8 +21,8 @@
 #include <tq/testing/integrity.h>
 #include <tq/testing/temp_dir.h>
 #include <tq/tqlc/compiler.h>
-#include <tq/translate/class_scopes.h>
 #include <tq/translate/alg_function.h>
+#include <tq/translate/class_scopes.h>
 #include <tq/translate/class_writer.h>
 
 namespace tq::tqlc::testing {
@@ -44,7 +44,8 @@ class TqlcTest : public ::testing::Test {
   ~TqlcTest() override { Close(); }
 
   // The text written to work/<name> and compiled with the switches' meaning given.
-  Outcome Compile(const std::string& text, bool strict = false, bool tolerant = false, const std::string& name = "t.tql") {
+  Outcome Compile(const std::string& text, bool strict = false, bool tolerant = false,
+                  const std::string& name = "t.tql") {
     Close();
     textFile = work.Write(name, text);
     CompileRequest request{textFile, libraries, strict, tolerant};

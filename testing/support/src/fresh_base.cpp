@@ -21,8 +21,7 @@ ScratchBase::ScratchBase(std::unique_ptr<d_Database> db, const std::string& pref
 ScratchBase::~ScratchBase() {
   try {
     if (db_->IsOpen()) db_->CloseBase(false);
-  } catch (...) {
-  }
+  } catch (...) {}
 }
 
 std::unique_ptr<d_Database> OpenDetachedBase(const std::string& prefix, std::unique_ptr<d_Database> db) {

@@ -58,9 +58,10 @@ TOID ModelBuilder::Class(const std::string& name, const std::string& options, TO
 
 TOID ModelBuilder::Continuous(const std::string& name, const ClassText& text) {
   const TOID c = Class(name);
-  const std::pair<Kind, const std::vector<std::string>*> parts[] = {
-      {Kind::Parameter, &text.parameters}, {Kind::Input, &text.inputs}, {Kind::Output, &text.outputs},
-      {Kind::State, &text.states}};
+  const std::pair<Kind, const std::vector<std::string>*> parts[] = {{Kind::Parameter, &text.parameters},
+                                                                    {Kind::Input, &text.inputs},
+                                                                    {Kind::Output, &text.outputs},
+                                                                    {Kind::State, &text.states}};
   for (const auto& [kind, lines] : parts)
     if (!lines->empty()) Declare(c, kind, *lines);
   Equations(c, text.equations);

@@ -83,13 +83,13 @@ V3BaseWriter::~V3BaseWriter() {
     lists_.clear();
     header_.reset();
     if (db_.IsOpen()) db_.CloseBase(false);
-  } catch (...) {
-  }
+  } catch (...) {}
 }
 
 TOID V3BaseWriter::RootClass() {
   if (OidIsNull(rootClass_))
-    rootClass_ = db_.Externals().MakeRef("DuvUvo", NullOid, "select TActiveDynObjectClass from CL where Name='CDevice';");
+    rootClass_ =
+        db_.Externals().MakeRef("DuvUvo", NullOid, "select TActiveDynObjectClass from CL where Name='CDevice';");
   if (OidIsNull(rootClass_)) throw Exception("The root class is not found beside " + path_);
   return rootClass_;
 }

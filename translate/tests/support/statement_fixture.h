@@ -24,8 +24,8 @@
 #include <tq/lang/varref.h>
 #include <tq/model/ide_varproc.h>
 #include <tq/model/model.h>
-#include <tq/translate/alg_stm_proc.h>
 #include <tq/testing/temp_dir.h>
+#include <tq/translate/alg_stm_proc.h>
 
 namespace tq::testing {
 
@@ -183,9 +183,11 @@ class StatementFixture : public ::testing::Test {
     return "obj:" + std::to_string(id);
   }
   std::string DumpOne(d_Object* o) {
-    if (auto* s = dynamic_cast<TAssignStm*>(o)) return "assign(" + Target(s->Target()->GetTarget()) + "," + Tree(s->ExprOid()) + ")";
+    if (auto* s = dynamic_cast<TAssignStm*>(o))
+      return "assign(" + Target(s->Target()->GetTarget()) + "," + Tree(s->ExprOid()) + ")";
     if (auto* s = dynamic_cast<TProcCall*>(o))
-      return "call(" + std::to_string(s->Proc()->GetTarget()) + "," + std::to_string(s->ProcCode()) + "," + Trees(s->Args()) + ")";
+      return "call(" + std::to_string(s->Proc()->GetTarget()) + "," + std::to_string(s->ProcCode()) + "," +
+             Trees(s->Args()) + ")";
     if (auto* s = dynamic_cast<TIfStm*>(o)) {
       std::string t = "if(";
       for (std::int32_t i = 1; i <= s->Alts()->Count(); ++i) {
@@ -206,7 +208,8 @@ class StatementFixture : public ::testing::Test {
     }
     if (auto* s = dynamic_cast<TExitStm*>(o)) return "exit(" + Tree(s->CondOid()) + ")";
     if (auto* s = dynamic_cast<TReturnStm*>(o)) return "return(" + Tree(s->ExprOid()) + ")";
-    if (auto* s = dynamic_cast<TSendStm*>(o)) return "send(" + Target(s->Signal()->GetTarget()) + "," + Trees(s->Args()) + ")";
+    if (auto* s = dynamic_cast<TSendStm*>(o))
+      return "send(" + Target(s->Signal()->GetTarget()) + "," + Trees(s->Args()) + ")";
     if (auto* s = dynamic_cast<TCaseStm*>(o)) {
       std::string t = "case(" + std::to_string(s->Selector()->GetTarget());
       for (std::int32_t i = 1; i <= s->Alts()->Count(); ++i) {

@@ -15,8 +15,8 @@
 #include <tq/base/list_iterators.h>
 #include <tq/base/memos.h>
 #include <tq/base/notice.h>
-#include <tq/base/object_space.h>
 #include <tq/base/object.h>
+#include <tq/base/object_space.h>
 #include <tq/base/odmg.h>
 #include <tq/base/oid.h>
 #include <tq/base/process.h>

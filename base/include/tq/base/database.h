@@ -112,8 +112,7 @@ class d_Database : public dDatabase, private DatabaseLevels::Owner {
   void SetChangeNotify(ChangeSink* sink, std::int32_t message);
 
   // --- Records -----------------------------------------------------------------------------------
-  bool ReadRecord(d_Object* object, TOID id, std::uint8_t kind, std::uint8_t cls, void* buffer,
-                  std::uint32_t length);
+  bool ReadRecord(d_Object* object, TOID id, std::uint8_t kind, std::uint8_t cls, void* buffer, std::uint32_t length);
   bool WriteRecord(d_Object* object, TOID id, std::uint8_t kind, std::uint8_t cls, std::uint32_t length,
                    const void* buffer);
   // CreateRecord for an object that stores itself: a record the kernel does not create raises its

@@ -60,10 +60,10 @@ class odmgException : public Exception {
   using Exception::Exception;
 };
 
-#define TQ_ODMG_EXCEPTION(Name, Parent)  \
-  class Name : public Parent {           \
-   public:                               \
-    using Parent::Parent;                \
+#define TQ_ODMG_EXCEPTION(Name, Parent) \
+  class Name : public Parent {          \
+   public:                              \
+    using Parent::Parent;               \
   };
 TQ_ODMG_EXCEPTION(DatabaseClosed, odmgException)
 TQ_ODMG_EXCEPTION(DatabaseOpen, odmgException)

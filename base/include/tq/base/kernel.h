@@ -24,15 +24,15 @@ inline constexpr std::uint32_t ModeCompress = 0x04000000u;
 // Last-error codes (GetLastTQBError).
 enum ErrorCode : std::int32_t {
   ErrNone = 0,
-  ErrNoObject = 1,      // no record with that identifier
-  ErrKindMismatch = 2,  // the record is of another kind
-  ErrReadOnly = 3,      // the base is read-only
-  ErrIO = 4,            // the file could not be read or written
-  ErrBadFile = 5,       // missing, foreign or damaged file
-  ErrLocked = 6,        // another process holds the base open for writing
-  ErrChangedOnDisk = 7, // another process saved the file since it was opened
-  ErrBadHandle = 8,     // the handles name no open base
-  ErrInjected = 9,      // failure injected by a test (kernel_testing.h)
+  ErrNoObject = 1,       // no record with that identifier
+  ErrKindMismatch = 2,   // the record is of another kind
+  ErrReadOnly = 3,       // the base is read-only
+  ErrIO = 4,             // the file could not be read or written
+  ErrBadFile = 5,        // missing, foreign or damaged file
+  ErrLocked = 6,         // another process holds the base open for writing
+  ErrChangedOnDisk = 7,  // another process saved the file since it was opened
+  ErrBadHandle = 8,      // the handles name no open base
+  ErrInjected = 9,       // failure injected by a test (kernel_testing.h)
 };
 
 void OpenTQBase(const std::string& path, std::int32_t& h1, std::int32_t& h2);
@@ -51,8 +51,8 @@ bool ChangeUserDescr(std::int32_t h1, std::int32_t h2, TOID id, std::uint8_t cls
 std::uint32_t GetTQBObjLength(std::int32_t h1, std::int32_t h2, TOID id);
 bool ReadTQBObj(std::int32_t h1, std::int32_t h2, TOID id, std::uint8_t kind, std::uint8_t cls, void* buffer,
                 std::uint32_t length);
-bool WriteTQBObj(std::int32_t h1, std::int32_t h2, TOID id, std::uint8_t kind, std::uint8_t cls,
-                 std::uint32_t length, const void* buffer);
+bool WriteTQBObj(std::int32_t h1, std::int32_t h2, TOID id, std::uint8_t kind, std::uint8_t cls, std::uint32_t length,
+                 const void* buffer);
 TOID CreateTQBObj(std::int32_t h1, std::int32_t h2, const void* buffer, std::uint8_t kind, std::uint8_t cls,
                   std::uint32_t length);
 bool DelTQBObj(std::int32_t h1, std::int32_t h2, TOID id, std::uint8_t kind, std::uint8_t cls);
@@ -94,7 +94,7 @@ std::vector<TOID> ListTQBObjIds(std::int32_t h1, std::int32_t h2);
 // Creates a record under the identifier given, as a change like any other. False (the base unchanged)
 // for the null identifier, one with a zero low half (those name in-memory objects), one in use, and in
 // read-only mode; later creations never give an identifier at or below it.
-bool CreateTQBObjAt(std::int32_t h1, std::int32_t h2, TOID id, const void* buffer, std::uint8_t kind,
-                    std::uint8_t cls, std::uint32_t length);
+bool CreateTQBObjAt(std::int32_t h1, std::int32_t h2, TOID id, const void* buffer, std::uint8_t kind, std::uint8_t cls,
+                    std::uint32_t length);
 
 }  // namespace tq::kernel

@@ -97,7 +97,7 @@ class IconError : public Exception {
 struct IcoImage {
   std::vector<std::uint8_t> bytes;
   int count = 0;
-  int width = 0;   // of the first image; 256 where the file says 0
+  int width = 0;  // of the first image; 256 where the file says 0
   int height = 0;
   // Checks the header (reserved 0, type 1, at least one image, every image inside the file);
   // raises IconError otherwise.

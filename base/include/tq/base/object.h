@@ -51,11 +51,11 @@ struct ClassInfo {
 
 // Declares the class value of a stored class inside its definition:
 //   class d_ChStr : public d_Value { TQ_STORED_CLASS(d_ChStr) ... };
-#define TQ_STORED_CLASS(T)                                                   \
- public:                                                                     \
-  static const ::tq::ClassInfo& StaticClass();                               \
-  const ::tq::ClassInfo* Class() const override { return &StaticClass(); }   \
-                                                                             \
+#define TQ_STORED_CLASS(T)                                                 \
+ public:                                                                   \
+  static const ::tq::ClassInfo& StaticClass();                             \
+  const ::tq::ClassInfo* Class() const override { return &StaticClass(); } \
+                                                                           \
  private:
 
 // Defines it in the class's source file. Parent is the parent's C++ name; code the class code.
@@ -64,19 +64,18 @@ struct ClassInfo {
 // The same for a class stored under a kind of its own, which its class value carries:
 //   TQ_DEFINE_KIND_CLASS(d_ChStr, d_Value, kinds::ShortString)
 #define TQ_DEFINE_KIND_CLASS(T, Parent, kind) TQ_DEFINE_CLASS_INFO(T, Parent, 0, kind)
-#define TQ_DEFINE_CLASS_INFO(T, Parent, code, kind)                                                \
-  const ::tq::ClassInfo& T::StaticClass() {                                                        \
-    static const ::tq::ClassInfo info{#T, &Parent::StaticClass(),                                  \
+#define TQ_DEFINE_CLASS_INFO(T, Parent, code, kind)                                                      \
+  const ::tq::ClassInfo& T::StaticClass() {                                                              \
+    static const ::tq::ClassInfo info{#T, &Parent::StaticClass(),                                        \
                                       [](::tq::d_Database* db) -> ::tq::d_Object* { return new T(db); }, \
                                       static_cast<std::uint8_t>(code), static_cast<std::uint8_t>(kind)}; \
-    return info;                                                                                   \
+    return info;                                                                                         \
   }
 // The same for an abstract class (no virtual constructor).
-#define TQ_DEFINE_ABSTRACT_CLASS(T, Parent, code)                                       \
-  const ::tq::ClassInfo& T::StaticClass() {                                             \
-    static const ::tq::ClassInfo info{#T, &Parent::StaticClass(), nullptr,              \
-                                      static_cast<std::uint8_t>(code), 0};               \
-    return info;                                                                        \
+#define TQ_DEFINE_ABSTRACT_CLASS(T, Parent, code)                                                               \
+  const ::tq::ClassInfo& T::StaticClass() {                                                                     \
+    static const ::tq::ClassInfo info{#T, &Parent::StaticClass(), nullptr, static_cast<std::uint8_t>(code), 0}; \
+    return info;                                                                                                \
   }
 
 class d_Object : public odmg::d_Object {
@@ -295,8 +294,8 @@ class Shared {
   Shared(std::nullptr_t) {}
   Shared(Owned<T> object) noexcept : p_(object.release()) {}
   template <class U>
-    requires std::is_convertible_v<U*, T*>
-  Shared(Shared<U>&& other) noexcept : p_(other.release()) {}
+  requires std::is_convertible_v<U*, T*> Shared(Shared<U>&& other)
+  noexcept : p_(other.release()) {}
   static Shared Also(T* object) {
     Hold(object);
     return Shared(Owned<T>(object));
@@ -346,7 +345,7 @@ T* ClassCast(d_Object* object) {
 template <class T>
 const T* ClassCast(const d_Object* object) {
   return object != nullptr && object->Class()->InheritsFrom(&T::StaticClass()) ? static_cast<const T*>(object)
-                                                                                 : nullptr;
+                                                                               : nullptr;
 }
 
 // Makes a new object of a known class with its constructor arguments (the database first) and

@@ -23,8 +23,8 @@ namespace record_detail {
 // The unsigned integer of T's width that carries its bytes.
 template <typename T>
 using Bits = std::conditional_t<sizeof(T) == 1, std::uint8_t,
-             std::conditional_t<sizeof(T) == 2, std::uint16_t,
-             std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t>>>;
+                                std::conditional_t<sizeof(T) == 2, std::uint16_t,
+                                                   std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t>>>;
 }  // namespace record_detail
 
 // Writes v at p as sizeof(T) little-endian bytes (integers of any width, float, double; bool as one

@@ -41,8 +41,7 @@ class SchemaAccess {
  public:
   virtual ~SchemaAccess() = default;
   // Attribute attr (a position) of class cls; none when the schema has no such attribute.
-  virtual std::optional<InverseAttribute> InverseAttributeOf(d_Database& db, std::int32_t cls,
-                                                             std::int32_t attr) = 0;
+  virtual std::optional<InverseAttribute> InverseAttributeOf(d_Database& db, std::int32_t cls, std::int32_t attr) = 0;
   // The class and every class derived from it.
   virtual ClassSet SubclassSet(d_Database& db, std::uint8_t cls) = 0;
 };

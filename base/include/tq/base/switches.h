@@ -117,19 +117,18 @@ std::string SwitchText(const typename S::Type& value) {
 
 // Sets a switch for its lifetime and restores the setting before it on exit, exceptions included.
 template <class S>
-  requires ValueSwitch<S> || StackSwitch<S>
+requires ValueSwitch<S> || StackSwitch<S>
 class SwitchScope {
  public:
   using Type = typename S::Type;
 
   // The switch's scope default (a switch that has none needs a value).
-  SwitchScope()
-    requires requires { S::ScopeDefault; }
-      : SwitchScope(Type(S::ScopeDefault)) {}
+  SwitchScope() requires requires { S::ScopeDefault; } : SwitchScope(Type(S::ScopeDefault)) {
+  }
   // The new setting, or the arguments to make it from.
   template <class... A>
-    requires std::constructible_from<Type, A&&...> && (sizeof...(A) > 0)
-  explicit SwitchScope(A&&... args) : kept_(Enter(Type(std::forward<A>(args)...))) {}
+  requires std::constructible_from<Type, A&&...> &&(sizeof...(A) > 0) explicit SwitchScope(A&&... args)
+      : kept_(Enter(Type(std::forward<A>(args)...))) {}
   ~SwitchScope() {
     if constexpr (StackSwitch<S>)
       S::Pop(kept_);
@@ -156,7 +155,7 @@ class SwitchScope {
 
 // Registers the switch with its text and its restore (the value it had, or the depth of its stack).
 template <class S>
-  requires ValueSwitch<S> || StackSwitch<S>
+requires ValueSwitch<S> || StackSwitch<S>
 bool RegisterClassSwitch() {
   if constexpr (StackSwitch<S>) {
     return RegisterSwitchCapture(

@@ -24,8 +24,7 @@ inline constexpr std::string_view ReadsUpTo = "; this program reads up to ";
 inline constexpr std::string_view UnknownFormat = "the file is of an unknown format (";
 inline constexpr std::string_view FormatEnd = ")";
 inline constexpr std::string_view RowOfWrongType = "a record row holds a value of the wrong type";
-inline constexpr std::string_view RowOutOfRange =
-    "a record row holds an identifier, kind, class or flags out of range";
+inline constexpr std::string_view RowOutOfRange = "a record row holds an identifier, kind, class or flags out of range";
 inline constexpr std::string_view Record = "record ";
 inline constexpr std::string_view StoredTwice = " is stored twice";
 inline constexpr std::string_view DoesNotDecompress = " does not decompress";

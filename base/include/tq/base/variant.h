@@ -48,8 +48,8 @@ enum class VariantType { Empty, Null, Bool, Int32, Int64, Double, DateTime, Stri
 
 class Variant {
  public:
-  using Value = std::variant<VariantEmpty, VariantNull, bool, std::int32_t, std::int64_t, double, DateTime,
-                             std::string, std::shared_ptr<const VariantArray>>;
+  using Value = std::variant<VariantEmpty, VariantNull, bool, std::int32_t, std::int64_t, double, DateTime, std::string,
+                             std::shared_ptr<const VariantArray>>;
 
   Variant() = default;
   Variant(VariantNull) : v_(VariantNull{}) {}

@@ -94,8 +94,8 @@ class TPVarTreeObj : public TQtTreeObj {
   // The node object of the variable id of base, or nullptr; the node's text is the variable's
   // display text, in the scope given (a tree filling many nodes makes one for all), else in the
   // project's.
-  static std::unique_ptr<TPVarTreeObj> Create(QTreeWidgetItem* node, std::uint8_t inherited, TOID id,
-                                              d_Database* db, TideVarProc* scope = nullptr);
+  static std::unique_ptr<TPVarTreeObj> Create(QTreeWidgetItem* node, std::uint8_t inherited, TOID id, d_Database* db,
+                                              TideVarProc* scope = nullptr);
   // The class the variable belongs to (none for a project constant, borrowed) and the boxes the
   // node object speaks through.
   void SetOwner(TideADOClass* ownerClass, UiPrompter* prompter);

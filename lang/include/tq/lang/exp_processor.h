@@ -109,8 +109,8 @@ class TExpProcessor {
   std::vector<Elem>* out_ = nullptr;
   std::vector<Elem>* ops_ = nullptr;
   // Keyword indexes of the current set (-1 when absent).
-  std::int32_t kwAnd_ = -1, kwOr_ = -1, kwNot_ = -1, kwDiv_ = -1, kwMod_ = -1, kwTrue_ = -1, kwFalse_ = -1,
-               kwIf_ = -1, kwThen_ = -1, kwElse_ = -1, kwFor_ = -1, kwIn_ = -1;
+  std::int32_t kwAnd_ = -1, kwOr_ = -1, kwNot_ = -1, kwDiv_ = -1, kwMod_ = -1, kwTrue_ = -1, kwFalse_ = -1, kwIf_ = -1,
+               kwThen_ = -1, kwElse_ = -1, kwFor_ = -1, kwIn_ = -1;
 };
 
 }  // namespace tq

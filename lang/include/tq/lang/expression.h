@@ -84,13 +84,13 @@ class TExpression : public d_Object {
   virtual bool RefersTo(d_Object* object);  // false
   // A deep copy of the tree in the same base, already inserted; the caller releases it. Base: nullptr.
   virtual TExpression* CloneStored();
-  virtual TExpType GetExpType();  // nullET
+  virtual TExpType GetExpType();    // nullET
   virtual TypeDefPtr GetTypeDef();  // nullptr (scalars)
   // The expected-type check (raises message 0 when the node has no type).
   virtual bool CheckType(TExpType expected, TTypeDef* expectedDef);
   // Raises TExpError. Base: message 0 for a node whose stored child did not load, else true.
   virtual bool Check();
-  virtual bool IsConstant();  // false
+  virtual bool IsConstant();                          // false
   virtual void CollectDerivatives(TtqExpList& list);  // nothing
   // The root of the result of replacing every subtree equal to a by b. Base: b when this IsEqual a.
   virtual TExpression* Replace(TExpression* a, TExpression* b);
@@ -137,8 +137,7 @@ class TExpression : public d_Object {
   static void DeleteStored(d_Database* db, TOID id);
   // Parses one expression of text into a stored tree in db (the context, when given, current for the
   // parse). Never raises for a parse error: nullptr and the parser's message.
-  static TExpression* ParseText(const std::string& text, d_Database* db, std::string& message,
-                                TVarProcessor* context);
+  static TExpression* ParseText(const std::string& text, d_Database* db, std::string& message, TVarProcessor* context);
 
   // --- The context stack --------------------------------------------------------------------------
   // Prefer VarProcessorScope. Push: nullptr is allowed and leaves no context current.
@@ -166,8 +165,7 @@ class TExpression : public d_Object {
   // Reads tokens until one of kinds stands outside square brackets, or the end of the text.
   static void SkipOutsideBrackets(TScaner& scanner, TLexemKinds kinds);
   // Compatibility of two stored value types with the ids of their type definitions in their bases.
-  static bool TypesCompatible(d_Database* db1, d_Database* db2, TExpType type1, TOID def1, TExpType type2,
-                              TOID def2);
+  static bool TypesCompatible(d_Database* db1, d_Database* db2, TExpType type1, TOID def1, TExpType type2, TOID def2);
   // Runs Check; an exception gives false and its message.
   static bool Validate(TExpression* node, std::string& message);
   static bool IsZeroLiteral(TExpression* node);

@@ -9,21 +9,21 @@
 namespace tq {
 
 enum TExpType : std::uint8_t {
-  nullET = 0,    // no type: not set yet, or the answer "none"
-  operET,        // the type of the argument (predefined functions returning their argument's type)
-  realET,        // real; real-number literals
-  floatET,       // single precision
-  doubleET,      // double precision; declared and computed reals
-  integerET,     // 32-bit signed; declared integers and integer values
-  byteET,        // 8-bit unsigned; also integer literals 0..255
-  shortET,       // 16-bit signed; also the other literals of that range
-  intET,         // integer literals beyond 16 bits
+  nullET = 0,  // no type: not set yet, or the answer "none"
+  operET,      // the type of the argument (predefined functions returning their argument's type)
+  realET,      // real; real-number literals
+  floatET,     // single precision
+  doubleET,    // double precision; declared and computed reals
+  integerET,   // 32-bit signed; declared integers and integer values
+  byteET,      // 8-bit unsigned; also integer literals 0..255
+  shortET,     // 16-bit signed; also the other literals of that range
+  intET,       // integer literals beyond 16 bits
   booleanET,
   enumET,
   charET,
   stringET,
   arrayET,
-  vectorET,      // a matrix of one column
+  vectorET,  // a matrix of one column
   matrixET,
   listET,
   signalET,
@@ -32,12 +32,12 @@ enum TExpType : std::uint8_t {
   drefET,
   dateET,
   setET,
-  wordET,        // 16-bit unsigned
-  longwordET,    // 32-bit unsigned
+  wordET,      // 16-bit unsigned
+  longwordET,  // 32-bit unsigned
   int64ET,
   datetimeET,
-  errorET,       // an expression whose check failed
-  undefET,       // an unresolved name, an empty value
+  errorET,  // an expression whose check failed
+  undefET,  // an unresolved name, an empty value
 };
 
 inline constexpr int ExpTypeCount = 29;
@@ -82,8 +82,7 @@ inline constexpr TExpTypes NumericTypes = RealTypes | IntegerTypes;
 inline constexpr TExpTypes IntegerOrNullTypes = IntegerTypes | TExpTypes{nullET};
 inline constexpr TExpTypes OrdinalTypes = IntegerTypes | TExpTypes{booleanET, enumET};
 inline constexpr TExpTypes StringTypes{charET, stringET};
-inline constexpr TExpTypes ScalarTypes =
-    NumericTypes | StringTypes | TExpTypes{operET, booleanET, enumET};
+inline constexpr TExpTypes ScalarTypes = NumericTypes | StringTypes | TExpTypes{operET, booleanET, enumET};
 inline constexpr TExpTypes MatrixTypes{vectorET, matrixET};
 inline constexpr TExpTypes RealOrMatrixTypes = RealTypes | MatrixTypes;
 inline constexpr TExpTypes NumericOrMatrixTypes = NumericTypes | MatrixTypes;
@@ -93,7 +92,7 @@ inline constexpr TExpTypes CollectionTypes{listET, setET};
 inline constexpr TExpTypes DRefTypes{drefET};
 inline constexpr TExpTypes ObjectTypes{objET};
 // Every value type from realET to datetimeET: all but nullET, operET, errorET and undefET.
-inline constexpr TExpTypes ValueTypes = TExpTypes::FromBits(((std::uint32_t{1} << (datetimeET + 1)) - 1) &
-                                                            ~((std::uint32_t{1} << realET) - 1));
+inline constexpr TExpTypes ValueTypes =
+    TExpTypes::FromBits(((std::uint32_t{1} << (datetimeET + 1)) - 1) & ~((std::uint32_t{1} << realET) - 1));
 
 }  // namespace tq

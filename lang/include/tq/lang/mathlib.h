@@ -47,18 +47,16 @@ class MathLib {
   // Norm of kind 1..3 of a vector of n elements.
   virtual double VectorNorm(int n, const double* v, int kind) = 0;
   // Definite integral of f from a to b to the tolerance eps; code not 0 when it did not converge.
-  virtual void Integral(const MathFunction& f, double a, double b, double eps, double& result,
-                        int& code) = 0;
+  virtual void Integral(const MathFunction& f, double a, double b, double eps, double& result, int& code) = 0;
   // A zero of f between a and b to the tolerance eps; code not 0 when none was found.
   virtual void Root(const MathFunction& f, double a, double b, double eps, double& result, int& code) = 0;
   // The abscissa of a (local) minimum of f between a and b to the tolerance eps.
-  virtual void Minimum(const MathFunction& f, double a, double b, double eps, double& result,
-                       int& code) = 0;
+  virtual void Minimum(const MathFunction& f, double a, double b, double eps, double& result, int& code) = 0;
   // The value at `at` of the interpolating function through n points (x[i], y[i]). With prepared
   // false the work area is filled first and prepared set; later calls over the same tables pass it
   // back prepared.
-  virtual void Interpolate(int n, const double* x, const double* y, double at, TInterpolWork& work,
-                           bool& prepared, double& result, int& code) = 0;
+  virtual void Interpolate(int n, const double* x, const double* y, double at, TInterpolWork& work, bool& prepared,
+                           double& result, int& code) = 0;
 };
 
 // The Eigen and Boost.Math implementation.

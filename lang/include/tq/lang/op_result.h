@@ -18,9 +18,9 @@ namespace tq {
 
 // Operator codes (stored in the node's record: never change them).
 namespace op {
-inline constexpr std::uint8_t Mul = 4, Add = 5, Sub = 6, Div = 7, Pow = 8, Less = 9, Equal = 10,
-                              Greater = 11, NotEqual = 12, GreaterEq = 13, LessEq = 14, And = 15, Or = 16,
-                              Not = 17, Transp = 21, IntDiv = 22, Mod = 23;
+inline constexpr std::uint8_t Mul = 4, Add = 5, Sub = 6, Div = 7, Pow = 8, Less = 9, Equal = 10, Greater = 11,
+                              NotEqual = 12, GreaterEq = 13, LessEq = 14, And = 15, Or = 16, Not = 17, Transp = 21,
+                              IntDiv = 22, Mod = 23;
 // Codes that name no operator: a node carrying one has no result type, no value and the text "?"
 // between its operands; the priorities still rank them.
 inline constexpr std::uint8_t Unnamed18 = 18, Unnamed19 = 19, Unnamed20 = 20;

@@ -21,15 +21,15 @@ namespace tq {
 
 // Token kinds.
 enum TLexemKind : std::uint8_t {
-  lkNone = 0,         // no current token, or a character that starts no token
+  lkNone = 0,  // no current token, or a character that starts no token
   lkKeyword = 1,
   lkIdent = 2,
   lkIdentBracket = 3,  // identifier followed by "["
   lkIdentDot = 4,      // identifier followed by "."
   lkReal = 5,
-  lkInteger = 6,       // decimal, or hexadecimal after "$"
+  lkInteger = 6,  // decimal, or hexadecimal after "$"
   lkString = 7,
-  lkComment = 8,       // only with option 0x4000
+  lkComment = 8,  // only with option 0x4000
   lkLParen = 9,
   lkRParen = 10,
   lkLBracket = 11,
@@ -48,17 +48,17 @@ enum TLexemKind : std::uint8_t {
   lkGreater = 24,
   lkExclamation = 25,
   lkCaret = 26,
-  lkArrow = 27,        // =>
-  lkRange = 28,        // ..
-  lkPower = 29,        // **
-  lkAssign = 30,       // :=
-  lkNotEqual = 31,     // <> or /=
-  lkBangEqual = 32,    // !=
+  lkArrow = 27,      // =>
+  lkRange = 28,      // ..
+  lkPower = 29,      // **
+  lkAssign = 30,     // :=
+  lkNotEqual = 31,   // <> or /=
+  lkBangEqual = 32,  // !=
   lkGreaterEqual = 33,
   lkLessEqual = 34,
-  lkApostrophe = 35,   // when it is not the quote character
+  lkApostrophe = 35,  // when it is not the quote character
   lkEnd = 36,
-  lkDefine = 37,       // ::=
+  lkDefine = 37,  // ::=
   lkLBrace = 38,
   lkRBrace = 39,
   lkBar = 40,

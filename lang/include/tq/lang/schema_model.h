@@ -79,9 +79,9 @@ class TtqbAttr : public TtqbVariable {
   using TtqbVariable::TtqbVariable;
   TOID FieldId = NullOid;
   bool Inherited = false;
-  std::int32_t Offset = 0;       // 1-based first byte in the record
-  std::uint32_t MaxLength = 0;   // code 11
-  std::uint16_t ArrayCode = 0;   // code 14
+  std::int32_t Offset = 0;      // 1-based first byte in the record
+  std::uint32_t MaxLength = 0;  // code 11
+  std::uint16_t ArrayCode = 0;  // code 14
   bool Secret = false;
   std::int32_t Position = 0;
   std::int32_t InverseClass = 0;
@@ -175,8 +175,8 @@ class TtqbProject : public UserSchema {
   const std::vector<std::unique_ptr<TtqbVar>>& Variables() const { return variables_; }
   const std::vector<std::unique_ptr<TtqbConst>>& Constants() const { return constants_; }
 
-  std::uint8_t FindClassIndex(const std::string& name) const;  // 0 when none
-  std::uint8_t ClassIndexOfId(TOID defId) const;               // 0 when none
+  std::uint8_t FindClassIndex(const std::string& name) const;     // 0 when none
+  std::uint8_t ClassIndexOfId(TOID defId) const;                  // 0 when none
   std::int32_t FindVariableIndex(const std::string& name) const;  // -1 when none
   ClassSet SubclassSet(std::uint8_t cls) const;
   // The element type that a class selector and a type argument admit.

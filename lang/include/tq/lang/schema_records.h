@@ -166,12 +166,12 @@ class TFDF : public TSysTqbObj {
 
   d_ChStr* Name() const { return name_; }
   d_ChStr* Comment() const { return comment_; }
-  std::uint8_t TypeCode = 0;     // 22 and 23 read as 7 and 2
+  std::uint8_t TypeCode = 0;  // 22 and 23 read as 7 and 2
   std::uint32_t TypeArg = 0;
   std::uint8_t Secret = 0;
-  std::uint8_t Selector = 0;     // class selector of codes 18, 19, 21, 27
-  TOID InverseClass = NullOid;   // TTDF holding the inverse attribute
-  TOID InverseField = NullOid;   // its TFDF
+  std::uint8_t Selector = 0;    // class selector of codes 18, 19, 21, 27
+  TOID InverseClass = NullOid;  // TTDF holding the inverse attribute
+  TOID InverseField = NullOid;  // its TFDF
 
   void Load() override;
   void Update() override;

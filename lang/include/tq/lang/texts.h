@@ -7,7 +7,8 @@ namespace tq::langtext {
 
 // Before the name that no context resolves.
 inline constexpr char UndefinedIdentifier[] = "Неопределенный идентификатор: ";
-inline constexpr char DerivOutsideEquation[] = "Функция \"deriv\" может быть использована только в уравнении или формуле";
+inline constexpr char DerivOutsideEquation[] =
+    "Функция \"deriv\" может быть использована только в уравнении или формуле";
 // "Функция " name " не определена для значения аргумента " value.
 inline constexpr char FunctionWord[] = "Функция ";
 inline constexpr char UndefinedForArgument[] = " не определена для значения аргумента ";

@@ -33,7 +33,7 @@ class TDefException : public Exception {
 struct TTypeDefRecord {
   TExpType type = nullET;
   TOID nameId = NullOid;
-  std::vector<TOID> members;   // enumerations and signals
+  std::vector<TOID> members;        // enumerations and signals
   std::int32_t rows = 0, cols = 0;  // vectors and matrices
 
   std::vector<std::uint8_t> Encode() const;

@@ -49,9 +49,9 @@ class TMatrixData {
 // Matrices are shared between values and never changed once shared: a change makes a new one.
 using MatrixPtr = std::shared_ptr<const TMatrixData>;
 
-using TValueVariant = std::variant<std::monostate, std::int16_t, std::int32_t, std::int8_t, std::uint16_t,
-                                   std::uint32_t, std::int64_t, float, double, Date, bool, std::uint8_t,
-                                   std::string, MatrixPtr>;
+using TValueVariant =
+    std::variant<std::monostate, std::int16_t, std::int32_t, std::int8_t, std::uint16_t, std::uint32_t, std::int64_t,
+                 float, double, Date, bool, std::uint8_t, std::string, MatrixPtr>;
 
 // The conversion error of the platform: a value that cannot be converted to the type asked for.
 using EConvertError = ConvertError;
@@ -111,8 +111,7 @@ class TtqDRefValue : public TtqValue {
 // An enumeration value: the literal's ordinal and its name.
 class TtqEnumValue : public TtqValue {
  public:
-  TtqEnumValue(std::int32_t ordinal, std::string name)
-      : TtqValue(TValueVariant(ordinal)), name_(std::move(name)) {}
+  TtqEnumValue(std::int32_t ordinal, std::string name) : TtqValue(TValueVariant(ordinal)), name_(std::move(name)) {}
   const std::string& Name() const { return name_; }
   std::int32_t Ordinal() const;
   std::string ToString() const override { return name_; }

@@ -26,9 +26,9 @@ class d_Ref;
 class IDerivativeUnknowns {
  public:
   enum class Answer : std::uint8_t {
-    NoSystem,    // the class has no equation system that can be asked
-    Solved,      // the system solves the derivative as the unknown of an undifferentiated equation
-    NotSolved,   // it does not
+    NoSystem,   // the class has no equation system that can be asked
+    Solved,     // the system solves the derivative as the unknown of an undifferentiated equation
+    NotSolved,  // it does not
   };
   virtual ~IDerivativeUnknowns() = default;
   // The derivative of the given order of variable (a variable of cls or of its ancestors).

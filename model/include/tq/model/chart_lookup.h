@@ -49,9 +49,9 @@ class TtqTransition : public TTransition {
 
 // Search modes.
 enum ChartSearchMode : std::uint8_t {
-  ChartOwn = 0,           // the given chart only
-  ChartAncestors = 1,     // the superclass's chart, then its ancestors'
-  ChartOwnThenUp = 4,     // the given chart, then the ancestors' charts
+  ChartOwn = 0,        // the given chart only
+  ChartAncestors = 1,  // the superclass's chart, then its ancestors'
+  ChartOwnThenUp = 4,  // the given chart, then the ancestors' charts
 };
 
 // The first state (transition) named exactly name (case-sensitive) in the charts the mode names, in

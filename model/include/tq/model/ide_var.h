@@ -84,7 +84,8 @@ class TideVar : public TVariable {
   // Without a value: a value id that does not load fails ("Неверное начальное значение"), a
   // constant fails ("Константа должна иметь значение"), anything else passes. An exception fails
   // with its message.
-  static bool CheckInitialValue(TVariable* variable, bool creation, std::string& message, UserNotice* prompter = nullptr);
+  static bool CheckInitialValue(TVariable* variable, bool creation, std::string& message,
+                                UserNotice* prompter = nullptr);
   // Vectors and matrices: every size given by an expression is static and of an integer type, and
   // when neither size is open both sizes are non-zero; else "Неверное определение типа". Other
   // types pass. The message is "" on a pass.

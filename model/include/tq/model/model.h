@@ -8,13 +8,13 @@
 #include <tq/model/diagnostics.h>
 #include <tq/model/equations.h>
 #include <tq/model/formula_cycle_finder.h>
+#include <tq/model/ide_base.h>
+#include <tq/model/ide_var.h>
 #include <tq/model/instances.h>
 #include <tq/model/layouts.h>
 #include <tq/model/model_class.h>
 #include <tq/model/named.h>
 #include <tq/model/prj_varproc.h>
-#include <tq/model/ide_base.h>
-#include <tq/model/ide_var.h>
 #include <tq/model/project.h>
 #include <tq/model/project_database.h>
 #include <tq/model/project_signature.h>

@@ -106,38 +106,37 @@ class TSchemaObject : public d_Object {
 // Declares a schema class inside its definition: its class value, its code from the table (checked
 // against the parent named here), the public constructor and the one its subclasses call.
 //   class TVariable : public TVisNamedObject { TQ_SCHEMA_CLASS(TVariable, TVisNamedObject) ... };
-#define TQ_SCHEMA_CLASS(T, Parent)                                                           \
-  TQ_STORED_CLASS(T)                                                                         \
-                                                                                             \
- public:                                                                                     \
-  static constexpr std::uint8_t kCode = ::tq::schema::CodeOf(#T);                            \
-  static_assert(::tq::schema::Classes[kCode].parent == Parent::kCode,                        \
-                #T ": the parent differs from the class table");                             \
-  explicit T(::tq::d_Database* db) : Parent(db, kCode) {}                                    \
-                                                                                             \
- protected:                                                                                  \
-  T(::tq::d_Database* db, std::uint8_t code) : Parent(db, code) {}                           \
-  ~T() override = default;                                                                   \
-                                                                                             \
+#define TQ_SCHEMA_CLASS(T, Parent)                                                                                     \
+  TQ_STORED_CLASS(T)                                                                                                   \
+                                                                                                                       \
+ public:                                                                                                               \
+  static constexpr std::uint8_t kCode = ::tq::schema::CodeOf(#T);                                                      \
+  static_assert(::tq::schema::Classes[kCode].parent == Parent::kCode, #T ": the parent differs from the class table"); \
+  explicit T(::tq::d_Database* db) : Parent(db, kCode) {}                                                              \
+                                                                                                                       \
+ protected:                                                                                                            \
+  T(::tq::d_Database* db, std::uint8_t code) : Parent(db, code) {}                                                     \
+  ~T() override = default;                                                                                             \
+                                                                                                                       \
  private:
 
 // Typed accessors of the fields named in the class table (a misspelt name does not compile).
 #define TQ_SCHEMA_SLOT(Name) ::tq::schema::SlotOf(kCode, #Name)
-#define TQ_SCHEMA_NUM(Type, Name)                                                            \
- public:                                                                                     \
-  Type Name() const { return static_cast<Type>(NumAt(TQ_SCHEMA_SLOT(Name))); }               \
+#define TQ_SCHEMA_NUM(Type, Name)                                              \
+ public:                                                                       \
+  Type Name() const { return static_cast<Type>(NumAt(TQ_SCHEMA_SLOT(Name))); } \
   void Set##Name(Type v) { SetNumAt(TQ_SCHEMA_SLOT(Name), static_cast<std::int64_t>(v)); }
-#define TQ_SCHEMA_REAL(Name)                                                                 \
- public:                                                                                     \
-  double Name() const { return RealAt(TQ_SCHEMA_SLOT(Name)); }                               \
+#define TQ_SCHEMA_REAL(Name)                                   \
+ public:                                                       \
+  double Name() const { return RealAt(TQ_SCHEMA_SLOT(Name)); } \
   void Set##Name(double v) { SetRealAt(TQ_SCHEMA_SLOT(Name), v); }
-#define TQ_SCHEMA_ID(Name)                                                                   \
- public:                                                                                     \
-  ::tq::TOID Name() const { return IdAt(TQ_SCHEMA_SLOT(Name)); }                             \
+#define TQ_SCHEMA_ID(Name)                                       \
+ public:                                                         \
+  ::tq::TOID Name() const { return IdAt(TQ_SCHEMA_SLOT(Name)); } \
   void Set##Name(::tq::TOID v) { SetIdAt(TQ_SCHEMA_SLOT(Name), v); }
-#define TQ_SCHEMA_REF(Name)                                                                  \
- public:                                                                                     \
+#define TQ_SCHEMA_REF(Name) \
+ public:                    \
   ::tq::d_Ref* Name() const { return RefAt(TQ_SCHEMA_SLOT(Name)); }
-#define TQ_SCHEMA_PART(Type, Name)                                                           \
- public:                                                                                     \
+#define TQ_SCHEMA_PART(Type, Name) \
+ public:                           \
   Type* Name() const { return static_cast<Type*>(PartAt(TQ_SCHEMA_SLOT(Name))); }

@@ -64,17 +64,13 @@ inline constexpr std::uint8_t LastCode = 53;
 constexpr std::uint16_t WidthOf(FieldKind kind) {
   switch (kind) {
     case FieldKind::I16:
-    case FieldKind::U16:
-      return 2;
+    case FieldKind::U16: return 2;
     case FieldKind::Byte:
     case FieldKind::Bool:
-    case FieldKind::Char:
-      return 1;
+    case FieldKind::Char: return 1;
     case FieldKind::Real:
-    case FieldKind::KindCode:
-      return 8;
-    default:
-      return 4;
+    case FieldKind::KindCode: return 8;
+    default: return 4;
   }
 }
 
@@ -90,22 +86,33 @@ constexpr FieldDef Ref(std::string_view n, std::uint16_t at) { return {n, at, K:
 constexpr FieldDef Tree(std::string_view n, std::uint16_t at) { return {n, at, K::Tree}; }
 constexpr FieldDef Owned(std::string_view n, std::uint16_t at) { return {n, at, K::OwnedId}; }
 
-inline constexpr FieldDef Project[] = {
-    Part("Name", 0, P::String),         Ref("ModelClass", 4),
-    Part("RootInstance", 8, P::Schema, 13), Part("Memo", 12, P::AMemo),
-    Scalar("VersionMajor", 16, K::Byte), Scalar("VersionMinor", 17, K::Byte),
-    Scalar("NoBuild", 18, K::Bool)};
+inline constexpr FieldDef Project[] = {Part("Name", 0, P::String),
+                                       Ref("ModelClass", 4),
+                                       Part("RootInstance", 8, P::Schema, 13),
+                                       Part("Memo", 12, P::AMemo),
+                                       Scalar("VersionMajor", 16, K::Byte),
+                                       Scalar("VersionMinor", 17, K::Byte),
+                                       Scalar("NoBuild", 18, K::Bool)};
 inline constexpr FieldDef NamedObject[] = {Part("Name", 0, P::String), Scalar("Attribute", 4, K::I32),
                                            Ref("Reference", 8), Scalar("KindCode", 12, K::KindCode),
                                            Part("Comment", 20, P::SMemo)};
-inline constexpr FieldDef ActiveDynObjectClass[] = {
-    Scalar("Imported", 24, K::Bool), Ref("Owner", 25),   List("IL", 29),
-    List("OL", 33),                  List("AuxList1", 37), List("AuxList2", 41),
-    List("PL", 45),                  List("SL", 49),       List("CL", 53),
-    List("Functions", 57),           Part("Chart", 61, P::Schema, 31),
-    Part("Equations", 65, P::Schema, 34), List("LocalClasses", 69),
-    Part("Structure", 73, P::Schema, 7), List("ExtraItems", 77),
-    Owned("IconOid", 81),            Owned("LayoutOid", 85)};
+inline constexpr FieldDef ActiveDynObjectClass[] = {Scalar("Imported", 24, K::Bool),
+                                                    Ref("Owner", 25),
+                                                    List("IL", 29),
+                                                    List("OL", 33),
+                                                    List("AuxList1", 37),
+                                                    List("AuxList2", 41),
+                                                    List("PL", 45),
+                                                    List("SL", 49),
+                                                    List("CL", 53),
+                                                    List("Functions", 57),
+                                                    Part("Chart", 61, P::Schema, 31),
+                                                    Part("Equations", 65, P::Schema, 34),
+                                                    List("LocalClasses", 69),
+                                                    Part("Structure", 73, P::Schema, 7),
+                                                    List("ExtraItems", 77),
+                                                    Owned("IconOid", 81),
+                                                    Owned("LayoutOid", 85)};
 inline constexpr FieldDef DevClass[] = {Owned("BC", 89), List("LBC", 93), List("LCF", 97)};
 inline constexpr FieldDef LocalStructure[] = {Ref("Owner", 0), List("Instances", 4), List("Links", 8)};
 inline constexpr FieldDef DevClassEdInf[] = {Scalar("Top", 0, K::I16),    Scalar("Left", 2, K::I16),
@@ -115,32 +122,30 @@ inline constexpr FieldDef VisNamedObject[] = {Scalar("X", 24, K::I16), Scalar("Y
 inline constexpr FieldDef AParameter[] = {Ref("Parameter", 0), Tree("ValueOid", 4)};
 inline constexpr FieldDef ActiveDynObject[] = {Ref("ClassRef", 28), List("ActualParams", 32)};
 inline constexpr FieldDef DevInst[] = {Part("Layout", 36, P::Schema, 9), List("Ports", 40)};
-inline constexpr FieldDef Link[] = {Ref("InstanceA", 24), Ref("InstanceB", 28), Ref("PortA", 32),
-                                    Ref("PortB", 36), Owned("PolylineOid", 40)};
-inline constexpr FieldDef Variable[] = {Scalar("TypeCode", 28, K::U16), Owned("TypeDefOid", 30),
-                                        Tree("InitOid", 34), Scalar("Side", 38, K::Byte),
-                                        Scalar("Disp", 39, K::Real)};
+inline constexpr FieldDef Link[] = {Ref("InstanceA", 24), Ref("InstanceB", 28), Ref("PortA", 32), Ref("PortB", 36),
+                                    Owned("PolylineOid", 40)};
+inline constexpr FieldDef Variable[] = {Scalar("TypeCode", 28, K::U16), Owned("TypeDefOid", 30), Tree("InitOid", 34),
+                                        Scalar("Side", 38, K::Byte), Scalar("Disp", 39, K::Real)};
 inline constexpr FieldDef ItfInst[] = {Ref("ClassPort", 47)};
 inline constexpr FieldDef FParam[] = {Scalar("Mode", 47, K::Byte)};
 inline constexpr FieldDef SParam[] = {Ref("Signal", 47)};
-inline constexpr FieldDef Function[] = {List("Params", 24),  List("Locals", 28),
-                                        Scalar("ResultType", 32, K::U16), Owned("ResultTypeDefOid", 34),
-                                        List("Body", 38),    Owned("TextOid", 42)};
+inline constexpr FieldDef Function[] = {
+    List("Params", 24), List("Locals", 28),  Scalar("ResultType", 32, K::U16), Owned("ResultTypeDefOid", 34),
+    List("Body", 38),   Owned("TextOid", 42)};
 inline constexpr FieldDef Behavior[] = {Ref("Owner", 24), List("Params", 28), List("Variables", 32),
                                         List("Functions", 36)};
 inline constexpr FieldDef BChart[] = {List("NL", 40), List("Transitions", 44),
-                                      FieldDef{"InitialNodeOid", 48, K::PlainId},
-                                      Part("Position", 52, P::Schema, 39), Scalar("Reserved", 56, K::I16)};
+                                      FieldDef{"InitialNodeOid", 48, K::PlainId}, Part("Position", 52, P::Schema, 39),
+                                      Scalar("Reserved", 56, K::I16)};
 inline constexpr FieldDef Behav[] = {Ref("Owner", 0)};
 inline constexpr FieldDef BehavChart[] = {List("NL", 4), List("Transitions", 8), Ref("InitialNode", 12),
                                           Part("Position", 16, P::Schema, 39), Scalar("Reserved", 20, K::I16)};
-inline constexpr FieldDef BChartNode[] = {List("EntryActions", 28), List("ExitActions", 32),
-                                          Ref("Behavior", 36), Ref("Activity", 40),
-                                          Part("Layout", 44, P::Schema, 40)};
-inline constexpr FieldDef Transition[] = {Ref("FromNode", 24),     Ref("ToNode", 28),   Tree("GuardOid", 32),
-                                          Ref("Signal", 36),       List("SignalParams", 40),
-                                          Tree("AfterOid", 44),    Tree("WhenOid", 48), List("Actions", 52),
-                                          Part("Layout", 56, P::Schema, 41)};
+inline constexpr FieldDef BChartNode[] = {List("EntryActions", 28), List("ExitActions", 32), Ref("Behavior", 36),
+                                          Ref("Activity", 40), Part("Layout", 44, P::Schema, 40)};
+inline constexpr FieldDef Transition[] = {
+    Ref("FromNode", 24), Ref("ToNode", 28),        Tree("GuardOid", 32),
+    Ref("Signal", 36),   List("SignalParams", 40), Tree("AfterOid", 44),
+    Tree("WhenOid", 48), List("Actions", 52),      Part("Layout", 56, P::Schema, 41)};
 inline constexpr FieldDef EquationsSet[] = {List("EquationList", 4), Part("Unknowns", 8, P::SharedList),
                                             List("Initials", 12)};
 inline constexpr FieldDef CFunction[] = {List("EquationList", 40), List("Unknowns", 44)};

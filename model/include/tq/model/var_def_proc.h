@@ -66,7 +66,9 @@ class TVarDefProc {
  private:
   const TLexem& Current() { return scanner_->GetLexem(); }
   const TLexem& Advance() { return scanner_->NextLexem(); }
-  bool IsKeyword(const TLexem& t, std::int32_t index) const { return t.kind == lkKeyword && t.keyIndex == index && index >= 0; }
+  bool IsKeyword(const TLexem& t, std::int32_t index) const {
+    return t.kind == lkKeyword && t.keyIndex == index && index >= 0;
+  }
   // The current context's verdict on a new name (its message on refusal).
   void CheckNewName(TNamedObject* object);
   // Reads one expression starting after the current token (which is consumed).
@@ -80,11 +82,11 @@ class TVarDefProc {
 
   d_Database* db_;
   TScaner* scanner_;
-  TVariable* declared_ = nullptr;      // the last name of the current declaration
-  std::size_t declaredCount_ = 0;      // how many names the current declaration has
+  TVariable* declared_ = nullptr;  // the last name of the current declaration
+  std::size_t declaredCount_ = 0;  // how many names the current declaration has
   bool paramList_ = false;
-  std::int32_t kwDouble_, kwInteger_, kwShort_, kwByte_, kwBoolean_, kwString_, kwChar_, kwArray_, kwVector_,
-      kwMatrix_, kwList_, kwSignal_, kwIn_, kwOut_;
+  std::int32_t kwDouble_, kwInteger_, kwShort_, kwByte_, kwBoolean_, kwString_, kwChar_, kwArray_, kwVector_, kwMatrix_,
+      kwList_, kwSignal_, kwIn_, kwOut_;
 };
 
 }  // namespace tq

@@ -38,15 +38,15 @@ class TIDEcfg {
 
   // What the configuration is made with. The registry must outlive it; the rest may be left out.
   struct Setup {
-    std::string programPath;           // the program file; its folder gives the installation folder
+    std::string programPath;  // the program file; its folder gives the installation folder
     RegistryStore* registry = nullptr;
-    ScreenInfo screen;                 // keeps the equation editor's box on it
-    std::string cmdLineProject;        // the project named on the command line
-    bool logEnabled = false;           // the trace log was switched on
+    ScreenInfo screen;           // keeps the equation editor's box on it
+    std::string cmdLineProject;  // the project named on the command line
+    bool logEnabled = false;     // the trace log was switched on
     TraceLog* log = nullptr;
-    UiPrompter* prompter = nullptr;    // CheckIdentifier's box; none: nothing shown
-    std::string windowsDir;            // where the solver form of a class's equations goes
-    WindowId mainWindow = NoWindow;    // told by SetModelEditing to apply the command states
+    UiPrompter* prompter = nullptr;  // CheckIdentifier's box; none: nothing shown
+    std::string windowsDir;          // where the solver form of a class's equations goes
+    WindowId mainWindow = NoWindow;  // told by SetModelEditing to apply the command states
     // The model type of the open project's options (asked only when a command is to be enabled);
     // without one no project is open.
     std::function<int()> projectModelType;
@@ -110,31 +110,31 @@ class TIDEcfg {
   void SetModelEditing(bool v);
 
   // Settings, with their defaults.
-  std::string InstallDir;   // registry "SYS" (written, never read back)
+  std::string InstallDir;  // registry "SYS" (written, never read back)
   std::string WindowsDir;
-  std::string ProjectFile;  // "PRJ"
-  bool MarkInherited = true;  // "MARKINH"
-  std::int32_t UndoMax = 10;  // "UNDOMAX"
-  std::int32_t EnvOptPage = 0;  // "ENVOPTPAGE"
-  FontSpec WindowFont;  // "FONT"
-  FontSpec EditorFont;  // "EDFONT"
-  std::int32_t GridStep = 10;  // not stored
-  bool ShowLocCompName = false;  // "SHOWLOCCOMPNAME"
-  bool ShowFootnotes = true;  // "SHOWFOOTNOTES"
-  bool ShowGrid = true;  // "SHOWGRID"
-  bool UseEqEditor = true;  // "USEEQEDITOR"
+  std::string ProjectFile;        // "PRJ"
+  bool MarkInherited = true;      // "MARKINH"
+  std::int32_t UndoMax = 10;      // "UNDOMAX"
+  std::int32_t EnvOptPage = 0;    // "ENVOPTPAGE"
+  FontSpec WindowFont;            // "FONT"
+  FontSpec EditorFont;            // "EDFONT"
+  std::int32_t GridStep = 10;     // not stored
+  bool ShowLocCompName = false;   // "SHOWLOCCOMPNAME"
+  bool ShowFootnotes = true;      // "SHOWFOOTNOTES"
+  bool ShowGrid = true;           // "SHOWGRID"
+  bool UseEqEditor = true;        // "USEEQEDITOR"
   bool AutoPosForExtVars = true;  // "AutoPosForExtVars"
-  bool RectLineStyle = true;  // "rectLineStyle"
-  std::int32_t ModelKind = 0;  // "ModelKind"
+  bool RectLineStyle = true;      // "rectLineStyle"
+  std::int32_t ModelKind = 0;     // "ModelKind"
   // Recently opened projects, newest first, at most HistoryLimit ("HISTORY": "NUMBER", "P0"...).
   TStrings History;
   std::int32_t MainLeft = 0, MainTop = 0, MainHeight = 300, MainWidth = 400;  // "SIZE"
-  bool MainMaximized = true;  // "SIZE" \ "MAXIMIZED"
+  bool MainMaximized = true;                                                  // "SIZE" \ "MAXIMIZED"
   std::int32_t ColorOwn = 0, ColorInherited = 0, ColorOverridden = 0;  // "COLORS": "OWN", "INHERITED", "OVERRIDED"
-  bool IconsAsText = true;  // "TQL" \ "IconsAsText"
+  bool IconsAsText = true;                                             // "TQL" \ "IconsAsText"
   std::int32_t EqEditorTop = 100, EqEditorLeft = 100, EqEditorWidth = 500, EqEditorHeight = 400;  // "EQEDITOR"
   bool EqEditorMaximized = false;  // "EQEDITOR" \ "Maximized"
-  bool Closing = false;  // the main window is closing: AddToHistory does nothing
+  bool Closing = false;            // the main window is closing: AddToHistory does nothing
   bool ModelRunning = false;
 
  private:

@@ -13,10 +13,10 @@ namespace tq {
 inline constexpr std::int32_t WmUser = 1024;
 
 enum TqMessage : std::int32_t {
-  MsgSysCommand = 274,       // the system's window command; wParam the command
-  MsgDdeInitiate = 992,      // the equation-editor conversation (wParam: the sender's window)
-  MsgDdeTerminate = 993,     // 0x3E1: also the end message of the model program (wParam 1) and the
-                             // optimiser (wParam 2)
+  MsgSysCommand = 274,    // the system's window command; wParam the command
+  MsgDdeInitiate = 992,   // the equation-editor conversation (wParam: the sender's window)
+  MsgDdeTerminate = 993,  // 0x3E1: also the end message of the model program (wParam 1) and the
+                          // optimiser (wParam 2)
   MsgDdeAdvise = 994,
   MsgDdeUnadvise = 995,
   MsgDdeAck = 996,
@@ -24,18 +24,18 @@ enum TqMessage : std::int32_t {
   MsgDdeRequest = 998,
   MsgDdePoke = 999,
   MsgDdeExecute = 1000,
-  MsgEndNameEdit = WmUser + 3,     // 1027: end the in-place name edit (wParam 1 apply, 0 cancel)
-  MsgEditElement = WmUser + 4,     // 1028: edit the selected structure element
-  MsgShowElement = WmUser + 5,     // 1029: open the element chosen in the errors window
-  MsgEditTreeNode = WmUser + 6,    // 1030: edit a tree node again after a refused edit
-  MsgReplaceProject = WmUser + 7,  // 1031: replace the project by a recompiled base
-  MsgBaseChanged = WmUser + 8,     // 1032: the project base's changed state flipped
-  MsgUnused = WmUser + 10,         // 1034: nothing sends it; it changes nothing
-  MsgRebuildProject = WmUser + 11,   // 1035: rebuild the project through its text (wParam 1: ask not)
-  MsgOpenEqEditor = WmUser + 12,     // 1036: open an equation editor (its caller as payload)
-  MsgRefreshEditors = WmUser + 13,   // 1037: rebuild every editor window
-  MsgModelToClass = WmUser + 14,     // 1038: turn the model description into a class
-  MsgProjectChanged = WmUser + 15,   // 1039: rebuild the project tree
+  MsgEndNameEdit = WmUser + 3,      // 1027: end the in-place name edit (wParam 1 apply, 0 cancel)
+  MsgEditElement = WmUser + 4,      // 1028: edit the selected structure element
+  MsgShowElement = WmUser + 5,      // 1029: open the element chosen in the errors window
+  MsgEditTreeNode = WmUser + 6,     // 1030: edit a tree node again after a refused edit
+  MsgReplaceProject = WmUser + 7,   // 1031: replace the project by a recompiled base
+  MsgBaseChanged = WmUser + 8,      // 1032: the project base's changed state flipped
+  MsgUnused = WmUser + 10,          // 1034: nothing sends it; it changes nothing
+  MsgRebuildProject = WmUser + 11,  // 1035: rebuild the project through its text (wParam 1: ask not)
+  MsgOpenEqEditor = WmUser + 12,    // 1036: open an equation editor (its caller as payload)
+  MsgRefreshEditors = WmUser + 13,  // 1037: rebuild every editor window
+  MsgModelToClass = WmUser + 14,    // 1038: turn the model description into a class
+  MsgProjectChanged = WmUser + 15,  // 1039: rebuild the project tree
 };
 
 // The end messages of outside programs carry these in wParam.

@@ -11,8 +11,8 @@
 #include <QEvent>
 
 #include <tq/base/notice.h>
-#include <tq/project/editor_services.h>
 #include <tq/platform/window_ids.h>
+#include <tq/project/editor_services.h>
 
 class QObject;
 

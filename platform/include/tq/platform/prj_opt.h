@@ -68,20 +68,20 @@ class TPrjOpt {
   // class its first part names. The null id when nothing matches.
   TOID FindObjectId(TtqlBase& base, std::string_view name) const;
 
-  std::uint8_t Style = 0;        // GENERAL "Style": read and written back
-  std::string EmIniFile;         // the model settings: "<project>_em.ini"
+  std::uint8_t Style = 0;  // GENERAL "Style": read and written back
+  std::string EmIniFile;   // the model settings: "<project>_em.ini"
   // The copy of the model settings made when the options were made: "<project>_em.bak".
   std::string EmBackupFile() const;
-  std::string OptIniFile;        // the optimisation settings: "<project>_opt.ini"
-  std::string LibPath;           // DIRECTORIES "LibPath": package folders separated by ";"
-  bool Pragma = false;           // GENERAL "Pragma": layout pragmas in the project's text; true once read
-  bool CheckBounds = true;       // GENERAL "CheckBounds": read and written back
-  bool DebugInfo = true;         // GENERAL "DebugInfo": read and written back
-  bool tqwAuto = false;          // GENERAL "tqwAuto": the model offers the automation interface
-  bool FullCheck = false;        // GENERAL "FullCheck": full checks of equations and functions (true once read)
-  std::uint8_t ModelType = 0;    // GENERAL "ModelType": 0 program, 1 library (build only), 2 and more neither
-  std::int32_t Page = 0;         // GENERAL "Page": the page last shown in the project options dialog
-  bool WinMax = false;           // GENERAL "WinMax": editor windows open maximised
+  std::string OptIniFile;      // the optimisation settings: "<project>_opt.ini"
+  std::string LibPath;         // DIRECTORIES "LibPath": package folders separated by ";"
+  bool Pragma = false;         // GENERAL "Pragma": layout pragmas in the project's text; true once read
+  bool CheckBounds = true;     // GENERAL "CheckBounds": read and written back
+  bool DebugInfo = true;       // GENERAL "DebugInfo": read and written back
+  bool tqwAuto = false;        // GENERAL "tqwAuto": the model offers the automation interface
+  bool FullCheck = false;      // GENERAL "FullCheck": full checks of equations and functions (true once read)
+  std::uint8_t ModelType = 0;  // GENERAL "ModelType": 0 program, 1 library (build only), 2 and more neither
+  std::int32_t Page = 0;       // GENERAL "Page": the page last shown in the project options dialog
+  bool WinMax = false;         // GENERAL "WinMax": editor windows open maximised
   // Kept by the project manager in PRJMAN.
   bool PrjManVis = true;
   std::int32_t PrjManSize = 100;

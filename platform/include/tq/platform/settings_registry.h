@@ -54,7 +54,7 @@ class SettingsRegistry : public RegistryStore {
   std::optional<QVariant> Stored(std::string_view key, std::string_view name) const;
 
   std::unique_ptr<QSettings> settings_;
-  std::string root_;  // upper-cased, without separators at its ends
+  std::string root_;               // upper-cased, without separators at its ends
   std::set<std::string> created_;  // keys created in this session, as groups
 };
 

@@ -15,10 +15,10 @@ namespace tq {
 // that each stands for (0, 1, 2, 3, 4 in this order).
 enum class CopyOutcome {
   Done,
-  BadInput,      // the old base is damaged, not a project base, or holds unknown records
-  MissingFile,   // a base named is missing, or old and new are one file
-  NotCurrent,    // the new base is not an empty base of the current version
-  Internal,      // anything else (the exception's text in the message)
+  BadInput,     // the old base is damaged, not a project base, or holds unknown records
+  MissingFile,  // a base named is missing, or old and new are one file
+  NotCurrent,   // the new base is not an empty base of the current version
+  Internal,     // anything else (the exception's text in the message)
 };
 
 struct CopierResult {

@@ -24,9 +24,9 @@ class TLibDevClass;
 // The block of a class: left, top, height, width and where they come from.
 struct BoxLayout {
   enum Origin : int {
-    Own = 0,              // no superclass; the class's own values
-    FromSuperclass = 1,   // the values of a composite superclass
-    OwnWithSuper = 3,     // a superclass, but the class's own values
+    Own = 0,             // no superclass; the class's own values
+    FromSuperclass = 1,  // the values of a composite superclass
+    OwnWithSuper = 3,    // a superclass, but the class's own values
   };
   int left = 0, top = 0, height = 0, width = 0;
   int origin = Own;

@@ -94,8 +94,8 @@ class TLibDevClass : public TideADOClass {
   // The structure: instances with their actual values and ports, then the links between them.
   void ImportStructure(Run& run, TideADOClass& source);
   // A new activity or instance of cls whose actual values are those of the source instance's.
-  void CopyActualParams(TActiveDynObject& source, TActiveDynObject& copy, TtqADOClass& cls,
-                        TVarProcessor* sourceScope, TVarProcessor* copyScope);
+  void CopyActualParams(TActiveDynObject& source, TActiveDynObject& copy, TtqADOClass& cls, TVarProcessor* sourceScope,
+                        TVarProcessor* copyScope);
 
   // The chart: its nodes, then its transitions.
   void ImportChart(TideADOClass& source);

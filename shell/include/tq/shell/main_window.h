@@ -22,8 +22,8 @@
 #include <tq/model/ide_base.h>
 #include <tq/platform/ide_cfg.h>
 #include <tq/platform/msg_event.h>
-#include <tq/platform/prompter_notice.h>
 #include <tq/platform/process_runner.h>
+#include <tq/platform/prompter_notice.h>
 #include <tq/platform/ui_services.h>
 #include <tq/project/check_driver.h>
 #include <tq/project/editor_desk.h>
@@ -68,10 +68,10 @@ class TwMainTQW4 : public QMainWindow, public PrjManHost {
     // What the configuration is made with (the program's file, the registry, the screen, the log,
     // the boxes); the window adds the command line's project and log switch and itself.
     TIDEcfg::Setup config;
-    TStrings args;            // the command line, element 0 the program
-    std::string portDir;      // the folder of the message ports (<tq/shell/window_port.h>)
-    std::string tempDir;      // the environment's own temporary folder
-    WindowFactory windows;    // the editor windows the desktop restores
+    TStrings args;                   // the command line, element 0 the program
+    std::string portDir;             // the folder of the message ports (<tq/shell/window_port.h>)
+    std::string tempDir;             // the environment's own temporary folder
+    WindowFactory windows;           // the editor windows the desktop restores
     PackageTextWriter writePackage;  // none: the project's package writer
   };
 

@@ -85,8 +85,8 @@ class TPrjMan {
   bool CanClose();
 
   // The requests of the main window.
-  bool closeRequested = false;  // set before the main window asks whether the project may close
-  bool savedElsewhere = false;  // the base was saved under another name: no question, no saving
+  bool closeRequested = false;     // set before the main window asks whether the project may close
+  bool savedElsewhere = false;     // the base was saved under another name: no question, no saving
   bool saveWithoutAsking = false;  // closing to rebuild through the text saves without a question
 
   // The decision taken by CanClose, and whether the question was answered for this close.

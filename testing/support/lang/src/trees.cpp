@@ -54,8 +54,7 @@ TFunCall* MakeCall(d_Database* db, std::int32_t code, TArgList args) {
 
 // --- TestScope -------------------------------------------------------------------------------------
 
-d_Object* TestScope::Add(const std::string& name, TExpType type, ValuePtr value, std::int32_t rows,
-                         std::int32_t cols) {
+d_Object* TestScope::Add(const std::string& name, TExpType type, ValuePtr value, std::int32_t rows, std::int32_t cols) {
   Owned<d_ChStr> o = MakeOwned<d_ChStr>(db_);
   o->SetValue(name);
   o->Insert();

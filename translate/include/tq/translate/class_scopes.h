@@ -7,8 +7,8 @@
 #include <tq/model/behav_varproc.h>
 #include <tq/model/class_varproc.h>
 #include <tq/translate/equation_section.h>
-#include <tq/translate/interactive_compile.h>
 #include <tq/translate/equations_set.h>
+#include <tq/translate/interactive_compile.h>
 
 namespace tq {
 

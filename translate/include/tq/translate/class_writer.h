@@ -286,18 +286,17 @@ void AssignLinkName(TLink& link, std::vector<CollectedLink>& links);
 
 // --- Pragmas (each writes nothing without a layout writer) ------------------------------------------
 // Nothing when height and width are both 0.
-void WriteRectPragma(std::string_view kind, std::string_view name, std::string_view part, TTextWriter* writer,
-                     int top, int left, int height, int width);
-void WritePointPragma(std::string_view kind, std::string_view name, std::string_view part, TTextWriter* writer,
-                      int x, int y);
+void WriteRectPragma(std::string_view kind, std::string_view name, std::string_view part, TTextWriter* writer, int top,
+                     int left, int height, int width);
+void WritePointPragma(std::string_view kind, std::string_view name, std::string_view part, TTextWriter* writer, int x,
+                      int y);
 // The icon's bytes as decimal numbers at a margin of 80; nothing with a null id or with icons as
 // text off.
 void WriteIconPragma(std::string_view kind, std::string_view name, d_Database* db, TTextWriter* writer, TOID icon,
                      bool iconsAsText);
 void WriteIconPointPragma(std::string_view kind, std::string_view name, int x, TTextWriter* writer, int y);
 // Nothing without a polyline or when it has no point.
-void WriteLinePragma(std::string_view kind, std::string_view name, d_Database* db, TOID polyline,
-                     TTextWriter* writer);
+void WriteLinePragma(std::string_view kind, std::string_view name, d_Database* db, TOID polyline, TTextWriter* writer);
 // The position and name-point pragmas of a port of the class (instance null) or of an instance.
 void WritePortPragmas(TDevInst* instance, TVariable& port, TTextWriter* writer);
 // "-- " and each line of the memo.

@@ -13,9 +13,9 @@
 #include <string>
 #include <utility>
 
+#include <tq/base/object.h>
 #include <tq/base/strings_buffer.h>
 #include <tq/base/viewer.h>
-#include <tq/base/object.h>
 
 namespace tq {
 

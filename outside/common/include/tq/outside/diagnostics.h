@@ -13,7 +13,7 @@ enum class Severity { Error, Warning };
 
 struct Diagnostic {
   std::string file;
-  int line = 0;    // 0: the diagnostic names no place in the file
+  int line = 0;  // 0: the diagnostic names no place in the file
   int column = 0;
   Severity severity = Severity::Error;
   std::string message;

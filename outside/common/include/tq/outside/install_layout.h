@@ -10,9 +10,9 @@
 namespace tq::outside {
 
 enum class InstallPlace {
-  LibFolder,       // Lib: the template bases and the class libraries
-  TemplateBase,    // Lib/new.tqb: the empty project every new base is copied from
-  SystemLibrary,   // Lib/DuvUvo.tqb: the library of the root class "CDevice"
+  LibFolder,      // Lib: the template bases and the class libraries
+  TemplateBase,   // Lib/new.tqb: the empty project every new base is copied from
+  SystemLibrary,  // Lib/DuvUvo.tqb: the library of the root class "CDevice"
 };
 
 class InstallLayout {

@@ -18,7 +18,7 @@ class UsageError : public Exception {
 };
 
 struct SwitchSpec {
-  char letter;      // upper case
+  char letter;  // upper case
   bool takesValue;
 };
 

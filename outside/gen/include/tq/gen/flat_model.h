@@ -31,7 +31,7 @@ struct FlatVar {
   // The dotted name: plain for the root's variables, the node's path in front for the others, one
   // "'" per order for a derivative.
   std::string name;
-  int node = -1;        // -1: a constant of the project
+  int node = -1;  // -1: a constant of the project
   TOID variable = NullOid;
   std::int32_t order = 0;
   // The list it is declared in: 'P' parameters, 'C' constants, 'I' inputs, 'O' outputs, 'S' the
@@ -39,7 +39,7 @@ struct FlatVar {
   char declared = 'S';
   SlotKind kind = SlotKind::Real;
   std::int32_t rows = 1, cols = 1;
-  bool array = false;   // a vector or matrix: rows x cols reals, column by column
+  bool array = false;  // a vector or matrix: rows x cols reals, column by column
   Role role = Role::Discrete;
   // The variable whose slots this one shares (a link's receiving end reads the delivering end); the
   // variable itself when it has slots of its own.
@@ -60,16 +60,16 @@ struct FlatVar {
 };
 
 struct FlatNode {
-  std::string path;       // "" for the root, else "r1", "a.b"
+  std::string path;  // "" for the root, else "r1", "a.b"
   std::string className;
   TOID classId = NullOid;
   TOID instance = NullOid;  // the instance record (the root instance for the root)
   int parent = -1;
-  int enclosing = -1;     // a node of a local class: the node of its enclosing class
-  int system = -1;        // index of the class's equation system
-  int chart = -1;         // the chart instance of a node of a hybrid class
-  int activity = -1;      // a node that is the activity of a chart state: that activity
-  int guard = -1;         // the innermost activity the node lies in (itself included), -1 none
+  int enclosing = -1;  // a node of a local class: the node of its enclosing class
+  int system = -1;     // index of the class's equation system
+  int chart = -1;      // the chart instance of a node of a hybrid class
+  int activity = -1;   // a node that is the activity of a chart state: that activity
+  int guard = -1;      // the innermost activity the node lies in (itself included), -1 none
   std::vector<int> children;
   std::vector<int> vars;
   // The name of the node in messages ("model", "model.r1").
@@ -78,12 +78,12 @@ struct FlatNode {
 
 struct FlatEquation {
   int node = -1;
-  int equation = -1;      // index in the class's system
-  int unknown = -1;       // the variable it defines (a representative)
-  std::vector<int> reads; // the representatives it reads, each once, in order of first use
+  int equation = -1;       // index in the class's system
+  int unknown = -1;        // the variable it defines (a representative)
+  std::vector<int> reads;  // the representatives it reads, each once, in order of first use
   bool readsItself = false;
-  std::string text;       // the class's text of the equation
-  int guard = -1;         // the activity while which it is active (-1: always)
+  std::string text;  // the class's text of the equation
+  int guard = -1;    // the activity while which it is active (-1: always)
 };
 
 enum class BlockForm : std::uint8_t { Explicit, Affine, Newton };
@@ -91,11 +91,11 @@ const char* BlockFormName(BlockForm f);
 
 struct Block {
   BlockForm form = BlockForm::Explicit;
-  std::vector<int> unknowns;   // the variables it defines, in order
+  std::vector<int> unknowns;  // the variables it defines, in order
   // Per unknown, the equations that define it (indexes into FlatModel::equations): one, or one per
   // state of a chart whose activity defines it.
   std::vector<std::vector<int>> definitions;
-  std::int32_t size = 0;       // the reals solved for
+  std::int32_t size = 0;  // the reals solved for
   // The unknowns' dependencies form a loop only in the union of the modes (no single mode has it).
   bool unionOnly = false;
   // Every equation of the block, unknown by unknown.

@@ -9,15 +9,15 @@ namespace tq::gen {
 
 namespace msg {
 enum Number : int {
-  InputNotConnected = 1,      // warning
+  InputNotConnected = 1,  // warning
   DefinedTwice = 2,
   RecursiveStructure = 3,
   NeedsDifferentiation = 4,
   UnsupportedFunction = 5,
   NoInitialNode = 6,
   SizeNotComputable = 7,
-  NeverFires = 8,             // warning
-  RealEquality = 9,           // warning
+  NeverFires = 8,    // warning
+  RealEquality = 9,  // warning
   LocalClassOutside = 10,
   ClassNotFound = 11,
   Internal = 12,

@@ -9,12 +9,12 @@
 namespace tq::pascal {
 
 struct CompilerConfig {
-  bool buildAll = false;               // /B
-  std::vector<std::string> defines;    // /D
-  std::string outputDir;               // /E; empty: the model folder
+  bool buildAll = false;                 // /B
+  std::vector<std::string> defines;      // /D
+  std::string outputDir;                 // /E; empty: the model folder
   std::vector<std::string> includeDirs;  // /I
   std::vector<std::string> unitDirs;     // /U
-  bool longStrings = false;            // H+ among the /$ option letters
+  bool longStrings = false;              // H+ among the /$ option letters
 };
 
 // Folders separated by ";" outside double quotes, each without its quotes and with '\' as '/';

@@ -8,8 +8,8 @@ namespace tq::pascal {
 
 struct ToolRun {
   bool started = false;
-  int error = 0;     // the system error of a failed start (ENOENT for a missing program)
-  int exitCode = -1; // the tool's exit status, or 128 + the signal that ended it
+  int error = 0;      // the system error of a failed start (ENOENT for a missing program)
+  int exitCode = -1;  // the tool's exit status, or 128 + the signal that ended it
 };
 
 // argv[0] is looked up in PATH when it holds no '/'. An empty log path leaves the tool's output and

@@ -9,7 +9,7 @@ namespace tq::tqlc {
 
 namespace msg {
 enum Number : int {
-  Expected = 1,              // "Ожидается %s": the token or construct in double quotes
+  Expected = 1,  // "Ожидается %s": the token or construct in double quotes
   TextAfterPackage = 2,
   EndNameDiffers = 3,
   ClassDefinedTwice = 4,

@@ -23,40 +23,49 @@ struct Word {
 };
 
 enum class PragmaKind { Class, Input, Output, Object, State, Transition, Link };
-enum class PragmaPart { Rectangle, NamePoint, IconPoint, IconValue, FootnoteRectangle, Line, Position,
-                        EquationsOverride, UnknownsOverride };
+enum class PragmaPart {
+  Rectangle,
+  NamePoint,
+  IconPoint,
+  IconValue,
+  FootnoteRectangle,
+  Line,
+  Position,
+  EquationsOverride,
+  UnknownsOverride
+};
 
 struct Pragma {
   std::size_t at = 0;  // the word "pragma"
   PragmaKind kind = PragmaKind::Class;
   PragmaPart part = PragmaPart::Rectangle;
-  Word target;         // the element named in parentheses ("a.p" for a port of an instance)
+  Word target;                                   // the element named in parentheses ("a.p" for a port of an instance)
   int top = 0, left = 0, height = 0, width = 0;  // rectangles
   int x = 0, y = 0;                              // points
   std::vector<std::uint8_t> bytes;               // an icon's bytes
   std::vector<std::pair<std::int32_t, std::int32_t>> points;  // a line
-  int side = 0;        // 0 none, 1 Top, 2 Right, 3 Bottom, 4 Left
+  int side = 0;                                               // 0 none, 1 Top, 2 Right, 3 Bottom, 4 Left
   double disp = 0;
 };
 
 enum class Role { Parameter, Input, Output, State, Constant };
 
 struct Declaration {
-  std::size_t at = 0;     // the first token (the role word, or the first name)
+  std::size_t at = 0;  // the first token (the role word, or the first name)
   Role role = Role::State;
   bool isPrivate = false;  // a package constant written "private constant"
   std::vector<Word> names;
-  Span declaration;        // the names and the type, as the declaration parser reads them
-  Span value;              // after ":=" up to the ";"; empty when there is no value
+  Span declaration;  // the names and the type, as the declaration parser reads them
+  Span value;        // after ":=" up to the ";"; empty when there is no value
   std::size_t semicolon = 0;
   std::vector<std::string> comments;  // the comment lines after the ";", each without its "--"
 };
 
 // "name = value" of an instance, an activity or the model instance.
 struct Actual {
-  Word target;       // the parameter or variable; for a derivative, its text
+  Word target;  // the parameter or variable; for a derivative, its text
   bool derivative = false;
-  Span targetText;   // what stands before "="
+  Span targetText;  // what stands before "="
   Span value;
 };
 
@@ -92,9 +101,9 @@ struct FunctionText {
 struct Block {
   bool present = false;
   std::size_t at = 0;
-  Span inner;          // between the braces
-  bool empty = true;   // holds nothing but comments (and, for equations, "unknown ;")
-  bool blank = true;   // holds not even a comment
+  Span inner;         // between the braces
+  bool empty = true;  // holds nothing but comments (and, for equations, "unknown ;")
+  bool blank = true;  // holds not even a comment
   // Each statement at the block's top level, from its first token to its ";" included.
   std::vector<Span> statements;
 };
@@ -102,7 +111,7 @@ struct Block {
 struct StateText {
   std::size_t at = 0;
   bool override = false;
-  char kind = 'O';            // 'O' state, 'I' initial, 'F' final, 'S' switch (branch point)
+  char kind = 'O';  // 'O' state, 'I' initial, 'F' final, 'S' switch (branch point)
   bool probabilistic = false;
   Word name;
   bool hasActivity = false;
@@ -122,10 +131,10 @@ struct TransitionText {
   bool override = false;
   bool inner = false;
   Word name;
-  Word from, to;             // empty when not given
-  bool elseGuard = false;    // "[else]"
-  bool bracketGuard = false; // "[g]"
-  std::optional<Span> guard; // of "[g]" or "guard g"
+  Word from, to;              // empty when not given
+  bool elseGuard = false;     // "[else]"
+  bool bracketGuard = false;  // "[g]"
+  std::optional<Span> guard;  // of "[g]" or "guard g"
   std::vector<Trigger> triggers;
   std::optional<Span> actions;
 };
@@ -146,9 +155,9 @@ struct ClassText {
   ClassAccess access = ClassAccess::None;
   bool hybrid = false;
   Word name;
-  Word superclass;     // empty without "extends"
+  Word superclass;                    // empty without "extends"
   std::vector<std::string> comments;  // the comment lines right after the header
-  std::vector<Pragma> pragmas;         // every pragma inside the class, whatever it names
+  std::vector<Pragma> pragmas;        // every pragma inside the class, whatever it names
   std::vector<Declaration> members;
   std::vector<Instance> instances;
   std::vector<Link> links;
@@ -158,7 +167,7 @@ struct ClassText {
 };
 
 struct PackageText {
-  bool framed = false;     // written inside "package N is ... end N;"
+  bool framed = false;  // written inside "package N is ... end N;"
   Word name;
   std::optional<std::string> projectName;  // the comment right after "package N is"
   std::vector<Word> imports;

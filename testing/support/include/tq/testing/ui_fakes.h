@@ -131,7 +131,7 @@ class FakeProcessRunner : public ProcessRunner {
   // What the program does when it starts, before its result is given (files it writes); none: nothing.
   std::function<void(const Start&)> onStart;
   std::deque<ExecResult> results;
-  int childError = 0;                  // the start error of the next children
+  int childError = 0;                     // the start error of the next children
   FakeChildProcess* lastChild = nullptr;  // owned by the caller
 };
 

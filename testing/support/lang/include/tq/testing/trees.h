@@ -51,8 +51,7 @@ class TestScope : public TVarProcessor {
   explicit TestScope(d_Database* db) : db_(db) { SetDatabase(db); }
 
   // Adds a stored variable; the object stays owned by the scope.
-  d_Object* Add(const std::string& name, TExpType type, ValuePtr value, std::int32_t rows = 0,
-                std::int32_t cols = 0);
+  d_Object* Add(const std::string& name, TExpType type, ValuePtr value, std::int32_t rows = 0, std::int32_t cols = 0);
   Var& At(const std::string& name) { return vars_.at(name); }
   // The stored object of a variable, or nullptr.
   d_Object* Object(const std::string& name);
