@@ -2,12 +2,10 @@
 // reading the names of the same elements from the base, in the same run: the tree's own work (nodes,
 // node objects, display texts, sorting) should stay a small multiple of reading the elements.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <string>
 
-#include <QApplication>
 #include <QTreeWidget>
 
 #include <tq/base/list.h>
@@ -112,8 +110,4 @@ BENCHMARK(BM_ProjectTree_ReadNames)->Unit(benchmark::kMillisecond)->Repetitions(
 }  // namespace
 }  // namespace tq
 
-int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QApplication app(argc, argv);
-  return tq::RunBenchmarksWithLanguage(argc, argv);
-}
+int main(int argc, char** argv) { return tq::RunShellBenchmarks(argc, argv); }

@@ -2,11 +2,14 @@
 // The environment as the shell's benchmarks run it: a scratch folder of their own and a main window
 // made as the program makes one, with services that show nothing, in the development installation
 // the build stages.
+#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <memory>
 #include <string>
+
+#include <QApplication>
 
 #include <tq/base/oid.h>
 #include <tq/platform/memory_registry.h>
@@ -15,6 +18,8 @@
 #include <tq/shell/main_window.h>
 #include <tq/testing/temp_dir.h>
 #include <tq/testing/ui_fakes.h>
+
+#include "run_with_language.h"
 
 namespace tq {
 
@@ -60,5 +65,13 @@ struct Environment {
     main->show();
   }
 };
+
+// The main of a shell benchmark: the offscreen platform unless one is chosen, an application, the
+// language installed.
+inline int RunShellBenchmarks(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QApplication app(argc, argv);
+  return RunBenchmarksWithLanguage(argc, argv);
+}
 
 }  // namespace tq

@@ -4,12 +4,9 @@
 // the project database alone, in the same run. The main window's own work should stay a small part of
 // the base's open.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <string>
-
-#include <QApplication>
 
 #include <tq/base/list.h>
 #include <tq/project/ide_class.h>
@@ -115,8 +112,4 @@ BENCHMARK_CAPTURE(BM_ProjectDatabase_Open, 1000Classes, &LargeProject)
 }  // namespace
 }  // namespace tq
 
-int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QApplication app(argc, argv);
-  return tq::RunBenchmarksWithLanguage(argc, argv);
-}
+int main(int argc, char** argv) { return tq::RunShellBenchmarks(argc, argv); }

@@ -27,22 +27,38 @@ QStringList NameFilters(const std::string& filter) {
   return filters;
 }
 
+// A dialog of either kind, set up alike, and the file chosen in it.
+std::optional<std::string> AskFileName(DialogRunner& runner, QWidget* parent, QFileDialog::AcceptMode mode,
+                                       QFileDialog::FileMode files, const std::string& name, const std::string& title,
+                                       const std::string& folder, const std::string& filter,
+                                       const std::string& fileName) {
+  QFileDialog dialog(parent, QString::fromStdString(title), QString::fromStdString(folder));
+  dialog.setObjectName(QString::fromStdString(name));
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setAcceptMode(mode);
+  dialog.setFileMode(files);
+  dialog.setNameFilters(NameFilters(filter));
+  dialog.selectFile(QString::fromStdString(fileName));
+  if (runner.Exec(dialog) != QDialog::Accepted) return std::nullopt;
+  const QStringList chosen = dialog.selectedFiles();
+  if (chosen.isEmpty() || chosen.front().isEmpty()) return std::nullopt;
+  return chosen.front().toStdString();
+}
+
 }  // namespace
 
 std::optional<std::string> AskSaveFileName(DialogRunner& runner, QWidget* parent, const std::string& name,
                                            const std::string& title, const std::string& folder,
                                            const std::string& filter, const std::string& fileName) {
-  QFileDialog dialog(parent, QString::fromStdString(title), QString::fromStdString(folder));
-  dialog.setObjectName(QString::fromStdString(name));
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setFileMode(QFileDialog::AnyFile);
-  dialog.setNameFilters(NameFilters(filter));
-  dialog.selectFile(QString::fromStdString(fileName));
-  if (runner.Exec(dialog) != QDialog::Accepted) return std::nullopt;
-  const QStringList files = dialog.selectedFiles();
-  if (files.isEmpty() || files.front().isEmpty()) return std::nullopt;
-  return files.front().toStdString();
+  return AskFileName(runner, parent, QFileDialog::AcceptSave, QFileDialog::AnyFile, name, title, folder, filter,
+                     fileName);
+}
+
+std::optional<std::string> AskOpenFileName(DialogRunner& runner, QWidget* parent, const std::string& name,
+                                           const std::string& title, const std::string& folder,
+                                           const std::string& filter, const std::string& fileName) {
+  return AskFileName(runner, parent, QFileDialog::AcceptOpen, QFileDialog::ExistingFile, name, title, folder, filter,
+                     fileName);
 }
 
 }  // namespace tq

@@ -2,6 +2,7 @@
 // functions, and the imported packages with what each offers), the check for newer package
 // libraries, the command states a selection gives, the popups, opening an element, the in-place
 // edit of a constant, the drag and the hint.
+#include <tq/shell/file_dialogs.h>
 #include <tq/shell/main_window.h>
 
 #include <algorithm>
@@ -11,7 +12,6 @@
 #include <vector>
 
 #include <QAction>
-#include <QFileDialog>
 #include <QMenu>
 #include <QScopedValueRollback>
 #include <QToolButton>
@@ -523,13 +523,10 @@ QTreeWidgetItem* TwMainTQW4::ConnectPackage(const std::string& file) {
 }
 
 QTreeWidgetItem* TwMainTQW4::AddPackage() {
-  QFileDialog dialog(this, QString(), Q(ParentDir(config_->ProjectFile)),
-                     QString::fromUtf8("Библиотеки классов (*.tqb *.TQB);;Все файлы (*)"));
-  dialog.setObjectName("OpenPackage");
-  dialog.setFileMode(QFileDialog::ExistingFile);
-  dialog.selectFile("*.tqb");
-  if (ui_.dialogs.Exec(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return nullptr;
-  return ConnectPackage(dialog.selectedFiles().front().toStdString());
+  const std::optional<std::string> file =
+      AskOpenFileName(ui_.dialogs, this, "OpenPackage", "", ParentDir(config_->ProjectFile),
+                      "Библиотеки классов (*.tqb *.TQB)|*.tqb;*.TQB|Все файлы (*.*)|*.*", "*.tqb");
+  return file ? ConnectPackage(*file) : nullptr;
 }
 
 void TwMainTQW4::AddElement() {

@@ -17,4 +17,9 @@ std::optional<std::string> AskSaveFileName(DialogRunner& runner, QWidget* parent
                                            const std::string& title, const std::string& folder,
                                            const std::string& filter, const std::string& fileName);
 
+// The existing file chosen in an open dialog, likewise.
+std::optional<std::string> AskOpenFileName(DialogRunner& runner, QWidget* parent, const std::string& name,
+                                           const std::string& title, const std::string& folder,
+                                           const std::string& filter, const std::string& fileName);
+
 }  // namespace tq
