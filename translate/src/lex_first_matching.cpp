@@ -2,13 +2,13 @@
 //
 // A greedy pass in row order starts a matching (a row left without an unknown may move one row on
 // to an unknown still free), Hopcroft-Karp completes it to a maximum one (no perfect matching: the
-// system is structurally singular). Then the rows are fixed in order: row i
-// keeps the earliest unknown c of its row for which some perfect matching of the rows not yet fixed
-// gives c to i. With M the current perfect matching of those rows, that holds for c = M(i), and for
-// another c exactly when the row r that M gives c to reaches i in the digraph "a -> b when a may
-// take the unknown M(b)"; M is then turned along that cycle. The reachability is searched from both
-// ends at once, expanding the smaller frontier, so that a search in a large well-connected system
-// meets in the middle and one that cannot succeed stops with the smaller closed side.
+// system is structurally singular). Then the rows are fixed in order: row i keeps the earliest
+// unknown c of its row for which some perfect matching of the rows not yet fixed gives c to i. With
+// M the current perfect matching of those rows, that holds for c = M(i), and for another c exactly
+// when the row r that M gives c to reaches i in the digraph "a -> b when a may take the unknown
+// M(b)"; M is then turned along that cycle. The reachability is searched from both ends at once,
+// expanding the smaller frontier, so that a search in a large well-connected system meets in the
+// middle and one that cannot succeed stops with the smaller closed side.
 //
 // An edge lies in some perfect matching of the rows not fixed exactly when its two ends share a
 // block (a strongly connected component of the digraph): the edges between blocks are marked once
