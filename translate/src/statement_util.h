@@ -60,9 +60,7 @@ inline bool IsInParam(d_Object* v) {
 }
 
 // Whether v belongs to a function: one of its formal parameters or local variables.
-inline bool IsFunctionLocal(d_Object* v) {
-  return ClassCast<TFParam>(v) != nullptr || ClassCast<TLVar>(v) != nullptr;
-}
+inline bool IsFunctionLocal(d_Object* v) { return ClassCast<TFParam>(v) != nullptr || ClassCast<TLVar>(v) != nullptr; }
 
 // The formal parameters of a signal variable, read from its stored type definition: its members are
 // bare parameter types (the expression layer's form) or the parameter variables a declaration
