@@ -97,6 +97,7 @@ std::int32_t DelTQBTempLevel(std::int32_t h1, std::int32_t h2, std::vector<TOID>
   b->ReleaseTouchesWhenNoLevel();
   return depth;
 }
+
 std::int32_t tqbNextUndo(std::int32_t h1, std::int32_t h2, Owner owner) {
   Guard g(detail::KernelMutex());
   Base* b = FindBase(h1, h2);
