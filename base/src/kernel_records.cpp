@@ -96,6 +96,30 @@ bool ReadTQBObj(std::int32_t h1, std::int32_t h2, TOID id, std::uint8_t kind, st
   return true;
 }
 
+bool ReadTQBObjWithDescr(std::int32_t h1, std::int32_t h2, TOID id, std::uint8_t& kind, std::uint8_t& cls,
+                         std::uint32_t& size, void* buffer, std::uint32_t length) {
+  Guard g(detail::KernelMutex());
+  kind = cls = 0;
+  size = 0;
+  Base* b = FindBase(h1, h2);
+  if (!b) return false;
+  ++b->counters.reads;
+  Slot* rec = FindRec(b, id);
+  if (!rec) return false;
+  kind = rec->kind;
+  cls = rec->cls;
+  size = rec->size;
+  std::size_t n = std::min<std::size_t>(length, rec->size);
+  if (n > 0) {
+    if (!buffer) {
+      b->Fail(ErrIO, id);
+      return false;
+    }
+    std::memcpy(buffer, rec->data(), n);
+  }
+  return true;
+}
+
 bool WriteTQBObj(std::int32_t h1, std::int32_t h2, TOID id, std::uint8_t kind, std::uint8_t /*cls*/,
                  std::uint32_t length, const void* buffer) {
   Guard g(detail::KernelMutex());
