@@ -3,8 +3,10 @@
 #include <tq/base/kinds.h>
 #include <tq/base/values.h>
 #include <tq/lang/value.h>
+#include <tq/lang/varref.h>
 
 #include "oql_statement.h"
+#include "query_steps.h"
 #include "variant_value.h"
 
 namespace tq {
@@ -176,8 +178,35 @@ TFormalParamList TSelAttrProcessor::GetFormalParams(d_Object* function) {
   return TVarProcessor::GetFormalParams(function);
 }
 
+bool TSelAttrProcessor::LikeInBoundRecord(const TArgList& args, ValuePtr& result) {
+  if (args.size() != 2 || args[0] == nullptr || args[1] == nullptr) return false;
+  auto* ref = ClassCast<TVarRef>(args[0]);
+  const TWhereVar* w = ref != nullptr && ref->Target() != nullptr ? InBoundRecord(ref->Target(), stringET) : nullptr;
+  if (w == nullptr) return false;
+  Variant text;
+  try {
+    text = FirstAttrValue(*w, *w->var->bound);
+  } catch (const Exception&) {
+    return false;  // the general path gives no value for it
+  }
+  if (text.Type() != VariantType::String) return false;
+  TEvalValue pattern;
+  args[1]->EvaluateInto(pattern);
+  if (pattern.kind == TEvalValue::Kind::None) {
+    result = nullptr;
+    return true;
+  }
+  std::string hold;
+  result = std::make_unique<TtqValue>(TValueVariant(LikeMatch(text.AsString(), QueryText(pattern, hold))));
+  return true;
+}
+
 ValuePtr TSelAttrProcessor::EvalFunction(d_Object* function, const TArgList& args) {
-  if (OqlFunctions::Code f = functions_.CodeOf(function)) return OqlFunctions::Eval(f, args);
+  if (OqlFunctions::Code f = functions_.CodeOf(function)) {
+    // LIKE over a text attribute of the element reads the text where the record holds it.
+    if (ValuePtr like; f == OqlFunctions::Like && LikeInBoundRecord(args, like)) return like;
+    return OqlFunctions::Eval(f, args);
+  }
   return TVarProcessor::EvalFunction(function, args);
 }
 

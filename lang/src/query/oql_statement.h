@@ -106,6 +106,9 @@ class TSelAttrProcessor : public TVarProcessor {
   // The name when it stands for one attribute of type type read in place from the record of the
   // object that the walk over a stored list binds, and that object is the current element; nullptr.
   static const TWhereVar* InBoundRecord(d_Object* object, TExpType type);
+  // LIKE whose text is a name that InBoundRecord reads: its value into result (true); false for any
+  // other call, which the query functions evaluate.
+  bool LikeInBoundRecord(const TArgList& args, ValuePtr& result);
   // The value of the first attribute of w's path in user, an element of w's variable.
   static Variant FirstAttrValue(const TWhereVar& w, struct_d_Object& user);
   TSelStatement* statement_;

@@ -141,16 +141,24 @@ std::string TsqlAttrProcessor::GetCodeName(d_Object* object) {
 void TsqlAttrProcessor::SetBasicObject(d_Object* object) {
   TVarProcessor::SetBasicObject(object);
   current_ = object;
-  std::fill(record_.begin(), record_.end(), std::uint8_t{0});
-  if (object == nullptr || Database() == nullptr || record_.empty() || OidIsNull(object->Oid())) return;
+  if (object == nullptr || Database() == nullptr || record_.empty() || OidIsNull(object->Oid())) {
+    std::fill(record_.begin(), record_.end(), std::uint8_t{0});
+    return;
+  }
   const TOID id = object->Oid();
-  if (Database()->GetKind(id) != kinds::UserObject) return;
+  // One call to the kernel for each element of a walk.
+  d_Database::RecordDescr descr;
+  Database()->ReadRecordWithDescr(id, descr, record_.data(), static_cast<std::uint32_t>(record_.size()));
+  if (descr.kind != kinds::UserObject) {
+    std::fill(record_.begin(), record_.end(), std::uint8_t{0});
+    return;
+  }
   // A record shorter than the class's (a damaged base) would read its missing fields as zero and
   // could match: the element raises the schema-record error instead.
-  if (Database()->GetRecordLength(id) < record_.size() ||
-      !Database()->ReadRecord(nullptr, id, kinds::UserObject, Database()->GetClassIndex(id), record_.data(),
-                              static_cast<std::uint32_t>(record_.size())))
+  if (descr.size < record_.size()) {
+    std::fill(record_.begin() + descr.size, record_.end(), std::uint8_t{0});
     Database()->RaiseErrorAt(tqberr::SchemaRecord, id);
+  }
 }
 
 ValuePtr TsqlAttrProcessor::GetValue(d_Object* object) {
