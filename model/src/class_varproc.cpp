@@ -60,6 +60,7 @@ TideClassVarProc::~TideClassVarProc() {
   // The qualified variables borrow their owners (instances, states, other qualified variables) and
   // members from what the scope holds: they go first.
   compoundIndex_.clear();
+  pending_.clear();
   while (!compounds_.empty()) compounds_.pop_back();
 }
 
@@ -162,16 +163,29 @@ void TideClassVarProc::AddInstanceComponents(TtqADOClass& cls) {
     const Ports& ports = found->second;
     for (std::size_t i = 0; i < ports.ports.size(); ++i) {
       TVariable* port = ports.ports[i];
-      Owned<TQuaVar> q = MakeOwned<TQuaVar>(Database());
-      q->SetVars(inst, port);
       const std::string text = inst->NameText() + "." + port->NameText();
-      TQuaVar* portName = AddCompoundName(text, std::move(q));
-      for (d_Object* param : ports.params[i]) {
-        Owned<TQuaVar> p = MakeOwned<TQuaVar>(Database());
-        p->SetVars(portName, param);
-        AddCompoundName(text + "." + NameOf(param), std::move(p));
-      }
+      pending_.push_back({text, inst, port});
+      for (d_Object* param : ports.params[i]) pending_.push_back({text + "." + NameOf(param), nullptr, param});
     }
+  }
+}
+
+void TideClassVarProc::MakePendingCompounds() const {
+  if (pending_.empty()) return;
+  std::vector<PendingCompound> pending = std::move(pending_);
+  pending_.clear();
+  TQuaVar* portName = nullptr;
+  for (PendingCompound& c : pending) {
+    Owned<TQuaVar> q = MakeOwned<TQuaVar>(Database());
+    if (c.instance != nullptr) {
+      q->SetVars(c.instance, c.member);
+    } else {
+      q->SetVars(portName, c.member);
+    }
+    TQuaVar* raw = q.get();
+    compounds_.push_back({std::move(c.text), std::move(q)});
+    compoundIndex_[AsciiUpper(compounds_.back().text)].push_back(raw);
+    if (c.instance != nullptr) portName = raw;
   }
 }
 
@@ -213,6 +227,7 @@ std::vector<d_Object*> TideClassVarProc::SignalParams(TVariable& signal) {
 }
 
 TQuaVar* TideClassVarProc::AddCompoundName(const std::string& text, Owned<TQuaVar> node) {
+  MakePendingCompounds();
   TQuaVar* raw = node.get();
   compounds_.push_back({text, std::move(node)});
   compoundIndex_[AsciiUpper(text)].push_back(raw);
@@ -220,6 +235,7 @@ TQuaVar* TideClassVarProc::AddCompoundName(const std::string& text, Owned<TQuaVa
 }
 
 void TideClassVarProc::RemoveCompoundNamesOf(const d_Object* owner) {
+  MakePendingCompounds();
   std::vector<Compound> kept;
   std::vector<Compound> gone;
   for (Compound& c : compounds_) {
@@ -238,6 +254,7 @@ void TideClassVarProc::RemoveCompoundNamesOf(const d_Object* owner) {
 }
 
 std::vector<TQuaVar*> TideClassVarProc::CompoundNodesOf(const d_Object* owner) const {
+  MakePendingCompounds();
   std::vector<TQuaVar*> out;
   for (const Compound& c : compounds_)
     if (c.node->Owner() == owner) out.push_back(c.node.get());
@@ -245,6 +262,7 @@ std::vector<TQuaVar*> TideClassVarProc::CompoundNodesOf(const d_Object* owner) c
 }
 
 std::vector<std::string> TideClassVarProc::CompoundNames() const {
+  MakePendingCompounds();
   std::vector<std::string> out;
   out.reserve(compounds_.size());
   for (const Compound& c : compounds_) out.push_back(c.text);
@@ -267,6 +285,7 @@ d_Object* TideClassVarProc::FindName(const std::string& name) {
 }
 
 TQuaVar* TideClassVarProc::FindCompoundNode(const std::vector<std::string>& parts) const {
+  MakePendingCompounds();
   auto it = compoundIndex_.find(AsciiUpper(JoinName(parts)));
   return it == compoundIndex_.end() || it->second.empty() ? nullptr : it->second.front();
 }

@@ -163,6 +163,49 @@ TEST_F(PortNamesTest, PortsAndSignalParametersOfInstancesResolveToQualifiedVaria
   EXPECT_EQ(scope.FindCompoundName({"i1", "sig", "p3"}), nullptr);
 }
 
+// The ports' compound names are made when first asked for: however the first question comes (a
+// look-up, the list, a name added by a scope built on this one), the names, their order and their
+// nodes are those of a scope asked at once.
+TEST_F(PortNamesTest, PortNamesMadeOnFirstUseComeFirstWhateverAsksFirst) {
+  struct Adding : TideClassVarProc {
+    using TideClassVarProc::AddCompoundName;
+    using TideClassVarProc::CompoundNodesOf;
+    using TideClassVarProc::TideClassVarProc;
+  };
+  struct Case {
+    const char* what;
+    std::function<void(Adding&)> first;
+  } cases[] = {
+      {"the list", [](Adding& s) { s.CompoundNames(); }},
+      {"a look-up",
+       [](Adding& s) {
+         s.FindCompoundNode({"i0", "in1"});
+       }},
+      {"a name added", [](Adding&) {}},
+      {"the nodes of an owner", [](Adding& s) { s.CompoundNodesOf(nullptr); }},
+  };
+  Owned<TtqADOClass> cls = Class(composite);
+  std::vector<std::string> expected = Adding(*cls).CompoundNames();
+  EXPECT_EQ(expected.size(), 10u);  // in1, out1, sig and its two parameters, of i0 and of i1
+  expected.push_back("extra.x");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Adding scope(*cls);
+    c.first(scope);
+    scope.AddCompoundName("extra.x", MakeOwned<TQuaVar>(db.get()));
+    EXPECT_EQ(scope.CompoundNames(), expected);
+    TQuaVar* port = scope.FindCompoundNode({"i1", "sig"});
+    ASSERT_NE(port, nullptr);
+    EXPECT_EQ(port->Owner()->Oid(), i1);
+    EXPECT_EQ(port->Member()->Oid(), sig);
+    TQuaVar* param = scope.FindCompoundNode({"i1", "sig", "p2"});
+    ASSERT_NE(param, nullptr);
+    EXPECT_EQ(param->Owner(), port);
+    EXPECT_EQ(param->Member()->Oid(), params[1]);
+    EXPECT_EQ(scope.CompoundNodesOf(port), (std::vector<TQuaVar*>{scope.FindCompoundNode({"i1", "sig", "p1"}), param}));
+  }
+}
+
 TEST_F(PortNamesTest, InstancesAreNamesOfACompositeClassWithTheirTags) {
   Owned<TtqADOClass> cls = Class(composite);
   TideClassVarProc scope(*cls);

@@ -365,7 +365,7 @@ bool TideADOClass::CheckInitCycles(std::string& message, const std::vector<TVari
   message.clear();
   TFormulaAnalyser analyser;
   for (TVariable* v : variables)
-    if (OidIsAssigned(v->InitOid())) analyser.AddFormula(v, v->Oid(), v->InitOid());
+    if (OidIsAssigned(v->InitOid())) analyser.AddOwnFormula(v, v->InitOid());
   std::vector<d_Object*> path;
   if (analyser.Analyse(path)) return false;
   message = projecttext::InitialCycle;

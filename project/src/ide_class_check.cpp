@@ -130,9 +130,14 @@ bool TideADOClass::CheckClass(TErrorList& items, CheckRun& run, std::size_t dept
           loaded.push_back(std::move(v));
           return inScope.emplace(id, loaded.back().get()).first->second;
         };
+        // Each list's ids are read once, as the first pass comes to it; the second pass goes through
+        // them in another order.
+        std::vector<TOID> params, inputs, outputs, states, constants;
         const bool hasSuperclass = OidIsAssigned(Reference()->GetTarget());
-        for (d_List* list : {PL(), IL(), OL(), SL(), CL()}) {
-          for (TOID id : ElementIds(list)) {
+        for (auto [list, ids] : {std::pair{PL(), &params}, std::pair{IL(), &inputs}, std::pair{OL(), &outputs},
+                                 std::pair{SL(), &states}, std::pair{CL(), &constants}}) {
+          *ids = ElementIds(list);
+          for (TOID id : *ids) {
             if (OidIsNull(id)) continue;
             TVariable* v = variable(id);
             if (hasSuperclass && !scope->CheckNewIdentifier(v)) add(id, Refusal(*scope, *v));
@@ -142,8 +147,8 @@ bool TideADOClass::CheckClass(TErrorList& items, CheckRun& run, std::size_t dept
           }
         }
         std::vector<TVariable*> own;
-        for (d_List* list : {PL(), CL(), IL(), OL(), SL()})
-          for (TOID id : ElementIds(list))
+        for (const std::vector<TOID>* ids : {&params, &constants, &inputs, &outputs, &states})
+          for (TOID id : *ids)
             if (OidIsAssigned(id)) own.push_back(variable(id));
         if (std::string cycle; CheckInitCycles(cycle, own)) add(Oid(), cycle);
 
@@ -170,7 +175,8 @@ bool TideADOClass::CheckClass(TErrorList& items, CheckRun& run, std::size_t dept
           }
         }
 
-        TideContinuous section(&db, Oid(), run.sectionScopes);
+        // The section of this class as loaded above.
+        TideContinuous section(*this, run.sectionScopes);
         if (!section.Check(nested, *scope)) ok = false;
         if (!chartServices().Check(*Chart(), nested)) ok = false;
 

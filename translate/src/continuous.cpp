@@ -85,11 +85,19 @@ TideContinuous::TideContinuous(d_Database* db, TOID classId, IClassScopes& scope
   Load();
 }
 
+TideContinuous::TideContinuous(TActiveDynObjectClass& cls, IClassScopes& scopes, IUserPrompts* prompts)
+    : db_(cls.Database()), classId_(cls.Oid()), scopes_(scopes), prompts_(prompts), class_(&cls), borrowed_(true) {
+  Load();
+}
+
 TideContinuous::~TideContinuous() = default;
 
 void TideContinuous::Load() {
-  class_ = db_->FetchOwnedAs<TActiveDynObjectClass>(classId_);
-  if (!class_) throw tqb_Error(tqberr::SchemaRecord, classId_, 0);
+  if (!borrowed_) {
+    owned_ = db_->FetchOwnedAs<TActiveDynObjectClass>(classId_);
+    class_ = owned_.get();
+  }
+  if (class_ == nullptr) throw tqb_Error(tqberr::SchemaRecord, classId_, 0);
   const std::int32_t attr = class_->Attribute();
   equationsOverride_ = (attr & EquationsOverrideBit) != 0;
   unknownsOverride_ = (attr & UnknownsOverrideBit) != 0;

@@ -357,15 +357,18 @@ std::int32_t TtqEquationsSet::ChooseUnknowns() {
 bool TtqEquationsSet::CheckSquare() {
   const auto n = static_cast<std::int32_t>(equations_.size());
   CollectVariables();
-  std::string names;
-  for (std::size_t i = 0; i < variables_.size(); ++i) {
-    if (i > 0) names += ",";
-    names += variables_[i]->AsText();
-  }
+  // The message names the variables as they were before the choice; written only when it is needed
+  // (the references belong to the equations, which the set holds until it goes).
+  const TtqExpList all = variables_;
   newIndex_.clear();
   const std::size_t before = variables_.size();
   const std::int32_t c = ChooseUnknowns();
   if (c != n) {
+    std::string names;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      if (i > 0) names += ",";
+      names += all[i]->AsText();
+    }
     message_ = std::string(n > c ? eqmsg::Overdetermined : eqmsg::Underdetermined) + std::string(eqmsg::ForUnknowns) +
                names + "]";
     return false;

@@ -149,12 +149,24 @@ class FunctionTable {
 
 TFormula::TFormula(d_Object* owner, TOID targetId, TOID expressionId)
     : owner_(owner), targetId_(targetId), expressionId_(expressionId) {
-  if (owner != nullptr && owner->Database() != nullptr && OidIsAssigned(targetId))
-    target_ = Own(owner->Database()->LoadObject(targetId));
+  if (owner != nullptr && owner->Database() != nullptr && OidIsAssigned(targetId)) {
+    loadedTarget_ = Own(owner->Database()->LoadObject(targetId));
+    target_ = loadedTarget_.get();
+  }
+}
+
+TFormula::TFormula(d_Object* target, TOID expressionId)
+    : owner_(target), targetId_(target->Oid()), expressionId_(expressionId) {
+  // As a target loaded by id would be: none for an object that is not stored.
+  if (target->Database() != nullptr && OidIsAssigned(targetId_)) target_ = target;
 }
 
 void TFormulaAnalyser::AddFormula(d_Object* owner, TOID targetId, TOID expressionId) {
   formulas_.push_back(std::make_unique<TFormula>(owner, targetId, expressionId));
+}
+
+void TFormulaAnalyser::AddOwnFormula(d_Object* target, TOID expressionId) {
+  formulas_.push_back(std::make_unique<TFormula>(target, expressionId));
 }
 
 bool TFormulaAnalyser::Analyse(std::vector<d_Object*>& path) {
@@ -212,7 +224,7 @@ void TFormulaAnalyser::BuildDependencies() {
     tableOf[k] = table.get();
     uses[k] = table->Walk([&](TReferenceWalk& w) {
       w.ExpressionId(f.expressionId_);
-      for (TOID size : SizeExpressionIds(f.target_.get())) w.ExpressionId(size);
+      for (TOID size : SizeExpressionIds(f.target_)) w.ExpressionId(size);
     });
   }
   std::map<const FunctionTable*, std::vector<std::vector<std::int32_t>>> summaries;

@@ -82,6 +82,8 @@ bool IsInputPort(d_Database* db, d_Object* member) {
 
 struct TideContinuous::LoadedSides {
   std::vector<std::pair<Owned<TExpression>, Owned<TExpression>>> sides;
+  // The ids of the declared unknowns, by position, as the set read them.
+  std::vector<TOID> unknownIds;
 };
 
 void TideContinuous::AddWarning(int n) {
@@ -142,7 +144,9 @@ std::unique_ptr<TtqEquationsSet> TideContinuous::BuildEquationsSet(LoadedSides* 
   d_List& ownList = *Section().Unknowns();
   for (std::int32_t p = 1; p <= ownList.Count(); ++p) {
     Shared<d_Object> o;
-    if (auto it = inTrees.find(ownList.GetOIDAt(p)); it != inTrees.end()) {
+    const TOID id = ownList.GetOIDAt(p);
+    if (own != nullptr) own->unknownIds.push_back(id);
+    if (auto it = inTrees.find(id); it != inTrees.end()) {
       o = Shared<d_Object>::Also(it->second);
     } else {
       o = ownList.GetObjectAt(p);
@@ -170,9 +174,16 @@ std::unique_ptr<TtqEquationsSet> TideContinuous::BuildEquationsSet(LoadedSides* 
 
 void TideContinuous::CheckUnknownKinds() {
   d_List& list = *Section().Unknowns();
-  for (std::int32_t p = 1; p <= list.Count(); ++p) {
+  std::vector<TOID> ids;
+  for (std::int32_t p = 1; p <= list.Count(); ++p) ids.push_back(list.GetOIDAt(p));
+  CheckUnknownKinds(ids);
+}
+
+void TideContinuous::CheckUnknownKinds(const std::vector<TOID>& ids) {
+  d_List& list = *Section().Unknowns();
+  for (std::int32_t p = 1; p <= static_cast<std::int32_t>(ids.size()); ++p) {
     // A plain variable is judged by its stored class alone; it is loaded only to be named.
-    const TOID id = list.GetOIDAt(p);
+    const TOID id = ids[static_cast<std::size_t>(p - 1)];
     const ClassInfo* stored = OidIsNull(id) ? nullptr : db_->ClassOfOid(id);
     if (stored != nullptr && stored->InheritsFrom(&TVariable::StaticClass()) &&
         !stored->InheritsFrom(&TInput::StaticClass()) && !stored->InheritsFrom(&TParameter::StaticClass()) &&
@@ -238,7 +249,7 @@ bool TideContinuous::CheckLoadedEquations(TErrorList& list) {
   try {
     std::unique_ptr<TtqEquationsSet> set = BuildEquationsSet(&loaded);
     if (!set->Analyse()) throw TEqException(set->Message());
-    CheckUnknownKinds();
+    CheckUnknownKinds(loaded.unknownIds);
   } catch (const std::exception& x) {
     list.push_back(std::make_unique<TErrorInfo>(CodeOf(Section()), MessageOf(x)));
     return false;

@@ -28,6 +28,7 @@ std::size_t __sanitizer_get_allocated_size(const volatile void* p);
 
 #include <limits>
 
+#include <tq/base/kernel_testing.h>
 #include <tq/base/memos.h>
 #include <tq/base/record_codec.h>
 
@@ -163,6 +164,57 @@ TEST_F(FormulaAnalyserTest, FollowsTheSizeExpressionsOfTheTargetsType) {
   Init("c", Idx("m", Num(1), Num(1)));
   Init("m", Num(0));
   EXPECT_TRUE(Analyse({"m", "c"}, &path));
+}
+
+// A formula whose owner is its own target, given loaded, answers as one whose target is loaded by
+// id: the same dependencies (the type's sizes included) and the same path, without reading the
+// targets again.
+TEST_F(FormulaAnalyserTest, AnOwnFormulaAnswersAsOneLoadedById) {
+  MatrixRows("m", R("c"));
+  Init("c", Idx("m", Num(1), Num(1)));
+  Init("m", Add(R("d"), Num(0)));
+  Init("d", Num(2));
+  Init("e", R("e"));
+  const Names names = {"d", "m", "c", "e"};
+  struct Run {
+    bool ok = false;
+    Names path;
+    std::vector<std::vector<std::int32_t>> dependencies;
+    std::uint64_t reads = 0;
+  };
+  auto run = [&](bool own) {
+    Run r;
+    TFormulaAnalyser an;
+    kernel::testing::ResetCounters(db->Handle1(), db->Handle2());
+    for (const std::string& n : names) {
+      if (own) {
+        an.AddOwnFormula(V(n), V(n)->InitOid());
+      } else {
+        an.AddFormula(V(n), V(n)->Oid(), V(n)->InitOid());
+      }
+    }
+    std::vector<d_Object*> path;
+    r.ok = an.Analyse(path);
+    r.reads = kernel::testing::GetCounters(db->Handle1(), db->Handle2()).reads;
+    for (d_Object* o : path) r.path.push_back(NameOf(o));
+    for (std::int32_t i = 0; i < an.Count(); ++i) r.dependencies.push_back(an.Formula(i).Dependencies());
+    EXPECT_NE(an.Formula(0).Target(), nullptr);
+    return r;
+  };
+  const Run byId = run(false), own = run(true);
+  EXPECT_FALSE(own.ok);
+  EXPECT_EQ(own.ok, byId.ok);
+  EXPECT_EQ(own.path, byId.path);
+  EXPECT_EQ(own.path, (Names{"m", "c", "m"}));
+  EXPECT_EQ(own.dependencies, byId.dependencies);
+  EXPECT_LT(own.reads, byId.reads);
+  // An object that is not stored has no target, as one loaded by an unassigned id would not.
+  Owned<TVariable> loose = MakeOwned<TConstant>(db.get());
+  TFormulaAnalyser an;
+  an.AddOwnFormula(loose.get(), V("d")->InitOid());
+  EXPECT_EQ(an.Formula(0).Target(), nullptr);
+  std::vector<d_Object*> path;
+  EXPECT_TRUE(an.Analyse(path));
 }
 
 TEST_F(FormulaAnalyserTest, FollowsUserFunctionBodies) {

@@ -135,11 +135,22 @@ class TideClassVarProc : public TideVarProc {
   std::map<std::pair<const void*, TOID>, d_Object*> externalOf_;
   // The parameters whose actual values are being evaluated (base and id, or the object itself).
   std::set<std::pair<const void*, TOID>> evaluating_;
+  // The compound names of the instances' ports, in order, whose nodes are not made yet: they are made
+  // when a compound name is first asked for or added, so a job that names no port makes none.
+  struct PendingCompound {
+    std::string text;
+    TDevInst* instance;  // the port's; none for a signal parameter, owned by the port name before it
+    d_Object* member;
+  };
+  void MakePendingCompounds() const;
+
   // Declared last, so that they go first also when building fails midway: the qualified variables
-  // borrow their owners and members from what the scope holds.
-  std::vector<Compound> compounds_;
+  // borrow their owners and members from what the scope holds. Mutable: the pending ones are made on
+  // the first look-up.
+  mutable std::vector<PendingCompound> pending_;
+  mutable std::vector<Compound> compounds_;
   // Upper-cased text -> the nodes of that text, the first added first.
-  std::map<std::string, std::vector<TQuaVar*>> compoundIndex_;
+  mutable std::map<std::string, std::vector<TQuaVar*>> compoundIndex_;
 };
 
 }  // namespace tq

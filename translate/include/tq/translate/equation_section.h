@@ -153,6 +153,9 @@ class TideContinuous {
   // The section of the class stored at classId; prompts may be null (nothing is shown, nothing
   // chosen).
   TideContinuous(d_Database* db, TOID classId, IClassScopes& scopes, IUserPrompts* prompts = nullptr);
+  // The section of a class the caller has loaded already and keeps alive for this object's life (the
+  // class check's own): Load then reads the override flags from it without loading it again.
+  TideContinuous(TActiveDynObjectClass& cls, IClassScopes& scopes, IUserPrompts* prompts = nullptr);
   ~TideContinuous();
   TideContinuous(const TideContinuous&) = delete;
   TideContinuous& operator=(const TideContinuous&) = delete;
@@ -251,6 +254,8 @@ class TideContinuous {
   bool CheckIn(TErrorList& list, TVarProcessor* given);
   // CheckEquations with the class loaded already.
   bool CheckLoadedEquations(TErrorList& list);
+  // CheckUnknownKinds over the unknown list's ids read already (by position).
+  void CheckUnknownKinds(const std::vector<TOID>& ids);
   struct Work;
   std::unique_ptr<TideContinuous> Superclass();
   void ParseUnknowns(TScaner& scanner, Work& work);
@@ -274,7 +279,10 @@ class TideContinuous {
   TOID classId_;
   IClassScopes& scopes_;
   IUserPrompts* prompts_;
-  Owned<TActiveDynObjectClass> class_;
+  // The class: the one loaded here (owned_), or the caller's.
+  Owned<TActiveDynObjectClass> owned_;
+  TActiveDynObjectClass* class_ = nullptr;
+  bool borrowed_ = false;
   bool equationsOverride_ = false;
   bool unknownsOverride_ = false;
   // The classes below this one on the superclass chain being followed: a class met again (a cycle

@@ -30,11 +30,13 @@ class TFormula {
 
   // The target is loaded from the owner's base here and released with the formula.
   TFormula(d_Object* owner, TOID targetId, TOID expressionId);
+  // A formula whose owner is its own target, loaded already (borrowed, like the owner).
+  TFormula(d_Object* target, TOID expressionId);
 
   d_Object* Owner() const { return owner_; }
   TOID TargetId() const { return targetId_; }
   TOID ExpressionId() const { return expressionId_; }
-  d_Object* Target() const { return target_.get(); }
+  d_Object* Target() const { return target_; }
   // The indexes (in the analyser's list) of the formulas this one depends on directly, ascending,
   // each once; built by the first analysis.
   const std::vector<std::int32_t>& Dependencies() const { return dependencies_; }
@@ -47,7 +49,8 @@ class TFormula {
   d_Object* owner_;
   TOID targetId_;
   TOID expressionId_;
-  Owned<d_Object> target_;
+  d_Object* target_ = nullptr;
+  Owned<d_Object> loadedTarget_;
   std::vector<std::int32_t> dependencies_;
   bool built_ = false;
   std::uint8_t state_ = NotVisited;
@@ -61,6 +64,9 @@ class TFormulaAnalyser {
 
   // Appends a formula; the owner is borrowed and must outlive the analyser.
   void AddFormula(d_Object* owner, TOID targetId, TOID expressionId);
+  // Appends the formula of an object that gives itself its value (a variable's initial value): the
+  // object is owner and target at once, borrowed, and not loaded again.
+  void AddOwnFormula(d_Object* target, TOID expressionId);
 
   // True when no formula depends on itself, directly or through others. On false, path holds the
   // owners of the cycle found: the owner where the cycle closed, then the owners back along the
