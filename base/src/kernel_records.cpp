@@ -38,6 +38,20 @@ Slot* FindRecOfKind(Base* b, TOID id, std::uint8_t kind) {
   return rec;
 }
 
+// Copies at most length bytes of the record into buffer (a missing buffer for a record with data is
+// ErrIO).
+bool CopyData(Base* b, TOID id, const Slot& rec, void* buffer, std::uint32_t length) {
+  std::size_t n = std::min<std::size_t>(length, rec.size);
+  if (n > 0) {
+    if (!buffer) {
+      b->Fail(ErrIO, id);
+      return false;
+    }
+    std::memcpy(buffer, rec.data(), n);
+  }
+  return true;
+}
+
 }  // namespace
 
 void GetTQBObjDescr(std::int32_t h1, std::int32_t h2, TOID id, std::uint8_t& kind, std::uint8_t& cls) {
@@ -85,15 +99,7 @@ bool ReadTQBObj(std::int32_t h1, std::int32_t h2, TOID id, std::uint8_t kind, st
   // The class index is not compared: typed lists read subclass elements with the list's class index.
   Slot* rec = FindRecOfKind(b, id, kind);
   if (!rec) return false;
-  std::size_t n = std::min<std::size_t>(length, rec->size);
-  if (n > 0) {
-    if (!buffer) {
-      b->Fail(ErrIO, id);
-      return false;
-    }
-    std::memcpy(buffer, rec->data(), n);
-  }
-  return true;
+  return CopyData(b, id, *rec, buffer, length);
 }
 
 bool ReadTQBObjWithDescr(std::int32_t h1, std::int32_t h2, TOID id, std::uint8_t& kind, std::uint8_t& cls,
@@ -109,15 +115,7 @@ bool ReadTQBObjWithDescr(std::int32_t h1, std::int32_t h2, TOID id, std::uint8_t
   kind = rec->kind;
   cls = rec->cls;
   size = rec->size;
-  std::size_t n = std::min<std::size_t>(length, rec->size);
-  if (n > 0) {
-    if (!buffer) {
-      b->Fail(ErrIO, id);
-      return false;
-    }
-    std::memcpy(buffer, rec->data(), n);
-  }
-  return true;
+  return CopyData(b, id, *rec, buffer, length);
 }
 
 bool WriteTQBObj(std::int32_t h1, std::int32_t h2, TOID id, std::uint8_t kind, std::uint8_t /*cls*/,

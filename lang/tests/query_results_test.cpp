@@ -287,6 +287,12 @@ TEST_F(QueryResultsTest, CopiesOfStoredObjectsAreMadeWhenFirstReachedAndHoldTheR
     return o;
   };
   using Elements = std::vector<d_Object*>;
+  auto walk = [](v_d_Collection& c, bool stable) {
+    Elements e;
+    IteratorPtr it = c.NewIterator(stable);
+    for (; !it->at_end(); it->next_position()) e.push_back(it->get_element().get());
+    return e;
+  };
   struct Route {
     const char* name;
     std::function<Elements(v_d_Collection&, Owned<v_d_Collection>&)> elements;
@@ -305,20 +311,8 @@ TEST_F(QueryResultsTest, CopiesOfStoredObjectsAreMadeWhenFirstReachedAndHoldTheR
          return e;
        }},
       {"Items", [](v_d_Collection& c, Owned<v_d_Collection>&) { return c.Items(); }},
-      {"a stable iterator",
-       [](v_d_Collection& c, Owned<v_d_Collection>&) {
-         Elements e;
-         IteratorPtr it = c.NewIterator(true);
-         for (; !it->at_end(); it->next_position()) e.push_back(it->get_element().get());
-         return e;
-       }},
-      {"a live iterator",
-       [](v_d_Collection& c, Owned<v_d_Collection>&) {
-         Elements e;
-         IteratorPtr it = c.NewIterator(false);
-         for (; !it->at_end(); it->next_position()) e.push_back(it->get_element().get());
-         return e;
-       }},
+      {"a stable iterator", [&](v_d_Collection& c, Owned<v_d_Collection>&) { return walk(c, true); }},
+      {"a live iterator", [&](v_d_Collection& c, Owned<v_d_Collection>&) { return walk(c, false); }},
       {"CopyTo",
        [&](v_d_Collection& c, Owned<v_d_Collection>& other) {
          other = MakeOwned<v_d_Collection>(&db);
