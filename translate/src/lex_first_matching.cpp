@@ -1,13 +1,14 @@
 // The lexicographically first perfect matching of the equation analysis, without backtracking.
 //
-// A greedy pass in row order starts a matching, Hopcroft-Karp completes it to a maximum one (no
-// perfect matching: the system is structurally singular). Then the rows are fixed in order: row i
-// keeps the earliest unknown c of its row for which some perfect matching of the rows not yet fixed
-// gives c to i. With M the current perfect matching of those rows, that holds for c = M(i), and for
-// another c exactly when the row r that M gives c to reaches i in the digraph "a -> b when a may
-// take the unknown M(b)"; M is then turned along that cycle. The reachability is searched from both
-// ends at once, expanding the smaller frontier, so that a search in a large well-connected system
-// meets in the middle and one that cannot succeed stops with the smaller closed side.
+// A greedy pass in row order starts a matching (a row left without an unknown may move one row on
+// to an unknown still free), Hopcroft-Karp completes it to a maximum one (no perfect matching: the
+// system is structurally singular). Then the rows are fixed in order: row i keeps the earliest
+// unknown c of its row for which some perfect matching of the rows not yet fixed gives c to i. With
+// M the current perfect matching of those rows, that holds for c = M(i), and for another c exactly
+// when the row r that M gives c to reaches i in the digraph "a -> b when a may take the unknown
+// M(b)"; M is then turned along that cycle. The reachability is searched from both ends at once,
+// expanding the smaller frontier, so that a search in a large well-connected system meets in the
+// middle and one that cannot succeed stops with the smaller closed side.
 //
 // An edge lies in some perfect matching of the rows not fixed exactly when its two ends share a
 // block (a strongly connected component of the digraph): the edges between blocks are marked once
@@ -132,6 +133,11 @@ class Matcher {
     rowSide.Exclude();
   }
 
+  // Each row takes its earliest unknown still free. Then a row left without one takes the earliest
+  // of its unknowns whose row can move on to an unknown still free (that row's earliest such): fewer
+  // rows are left for Hopcroft-Karp, whose paths move rows without regard to their order. Unknowns
+  // are only taken from here on, so what a row's search passed stays taken, and a cursor per row
+  // keeps every list read once.
   void Greedy() {
     for (std::int32_t i = 0; i < n_; ++i)
       for (const Edge& e : Row(i))
@@ -139,6 +145,20 @@ class Matcher {
           Match(i, e.other);
           break;
         }
+    std::vector<std::size_t> cursor(Sz(n_), 0);
+    for (std::int32_t i = 0; i < n_; ++i) {
+      if (match_[Sz(i)] != kNone) continue;
+      for (const Edge& e : Row(i)) {
+        const std::int32_t o = colMatch_[Sz(e.other)];
+        const auto edges = Row(o);
+        std::size_t& k = cursor[Sz(o)];
+        while (k < edges.size() && colMatch_[Sz(edges[k].other)] != kNone) ++k;
+        if (k == edges.size()) continue;
+        Match(o, edges[k].other);
+        Match(i, e.other);
+        break;
+      }
+    }
   }
 
   // Hopcroft-Karp from the greedy start; true when every row is matched.
