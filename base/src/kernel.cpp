@@ -218,6 +218,7 @@ void UndoTQBase(std::int32_t h1, std::int32_t h2) {
   }
   b->ClearDirty();
   b->levels.clear();
+  b->ReleaseTouchesWhenNoLevel();
   b->stepLog.clear();
   b->steps.clear();
   b->currentStep = 0;

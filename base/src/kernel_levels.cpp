@@ -21,13 +21,59 @@ detail::Level PopLevel(Base& b) {
   return lv;
 }
 
+// A saved level's first touches: the parent keeps its own and takes the inner ones it had not
+// seen; at the outermost level they are forgotten. The level taken is gone when this returns.
+void SaveInto(Base& b, detail::Level lv) {
+  if (b.levels.empty()) {
+    b.stepLog.clear();
+    return;
+  }
+  // The smaller of the two goes into the larger, so that a long level saved into a short one costs
+  // the short one's touches, not the long one's.
+  auto& parent = b.levels.back().before;
+  if (parent.size() < lv.before.size()) {
+    parent.swap(lv.before);
+    for (auto& [id, before] : lv.before) parent.insert_or_assign(id, std::move(before));
+  } else {
+    for (auto& [id, before] : lv.before) parent.try_emplace(id, std::move(before));
+  }
+}
+
+// A dropped level's records back as they were when it opened. The level taken is gone when this
+// returns.
+void Restore(Base& b, detail::Level lv, std::vector<TOID>* restored) {
+  for (auto& [id, before] : lv.before) {
+    // A Save inside the level wrote its edits, so the restore must reach the file at the next Save.
+    detail::Slot& slot = b.records.At(id);
+    b.MarkDirty(id, slot);
+    b.Put(id, slot, before);
+    if (restored) restored->push_back(id);
+  }
+  // Undo entries recorded inside the level would bring a dropped state back: forget them. The
+  // steps stay, so that a window's count of its steps stays true; an emptied step undoes nothing.
+  // The log holds just those entries, so the older history is never visited.
+  for (std::size_t i = lv.logAtOpen; i < b.stepLog.size(); ++i) {
+    auto [serial, id] = b.stepLog[i];
+    detail::Step* step = b.FindStep(serial);
+    if (!step) continue;  // undone or closed meanwhile
+    auto it = step->before.find(id);
+    if (it != step->before.end() && it->second.seq > lv.seqAtOpen) step->before.erase(it);
+  }
+  b.stepLog.resize(lv.logAtOpen);
+  b.changed = lv.changedAtOpen;
+  // Without a save since the level opened, every id first changed inside it is back to the state the
+  // file holds: no longer a change, and its slot free to be given back with its page.
+  if (b.dirtyClearings == lv.clearingsAtOpen) b.CleanDirtyFrom(lv.dirtyAtOpen);
+}
+
 }  // namespace
 
 std::int32_t NextTQBTempLevel(std::int32_t h1, std::int32_t h2) {
   Guard g(detail::KernelMutex());
   Base* b = FindBase(h1, h2);
   if (!b) return 0;
-  b->levels.push_back(detail::Level{{}, b->changed, b->seq, b->stepLog.size(), b->dirty.size(), b->dirtyClearings});
+  b->levels.push_back(detail::Level{detail::Touches(&b->touchPool), b->changed, b->seq, b->stepLog.size(),
+                                    b->dirty.size(), b->dirtyClearings});
   return std::int32_t(b->levels.size());
 }
 
@@ -36,21 +82,8 @@ std::int32_t SaveTQBTempLevel(std::int32_t h1, std::int32_t h2) {
   Base* b = FindBase(h1, h2);
   if (!b || b->levels.empty()) return 0;
   auto depth = std::int32_t(b->levels.size());
-  detail::Level lv = PopLevel(*b);
-  if (!b->levels.empty()) {
-    // The parent keeps its own first touches; the inner ones it had not seen become its own. The
-    // smaller of the two goes into the larger, so that a long level saved into a short one costs
-    // the short one's touches, not the long one's.
-    auto& parent = b->levels.back().before;
-    if (parent.size() < lv.before.size()) {
-      parent.swap(lv.before);
-      for (auto& [id, before] : lv.before) parent.insert_or_assign(id, std::move(before));
-    } else {
-      for (auto& [id, before] : lv.before) parent.try_emplace(id, std::move(before));
-    }
-  } else {
-    b->stepLog.clear();
-  }
+  SaveInto(*b, PopLevel(*b));
+  b->ReleaseTouchesWhenNoLevel();
   return depth;
 }
 
@@ -60,29 +93,8 @@ std::int32_t DelTQBTempLevel(std::int32_t h1, std::int32_t h2, std::vector<TOID>
   Base* b = FindBase(h1, h2);
   if (!b || b->levels.empty()) return 0;
   auto depth = std::int32_t(b->levels.size());
-  detail::Level lv = PopLevel(*b);
-  for (auto& [id, before] : lv.before) {
-    // A Save inside the level wrote its edits, so the restore must reach the file at the next Save.
-    detail::Slot& slot = b->records.At(id);
-    b->MarkDirty(id, slot);
-    b->Put(id, slot, before);
-    if (restored) restored->push_back(id);
-  }
-  // Undo entries recorded inside the level would bring a dropped state back: forget them. The
-  // steps stay, so that a window's count of its steps stays true; an emptied step undoes nothing.
-  // The log holds just those entries, so the older history is never visited.
-  for (std::size_t i = lv.logAtOpen; i < b->stepLog.size(); ++i) {
-    auto [serial, id] = b->stepLog[i];
-    detail::Step* step = b->FindStep(serial);
-    if (!step) continue;  // undone or closed meanwhile
-    auto it = step->before.find(id);
-    if (it != step->before.end() && it->second.seq > lv.seqAtOpen) step->before.erase(it);
-  }
-  b->stepLog.resize(lv.logAtOpen);
-  b->changed = lv.changedAtOpen;
-  // Without a save since the level opened, every id first changed inside it is back to the state the
-  // file holds: no longer a change, and its slot free to be given back with its page.
-  if (b->dirtyClearings == lv.clearingsAtOpen) b->CleanDirtyFrom(lv.dirtyAtOpen);
+  Restore(*b, PopLevel(*b), restored);
+  b->ReleaseTouchesWhenNoLevel();
   return depth;
 }
 

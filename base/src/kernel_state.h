@@ -2,6 +2,7 @@
 // The in-memory state of one open base and the rule by which every change is recorded.
 #include <algorithm>
 #include <cstdint>
+#include <memory_resource>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -23,8 +24,10 @@ struct Rec {
 
 inline Rec ImageOf(const Slot& s) { return Rec{s.kind, s.cls, std::vector<std::uint8_t>(s.data(), s.data() + s.size)}; }
 
-// Before-images by identifier: the first state seen; empty means the record did not exist.
-using Touches = std::unordered_map<std::uint32_t, std::optional<Rec>>;
+// Before-images by identifier: the first state seen; empty means the record did not exist. Every
+// level of a base takes its entries from the base's pool (Base::touchPool), so that a saved level's
+// entries can be handed to its parent whole.
+using Touches = std::pmr::unordered_map<std::uint32_t, std::optional<Rec>>;
 
 struct Level {
   Touches before;
@@ -64,6 +67,10 @@ struct Base {
   std::uint64_t dirtyClearings = 0;  // how often the list was emptied (by a save or an undo of all)
   bool metaDirty = false;
 
+  // The levels' first touches: one entry for every record a level changes, so a level of many
+  // thousand changes would otherwise allocate and free as many small blocks. Given back whenever no
+  // level is open; declared before the levels, which it outlives.
+  std::pmr::unsynchronized_pool_resource touchPool;
   std::vector<Level> levels;
   std::vector<Step> steps;  // in increasing serial order
   // While a level is open: (step serial, id) of every undo entry recorded since the outermost level
@@ -159,6 +166,11 @@ struct Base {
       records.Assign(id, slot, image->kind, image->cls, image->data.data(), image->data.size());
     else
       records.Erase(id, slot);
+  }
+
+  // Gives the first touches' memory back once no level holds any of it.
+  void ReleaseTouchesWhenNoLevel() {
+    if (levels.empty()) touchPool.release();
   }
 
   // Forgets the changes since the last save (after it wrote them, or when they were undone).

@@ -2,6 +2,10 @@
 // one the parser built or one loaded again from the base.
 #include <tq/base/kernel.h>
 #include <tq/base/kernel_testing.h>
+#include <tq/base/kinds.h>
+#include <tq/base/record_codec.h>
+#include <tq/lang/op_result.h>
+#include <tq/lang/varref.h>
 
 #include "parser_helper.h"
 
@@ -57,6 +61,48 @@ TEST_F(NodeDeleteTest, DeletedTreeLeavesNoRecordBehind) {
       EXPECT_EQ(Records(), before) << c.text << (reload ? " (loaded again)" : " (as parsed)");
     }
   }
+}
+
+// A reference to a qualified name owns the name's node, and a copy in the base gets a node of its
+// own (named with a marker bit): deleting either tree takes its own node and leaves the other's.
+TEST_F(NodeDeleteTest, AQualifiedNameGoesWithItsReference) {
+  const std::size_t before = Records();
+  Owned<TQuaVar> name = MakeOwned<TQuaVar>(&db);
+  name->SetVars(scope->Object("n"), scope->Object("x"));
+  Owned<TVarRef> ref = MakeOwned<TVarRef>(&db);
+  ref->SetVar(name.get());
+  ref->Insert();
+  const TOID id = ref->Oid();
+  ref.reset();
+  ASSERT_EQ(Records() - before, 2u);
+  const TOID copy = TExpression::CopyStored(&db, id);
+  ASSERT_TRUE(OidIsAssigned(copy));
+  ASSERT_EQ(Records() - before, 4u);
+  TExpression::DeleteStored(&db, copy);
+  EXPECT_EQ(Records() - before, 2u);
+  EXPECT_NE(db.GetKind(name->Oid()), 0);
+  TExpression::DeleteStored(&db, id);
+  EXPECT_EQ(Records(), before);
+}
+
+// A damaged tree whose operator names its own ancestor: the deletion ends, and takes every node the
+// tree still reaches.
+TEST_F(NodeDeleteTest, ATreeHoldingItselfIsDeletedAndTheDeletionEnds) {
+  Parsed p = Parse("x+(1-(2*x))");
+  ASSERT_NE(p.root, nullptr);
+  p.root->Insert();
+  auto* root = static_cast<TOpResult*>(p.root.get());
+  auto* middle = static_cast<TOpResult*>(root->Right());
+  auto* inner = static_cast<TOpResult*>(middle->Right());
+  const TOID ids[] = {root->Oid(),           root->Left()->Oid(), middle->Oid(),
+                      middle->Left()->Oid(), inner->Oid(),        inner->Left()->Oid()};
+  std::uint8_t rec[9] = {};
+  ASSERT_TRUE(db.ReadRecord(inner, inner->Oid(), kinds::Expression, nkOpResult, rec, 9));
+  PutLE<std::uint32_t>(rec + 5, root->Oid());
+  db.WriteRecord(inner, inner->Oid(), kinds::Expression, nkOpResult, 9, rec);
+  p.root.reset();
+  TExpression::DeleteStored(&db, ids[0]);
+  for (TOID id : ids) EXPECT_EQ(db.GetKind(id), 0) << id;
 }
 
 }  // namespace

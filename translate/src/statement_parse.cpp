@@ -117,7 +117,7 @@ void TAlgStmProc::ParseAssignment(d_List* target) {
   bool indexed = false;
   if (t.kind == lkIdent) {
     d_Object* found = scope_->FindName(t.text);
-    if (dynamic_cast<TVariable*>(found) != nullptr) {
+    if (ClassCast<TVariable>(found) != nullptr) {
       variable = found;
       int order = 0;
       while (Next().kind == lkApostrophe && TExpression::GetDerivAsPrime()) ++order;
@@ -157,7 +157,7 @@ void TAlgStmProc::ParseAssignment(d_List* target) {
     variable = qualified->Member();
     node = std::move(q);
   }
-  if (dynamic_cast<TVariable*>(variable) == nullptr) RaiseError(2);
+  if (ClassCast<TVariable>(variable) == nullptr) RaiseError(2);
   // Who may be assigned.
   if (qualified != nullptr) {
     const bool instanceInput = dynamic_cast<TDevInst*>(owner) != nullptr && dynamic_cast<TInput*>(variable) != nullptr;

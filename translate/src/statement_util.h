@@ -55,14 +55,12 @@ bool IsExactly(d_Object* o) {
 
 // Whether v is a formal parameter of mode in (0), which may not be assigned.
 inline bool IsInParam(d_Object* v) {
-  auto* p = dynamic_cast<TFParam*>(v);
+  auto* p = ClassCast<TFParam>(v);
   return p != nullptr && p->Mode() == 0;
 }
 
 // Whether v belongs to a function: one of its formal parameters or local variables.
-inline bool IsFunctionLocal(d_Object* v) {
-  return dynamic_cast<TFParam*>(v) != nullptr || dynamic_cast<TLVar*>(v) != nullptr;
-}
+inline bool IsFunctionLocal(d_Object* v) { return ClassCast<TFParam>(v) != nullptr || ClassCast<TLVar>(v) != nullptr; }
 
 // The formal parameters of a signal variable, read from its stored type definition: its members are
 // bare parameter types (the expression layer's form) or the parameter variables a declaration

@@ -3,6 +3,8 @@
 // in exp_processor_operands.cpp.
 #include "exp_processor_internal.h"
 
+#include <algorithm>
+
 #include <tq/lang/derivative.h>
 #include <tq/lang/literal.h>
 #include <tq/lang/op_result.h>
@@ -13,6 +15,9 @@
 namespace tq {
 
 namespace {
+
+// The most of the remaining text the element vectors are sized for at once.
+constexpr std::size_t kReserveTextBytes = 64;
 
 bool IsBinaryOperator(int kind) { return (kind >= op::Mul && kind <= op::Or) || kind == op::IntDiv || kind == op::Mod; }
 
@@ -98,8 +103,10 @@ TExpProcessor::Result TExpProcessor::ParseRaw(TScaner& scanner, std::uint32_t fl
   read_ = 0;
   std::vector<Elem> out, ops;
   if (depth_ == 0 && g_nesting == 0) {
-    // The whole text's elements at once: about one in two bytes of a dense text ("1*x+2*y").
-    const std::size_t n = scanner.RemainingLength();
+    // About one element in two bytes of a dense text ("1*x+2*y"), but no more than a long statement
+    // needs: the rest of the text may be a whole function body of many statements, each parsed on
+    // its own, and a longer formula grows the vectors as it goes.
+    const std::size_t n = std::min<std::size_t>(scanner.RemainingLength(), kReserveTextBytes);
     out.reserve(n / 2 + 4);
     ops.reserve(n / 4 + 4);
   }

@@ -76,7 +76,7 @@ TExpProcessor::Elem TExpProcessor::ReadIdentifier() {
 }
 
 TExpProcessor::Elem TExpProcessor::ReadNamedObject(d_Object* object, const std::string& name) {
-  if (auto* literal = dynamic_cast<TLiteral*>(object)) {
+  if (auto* literal = ClassCast<TLiteral>(object)) {
     // A literal of the context (an enumeration member) stands for itself. The tree takes a copy:
     // the context keeps its own, and releasing the tree must not release the context's member.
     Owned<TLiteral> copy = MakeOwned<TLiteral>(db_);

@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <set>
+#include <vector>
 
 #include <tq/base/database.h>
 #include <tq/base/kinds.h>
 #include <tq/base/memos.h>
 #include <tq/base/switches.h>
 #include <tq/lang/literal.h>
+#include <tq/lang/op_result.h>
 #include <tq/lang/typedef.h>
 #include <tq/lang/varprocessor.h>
 
@@ -18,6 +20,7 @@
 
 #include "install_parts.h"
 #include "node_table.h"
+#include "record_delete.h"
 
 namespace tq {
 
@@ -162,6 +165,8 @@ bool TExpression::Check() {
 }
 
 bool TExpression::CheckType(TExpType expected, TTypeDef* expectedDef) {
+  // An operator tree's type is inferred once for both questions below.
+  TypeMemoScope memo;
   TypeDefPtr d = GetTypeDef();
   TExpType t = d ? d->GetExpType() : GetExpType();
   if (t == nullET || t == errorET) Raise(expmsg::Invalid);
@@ -317,8 +322,22 @@ void TExpression::DeleteStored(d_Database* db, TOID id) {
     Deleting() { ++g_loadingToDelete; }
     ~Deleting() { --g_loadingToDelete; }
   } deleting;
-  Owned<TExpression> node = LoadOwned(db, id);
-  if (node) node->Delete();
+  // The plainest nodes go by their records, from the root down (a node already deleted is no longer
+  // an expression, so even a damaged tree that holds itself ends); any other node is loaded and
+  // deletes what it owns. In virtual mode a deletion is the loaded object's.
+  std::vector<TOID> pending{id};
+  while (!pending.empty()) {
+    const TOID next = pending.back();
+    pending.pop_back();
+    if (db != nullptr && !db->VirtualMode() && !OidIsVirtual(next) && db->GetKind(next) == kinds::Expression) {
+      const std::uint8_t kind = db->GetClassIndex(next);
+      if (kind == nkOpResult && DeleteOpRecord(db, next, pending)) continue;
+      if (kind == nkVarRef && DeleteVarRefRecord(db, next)) continue;
+      if (kind == nkLiteral && DeleteLiteralRecord(db, next)) continue;
+    }
+    Owned<TExpression> node = LoadOwned(db, next);
+    if (node) node->Delete();
+  }
 }
 
 TExpression* TExpression::ParseText(const std::string& text, d_Database* db, std::string& message,

@@ -5,7 +5,10 @@
 
 #include <tq/base/database.h>
 #include <tq/base/dates.h>
+#include <tq/base/kinds.h>
 #include <tq/base/text.h>
+
+#include "record_delete.h"
 
 namespace tq {
 
@@ -209,5 +212,15 @@ void TLiteral::Insert() {
 }
 
 void TLiteral::Delete() { DeleteNodeRecord(); }
+
+bool DeleteLiteralRecord(d_Database* db, TOID id) {
+  const std::uint32_t length = db->GetRecordLength(id);
+  std::uint8_t head[2] = {};
+  if (length < 2 || length > 2 + kMaxText || !db->ReadRecord(nullptr, id, kinds::Expression, nkLiteral, head, 2))
+    return false;
+  if (head[0] >= ExpTypeCount || head[1] > length - 2) return false;
+  db->DeleteRecord(nullptr, id, kinds::Expression, nkLiteral);
+  return true;
+}
 
 }  // namespace tq

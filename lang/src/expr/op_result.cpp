@@ -16,6 +16,7 @@
 #include "node_table.h"
 #include "node_util.h"
 #include "op_walk.h"
+#include "record_delete.h"
 
 namespace tq {
 
@@ -501,6 +502,18 @@ void TOpResult::Insert() {
         return true;
       },
       [this](TOpResult*, TOpResult* child) { return child != this && OidIsNull(child->Oid()); });
+}
+
+bool DeleteOpRecord(d_Database* db, TOID id, std::vector<TOID>& operands) {
+  std::uint8_t rec[kRecordLength] = {};
+  if (!db->ReadRecord(nullptr, id, kinds::Expression, nkOpResult, rec, kRecordLength)) return false;
+  std::uint8_t code = 0;
+  TOID ids[2] = {NullOid, NullOid};
+  DecodeRecord(rec, code, ids[0], ids[1]);
+  db->DeleteRecord(nullptr, id, kinds::Expression, nkOpResult);
+  for (TOID child : ids)
+    if (OidIsAssigned(child)) operands.push_back(child);
+  return true;
 }
 
 void TOpResult::Delete() {

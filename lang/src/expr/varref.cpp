@@ -13,6 +13,7 @@
 #include <tq/lang/varprocessor.h>
 
 #include "node_util.h"
+#include "record_delete.h"
 
 namespace tq {
 
@@ -241,7 +242,7 @@ d_Object* CopiedLocal(d_Object* source, d_Database* db) {
 
 // --- TVarRef ------------------------------------------------------------------------------------------
 
-TQuaVar* TVarRef::QuaTarget() const { return dynamic_cast<TQuaVar*>(target_); }
+TQuaVar* TVarRef::QuaTarget() const { return ClassCast<TQuaVar>(target_); }
 
 ValuePtr TVarRef::Evaluate() {
   TVarProcessor* ctx = Context();
@@ -422,6 +423,16 @@ void TVarRef::Insert() {
 void TVarRef::Delete() {
   if (TQuaVar* q = QuaTarget()) q->Delete();
   DeleteNodeRecord();
+}
+
+bool DeleteVarRefRecord(d_Database* db, TOID id) {
+  std::uint8_t rec[4] = {};
+  if (db->GetRecordLength(id) != 4 || !db->ReadRecord(nullptr, id, kinds::Expression, nkVarRef, rec, 4)) return false;
+  // A qualified-name node is the reference's own, deleted with it by the loaded reference.
+  const TOID target = GetLE<std::uint32_t>(rec) & ~kCopiedQuaBit;
+  if (OidIsAssigned(target) && (OidIsVirtual(target) || db->GetKind(target) == kinds::Expression)) return false;
+  db->DeleteRecord(nullptr, id, kinds::Expression, nkVarRef);
+  return true;
 }
 
 // --- TQuaVar ------------------------------------------------------------------------------------------
