@@ -352,6 +352,12 @@ bool d_Database::DeleteRecord(d_Object* object, TOID id, std::uint8_t kind, std:
 
 std::uint32_t d_Database::GetRecordLength(TOID id) { return IsOpen() ? kernel::GetTQBObjLength(h1_, h2_, id) : 0; }
 
+bool d_Database::ReadRecordWithDescr(TOID id, RecordDescr& descr, void* buffer, std::uint32_t length) {
+  descr = {};
+  if (!IsOpen() || OidIsNull(id)) return false;
+  return kernel::ReadTQBObjWithDescr(h1_, h2_, id, descr.kind, descr.cls, descr.size, buffer, length);
+}
+
 std::uint8_t d_Database::GetKind(TOID id) {
   if (!IsOpen() || OidIsNull(id)) return 0;
   std::uint8_t kind = 0, cls = 0;

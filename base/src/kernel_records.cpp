@@ -38,6 +38,20 @@ Slot* FindRecOfKind(Base* b, TOID id, std::uint8_t kind) {
   return rec;
 }
 
+// Copies at most length bytes of the record into buffer (a missing buffer for a record with data is
+// ErrIO).
+bool CopyData(Base* b, TOID id, const Slot& rec, void* buffer, std::uint32_t length) {
+  std::size_t n = std::min<std::size_t>(length, rec.size);
+  if (n > 0) {
+    if (!buffer) {
+      b->Fail(ErrIO, id);
+      return false;
+    }
+    std::memcpy(buffer, rec.data(), n);
+  }
+  return true;
+}
+
 }  // namespace
 
 void GetTQBObjDescr(std::int32_t h1, std::int32_t h2, TOID id, std::uint8_t& kind, std::uint8_t& cls) {
@@ -85,15 +99,23 @@ bool ReadTQBObj(std::int32_t h1, std::int32_t h2, TOID id, std::uint8_t kind, st
   // The class index is not compared: typed lists read subclass elements with the list's class index.
   Slot* rec = FindRecOfKind(b, id, kind);
   if (!rec) return false;
-  std::size_t n = std::min<std::size_t>(length, rec->size);
-  if (n > 0) {
-    if (!buffer) {
-      b->Fail(ErrIO, id);
-      return false;
-    }
-    std::memcpy(buffer, rec->data(), n);
-  }
-  return true;
+  return CopyData(b, id, *rec, buffer, length);
+}
+
+bool ReadTQBObjWithDescr(std::int32_t h1, std::int32_t h2, TOID id, std::uint8_t& kind, std::uint8_t& cls,
+                         std::uint32_t& size, void* buffer, std::uint32_t length) {
+  Guard g(detail::KernelMutex());
+  kind = cls = 0;
+  size = 0;
+  Base* b = FindBase(h1, h2);
+  if (!b) return false;
+  ++b->counters.reads;
+  Slot* rec = FindRec(b, id);
+  if (!rec) return false;
+  kind = rec->kind;
+  cls = rec->cls;
+  size = rec->size;
+  return CopyData(b, id, *rec, buffer, length);
 }
 
 bool WriteTQBObj(std::int32_t h1, std::int32_t h2, TOID id, std::uint8_t kind, std::uint8_t /*cls*/,

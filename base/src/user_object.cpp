@@ -119,25 +119,7 @@ void s_user_d_Object::Load() {
     // A record shorter than its class's (a damaged base) would read its missing fields as zero.
     if (db->GetRecordLength(Oid()) < length_) db->RaiseErrorAt(tqberr::SchemaRecord, Oid());
     db->ReadRecord(this, Oid(), kinds::UserObject, cls_, buffer_.data(), length_);
-    UserSchema& schema = SchemaOf(db);
-    for (std::int32_t p = 1; p <= AttrCount(); ++p) {
-      d_Object*& slot = attrs_[static_cast<std::size_t>(p - 1)];
-      if (slot == nullptr) continue;
-      const TOID bound = RefAt(schema.AttrOffsetOf(cls_, p));
-      if (auto* embedded = dynamic_cast<s_user_d_Object*>(slot); embedded != nullptr && embedded->typed_) {
-        // An embedded object keeps its type and follows this object's record to its own.
-        embedded->LoadById(bound);
-      } else if (OidIsAssigned(slot->Oid())) {
-        slot->Clear();
-        slot->SetOid(bound);
-        slot->Load();
-      } else {
-        // Rebuilt from the record on demand.
-        d_Object* old = slot;
-        slot = nullptr;
-        d_Object::Release(old);
-      }
-    }
+    Loaded(length_);
     return;
   }
   kind_ = db->GetKind(Oid());
@@ -148,6 +130,46 @@ void s_user_d_Object::Load() {
   std::fill(buffer_.begin(), buffer_.end(), 0);
   length_ = length;
   db->ReadRecord(this, Oid(), kinds::UserObject, cls_, buffer_.data(), length_);
+}
+
+bool s_user_d_Object::ReadStored(TOID id, std::uint8_t& kind, std::uint8_t& cls, std::uint32_t& size) {
+  if (!typed_ || cls_ == 0 || OidIsNull(id)) return false;
+  d_Database::RecordDescr descr;
+  const bool read = Db().ReadRecordWithDescr(id, descr, buffer_.data(), length_);
+  kind = descr.kind;
+  cls = descr.cls;
+  size = descr.size;
+  if (!read) return false;
+  SetOid(id);
+  return true;
+}
+
+void s_user_d_Object::Loaded(std::uint32_t size) {
+  d_Database* db = &Db();
+  if (size < length_) {
+    std::fill(buffer_.begin() + size, buffer_.end(), 0);
+    db->RaiseErrorAt(tqberr::SchemaRecord, Oid());
+  }
+  UserSchema* schema = nullptr;
+  for (std::int32_t p = 1; p <= AttrCount(); ++p) {
+    d_Object*& slot = attrs_[static_cast<std::size_t>(p - 1)];
+    if (slot == nullptr) continue;
+    if (schema == nullptr) schema = &SchemaOf(db);
+    const TOID bound = RefAt(schema->AttrOffsetOf(cls_, p));
+    if (auto* embedded = dynamic_cast<s_user_d_Object*>(slot); embedded != nullptr && embedded->typed_) {
+      // An embedded object keeps its type and follows this object's record to its own.
+      embedded->LoadById(bound);
+    } else if (OidIsAssigned(slot->Oid())) {
+      slot->Clear();
+      slot->SetOid(bound);
+      slot->Load();
+    } else {
+      // Rebuilt from the record on demand.
+      d_Object* old = slot;
+      slot = nullptr;
+      d_Object::Release(old);
+    }
+  }
 }
 
 void s_user_d_Object::Update() {

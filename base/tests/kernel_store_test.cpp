@@ -177,6 +177,48 @@ TEST_F(KernelStore, RecordRules) {
   EXPECT_EQ(r.Read(user, 9), "uu");
 }
 
+// The walks' single read gives what the descriptor, the length and a read of the record's own kind
+// give one by one, for every record, length asked and absent record.
+TEST_F(KernelStore, OneReadGivesTheDescriptorTheLengthAndTheData) {
+  Handle b(path);
+  const TOID s = b.Create("hello", 3, 2);
+  const TOID user = b.Create("user record", 9, 5);
+  const TOID memo = b.Create("m", 22, 0);
+  const TOID empty = b.Create("", 9, 1);
+  const TOID gone = b.Create("gone", 9, 1);
+  ASSERT_TRUE(DelTQBObj(b.h1, b.h2, gone, 9, 1));
+  for (TOID id : {s, user, memo, empty, gone, TOID{0x7777}, NullOid}) {
+    for (std::uint32_t length : {0u, 3u, 11u, 32u}) {
+      SCOPED_TRACE(::testing::Message() << "id " << id << ", length " << length);
+      std::uint8_t kind = 0xFF, cls = 0xFF;
+      std::uint32_t size = 0xFFFF;
+      char got[32], want[32];
+      std::memset(got, '#', sizeof got);
+      std::memset(want, '#', sizeof want);
+      const bool read = ReadTQBObjWithDescr(b.h1, b.h2, id, kind, cls, size, got, length);
+      std::uint8_t k = 0, c = 0;
+      GetTQBObjDescr(b.h1, b.h2, id, k, c);
+      EXPECT_EQ(read, k != 0);
+      if (!read) {
+        EXPECT_EQ(b.LastCode(), ErrNoObject);
+      }
+      EXPECT_EQ(kind, k);
+      EXPECT_EQ(cls, c);
+      EXPECT_EQ(size, GetTQBObjLength(b.h1, b.h2, id));
+      if (read) {
+        ASSERT_TRUE(ReadTQBObj(b.h1, b.h2, id, k, c, want, length));
+      }
+      EXPECT_EQ(std::string(got, sizeof got), std::string(want, sizeof want)) << "nothing past the length";
+    }
+  }
+  // Nothing for a base that is not open.
+  std::uint8_t kind = 1, cls = 1;
+  std::uint32_t size = 1;
+  char buf[4];
+  EXPECT_FALSE(ReadTQBObjWithDescr(-1, -1, s, kind, cls, size, buf, sizeof buf));
+  EXPECT_EQ(kind + cls + size, 0u);
+}
+
 TEST_F(KernelStore, IdentifiersSkipZeroLowHalf) {
   Handle b(path);
   testing::SetNextId(b.h1, b.h2, 65535);

@@ -78,5 +78,31 @@ TEST_F(EmbeddedQuery, AnElementCutShorterThanItsClassRaisesTheSchemaRecordError)
   expectSchemaError([&] { Sql("select Holder from HOLDERS where w > 3"); }, "SQL holder");
 }
 
+// A condition reads the bound element's record in place, and the copies of a nested result through
+// the copies: both give the same. An element of another class in the list (a holder, whose record
+// is shorter) is passed over between nodes and never read as one.
+TEST_F(EmbeddedQuery, ConditionsReadInPlaceAsThroughCopiesAndPassOverOtherClasses) {
+  const TOID a = Node("ab", 3, 0.5), b = Node("b", 7, 2.5), c = Node("", -1, 1.5), d = Node("abc", 9, -2.0);
+  Add(cl_, {a, ids_[0], b, c, ids_[1], d, ids_[2]});
+  struct Case {
+    const char* condition;
+    std::vector<TOID> found;
+  };
+  const Case cases[] = {
+      {"e.n > 5", {b, d}},
+      {"e.x > 1.0", {b, c}},
+      {"e.n > 2 and e.x < 1.0", {a, d}},
+      {"like(e.Name, \"a%\")", {a, d}},
+      {"like(e.Name, \"a%\") or e.n > 5", {a, b, d}},
+      {"like(e.Name, e.Name)", {a, b, c, d}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.condition);
+    EXPECT_EQ(Ids(*Run(std::string("select e from e in CL where ") + k.condition + ";")), k.found);
+    EXPECT_EQ(Ids(*Run(std::string("select e from e in (select y from y in CL) where ") + k.condition + ";")), k.found);
+  }
+  EXPECT_EQ(Texts(*Run("select e.n from e in CL;")), (std::vector<std::string>{"3", "7", "-1", "9"}));
+}
+
 }  // namespace
 }  // namespace tq::testing

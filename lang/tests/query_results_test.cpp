@@ -1,4 +1,6 @@
 // Query results: the result collection and its iterators, copied user objects and structures.
+#include <functional>
+
 #include <tq/base/exceptions.h>
 #include <tq/lang/query_results.h>
 
@@ -269,6 +271,132 @@ TEST_F(QueryResultsTest, ACopysAttributesAreMadeWhenAskedAndKeepTheCallersChange
   // Outside the attributes: none, and nothing is made.
   EXPECT_EQ(second->GetAttrObject(0), nullptr);
   EXPECT_EQ(second->GetAttrObject(5), nullptr);
+}
+
+// A stored user object inserted into a result is copied when the copy is first reached, by whatever
+// route: the copy holds the record as it was at the insertion (a later write to the base does not
+// show in it), the elements keep their order among elements inserted otherwise, and each copy
+// counts as a live query object from its insertion until the collection goes.
+TEST_F(QueryResultsTest, CopiesOfStoredObjectsAreMadeWhenFirstReachedAndHoldTheRecordAsInserted) {
+  const TOID a = Obj(1, {"a", std::int32_t{1}});
+  const TOID b = Obj(2, {"b", std::int32_t{2}, Variant(), Variant(), std::int32_t{5}});
+  auto stored = [&](TOID id, std::uint8_t cls) {
+    Owned<s_user_d_Object> o = MakeOwned<s_user_d_Object>(&db);
+    o->SetType(kinds::UserObject, cls);
+    o->LoadById(id);
+    return o;
+  };
+  using Elements = std::vector<d_Object*>;
+  auto walk = [](v_d_Collection& c, bool stable) {
+    Elements e;
+    IteratorPtr it = c.NewIterator(stable);
+    for (; !it->at_end(); it->next_position()) e.push_back(it->get_element().get());
+    return e;
+  };
+  struct Route {
+    const char* name;
+    std::function<Elements(v_d_Collection&, Owned<v_d_Collection>&)> elements;
+  };
+  const Route routes[] = {
+      {"At",
+       [](v_d_Collection& c, Owned<v_d_Collection>&) {
+         Elements e;
+         for (std::int32_t i = 0; i < c.Count(); ++i) e.push_back(c.At(i));
+         return e;
+       }},
+      {"NextElement",
+       [](v_d_Collection& c, Owned<v_d_Collection>&) {
+         Elements e;
+         for (c.First(); c.MoreElements();) e.push_back(c.NextElement().get());
+         return e;
+       }},
+      {"Items", [](v_d_Collection& c, Owned<v_d_Collection>&) { return c.Items(); }},
+      {"a stable iterator", [&](v_d_Collection& c, Owned<v_d_Collection>&) { return walk(c, true); }},
+      {"a live iterator", [&](v_d_Collection& c, Owned<v_d_Collection>&) { return walk(c, false); }},
+      {"CopyTo",
+       [&](v_d_Collection& c, Owned<v_d_Collection>& other) {
+         other = MakeOwned<v_d_Collection>(&db);
+         c.CopyTo(other.get());
+         return other->Items();
+       }},
+      {"TakeAt of the last",
+       [](v_d_Collection& c, Owned<v_d_Collection>& other) {
+         Owned<d_Object> last = c.TakeAt(2);
+         EXPECT_EQ(c.Count(), 2);
+         c.InsertElement(last.get());  // back at the end, as itself
+         (void)other;
+         return c.Items();
+       }},
+  };
+  for (const Route& route : routes) {
+    SCOPED_TRACE(route.name);
+    const std::size_t live = LiveQueryObjects();
+    Owned<v_d_Collection> c = MakeOwned<v_d_Collection>(&db);
+    c->InsertElement(stored(a, 1).get());
+    c->InsertElement(Int(&db, 7).get());
+    c->InsertElement(stored(b, 2).get());
+    ASSERT_EQ(c->Cardinality(), 3);
+    EXPECT_EQ(LiveQueryObjects(), live + 3) << "the collection and a copy for each stored object";
+    // The base changes after the insertion: the copies keep what was inserted.
+    {
+      Owned<s_user_d_Object> changed = stored(a, 1);
+      changed->SetAttrValue(2, Variant(std::int32_t{100}));
+      std::vector<std::uint8_t> rec = changed->Record();
+      ASSERT_TRUE(db.WriteRecord(nullptr, a, kinds::UserObject, 1, static_cast<std::uint32_t>(rec.size()), rec.data()));
+    }
+    Owned<v_d_Collection> other;
+    const Elements e = route.elements(*c, other);
+    ASSERT_EQ(e.size(), 3u);
+    auto* first = dynamic_cast<v_user_d_Object*>(e[0]);
+    auto* seven = dynamic_cast<d_Integer*>(e[1]);
+    auto* last = dynamic_cast<v_user_d_Object*>(e[2]);
+    ASSERT_TRUE(first != nullptr && seven != nullptr && last != nullptr);
+    EXPECT_EQ(first->Oid(), a);
+    EXPECT_EQ(first->ObjClassIndex(), 1);
+    EXPECT_EQ(first->GetAttrValue(2), Variant(std::int32_t{1}));
+    EXPECT_EQ(seven->Value, 7);
+    EXPECT_EQ(last->Oid(), b);
+    EXPECT_EQ(last->ObjClassIndex(), 2);
+    EXPECT_EQ(last->AttrCount(), 5);
+    EXPECT_EQ(last->GetAttrValue(1), Variant("b"));
+    EXPECT_EQ(last->GetAttrValue(5), Variant(std::int32_t{5}));
+    // Reached again: the same objects.
+    EXPECT_EQ(c->At(0)->Oid(), a);
+    EXPECT_EQ(c->At(2)->Oid(), b);
+    if (!other) {
+      EXPECT_EQ(c->At(0), first);
+      EXPECT_EQ(c->At(2), last);
+    }
+    other.reset();
+    c.reset();
+    EXPECT_EQ(LiveQueryObjects(), live);
+    Owned<s_user_d_Object> back = stored(a, 1);
+    back->SetAttrValue(2, Variant(std::int32_t{1}));
+    std::vector<std::uint8_t> rec = back->Record();
+    ASSERT_TRUE(db.WriteRecord(nullptr, a, kinds::UserObject, 1, static_cast<std::uint32_t>(rec.size()), rec.data()));
+  }
+}
+
+// Removing and finding elements among copies not yet made compares them as made.
+TEST_F(QueryResultsTest, CopiesNotYetMadeAreFoundAndRemovedByIdentifier) {
+  const TOID a = Obj(1, {"a", std::int32_t{1}});
+  const TOID b = Obj(1, {"b", std::int32_t{2}});
+  Owned<v_d_Collection> c = MakeOwned<v_d_Collection>(&db);
+  for (TOID id : {a, b, a}) {
+    Owned<s_user_d_Object> o = MakeOwned<s_user_d_Object>(&db);
+    o->SetType(kinds::UserObject, 1);
+    o->LoadById(id);
+    c->InsertElement(o.get());
+  }
+  Owned<d_Object> probe = MakeOwned<d_Object>(&db);
+  probe->SetOid(b);
+  EXPECT_TRUE(c->ContainsElement(probe.get()));
+  c->RemoveElement(probe.get());
+  ASSERT_EQ(c->Cardinality(), 2);
+  EXPECT_FALSE(c->ContainsElement(probe.get()));
+  EXPECT_EQ(c->At(0)->Oid(), a);
+  EXPECT_EQ(c->At(1)->Oid(), a);
+  EXPECT_NE(c->At(0), c->At(1)) << "a copy each";
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 #include <tq/base/kinds.h>
 #include <tq/base/values.h>
 #include <tq/lang/value.h>
+#include <tq/lang/varref.h>
 
 #include "oql_statement.h"
+#include "query_steps.h"
 #include "variant_value.h"
 
 namespace tq {
@@ -42,6 +44,13 @@ d_Object* TSelAttrProcessor::FindCompoundName(const std::vector<std::string>& pa
     w->code = attr->TypeCode;
     cls = StepClass(attr);
   }
+  if (w->path.size() == 1) {
+    const TtqbAttr* attr = w->path.front();
+    w->ownAttr = attr->TypeCode != 19 && attr->TypeCode != 31;
+    w->ownType = ExpTypeOfAttrCode(attr->TypeCode);
+    TtqbClass* element = statement_->Project()->Class(var->element.ClassIndex());
+    w->elementLayout = element != nullptr && element->Attr(attr->Position) == attr;
+  }
   cache_.push_back(std::move(w));
   return cache_.back().get();
 }
@@ -57,22 +66,40 @@ std::string TSelAttrProcessor::GetCodeName(d_Object* object) {
   return TVarProcessor::GetCodeName(object);
 }
 
+Variant TSelAttrProcessor::FirstAttrValue(const TWhereVar& w, struct_d_Object& user) {
+  const TtqbAttr* attr = w.path.front();
+  s_user_d_Object* bound = w.var->bound.get();
+  // The element bound by the walk over a stored list is of the element class: what its GetAttrValue
+  // reads, without finding the class and the attribute again.
+  if (w.elementLayout && &user == bound)
+    return attr->ReadValue(std::span<const std::uint8_t>(bound->Record().data(), bound->Record().size()));
+  return user.GetAttrValue(attr->Position);
+}
+
 bool TSelAttrProcessor::ReadOwnAttr(d_Object* object, TExpType type, Variant& value) {
   auto* w = ClassCast<TWhereVar>(object);
-  if (w == nullptr || w->path.size() != 1 || w->var->current == nullptr) return false;
-  const TtqbAttr* attr = w->path.front();
-  if (attr->TypeCode == 19 || attr->TypeCode == 31 || ExpTypeOfAttrCode(attr->TypeCode) != type) return false;
+  if (w == nullptr || !w->ownAttr || w->ownType != type || w->var->current == nullptr) return false;
   auto* user = ClassCast<struct_d_Object>(w->var->current);
   if (user == nullptr || user->ObjKind() != kinds::UserObject) return false;
   try {
-    value = user->GetAttrValue(attr->Position);
+    value = FirstAttrValue(*w, *user);
   } catch (const Exception&) {
     return false;  // GetValue gives no value for it
   }
   return true;
 }
 
+const TWhereVar* TSelAttrProcessor::InBoundRecord(d_Object* object, TExpType type) {
+  auto* w = ClassCast<TWhereVar>(object);
+  if (w == nullptr || !w->ownAttr || !w->elementLayout || w->ownType != type) return nullptr;
+  return w->var->bound != nullptr && w->var->current == w->var->bound.get() ? w : nullptr;
+}
+
 bool TSelAttrProcessor::GetIntValue(d_Object* object, std::int32_t& value) {
+  if (const TWhereVar* w = InBoundRecord(object, integerET)) {
+    const std::vector<std::uint8_t>& record = w->var->bound->Record();
+    return w->path.front()->ReadInt32(record, value);
+  }
   Variant v;
   if (!ReadOwnAttr(object, integerET, v) || v.Type() != VariantType::Int32) return false;
   value = v.AsInt32();
@@ -80,6 +107,10 @@ bool TSelAttrProcessor::GetIntValue(d_Object* object, std::int32_t& value) {
 }
 
 bool TSelAttrProcessor::GetRealValue(d_Object* object, double& value) {
+  if (const TWhereVar* w = InBoundRecord(object, doubleET)) {
+    const std::vector<std::uint8_t>& record = w->var->bound->Record();
+    return w->path.front()->ReadReal(record, value);
+  }
   Variant v;
   if (!ReadOwnAttr(object, doubleET, v) || v.Type() != VariantType::Double) return false;
   value = v.AsDouble();
@@ -107,7 +138,8 @@ ValuePtr TSelAttrProcessor::GetValue(d_Object* object) {
           d_Object* held = user->GetAttrObject(attr->Position);
           return held != nullptr ? TtqValue::CreateObj(held) : nullptr;
         }
-        return ValueOfVariant(user->GetAttrValue(attr->Position), ExpTypeOfAttrCode(attr->TypeCode));
+        return ValueOfVariant(i == 0 ? FirstAttrValue(*w, *user) : user->GetAttrValue(attr->Position),
+                              ExpTypeOfAttrCode(attr->TypeCode));
       }
       d_Object* a = user->GetAttrObject(attr->Position);
       switch (attr->TypeCode) {
@@ -146,8 +178,35 @@ TFormalParamList TSelAttrProcessor::GetFormalParams(d_Object* function) {
   return TVarProcessor::GetFormalParams(function);
 }
 
+bool TSelAttrProcessor::LikeInBoundRecord(const TArgList& args, ValuePtr& result) {
+  if (args.size() != 2 || args[0] == nullptr || args[1] == nullptr) return false;
+  auto* ref = ClassCast<TVarRef>(args[0]);
+  const TWhereVar* w = ref != nullptr && ref->Target() != nullptr ? InBoundRecord(ref->Target(), stringET) : nullptr;
+  if (w == nullptr) return false;
+  Variant text;
+  try {
+    text = FirstAttrValue(*w, *w->var->bound);
+  } catch (const Exception&) {
+    return false;  // the general path gives no value for it
+  }
+  if (text.Type() != VariantType::String) return false;
+  TEvalValue pattern;
+  args[1]->EvaluateInto(pattern);
+  if (pattern.kind == TEvalValue::Kind::None) {
+    result = nullptr;
+    return true;
+  }
+  std::string hold;
+  result = std::make_unique<TtqValue>(TValueVariant(LikeMatch(text.AsString(), QueryText(pattern, hold))));
+  return true;
+}
+
 ValuePtr TSelAttrProcessor::EvalFunction(d_Object* function, const TArgList& args) {
-  if (OqlFunctions::Code f = functions_.CodeOf(function)) return OqlFunctions::Eval(f, args);
+  if (OqlFunctions::Code f = functions_.CodeOf(function)) {
+    // LIKE over a text attribute of the element reads the text where the record holds it.
+    if (ValuePtr like; f == OqlFunctions::Like && LikeInBoundRecord(args, like)) return like;
+    return OqlFunctions::Eval(f, args);
+  }
   return TVarProcessor::EvalFunction(function, args);
 }
 

@@ -64,6 +64,13 @@ class TWhereVar : public d_Object {
   std::vector<TtqbAttr*> path;
   std::vector<std::string> parts;
   std::uint8_t code = 0;
+  // Resolved once for the condition's reads of each element: the name stands for one attribute
+  // whose value GetValue reads from the record (not a list, not code 31), of this expression type;
+  // the attribute is the element class's own at its position, so the record that the walk binds
+  // for an element of a stored list is read in place.
+  bool ownAttr = false;
+  TExpType ownType = nullET;
+  bool elementLayout = false;
 
  protected:
   ~TWhereVar() override = default;
@@ -96,6 +103,14 @@ class TSelAttrProcessor : public TVarProcessor {
   // The value of a name that stands for one attribute of type type of the current element, read
   // from its record as GetValue reads it; false for any other name.
   bool ReadOwnAttr(d_Object* object, TExpType type, Variant& value);
+  // The name when it stands for one attribute of type type read in place from the record of the
+  // object that the walk over a stored list binds, and that object is the current element; nullptr.
+  static const TWhereVar* InBoundRecord(d_Object* object, TExpType type);
+  // LIKE whose text is a name that InBoundRecord reads: its value into result (true); false for any
+  // other call, which the query functions evaluate.
+  bool LikeInBoundRecord(const TArgList& args, ValuePtr& result);
+  // The value of the first attribute of w's path in user, an element of w's variable.
+  static Variant FirstAttrValue(const TWhereVar& w, struct_d_Object& user);
   TSelStatement* statement_;
   std::vector<Owned<TWhereVar>> cache_;
   OqlFunctions functions_;

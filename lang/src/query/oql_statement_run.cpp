@@ -153,10 +153,13 @@ bool TSelStatement::Next(TSelVar& var) {
       if (var.bound) {
         // Only objects of the element class or a class derived from it share its record layout.
         if (OidIsNull(id) || OidIsVirtual(id)) continue;
-        const std::uint8_t cls = Db()->UserClassIndex(id);
-        TtqbClass* c = cls != 0 ? Project()->Class(cls) : nullptr;
-        if (c == nullptr || (cls != var.element.ClassIndex() && !c->IsDerivedFrom(var.element.ClassIndex()))) continue;
-        var.bound->LoadById(id);
+        const std::uint8_t element = var.element.ClassIndex();
+        const bool loaded = var.bound->LoadIfAccepted(id, [&](std::uint8_t cls) {
+          if (cls == element) return true;
+          TtqbClass* c = cls != 0 ? Project()->Class(cls) : nullptr;
+          return c != nullptr && c->IsDerivedFrom(element);
+        });
+        if (!loaded) continue;
         var.current = var.bound.get();
         return true;
       }

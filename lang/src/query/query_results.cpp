@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <optional>
 
 #include <tq/base/database.h>
 #include <tq/base/exceptions.h>
@@ -43,6 +44,16 @@ d_Object* CopyOf(d_Object* object) {
   return copy.release();
 }
 
+// What a copy of a stored user object of class cls keeps: its record padded to the class's size, and
+// the class's attribute count; false without the base's schema model (the copy keeps neither).
+bool CopyLayout(d_Database* db, std::uint8_t cls, std::optional<std::uint32_t>& size, std::int32_t& count) {
+  UserSchema* schema = db != nullptr ? db->GetUserSchema() : nullptr;
+  if (schema == nullptr) return false;
+  size = schema->RecordSizeOf(cls);
+  count = std::max(0, schema->AttrCountOf(cls));
+  return true;
+}
+
 std::string ClassNameOf(d_Database* db, std::uint8_t cls) {
   if (db == nullptr) return {};
   UserSchema* schema = db->GetUserSchema();
@@ -68,7 +79,7 @@ v_d_Collection::v_d_Collection(d_Database* db) : d_Collection(db) {
 }
 
 v_d_Collection::~v_d_Collection() {
-  --g_liveQueryObjects;
+  g_liveQueryObjects -= 1 + pendingCount_;
   std::vector<d_Object*> items = std::move(items_);
   // Each distinct element once: the same object may stand at several positions (only once it was
   // adopted a second time).
@@ -103,8 +114,48 @@ std::int32_t v_d_Collection::IndexOf(d_Object* object) const {
   return it == items_.end() ? -1 : static_cast<std::int32_t>(it - items_.begin());
 }
 
+void v_d_Collection::AddPendingCopy(s_user_d_Object& stored) {
+  PendingCopy p;
+  p.id = stored.Oid();
+  p.cls = stored.ObjClassIndex();
+  std::optional<std::uint32_t> size;
+  const std::vector<std::uint8_t>& record = stored.Record();
+  p.offset = static_cast<std::uint32_t>(pendingBytes_.size());
+  if (CopyLayout(Database(), p.cls, size, p.count)) {
+    pendingBytes_.insert(pendingBytes_.end(), record.begin(), record.end());
+    if (size && record.size() < *size) pendingBytes_.resize(p.offset + *size, 0);
+  }
+  p.size = static_cast<std::uint32_t>(pendingBytes_.size()) - p.offset;
+  if (pending_.size() < items_.size()) pending_.resize(items_.size());
+  pending_.push_back(p);
+  items_.push_back(nullptr);
+  ++pendingCount_;
+  ++g_liveQueryObjects;  // the copy exists, only not yet as an object
+}
+
+d_Object* v_d_Collection::ItemAt(std::size_t index) const {
+  d_Object*& item = items_.at(index);
+  if (item != nullptr) return item;
+  const PendingCopy& p = pending_[index];
+  auto* self = const_cast<v_d_Collection*>(this);
+  Owned<v_user_d_Object> copy = MakeOwned<v_user_d_Object>(self->Database());
+  copy->Assign(p.cls, p.id, p.count, std::span<const std::uint8_t>(pendingBytes_.data() + p.offset, p.size));
+  --g_liveQueryObjects;  // counted once, now as the object
+  Hold(self, copy.get());
+  item = copy.release();
+  if (--pendingCount_ == 0) {
+    pending_.clear();
+    pendingBytes_.clear();
+  }
+  return item;
+}
+
+void v_d_Collection::MakeAll() const {
+  for (std::size_t i = 0; pendingCount_ > 0 && i < items_.size(); ++i) ItemAt(i);
+}
+
 ElementRef v_d_Collection::NextElement() {
-  d_Object* element = position_ >= 0 && position_ < Count() ? items_[static_cast<std::size_t>(position_)] : nullptr;
+  d_Object* element = position_ >= 0 && position_ < Count() ? ItemAt(static_cast<std::size_t>(position_)) : nullptr;
   ++position_;
   return ElementRef::Borrowed(element);
 }
@@ -132,11 +183,11 @@ void v_d_Collection::InsertElement(d_Object* object) {
   // The class values answer these by a few pointer steps: a query inserts every element it selects.
   auto* collection = ClassCast<d_Collection>(object);
   if (auto* stored = ClassCast<s_user_d_Object>(object)) {
-    Owned<v_user_d_Object> copy = MakeOwned<v_user_d_Object>(Database());
-    copy->CopyFrom(*stored);
-    added = copy.release();
-    Hold(this, added);
-  } else if (collection != nullptr && ClassCast<v_d_Collection>(object) == nullptr) {
+    // The copy is made when it is first asked for.
+    AddPendingCopy(*stored);
+    return;
+  }
+  if (collection != nullptr && ClassCast<v_d_Collection>(object) == nullptr) {
     Owned<v_d_Collection> copy = MakeOwned<v_d_Collection>(Database());
     copy->SetElementType(collection->ElementKind(), collection->ElementClassIndex());
     collection->First();
@@ -165,9 +216,11 @@ void v_d_Collection::InsertElement(d_Object* object) {
     Hold(this, added);
   }
   items_.push_back(added);
+  if (!pending_.empty()) pending_.emplace_back();
 }
 
 Owned<d_Object> v_d_Collection::TakeAt(std::int32_t index) {
+  MakeAll();
   d_Object* taken = items_.at(static_cast<std::size_t>(index));
   items_.erase(items_.begin() + index);
   if (IndexOf(taken) >= 0) {
@@ -181,6 +234,7 @@ Owned<d_Object> v_d_Collection::TakeAt(std::int32_t index) {
 
 bool v_d_Collection::ContainsElement(d_Object* object) {
   if (object == nullptr) return false;
+  MakeAll();
   for (d_Object* item : items_) {
     if (OidIsNull(object->Oid()) ? item == object : item->Oid() == object->Oid()) return true;
   }
@@ -189,6 +243,7 @@ bool v_d_Collection::ContainsElement(d_Object* object) {
 
 void v_d_Collection::RemoveElement(d_Object* object) {
   if (object == nullptr) return;
+  MakeAll();
   for (auto it = items_.begin(); it != items_.end(); ++it) {
     if (OidIsNull(object->Oid()) ? *it == object : (*it)->Oid() == object->Oid()) {
       d_Object* removed = *it;
@@ -205,14 +260,14 @@ void v_d_Collection::CopyTo(d_Object* target) {
   auto* other = dynamic_cast<v_d_Collection*>(target);
   if (other == nullptr || other == this) return;
   other->SetElementType(ElementKind(), ElementClassIndex());
-  for (d_Object* item : items_) other->InsertElement(item);
+  for (d_Object* item : Items()) other->InsertElement(item);
 }
 
 // --- v_d_CollectionIterator ------------------------------------------------------------------------
 
 v_d_CollectionIterator::v_d_CollectionIterator(v_d_Collection* collection, bool stable)
     : collection_(collection), stable_(stable) {
-  if (stable_) copy_ = collection->items_;
+  if (stable_) copy_ = collection->Items();
   position_ = 0;
 }
 
@@ -231,6 +286,7 @@ void v_d_CollectionIterator::next_position() {
 void v_d_CollectionIterator::replace_element(d_Object* object) {
   if (stable_) throw InvalidCollectionType("v_d_CollectionIterator: a stable iterator replaces nothing");
   if (position_ < 0 || position_ >= Size()) throw NotMoreElements("v_d_CollectionIterator: no element");
+  collection_->MakeAll();
   std::vector<d_Object*>& items = collection_->items_;
   d_Object* old = items[static_cast<std::size_t>(position_)];
   if (object == nullptr) {
@@ -273,12 +329,18 @@ void v_user_d_Object::CopyFrom(s_user_d_Object& stored) {
   cls_ = stored.ObjClassIndex();
   SetOid(stored.Oid());
   record_.clear();
-  UserSchema* schema = Database() != nullptr ? Database()->GetUserSchema() : nullptr;
-  if (schema == nullptr) return;
+  std::optional<std::uint32_t> size;
+  if (!CopyLayout(Database(), cls_, size, count_)) return;
   record_ = stored.Record();
-  const std::optional<std::uint32_t> size = schema->RecordSizeOf(cls_);
   if (size && record_.size() < *size) record_.resize(*size, 0);
-  count_ = std::max(0, schema->AttrCountOf(cls_));
+}
+
+void v_user_d_Object::Assign(std::uint8_t cls, TOID id, std::int32_t count, std::span<const std::uint8_t> record) {
+  ReleaseAttrs();
+  cls_ = cls;
+  SetOid(id);
+  record_.assign(record.begin(), record.end());
+  count_ = count;
 }
 
 Owned<d_Object> v_user_d_Object::BuildAttr(std::int32_t position) {

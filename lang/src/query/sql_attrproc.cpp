@@ -139,18 +139,26 @@ std::string TsqlAttrProcessor::GetCodeName(d_Object* object) {
 }
 
 void TsqlAttrProcessor::SetBasicObject(d_Object* object) {
+  d_Database::RecordDescr descr;
+  if (object != nullptr && Database() != nullptr && !record_.empty() && OidIsAssigned(object->Oid()))
+    Database()->ReadRecordWithDescr(object->Oid(), descr, record_.data(), static_cast<std::uint32_t>(record_.size()));
+  SetBasicRead(object, descr.kind, descr.size);
+}
+
+void TsqlAttrProcessor::SetBasicRead(d_Object* object, std::uint8_t kind, std::uint32_t size) {
   TVarProcessor::SetBasicObject(object);
   current_ = object;
-  std::fill(record_.begin(), record_.end(), std::uint8_t{0});
-  if (object == nullptr || Database() == nullptr || record_.empty() || OidIsNull(object->Oid())) return;
-  const TOID id = object->Oid();
-  if (Database()->GetKind(id) != kinds::UserObject) return;
+  // Only a user object's record is read by the attributes.
+  if (object == nullptr || kind != kinds::UserObject) {
+    std::fill(record_.begin(), record_.end(), std::uint8_t{0});
+    return;
+  }
   // A record shorter than the class's (a damaged base) would read its missing fields as zero and
   // could match: the element raises the schema-record error instead.
-  if (Database()->GetRecordLength(id) < record_.size() ||
-      !Database()->ReadRecord(nullptr, id, kinds::UserObject, Database()->GetClassIndex(id), record_.data(),
-                              static_cast<std::uint32_t>(record_.size())))
-    Database()->RaiseErrorAt(tqberr::SchemaRecord, id);
+  if (size < record_.size()) {
+    std::fill(record_.begin() + size, record_.end(), std::uint8_t{0});
+    Database()->RaiseErrorAt(tqberr::SchemaRecord, object->Oid());
+  }
 }
 
 ValuePtr TsqlAttrProcessor::GetValue(d_Object* object) {
@@ -196,26 +204,21 @@ ValuePtr TsqlAttrProcessor::GetValue(d_Object* object) {
   }
 }
 
-bool TsqlAttrProcessor::ReadPlainAttr(d_Object* object, std::uint8_t code, std::uint8_t other, Variant& value) {
+TtqbAttr* TsqlAttrProcessor::PlainAttr(d_Object* object, std::uint8_t code, std::uint8_t other) const {
   TtqbAttr* attr = AttrOf(object);
-  if (attr == nullptr || current_ == nullptr || (attr->TypeCode != code && attr->TypeCode != other)) return false;
-  value = attr->ReadValue(record_);
-  return true;
+  if (attr == nullptr || current_ == nullptr || (attr->TypeCode != code && attr->TypeCode != other)) return nullptr;
+  return attr;
 }
 
 bool TsqlAttrProcessor::GetIntValue(d_Object* object, std::int32_t& value) {
   // Codes 3 and 4 are integer values of a 32-bit integer (GetValue's default branch).
-  Variant v;
-  if (!ReadPlainAttr(object, 3, 4, v) || v.Type() != VariantType::Int32) return false;
-  value = v.AsInt32();
-  return true;
+  TtqbAttr* attr = PlainAttr(object, 3, 4);
+  return attr != nullptr && attr->ReadInt32(record_, value);
 }
 
 bool TsqlAttrProcessor::GetRealValue(d_Object* object, double& value) {
-  Variant v;
-  if (!ReadPlainAttr(object, 7, 24, v) || v.Type() != VariantType::Double) return false;
-  value = v.AsDouble();
-  return true;
+  TtqbAttr* attr = PlainAttr(object, 7, 24);
+  return attr != nullptr && attr->ReadReal(record_, value);
 }
 
 d_Object* TsqlAttrProcessor::FindFunction(const std::string& name) {

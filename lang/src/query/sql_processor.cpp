@@ -212,8 +212,19 @@ void TtqbSQLprocessor::Filter(Source& source, ObjectList& out, Quantifier quanti
   } unbind{ctx};
 
   // One element: true when the walk stops here.
+  // The descriptor and the record of each element come in one call to the kernel, into the
+  // context's record once there is a context.
+  auto read = [&](TOID id, d_Database::RecordDescr& descr) {
+    std::vector<std::uint8_t>* record = ctx != nullptr ? &ctx->RecordBuffer() : nullptr;
+    db_->ReadRecordWithDescr(id, descr, record != nullptr ? record->data() : nullptr,
+                             record != nullptr ? static_cast<std::uint32_t>(record->size()) : 0);
+  };
   auto visit = [&](TOID id) -> bool {
-    const std::uint8_t cls = db_->GetClassIndex(id);
+    d_Database::RecordDescr descr;
+    read(id, descr);
+    // The class index as GetClassIndex gives it (kinds 9 and 18).
+    const std::uint8_t kind = descr.kind & 0x7F;
+    const std::uint8_t cls = kind == kinds::UserObject || kind == kinds::Expression ? descr.cls : 0;
     // Elements that are no object of a schema class have no attributes to test.
     if (cls == 0 || project_->Class(cls) == nullptr) return false;
     if (ctx == nullptr) {
@@ -221,11 +232,12 @@ void TtqbSQLprocessor::Filter(Source& source, ObjectList& out, Quantifier quanti
       own->SetClassIndex(cls);
       ctx = own.get();
       current.emplace(ctx);
+      read(id, descr);
     } else if (cls != ctx->ClassIndex() && !project_->Class(cls)->IsDerivedFrom(ctx->ClassIndex())) {
       return false;
     }
     bound->SetOid(id);
-    ctx->SetBasicObject(bound.get());
+    ctx->SetBasicRead(bound.get(), descr.kind, descr.size);
     if (condition != nullptr) {
       TEvalValue v;
       condition->EvaluateInto(v);

@@ -115,18 +115,47 @@ std::optional<std::span<const std::uint8_t>> TtqbAttr::Field(std::span<const std
   return record.subspan(start, width);
 }
 
+bool TtqbAttr::ReadInt32(std::span<const std::uint8_t> record, std::int32_t& value) const {
+  switch (TypeCode) {
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 18:
+    case 19:
+    case 20:
+    case 21: break;
+    default: return false;
+  }
+  std::optional<std::span<const std::uint8_t>> field = Field(record);
+  if (!field) return false;
+  const std::uint8_t* p = field->data();
+  switch (TypeCode) {
+    case 1: value = GetLE<std::int16_t>(p); break;
+    case 2: value = p[0]; break;
+    case 3: value = GetLE<std::uint16_t>(p); break;
+    default: value = GetLE<std::int32_t>(p); break;
+  }
+  return true;
+}
+
+bool TtqbAttr::ReadReal(std::span<const std::uint8_t> record, double& value) const {
+  if (TypeCode != 7 && TypeCode != 24) return false;
+  std::optional<std::span<const std::uint8_t>> field = Field(record);
+  if (!field) return false;
+  value = TypeCode == 7 ? GetLE<double>(field->data()) : static_cast<double>(GetLE<float>(field->data()));
+  return true;
+}
+
 Variant TtqbAttr::ReadValue(std::span<const std::uint8_t> record) const {
+  if (std::int32_t i = 0; ReadInt32(record, i)) return Variant(i);
+  if (double d = 0; ReadReal(record, d)) return Variant(d);
   std::optional<std::span<const std::uint8_t>> field = Field(record);
   if (!field) return {};
   const std::uint8_t* p = field->data();
   d_Database* db = Project() != nullptr ? Project()->Database() : nullptr;
   switch (TypeCode) {
-    case 1: return Variant(std::int32_t{GetLE<std::int16_t>(p)});
-    case 2: return Variant(std::int32_t{p[0]});
-    case 3: return Variant(std::int32_t{GetLE<std::uint16_t>(p)});
-    case 4: return Variant(GetLE<std::int32_t>(p));
     case 5: return Variant(p[0] != 0);
-    case 7: return Variant(GetLE<double>(p));
     case 8:
     case 9:
       if (auto s = StoredOfKind<d_String>(db, GetLE<std::uint32_t>(p), kinds::LongString)) return Variant(s->Value());
@@ -151,11 +180,6 @@ Variant TtqbAttr::ReadValue(std::span<const std::uint8_t> record) const {
         return Variant(text);
       }
       return {};
-    case 18:
-    case 19:
-    case 20:
-    case 21: return Variant(GetLE<std::int32_t>(p));
-    case 24: return Variant(static_cast<double>(GetLE<float>(p)));
     case 25: return Variant(DateTime{GetLE<double>(p)});
     case 26:
       if (auto m = StoredOfKind<d_AMemo>(db, GetLE<std::uint32_t>(p), kinds::BinaryMemo)) {

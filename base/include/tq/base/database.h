@@ -123,6 +123,15 @@ class d_Database : public dDatabase, private DatabaseLevels::Owner {
                     std::uint32_t length);
   bool DeleteRecord(d_Object* object, TOID id, std::uint8_t kind, std::uint8_t cls);
   std::uint32_t GetRecordLength(TOID id);
+  // What a walk over many elements reads of each: the stored kind, class index and length of a
+  // record, and as much of its data as fits into length bytes of buffer, in one call to the kernel.
+  struct RecordDescr {
+    std::uint8_t kind = 0;
+    std::uint8_t cls = 0;
+    std::uint32_t size = 0;
+  };
+  // False (descr all 0) for no such record, a null identifier or a closed base.
+  bool ReadRecordWithDescr(TOID id, RecordDescr& descr, void* buffer, std::uint32_t length);
   std::uint8_t GetKind(TOID id);
   // The class index for kinds 9 and 18, else 0.
   std::uint8_t GetClassIndex(TOID id);

@@ -51,6 +51,11 @@ bool ChangeUserDescr(std::int32_t h1, std::int32_t h2, TOID id, std::uint8_t cls
 std::uint32_t GetTQBObjLength(std::int32_t h1, std::int32_t h2, TOID id);
 bool ReadTQBObj(std::int32_t h1, std::int32_t h2, TOID id, std::uint8_t kind, std::uint8_t cls, void* buffer,
                 std::uint32_t length);
+// GetTQBObjDescr, GetTQBObjLength and ReadTQBObj of any kind in one call, for walks that read
+// every element: the stored kind, class index and length of id, and as much of its data as fits into
+// length bytes of buffer; false (all three 0, nothing read) when there is no such record.
+bool ReadTQBObjWithDescr(std::int32_t h1, std::int32_t h2, TOID id, std::uint8_t& kind, std::uint8_t& cls,
+                         std::uint32_t& size, void* buffer, std::uint32_t length);
 bool WriteTQBObj(std::int32_t h1, std::int32_t h2, TOID id, std::uint8_t kind, std::uint8_t cls, std::uint32_t length,
                  const void* buffer);
 TOID CreateTQBObj(std::int32_t h1, std::int32_t h2, const void* buffer, std::uint8_t kind, std::uint8_t cls,

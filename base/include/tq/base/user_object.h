@@ -71,6 +71,20 @@ class s_user_d_Object : public user_d_Object {
     SetOid(id);
     Load();
   }
+  // Typed objects: LoadById for the elements of a walk, in one call to the kernel. The stored object
+  // is loaded when it is a user object whose class index accept admits (true); otherwise the object
+  // is left bound to nothing, as by LoadById(NullOid) (false).
+  template <class Accept>
+  bool LoadIfAccepted(TOID id, Accept&& accept) {
+    std::uint8_t kind = 0, cls = 0;
+    std::uint32_t size = 0;
+    if (ReadStored(id, kind, cls, size) && kind == kinds::UserObject && accept(cls)) {
+      Loaded(size);
+      return true;
+    }
+    LoadById(NullOid);
+    return false;
+  }
   // Writes the record back; only an untyped object whose stored kind is 9 (a typed one never).
   void Update() override;
   std::uint8_t ObjClassIndex() override { return cls_; }
@@ -92,6 +106,11 @@ class s_user_d_Object : public user_d_Object {
 
  private:
   void ReleaseAttrs() noexcept;
+  // The two halves of loading a typed object: the record of id read into the buffer with its stored
+  // kind, class index and length (false: no record, or an untyped object); then the length checked
+  // and the attribute objects made so far brought to the record.
+  bool ReadStored(TOID id, std::uint8_t& kind, std::uint8_t& cls, std::uint32_t& size);
+  void Loaded(std::uint32_t size);
   std::vector<d_Object*> attrs_;  // position - 1; nullptr until built
   std::uint8_t kind_ = 0;
   std::uint8_t cls_ = 0;

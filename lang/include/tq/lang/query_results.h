@@ -8,6 +8,7 @@
 // they are freed, however often it was inserted. An object that another container already holds is
 // inserted as a copy of its own, so no object is ever released twice or left dangling.
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -50,21 +51,44 @@ class v_d_Collection : public d_Collection {
 
   std::int32_t Count() const { return static_cast<std::int32_t>(items_.size()); }
   std::int32_t Position() const { return position_; }
-  d_Object* At(std::int32_t index) const { return items_.at(static_cast<std::size_t>(index)); }
-  const std::vector<d_Object*>& Items() const { return items_; }
+  d_Object* At(std::int32_t index) const { return ItemAt(static_cast<std::size_t>(index)); }
+  const std::vector<d_Object*>& Items() const {
+    MakeAll();
+    return items_;
+  }
 
  protected:
   ~v_d_Collection() override;
 
  private:
   friend class v_d_CollectionIterator;
+  // A copy of a stored user object that nobody has asked for yet: what the copy is made of when it
+  // is (a query hands out many that are only counted). Its record lies in pendingBytes_.
+  struct PendingCopy {
+    TOID id = NullOid;
+    std::uint8_t cls = 0;
+    std::int32_t count = 0;
+    std::uint32_t offset = 0;
+    std::uint32_t size = 0;
+  };
+  void AddPendingCopy(s_user_d_Object& stored);
+  // The element at the index (at() bounds), its copy made when it is pending.
+  d_Object* ItemAt(std::size_t index) const;
+  // Makes every pending copy: before anything that moves, removes or compares elements.
+  void MakeAll() const;
   // The object as it is kept: itself, held by the collection, or a copy when another holds it.
   d_Object* Adopt(d_Object* object);
   // Releases an element no longer listed that the collection holds.
   void Drop(d_Object* object) noexcept;
   std::int32_t IndexOf(d_Object* object) const;
 
-  std::vector<d_Object*> items_;
+  // A pending copy stands as nullptr in items_ (no element is ever null); pending_ runs beside
+  // items_ while any copy is pending and is empty otherwise. Making a copy changes no element's
+  // value, so it is done also where the collection is read as const.
+  mutable std::vector<d_Object*> items_;
+  mutable std::vector<PendingCopy> pending_;
+  mutable std::vector<std::uint8_t> pendingBytes_;
+  mutable std::size_t pendingCount_ = 0;
   std::int32_t position_ = 0;
   // Set once an element stands at more than one position.
   bool repeats_ = false;
@@ -88,7 +112,7 @@ class v_d_CollectionIterator : public IIterator {
 
  private:
   std::int32_t Size() const;
-  const std::vector<d_Object*>& List() const { return stable_ ? copy_ : collection_->items_; }
+  const std::vector<d_Object*>& List() const { return stable_ ? copy_ : collection_->Items(); }
   v_d_Collection* collection_;
   bool stable_;
   std::vector<d_Object*> copy_;
@@ -129,7 +153,10 @@ class v_user_d_Object : public user_d_Object {
   ~v_user_d_Object() override;
 
  private:
+  friend class v_d_Collection;
   void ReleaseAttrs() noexcept;
+  // The copy of the object id of class cls with count attributes and that record.
+  void Assign(std::uint8_t cls, TOID id, std::int32_t count, std::span<const std::uint8_t> record);
   // The attribute object at the position, made from the record (the caller holds it).
   Owned<d_Object> BuildAttr(std::int32_t position);
   std::uint8_t cls_ = 0;

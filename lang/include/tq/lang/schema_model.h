@@ -91,6 +91,10 @@ class TtqbAttr : public TtqbVariable {
   // The value at the attribute's offset in the record (empty for codes without one, and for a
   // field that does not lie wholly inside the record).
   Variant ReadValue(std::span<const std::uint8_t> record) const;
+  // ReadValue of the codes it reads as a 32-bit integer (1 to 4, 18 to 21) or as a real (7, 24),
+  // without making a Variant: false for any other code and for a field outside the record.
+  bool ReadInt32(std::span<const std::uint8_t> record, std::int32_t& value) const;
+  bool ReadReal(std::span<const std::uint8_t> record, double& value) const;
   // Stores a value at the offset; a text longer than a code-11 field is cut to its maximum length.
   // Nothing is written outside the field or the record.
   void WriteValue(std::span<std::uint8_t> record, const Variant& value) const;

@@ -55,7 +55,12 @@ class TsqlAttrProcessor : public TVarProcessor {
   d_Object* FindName(const std::string& name) override;
   TExpType GetVarType(d_Object* object) override;
   std::string GetCodeName(d_Object* object) override;
+  // Binds the element and reads its record in one call to the kernel.
   void SetBasicObject(d_Object* object) override;
+  // SetBasicObject for an element whose record a walk has read already into RecordBuffer(), with
+  // the stored kind and length the read gave (kind 0: nothing read).
+  void SetBasicRead(d_Object* object, std::uint8_t kind, std::uint32_t size);
+  std::vector<std::uint8_t>& RecordBuffer() { return record_; }
   ValuePtr GetValue(d_Object* object) override;
   // A number in place for an integer or real attribute (what GetValue gives for it).
   bool GetIntValue(d_Object* object, std::int32_t& value) override;
@@ -67,8 +72,9 @@ class TsqlAttrProcessor : public TVarProcessor {
 
  private:
   d_Object* NameObject(TtqbAttr* attr);
-  // What GetValue's default branch reads for an attribute of either code; false for any other name.
-  bool ReadPlainAttr(d_Object* object, std::uint8_t code, std::uint8_t other, Variant& value);
+  // The attribute a name stands for when it is of either code and an element is set, whose value
+  // GetValue's default branch reads; nullptr for any other name.
+  TtqbAttr* PlainAttr(d_Object* object, std::uint8_t code, std::uint8_t other) const;
   // 1 SIZE, 2 LIKE, 3 D_ADDR for a function object of this context, else 0.
   int FunctionOf(d_Object* object) const;
 
