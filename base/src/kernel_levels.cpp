@@ -39,8 +39,13 @@ void SaveInto(Base& b, detail::Level lv) {
     for (std::uint32_t id : parent.created) touches.erase(id);
     for (auto& [id, before] : lv.before) touches.insert_or_assign(id, std::move(before));
   } else {
+    // Above the parent's highest nothing existed when it opened: the parent removes it on a drop.
+    // That also holds for a record placed by identifier in a gap the parent had never filled.
     for (auto& [id, before] : lv.before)
-      if (id <= held) touches.try_emplace(id, std::move(before));
+      if (id <= held)
+        touches.try_emplace(id, std::move(before));
+      else
+        parent.created.push_back(id);
   }
   // Created inside the inner level is created after the parent opened too.
   if (parent.created.size() < lv.created.size()) parent.created.swap(lv.created);
@@ -57,10 +62,12 @@ void Restore(Base& b, detail::Level lv, std::vector<TOID>* restored) {
     b.Put(id, slot, before);
     if (restored) restored->push_back(id);
   }
-  // A record created again after its deletion is listed twice.
+  // A record created again after its deletion is listed twice; one placed in a gap below an inner
+  // level's highest can also have come to the map as absent, and is restored there already.
   std::sort(lv.created.begin(), lv.created.end());
   lv.created.erase(std::unique(lv.created.begin(), lv.created.end()), lv.created.end());
   for (std::uint32_t id : lv.created) {
+    if (lv.before.contains(id)) continue;
     detail::Slot& slot = b.records.At(id);
     b.MarkDirty(id, slot);
     b.Put(id, slot, std::nullopt);

@@ -102,6 +102,33 @@ TEST_F(KernelLevels, DropRemovesWhatTheLevelCreatedWhateverInnerLevelsDid) {
     }
 }
 
+// A record placed by identifier in an inner level, in a gap below the highest identifier the outer
+// level had made, did not exist when the outer level opened: the outer drop removes it too and
+// reports it once, however many older records the inner levels touched.
+TEST_F(KernelLevels, DropRemovesARecordAnInnerLevelPlacedBelowTheOuterLevelsHighest) {
+  for (int older : {0, 6}) {
+    SCOPED_TRACE(::testing::Message() << older << " older records touched inside");
+    std::vector<TOID> before;
+    for (int i = 0; i < older; ++i) before.push_back(b.Create("old"));
+    EXPECT_EQ(Level(), 1);
+    const TOID far = b.Create("probe") + 100, gap = far - 50;
+    ASSERT_TRUE(CreateTQBObjAt(b.h1, b.h2, far, "far", 3, 0, 3));
+    EXPECT_EQ(Level(), 2);
+    ASSERT_TRUE(CreateTQBObjAt(b.h1, b.h2, gap, "gap", 3, 0, 3));
+    for (TOID id : before) ASSERT_TRUE(b.Write(id, "changed"));
+    EXPECT_EQ(Accept(), 2);
+    EXPECT_EQ(b.Read(gap), "gap");
+    EXPECT_EQ(Level(), 2);  // a second inner level that changes it once more
+    ASSERT_TRUE(b.Write(gap, "gap2"));
+    EXPECT_EQ(Accept(), 2);
+    const std::vector<TOID> ids = DropReporting();
+    for (TOID id : {far, gap}) EXPECT_TRUE(std::binary_search(ids.begin(), ids.end(), id)) << id;
+    EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end()) << "each id reported once";
+    for (TOID id : {far, gap}) EXPECT_EQ(b.Read(id), "<absent>") << id;
+    for (TOID id : before) EXPECT_EQ(b.Read(id), "old") << id;
+  }
+}
+
 TEST_F(KernelLevels, NestedLevels) {
   EXPECT_EQ(Level(), 1);
   ASSERT_TRUE(b.Write(x, "x1"));
