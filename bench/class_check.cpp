@@ -2,8 +2,8 @@
 // variables, 10 equations and 5 instances of the class before it), on a real base file: built once
 // per process and size by a child process (so that the building never counts in this process's
 // memory), saved, and reopened here. Checking every class one after the other is timed beside only
-// loading every class, the baseline, in the same run; the cost per class must not grow with the
-// project. The counters give the time, the record reads and the kernel calls per class.
+// loading every class, the baseline, in the same run (each class checked as the project check checks
+// it: just loaded, not reloaded); the cost per class must not grow with the project. The counters give the time, the record reads and the kernel calls per class.
 // peak_rss_MB is this process's peak after the row: run a row alone (--benchmark_filter) to read
 // the peak of that row.
 #include <benchmark/benchmark.h>
@@ -102,7 +102,7 @@ void BM_CheckEveryClass(benchmark::State& state) {
     kernel::testing::ResetCounters(p.db.Handle1(), p.db.Handle2());
     for (TOID id : p.classes) {
       TErrorList items;
-      ok = FetchSchemaAs<TideADOClass>(&p.db, id)->Check(items) && ok;
+      ok = FetchSchemaAs<TideADOClass>(&p.db, id)->CheckAsLoaded(items) && ok;
       findings += items.size();
     }
     counted = kernel::testing::GetCounters(p.db.Handle1(), p.db.Handle2());

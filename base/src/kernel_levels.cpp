@@ -29,14 +29,22 @@ void SaveInto(Base& b, detail::Level lv) {
     return;
   }
   // The smaller of the two goes into the larger, so that a long level saved into a short one costs
-  // the short one's touches, not the long one's.
-  auto& parent = b.levels.back().before;
-  if (parent.size() < lv.before.size()) {
-    parent.swap(lv.before);
-    for (auto& [id, before] : lv.before) parent.insert_or_assign(id, std::move(before));
+  // the short one's touches, not the long one's. The inner touches of records the parent created
+  // (held after it opened) are not the parent's: it removes those records on a drop.
+  detail::Level& parent = b.levels.back();
+  auto& touches = parent.before;
+  const TOID held = parent.highestAtOpen;
+  if (touches.size() + parent.created.size() < lv.before.size()) {
+    touches.swap(lv.before);
+    for (std::uint32_t id : parent.created) touches.erase(id);
+    for (auto& [id, before] : lv.before) touches.insert_or_assign(id, std::move(before));
   } else {
-    for (auto& [id, before] : lv.before) parent.try_emplace(id, std::move(before));
+    for (auto& [id, before] : lv.before)
+      if (id <= held) touches.try_emplace(id, std::move(before));
   }
+  // Created inside the inner level is created after the parent opened too.
+  if (parent.created.size() < lv.created.size()) parent.created.swap(lv.created);
+  parent.created.insert(parent.created.end(), lv.created.begin(), lv.created.end());
 }
 
 // A dropped level's records back as they were when it opened. The level taken is gone when this
@@ -47,6 +55,15 @@ void Restore(Base& b, detail::Level lv, std::vector<TOID>* restored) {
     detail::Slot& slot = b.records.At(id);
     b.MarkDirty(id, slot);
     b.Put(id, slot, before);
+    if (restored) restored->push_back(id);
+  }
+  // A record created again after its deletion is listed twice.
+  std::sort(lv.created.begin(), lv.created.end());
+  lv.created.erase(std::unique(lv.created.begin(), lv.created.end()), lv.created.end());
+  for (std::uint32_t id : lv.created) {
+    detail::Slot& slot = b.records.At(id);
+    b.MarkDirty(id, slot);
+    b.Put(id, slot, std::nullopt);
     if (restored) restored->push_back(id);
   }
   // Undo entries recorded inside the level would bring a dropped state back: forget them. The
@@ -72,8 +89,14 @@ std::int32_t NextTQBTempLevel(std::int32_t h1, std::int32_t h2) {
   Guard g(detail::KernelMutex());
   Base* b = FindBase(h1, h2);
   if (!b) return 0;
-  b->levels.push_back(detail::Level{detail::Touches(&b->touchPool), b->changed, b->seq, b->stepLog.size(),
-                                    b->dirty.size(), b->dirtyClearings});
+  b->levels.push_back(detail::Level{detail::Touches(&b->touchPool),
+                                    b->highestId,
+                                    {},
+                                    b->changed,
+                                    b->seq,
+                                    b->stepLog.size(),
+                                    b->dirty.size(),
+                                    b->dirtyClearings});
   return std::int32_t(b->levels.size());
 }
 

@@ -30,7 +30,12 @@ inline Rec ImageOf(const Slot& s) { return Rec{s.kind, s.cls, std::vector<std::u
 using Touches = std::pmr::unordered_map<std::uint32_t, std::optional<Rec>>;
 
 struct Level {
-  Touches before;
+  Touches before;  // of the records held before the level opened
+  // Records above the highest id held when the level opened did not exist then: their first touch
+  // is their creation, and a drop removes them. They are listed as created (an id again if it is
+  // created again), which spares the common case, a level creating many records, a map entry each.
+  TOID highestAtOpen = 0;
+  std::vector<std::uint32_t> created;
   bool changedAtOpen = false;  // set to true by a Save inside the level
   std::uint64_t seqAtOpen = 0;
   std::size_t logAtOpen = 0;  // the length of Base::stepLog when the level opened
@@ -144,8 +149,13 @@ struct Base {
     const bool exists = cur.Exists();
     // One lookup per map: a fresh entry is filled in, an existing one (an earlier touch) stays.
     if (!levels.empty()) {
-      auto [e, fresh] = levels.back().before.try_emplace(id);
-      if (fresh && exists) e->second.emplace(ImageOf(cur));
+      Level& lv = levels.back();
+      if (id > lv.highestAtOpen) {
+        if (!exists) lv.created.push_back(id);
+      } else {
+        auto [e, fresh] = lv.before.try_emplace(id);
+        if (fresh && exists) e->second.emplace(ImageOf(cur));
+      }
     }
     if (Step* s = CurrentStep()) {
       auto [e, fresh] = s->before.try_emplace(id);

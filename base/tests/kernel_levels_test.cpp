@@ -1,5 +1,6 @@
 // Temporary levels and undo steps by owner.
 #include <algorithm>
+#include <vector>
 
 #include "kernel_fixture.h"
 
@@ -63,6 +64,42 @@ TEST_F(KernelLevels, DropRestoresBytesRemovesCreatedAndRestoresChanged) {
   }
   EXPECT_EQ(Drop(), 0) << "no level open";
   EXPECT_EQ(Accept(), 0);
+}
+
+// Records created in an outer level and then changed, deleted and created again in an inner one go
+// with the outer level's drop, whether the inner one was kept or dropped, and whether it touched
+// fewer or more older records than the outer one holds.
+TEST_F(KernelLevels, DropRemovesWhatTheLevelCreatedWhateverInnerLevelsDid) {
+  for (int older : {0, 6})
+    for (bool keepInner : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << older << " older records, inner kept " << keepInner);
+      std::vector<TOID> before;
+      for (int i = 0; i < older; ++i) before.push_back(b.Create("old"));
+      EXPECT_EQ(Level(), 1);
+      const TOID made = b.Create("made"), gone = b.Create("gone");
+      EXPECT_EQ(Level(), 2);
+      ASSERT_TRUE(b.Write(made, "made2"));
+      ASSERT_TRUE(b.Write(x, "x2"));
+      for (TOID id : before) ASSERT_TRUE(b.Write(id, "changed"));
+      ASSERT_TRUE(DelTQBObj(b.h1, b.h2, gone, 3, 0));
+      ASSERT_TRUE(CreateTQBObjAt(b.h1, b.h2, gone, "again", 3, 0, 5));
+      const TOID inner = b.Create("inner");
+      if (keepInner) {
+        EXPECT_EQ(Accept(), 2);
+        EXPECT_EQ(b.Read(gone), "again");
+      } else {
+        EXPECT_EQ(Drop(), 2);
+        EXPECT_EQ(b.Read(made), "made");
+        EXPECT_EQ(b.Read(gone), "gone");
+        EXPECT_EQ(b.Read(inner), "<absent>");
+      }
+      const std::vector<TOID> ids = DropReporting();
+      for (TOID id : {made, gone}) EXPECT_TRUE(std::binary_search(ids.begin(), ids.end(), id)) << id;
+      EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end()) << "each id reported once";
+      for (TOID id : {made, gone, inner}) EXPECT_EQ(b.Read(id), "<absent>") << id;
+      EXPECT_EQ(b.Read(x), "x0");
+      for (TOID id : before) EXPECT_EQ(b.Read(id), "old") << id;
+    }
 }
 
 TEST_F(KernelLevels, NestedLevels) {

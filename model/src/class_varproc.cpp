@@ -121,7 +121,7 @@ void TideClassVarProc::LoadProjectGlobals() {
 }
 
 void TideClassVarProc::AddClassElements(TtqADOClass& cls) {
-  for (Owned<TVariable>& v : cls.GetVariables(0)) {
+  for (Owned<TVariable>& v : cls.GetVariables(0, &cls == class_ ? &ownListIds_ : nullptr)) {
     if (v->TypeCode() == 8) {
       if (TypeDefPtr def = LoadTypeDef(v->Database(), v->TypeDefOid())) AddEnumType(def.release());
     }

@@ -130,14 +130,21 @@ std::vector<Owned<TActiveDynObjectClass>> Ancestors(const TNamedObject& cls) {
   return out;
 }
 
-// Lists of the chain, the most distant ancestor's first (tag 1), then the class's own (tag).
+// Lists of the chain, the most distant ancestor's first (tag 1), then the class's own (tag); the ids
+// of the own lists, one vector a list, go to ownIds when given.
 template <class T, class Lists>
-std::vector<Owned<T>> ChainList(TActiveDynObjectClass& cls, std::uint8_t tag, Lists lists) {
+std::vector<Owned<T>> ChainList(TActiveDynObjectClass& cls, std::uint8_t tag, Lists lists,
+                                std::vector<std::vector<TOID>>* ownIds = nullptr) {
   std::vector<Owned<T>> out;
   std::vector<Owned<TActiveDynObjectClass>> up = Ancestors(cls);
   for (auto it = up.rbegin(); it != up.rend(); ++it)
     for (d_List* list : lists(**it)) AppendElements(list, 1, out);
-  for (d_List* list : lists(cls)) AppendElements(list, tag, out);
+  if (ownIds != nullptr) ownIds->clear();
+  for (d_List* list : lists(cls)) {
+    std::vector<TOID> ids = ElementIds(list);
+    AppendElements(list, ids, tag, out);
+    if (ownIds != nullptr) ownIds->push_back(std::move(ids));
+  }
   return out;
 }
 
@@ -358,10 +365,13 @@ std::vector<Owned<TDevInst>> TtqADOClass::GetInstances(std::uint8_t tag) {
   return out;
 }
 
-std::vector<Owned<TVariable>> TtqADOClass::GetVariables(std::uint8_t tag) {
-  return ChainList<TVariable>(*this, tag, [](TActiveDynObjectClass& c) {
-    return std::vector<d_List*>{c.PL(), c.CL(), c.IL(), c.OL(), c.SL()};
-  });
+std::vector<Owned<TVariable>> TtqADOClass::GetVariables(std::uint8_t tag, std::vector<std::vector<TOID>>* ownIds) {
+  return ChainList<TVariable>(
+      *this, tag,
+      [](TActiveDynObjectClass& c) {
+        return std::vector<d_List*>{c.PL(), c.CL(), c.IL(), c.OL(), c.SL()};
+      },
+      ownIds);
 }
 
 std::vector<Owned<TVariable>> TtqADOClass::GetPorts(std::uint8_t tag) {

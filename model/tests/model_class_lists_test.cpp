@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <tq/model/element_ids.h>
+
 #include "model_class_fixture.h"
 
 namespace tq::testing {
@@ -53,6 +55,22 @@ TEST_F(ModelClassLists, VariablesDeepestAncestorFirstKindsInOrderWithTags) {
   EXPECT_EQ(Names(funs), (Strings{"fa", "fb", "fc"}));
   EXPECT_EQ(Tags(funs), (Ints{1, 1, 0}));
   EXPECT_TRUE(Load(a)->GetExtraItems(3).empty());
+}
+
+// The ids handed back are the class's own lists' alone, one vector a list in the order the variables
+// come, as the lists hold them; the variables are the same as without them.
+TEST_F(ModelClassLists, VariablesGiveTheIdsOfTheOwnListsWhenAsked) {
+  AddParam(c, "c_q");
+  Owned<TtqADOClass> k = Load(c);
+  std::vector<std::vector<TOID>> ids = {{1}};
+  std::vector<Owned<TVariable>> vars = k->GetVariables(0, &ids);
+  EXPECT_EQ(Names(vars), Names(Load(c)->GetVariables(0)));
+  ASSERT_EQ(ids.size(), 5u);
+  const std::vector<d_List*> lists = {k->PL(), k->CL(), k->IL(), k->OL(), k->SL()};
+  for (std::size_t i = 0; i < lists.size(); ++i) EXPECT_EQ(ids[i], ElementIds(lists[i])) << i;
+  EXPECT_EQ(ids[0].size(), 2u);
+  EXPECT_EQ(ids[4].size(), 1u);
+  EXPECT_TRUE(ids[1].empty());
 }
 
 TEST_F(ModelClassLists, WalksLeaveTheCursorsWhereTheyWere) {

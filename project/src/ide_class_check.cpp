@@ -5,6 +5,7 @@
 #include <exception>
 #include <memory>
 #include <set>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 
@@ -76,17 +77,22 @@ bool TideADOClass::CheckNewElement(TNamedObject* object, std::string& message) {
 
 bool TideADOClass::Check(TErrorList& items) {
   CheckRun run;
-  return CheckClass(items, run, 0);
+  return CheckClass(items, run, 0, true);
 }
 
-bool TideADOClass::CheckClass(TErrorList& items, CheckRun& run, std::size_t depth) {
+bool TideADOClass::CheckAsLoaded(TErrorList& items) {
+  CheckRun run;
+  return CheckClass(items, run, 0, false);
+}
+
+bool TideADOClass::CheckClass(TErrorList& items, CheckRun& run, std::size_t depth, bool reload) {
   TErrorList nested;
   std::string message;
   bool ok = true;
   const std::int32_t code = CodeOf(Oid());
   const std::size_t contextDepth = ContextStackSwitch::Depth();
   try {
-    Load();
+    if (reload) Load();
     run.met.insert({Database(), Oid()});
     const SuperclassChainCheck chain = CheckSuperclassChain();
     if (!chain.Sound()) {
@@ -130,13 +136,16 @@ bool TideADOClass::CheckClass(TErrorList& items, CheckRun& run, std::size_t dept
           loaded.push_back(std::move(v));
           return inScope.emplace(id, loaded.back().get()).first->second;
         };
-        // Each list's ids are read once, as the first pass comes to it; the second pass goes through
-        // them in another order.
+        // Each list's ids as the scope read them (else read here once); the second pass goes
+        // through them in another order.
         std::vector<TOID> params, inputs, outputs, states, constants;
+        const std::vector<std::vector<TOID>>& read = scope->OwnListIds();
+        const bool wasRead = read.size() == 5;
         const bool hasSuperclass = OidIsAssigned(Reference()->GetTarget());
-        for (auto [list, ids] : {std::pair{PL(), &params}, std::pair{IL(), &inputs}, std::pair{OL(), &outputs},
-                                 std::pair{SL(), &states}, std::pair{CL(), &constants}}) {
-          *ids = ElementIds(list);
+        for (auto [list, ids, at] :
+             {std::tuple{PL(), &params, 0}, std::tuple{IL(), &inputs, 2}, std::tuple{OL(), &outputs, 3},
+              std::tuple{SL(), &states, 4}, std::tuple{CL(), &constants, 1}}) {
+          *ids = wasRead ? read[static_cast<std::size_t>(at)] : ElementIds(list);
           for (TOID id : *ids) {
             if (OidIsNull(id)) continue;
             TVariable* v = variable(id);
@@ -170,7 +179,7 @@ bool TideADOClass::CheckClass(TErrorList& items, CheckRun& run, std::size_t dept
             add(id, translatetext::BadClass);
           } else if (depth + 1 > MaxLocalClassDepth) {
             add(id, projecttext::TooDeep);
-          } else if (!local->CheckClass(nested, run, depth + 1)) {
+          } else if (!local->CheckClass(nested, run, depth + 1, false)) {
             ok = false;
           }
         }
@@ -180,9 +189,24 @@ bool TideADOClass::CheckClass(TErrorList& items, CheckRun& run, std::size_t dept
         if (!section.Check(nested, *scope)) ok = false;
         if (!chartServices().Check(*Chart(), nested)) ok = false;
 
+        // The own instances the scope loaded are checked as they are (the check may change and write
+        // one: it is then the object written); an instance it does not hold, or one listed twice,
+        // is loaded here.
+        std::unordered_map<TOID, TideDevInst*> instanceOf;
+        for (const Owned<TDevInst>& inst : scope->Instances())
+          if (auto* ide = dynamic_cast<TideDevInst*>(inst.get()); ide != nullptr &&
+                                                                  inst->Tag() == TideClassVarProc::OwnInstanceTag &&
+                                                                  inst->Database() == &db && !OidIsVirtual(inst->Oid()))
+            instanceOf.emplace(inst->Oid(), ide);
         for (TOID id : ElementIds(Structure()->Instances())) {
           if (OidIsNull(id)) continue;
-          if (!FetchSchemaAs<TideDevInst>(&db, id)->Check(nested)) ok = false;
+          if (auto it = instanceOf.find(id); it != instanceOf.end()) {
+            TideDevInst* held = it->second;
+            instanceOf.erase(it);
+            if (!held->Check(nested)) ok = false;
+          } else if (!FetchSchemaAs<TideDevInst>(&db, id)->Check(nested)) {
+            ok = false;
+          }
         }
         for (TOID id : ElementIds(Structure()->Links())) {
           if (OidIsNull(id)) continue;

@@ -119,14 +119,14 @@ bool TideBase::CheckProject(TErrorList& items) {
       Owned<TideADOClass> cls = FetchSchemaAs<TideADOClass>(this, id);
       if (!IsClassUsed(*cls)) continue;
       ShowReviewItem(projecttext::ReviewClassPrefix + cls->NameText());
-      if (!cls->Check(items)) ok = false;
+      if (!cls->CheckAsLoaded(items)) ok = false;
     }
 
     ShowReviewItem(projecttext::ReviewTestBench);
     const TOID model = PrjH() != nullptr ? PrjH()->ModelClass()->GetTarget() : NullOid;
     if (OidIsAssigned(model)) {
       Owned<TideADOClass> cls = FetchSchemaAs<TideADOClass>(this, model);
-      if (ok) ok = cls->Check(items);
+      if (ok) ok = cls->CheckAsLoaded(items);
     }
   } catch (const std::exception& e) {
     fail(NullOid, MessageOf(e));

@@ -2,6 +2,7 @@
 // variables that hide inherited ones or whose values fail, cycles of initial values, functions,
 // local classes, instances, links and the model's root instance, each finding nested under the
 // class's one item; the name context as it was afterwards, also when a sub-check raises.
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
@@ -390,6 +391,54 @@ TEST_F(ClassCheckTest, LocalClassesNestedPastTheLimitOrLeadingBackAreReportedNot
   // A, listed in B, is also B's enclosing class: its name is taken there.
   EXPECT_EQ(r.items,
             (std::vector<std::string>{"", ">", ">>", ">>>Идентификатор уже используется: A", ">>>Некорректный класс"}));
+}
+
+// A class just loaded is checked without being loaded again, its instances as the scope loaded them:
+// the findings, and what the check writes (the port records of a class port that is gone, also of an
+// instance listed twice), are those of the check that reloads.
+TEST_F(ClassCheckTest, AClassCheckedAsLoadedFindsAndWritesWhatTheReloadingCheckDoes) {
+  struct Built {
+    TOID whole, instance;
+  };
+  auto build = [&](const std::string& tag) {
+    Owned<TideADOClass> part = AddClass("Part" + tag);
+    const TOID u = AddInput(*part, "u");
+    const TOID y = AddOutput(*part, "y");
+    const TOID gone = AddOutput(*part, "gone");
+    Owned<TideADOClass> lost = AddClass("Lost" + tag);
+    Owned<TideADOClass> c = AddClass("Whole" + tag);
+    c->SetComposite(true);
+    c->Update();
+    const auto cycle =
+        Declare(*c, TParameter::StaticClass(), {"a : double := 1;", "b : double := a;", "p : double := 1;"});
+    SetValue(cycle[0], cycle[1]);
+    Declare(*c, TConstant::StaticClass(), {"k : integer := 3;"});
+    AddVar<TConstant>(*c, "m", [](auto& k) { return k.CL(); });
+    const TOID inst = AddInstance(*c, "i", part->Oid(), {u, y, gone});
+    AddInstance(*c, "j", lost->Oid());
+    c->Structure()->Instances()->Append(FetchSchemaAs<TDevInst>(db.get(), inst).get());
+    Owned<TideADOClass> l = AddLocal(*c, "L");
+    AddVar<TConstant>(*l, "k", [](auto& k) { return k.CL(); });
+    part->OL()->RemoveOID(gone);
+    db->DeleteObjectById(gone);
+    db->CL()->RemoveOID(lost->Oid());
+    lost->Delete();
+    return Built{c->Oid(), inst};
+  };
+  const Built reloaded = build("R");
+  const Built asLoaded = build("L");
+  const Result expected = CheckClass(reloaded.whole);
+  TErrorList items;
+  const std::size_t depth = ContextStackSwitch::Depth();
+  const bool ok = Load(asLoaded.whole)->CheckAsLoaded(items);
+  EXPECT_EQ(ContextStackSwitch::Depth(), depth);
+  EXPECT_FALSE(expected.ok);
+  EXPECT_EQ(ok, expected.ok);
+  EXPECT_EQ(Render(items), expected.items);
+  EXPECT_NE(std::find(expected.items.begin(), expected.items.end(), ">Неправильное указание класса"),
+            expected.items.end());
+  for (TOID inst : {reloaded.instance, asLoaded.instance})
+    EXPECT_EQ(FetchSchemaAs<TDevInst>(db.get(), inst)->Ports()->Count(), 2) << "the gone port's record dropped";
 }
 
 TEST_F(ClassCheckTest, CheckNewElementAsksTheClassScope) {

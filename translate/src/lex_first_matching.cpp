@@ -17,7 +17,8 @@
 // candidate or search crosses them: every split is paid for once, by its closed side.
 //
 // The searches visit rows at random, so what they read of a row is small and dense: each edge of a
-// row carries its mark and the row its unknown is matched to, the stamps of the searches and the
+// row carries its mark and the row its unknown is matched to (kept from the greedy start on, so that
+// Hopcroft-Karp also steps from row to row by the edge alone), the stamps of the searches and the
 // fixed flags are arrays of their own, and a search fetches the edges of the rows a few places ahead
 // in its frontier while it expands the current one.
 #include <tq/translate/unknowns_matching.h>
@@ -62,7 +63,6 @@ class Matcher {
       : n_(static_cast<std::int32_t>(rows.size())),
         m_(unknowns),
         match_(Sz(n_), kNone),
-        colMatch_(Sz(m_), kNone),
         fwd_(Sz(n_), 0),
         bwd_(Sz(n_), 0),
         fpar_(Sz(n_), kNone),
@@ -98,7 +98,6 @@ class Matcher {
     Greedy();
     if (!Complete()) return false;
     MarkAdmissible();
-    KeepOwners();
     MakeLexFirst();
     assignment = match_;
     return true;
@@ -114,17 +113,11 @@ class Matcher {
     return {colEdges_.data() + colStart_[Sz(c)], Sz(colStart_[Sz(c) + 1] - colStart_[Sz(c)])};
   }
 
+  // Every match also names its row on the unknown's row edges, which is all that the greedy start,
+  // Hopcroft-Karp, the decomposition and the searches read of an unknown's state.
   void Match(std::int32_t row, std::int32_t col) {
     match_[Sz(row)] = col;
-    colMatch_[Sz(col)] = row;
-    if (ownersKept_)
-      for (const Edge& e : Column(col)) rowEdges_[Sz(e.Mirror())].owner = row;
-  }
-
-  // From here on every match keeps the owners on the row edges up to date.
-  void KeepOwners() {
-    for (RowEdge& e : rowEdges_) e.owner = colMatch_[Sz(e.other)];
-    ownersKept_ = true;
+    for (const Edge& e : Column(col)) rowEdges_[Sz(e.Mirror())].owner = row;
   }
 
   // An edge that can lie in no perfect matching of the rows not fixed, on both of its sides.
@@ -140,19 +133,19 @@ class Matcher {
   // keeps every list read once.
   void Greedy() {
     for (std::int32_t i = 0; i < n_; ++i)
-      for (const Edge& e : Row(i))
-        if (colMatch_[Sz(e.other)] == kNone) {
+      for (const RowEdge& e : Row(i))
+        if (e.owner == kNone) {
           Match(i, e.other);
           break;
         }
     std::vector<std::size_t> cursor(Sz(n_), 0);
     for (std::int32_t i = 0; i < n_; ++i) {
       if (match_[Sz(i)] != kNone) continue;
-      for (const Edge& e : Row(i)) {
-        const std::int32_t o = colMatch_[Sz(e.other)];
+      for (const RowEdge& e : Row(i)) {
+        const std::int32_t o = e.owner;
         const auto edges = Row(o);
         std::size_t& k = cursor[Sz(o)];
-        while (k < edges.size() && colMatch_[Sz(edges[k].other)] != kNone) ++k;
+        while (k < edges.size() && edges[k].owner != kNone) ++k;
         if (k == edges.size()) continue;
         Match(o, edges[k].other);
         Match(i, e.other);
@@ -179,8 +172,8 @@ class Matcher {
       bool found = false;
       for (std::size_t h = 0; h < queue.size(); ++h) {
         const std::int32_t r = queue[h];
-        for (const Edge& e : Row(r)) {
-          const std::int32_t r2 = colMatch_[Sz(e.other)];
+        for (const RowEdge& e : Row(r)) {
+          const std::int32_t r2 = e.owner;
           if (r2 == kNone) {
             found = true;
           } else if (dist[Sz(r2)] == inf) {
@@ -202,7 +195,7 @@ class Matcher {
           std::size_t& e = next[Sz(r)];
           bool moved = false;
           for (; e < edges.size(); ++e) {
-            const std::int32_t r2 = colMatch_[Sz(edges[e].other)];
+            const std::int32_t r2 = edges[e].owner;
             if (r2 == kNone) {
               // Augment: each row on the stack takes the column it went through.
               for (std::size_t k = stack.size(); k-- > 0;) {
@@ -331,8 +324,8 @@ class Matcher {
     std::vector<std::uint8_t> onStack(n, 0);
     std::int32_t counter = 0, comps = 0;
     auto successor = [&](std::int32_t a, std::size_t e) -> std::int32_t {
-      const std::int32_t c = Row(a)[e].other;
-      return c == match_[Sz(a)] ? kNone : colMatch_[Sz(c)];
+      const RowEdge& edge = Row(a)[e];
+      return edge.other == match_[Sz(a)] ? kNone : edge.owner;
     };
     for (std::int32_t root = 0; root < n_; ++root) {
       if (index[Sz(root)] >= 0) continue;
@@ -375,20 +368,20 @@ class Matcher {
       }
     }
     for (std::int32_t i = 0; i < n_; ++i)
-      for (Edge& e : Row(i))
-        if (e.other != match_[Sz(i)] && comp[Sz(colMatch_[Sz(e.other)])] != comp[Sz(i)]) Exclude(e);
+      for (RowEdge& e : Row(i))
+        if (e.other != match_[Sz(i)] && comp[Sz(e.owner)] != comp[Sz(i)]) Exclude(e);
   }
 
   void MakeLexFirst() {
     std::vector<std::int32_t> path, cols;
     for (std::int32_t i = 0; i < n_; ++i) {
       const std::int32_t mi = match_[Sz(i)];
-      for (const Edge& e : Row(i)) {
+      for (const RowEdge& e : Row(i)) {
         const std::int32_t c = e.other;
         if (colFixed_[Sz(c)]) continue;
         if (c == mi) break;
         if (!e.Admissible()) continue;
-        if (!Reach(colMatch_[Sz(c)], i, path)) continue;
+        if (!Reach(e.owner, i, path)) continue;
         // Turn the matching along the cycle i -> c -> r -> ... -> i: each row of the path takes the
         // unknown of the row after it, and i takes c.
         cols.resize(path.size());
@@ -408,10 +401,10 @@ class Matcher {
   }
 
   std::int32_t n_, m_;
-  // The matching both ways, and per row the marks of the searches (their stamps and the rows they came
+  // Each row's unknown (an unknown's row is on its row edges), and per row the marks of the searches (their stamps and the rows they came
   // from), in arrays of their own: the searches read the stamps of rows at random, and these arrays
   // stay in the cache far longer than whole records would.
-  std::vector<std::int32_t> match_, colMatch_;
+  std::vector<std::int32_t> match_;
   std::vector<std::uint32_t> fwd_, bwd_;
   std::vector<std::int32_t> fpar_, bpar_;
   std::vector<std::uint8_t> fixed_, colFixed_;
@@ -420,7 +413,6 @@ class Matcher {
   std::vector<std::int32_t> rowStart_, colStart_;
   std::vector<std::int32_t> fq_, bq_, layer_, fseen_, bseen_;
   std::uint32_t stamp_ = 0;
-  bool ownersKept_ = false;
 };
 
 }  // namespace

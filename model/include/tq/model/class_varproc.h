@@ -51,6 +51,9 @@ class TideClassVarProc : public TideVarProc {
   TtqADOClass* EnclosingClass() const { return enclosing_.get(); }
   TDevInst* Instance() const { return instance_; }
   const std::vector<Owned<TDevInst>>& Instances() const { return instances_; }
+  // The ids the class's own lists of parameters, constants, inputs, outputs and states held when the
+  // scope was built (null ones too), one vector a list in that order.
+  const std::vector<std::vector<TOID>>& OwnListIds() const { return ownListIds_; }
   // The external reference through which the class reaches its nearest ancestor in another base;
   // none while every ancestor lies in the class's base.
   TtqbExtObj* LibraryReference() const { return libraryRef_.get(); }
@@ -127,6 +130,7 @@ class TideClassVarProc : public TideVarProc {
   Owned<TtqADOClass> enclosing_;
   TDevInst* instance_ = nullptr;
   std::vector<Owned<TDevInst>> instances_;
+  std::vector<std::vector<TOID>> ownListIds_;
   // The first of the instances of each name.
   std::unordered_map<std::string, TDevInst*> instanceNamed_;
   Owned<TtqbExtObj> libraryRef_;

@@ -14,17 +14,22 @@ namespace tq {
 std::vector<TOID> ElementIds(d_List* list);
 
 // Every element of the list, loaded by its stored class, tagged and appended to out. An element that
-// does not load as a T is a damaged base: the database error SchemaRecord at its id.
+// does not load as a T is a damaged base: the database error SchemaRecord at its id. The ids may
+// be given, read from the list already.
 template <class T>
-void AppendElements(d_List* list, std::uint8_t tag, std::vector<Owned<T>>& out) {
+void AppendElements(d_List* list, const std::vector<TOID>& ids, std::uint8_t tag, std::vector<Owned<T>>& out) {
   d_Database& db = list->Db();
-  for (TOID id : ElementIds(list)) {
+  for (TOID id : ids) {
     if (OidIsNull(id)) continue;
     Owned<T> element = OwnedCast<T>(Own(db.LoadObject(id)));
     if (!element) db.RaiseErrorAt(tqberr::SchemaRecord, id);
     element->SetTag(tag);
     out.push_back(std::move(element));
   }
+}
+template <class T>
+void AppendElements(d_List* list, std::uint8_t tag, std::vector<Owned<T>>& out) {
+  AppendElements(list, ElementIds(list), tag, out);
 }
 
 }  // namespace tq

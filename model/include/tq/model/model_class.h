@@ -98,7 +98,9 @@ class TtqADOClass : public TActiveDynObjectClass {
   // The component instances of the structure, each loaded as InstanceClass(); the ancestors' first.
   virtual std::vector<Owned<TDevInst>> GetInstances(std::uint8_t tag);
   // Parameters, constants, inputs, outputs, states, in this order within each class of the chain.
-  std::vector<Owned<TVariable>> GetVariables(std::uint8_t tag);
+  // ownIds, when given, receives the ids the class's own five lists hold (null ones too), in that
+  // order, one vector a list.
+  std::vector<Owned<TVariable>> GetVariables(std::uint8_t tag, std::vector<std::vector<TOID>>* ownIds = nullptr);
   // The inputs and outputs among them, in the same order (only those lists are read).
   std::vector<Owned<TVariable>> GetPorts(std::uint8_t tag);
   std::vector<Owned<TFunction>> GetFunctions(std::uint8_t tag);

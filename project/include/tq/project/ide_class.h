@@ -183,6 +183,9 @@ class TideADOClass : public TtqADOClass {
   // to items only when it holds something. True when the class passes. Never raises; the name
   // context is the same afterwards.
   bool Check(TErrorList& items);
+  // Check for a class its caller has just fetched from the base and not changed since: the same
+  // check, without reloading what was loaded just now.
+  bool CheckAsLoaded(TErrorList& items);
   // The class scope's check of a new identifier for the object; its message on refusal. Any failure
   // gives false.
   bool CheckNewElement(TNamedObject* object, std::string& message);
@@ -199,7 +202,7 @@ class TideADOClass : public TtqADOClass {
   void DeleteOwnContents();
   // The check of one class at a nesting depth of local classes, within one run of Check.
   struct CheckRun;
-  bool CheckClass(TErrorList& items, CheckRun& run, std::size_t depth);
+  bool CheckClass(TErrorList& items, CheckRun& run, std::size_t depth, bool reload);
   bool CanConvertToContinuousIn(const std::set<TOID>* namedAsSuperclass);
   bool ConvertToContinuousIn(const std::set<TOID>* namedAsSuperclass);
 
