@@ -420,5 +420,58 @@ TEST_F(OpTest, TypesDependOnTheCurrentContext) {
   EXPECT_EQ(tree->GetExpType(), doubleET);
 }
 
+// Comparisons over numbers held in place (literals) and over boxed ones (the scope's variables), and
+// AND / OR over the Booleans they give and over a boxed one: every pairing gives what the operator
+// means, whichever path evaluates it.
+TEST_F(OpTest, ComparisonsAndLogicAgreeOverNumbersInPlaceAndBoxed) {
+  struct Operand {
+    const char* name;
+    double value;
+    std::function<TExpression*()> make;
+  };
+  const Operand operands[] = {
+      {"3", 3, [&] { return Num("3"); }},     {"2", 2, [&] { return Num("2"); }},
+      {"2.0", 2, [&] { return Num("2.0"); }}, {"2.5", 2.5, [&] { return Num("2.5"); }},
+      {"x", 2, [&] { return Var("x"); }},     {"n", 3, [&] { return Var("n"); }},
+  };
+  const std::pair<std::uint8_t, bool (*)(double, double)> comparisons[] = {
+      {op::Less, [](double a, double b) { return a < b; }},
+      {op::Greater, [](double a, double b) { return a > b; }},
+      {op::Equal, [](double a, double b) { return a == b; }},
+      {op::NotEqual, [](double a, double b) { return a != b; }},
+      {op::GreaterEq, [](double a, double b) { return a >= b; }},
+      {op::LessEq, [](double a, double b) { return a <= b; }},
+  };
+  for (const auto& [code, holds] : comparisons)
+    for (const Operand& a : operands)
+      for (const Operand& b : operands) {
+        Node tree = Own(Op(code, a.make(), b.make()));
+        SCOPED_TRACE(tree->AsText());
+        EXPECT_EQ(ValueText(tree.get()), holds(a.value, b.value) ? "true" : "false");
+      }
+  // c is true; "2 < 3" true and "3 < 2" false in place.
+  struct Logic {
+    std::uint8_t code;
+    std::function<TExpression*()> left, right;
+    const char* value;
+  };
+  auto yes = [&] { return Op(op::Less, Num("2"), Num("3")); };
+  auto no = [&] { return Op(op::Less, Num("3"), Num("2")); };
+  auto c = [&] { return Var("c"); };
+  const Logic logic[] = {
+      {op::And, yes, yes, "true"}, {op::And, yes, no, "false"}, {op::And, no, no, "false"}, {op::Or, no, yes, "true"},
+      {op::Or, no, no, "false"},   {op::Or, yes, no, "true"},   {op::And, c, no, "false"},  {op::And, yes, c, "true"},
+      {op::Or, no, c, "true"},     {op::Or, c, yes, "true"},
+  };
+  for (const Logic& l : logic) {
+    Node tree = Own(Op(l.code, l.left(), l.right()));
+    SCOPED_TRACE(tree->AsText());
+    EXPECT_EQ(ValueText(tree.get()), l.value);
+    ValuePtr v = tree->Evaluate();
+    ASSERT_TRUE(v);
+    EXPECT_EQ(ExpTypeName(v->ValType()), ExpTypeName(booleanET));
+  }
+}
+
 }  // namespace
 }  // namespace tq::optest

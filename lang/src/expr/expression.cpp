@@ -136,6 +136,15 @@ TExpression::~TExpression() {
   }
 }
 
+const TtqValue& TEvalValue::True() {
+  static const TtqValue yes{TValueVariant(true)};
+  return yes;
+}
+const TtqValue& TEvalValue::False() {
+  static const TtqValue no{TValueVariant(false)};
+  return no;
+}
+
 ValuePtr TEvalValue::Box() && {
   switch (kind) {
     case Kind::None: return nullptr;

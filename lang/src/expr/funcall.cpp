@@ -115,6 +115,10 @@ ValuePtr TFunCall::Evaluate() {
 }
 
 void TFunCall::EvaluateInto(TEvalValue& out) {
+  if (funCode_ == pdf::UserFunction && !IsBroken()) {
+    TVarProcessor* ctx = Context();
+    if (ctx != nullptr && ctx->EvalFunctionInto(function_, args_, out)) return;
+  }
   PredefRealBody real = nullptr;
   if (funCode_ > 0 && args_.size() == 1 && args_[0] != nullptr && !IsBroken()) real = PredefRealBodyOf(funCode_);
   TVarProcessor* ctx = real != nullptr ? Context() : nullptr;

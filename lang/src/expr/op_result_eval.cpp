@@ -114,11 +114,8 @@ bool Real(TEvalValue& out, double d) {
   out.SetReal(d);
   return true;
 }
-// A Boolean result borrows one of two values that live as long as the program: comparisons in a
-// query's condition make no value of their own.
 bool Bool(TEvalValue& out, bool b) {
-  static const TtqValue yes{TValueVariant(true)}, no{TValueVariant(false)};
-  out.SetBorrowed(b ? &yes : &no);
+  out.SetBool(b);
   return true;
 }
 // An integer below 2147483647 in magnitude, else the same number as a real.
@@ -422,6 +419,49 @@ bool Apply(std::uint8_t op, const TEvalValue* lv, const TEvalValue& rv, TEvalVal
   }
 }
 
+// The comparisons of numbers held in place and AND / OR of two Booleans (the operators of a query's
+// condition, evaluated once per element) without the general dispatch: true when it applies, with
+// out set as Apply sets it.
+[[gnu::always_inline]] inline bool CompareOrLogic(std::uint8_t op, const TEvalValue* lv, const TEvalValue& rv,
+                                                  TEvalValue& out) {
+  using K = TEvalValue::Kind;
+  if (lv == nullptr) return false;
+  if (op::IsComparison(op)) {
+    bool less = false, greater = false, equal = false;
+    if (lv->kind == K::Int && rv.kind == K::Int) {
+      less = lv->i < rv.i;
+      greater = lv->i > rv.i;
+      equal = lv->i == rv.i;
+    } else if ((lv->kind == K::Real || lv->kind == K::Int) && (rv.kind == K::Real || rv.kind == K::Int)) {
+      const double x = lv->kind == K::Real ? lv->d : lv->i, y = rv.kind == K::Real ? rv.d : rv.i;
+      less = x < y;
+      greater = x > y;
+      equal = x == y;
+    } else {
+      return false;
+    }
+    switch (op) {
+      case op::Less: out.SetBool(less); return true;
+      case op::GreaterEq: out.SetBool(!less); return true;
+      case op::Greater: out.SetBool(greater); return true;
+      case op::LessEq: out.SetBool(!greater); return true;
+      case op::Equal: out.SetBool(equal); return true;
+      case op::NotEqual: out.SetBool(!equal); return true;
+      default: return false;
+    }
+  }
+  if (op != op::And && op != op::Or) return false;
+  auto truth = [](const TEvalValue& v, bool& b) {
+    if (v.kind != K::Boxed) return false;
+    b = v.value == &TEvalValue::True();
+    return b || v.value == &TEvalValue::False();
+  };
+  bool x = false, y = false;
+  if (!truth(*lv, x) || !truth(rv, y)) return false;
+  out.SetBool(op == op::And ? x && y : x || y);
+  return true;
+}
+
 // The stacks of the evaluation loop, shared by nested evaluations (an operand that is a call
 // evaluates its arguments' operator trees above the caller's part).
 struct EvalFrame {
@@ -465,7 +505,8 @@ void TOpResult::EvaluateInto(TEvalValue& out) {
     if (left_ != nullptr && !EvalOperand(left_, l)) return;
     if (!EvalOperand(right_, r)) return;
     const TEvalValue* lp = left_ != nullptr ? &l : nullptr;
-    if (!RealArith(op_, lp, r, out) && !Apply(op_, lp, r, out)) out.SetOwned(nullptr);
+    if (!RealArith(op_, lp, r, out) && !CompareOrLogic(op_, lp, r, out) && !Apply(op_, lp, r, out))
+      out.SetOwned(nullptr);
     return;
   }
   EvaluateLoop(out);
@@ -515,7 +556,9 @@ void TOpResult::EvaluateLoop(TEvalValue& out) {
     TEvalValue result;
     const std::size_t top = values.size();
     const TEvalValue* lp = hasLeft ? &values[top - 2] : nullptr;
-    if (!RealArith(n->op_, lp, values[top - 1], result) && !Apply(n->op_, lp, values[top - 1], result)) return;
+    if (!RealArith(n->op_, lp, values[top - 1], result) && !CompareOrLogic(n->op_, lp, values[top - 1], result) &&
+        !Apply(n->op_, lp, values[top - 1], result))
+      return;
     values.resize(top - (hasLeft ? 2 : 1));
     values.push_back(std::move(result));
   }

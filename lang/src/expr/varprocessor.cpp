@@ -212,6 +212,9 @@ bool TVarProcessor::GetIntValue(d_Object* /*object*/, std::int32_t& /*value*/) {
 
 bool TVarProcessor::IsConstVar(d_Object* /*object*/) { return false; }
 ValuePtr TVarProcessor::EvalFunction(d_Object* /*function*/, const TArgList& /*args*/) { return nullptr; }
+bool TVarProcessor::EvalFunctionInto(d_Object* /*function*/, const TArgList& /*args*/, TEvalValue& /*out*/) {
+  return false;
+}
 
 // --- Predefined functions: names and types --------------------------------------------------------------
 

@@ -178,7 +178,7 @@ TFormalParamList TSelAttrProcessor::GetFormalParams(d_Object* function) {
   return TVarProcessor::GetFormalParams(function);
 }
 
-bool TSelAttrProcessor::LikeInBoundRecord(const TArgList& args, ValuePtr& result) {
+bool TSelAttrProcessor::LikeInBoundRecord(const TArgList& args, std::optional<bool>& result) {
   if (args.size() != 2 || args[0] == nullptr || args[1] == nullptr) return false;
   auto* ref = ClassCast<TVarRef>(args[0]);
   const TWhereVar* w = ref != nullptr && ref->Target() != nullptr ? InBoundRecord(ref->Target(), stringET) : nullptr;
@@ -189,25 +189,37 @@ bool TSelAttrProcessor::LikeInBoundRecord(const TArgList& args, ValuePtr& result
   } catch (const Exception&) {
     return false;  // the general path gives no value for it
   }
-  if (text.Type() != VariantType::String) return false;
+  const auto* s = std::get_if<std::string>(&text.Raw());
+  if (s == nullptr) return false;
   TEvalValue pattern;
   args[1]->EvaluateInto(pattern);
   if (pattern.kind == TEvalValue::Kind::None) {
-    result = nullptr;
+    result.reset();
     return true;
   }
   std::string hold;
-  result = std::make_unique<TtqValue>(TValueVariant(LikeMatch(text.AsString(), QueryText(pattern, hold))));
+  result = LikeMatch(*s, QueryText(pattern, hold));
   return true;
 }
 
 ValuePtr TSelAttrProcessor::EvalFunction(d_Object* function, const TArgList& args) {
   if (OqlFunctions::Code f = functions_.CodeOf(function)) {
     // LIKE over a text attribute of the element reads the text where the record holds it.
-    if (ValuePtr like; f == OqlFunctions::Like && LikeInBoundRecord(args, like)) return like;
+    if (std::optional<bool> like; f == OqlFunctions::Like && LikeInBoundRecord(args, like))
+      return like ? std::make_unique<TtqValue>(TValueVariant(*like)) : nullptr;
     return OqlFunctions::Eval(f, args);
   }
   return TVarProcessor::EvalFunction(function, args);
+}
+
+bool TSelAttrProcessor::EvalFunctionInto(d_Object* function, const TArgList& args, TEvalValue& out) {
+  std::optional<bool> like;
+  if (functions_.CodeOf(function) != OqlFunctions::Like || !LikeInBoundRecord(args, like)) return false;
+  if (like)
+    out.SetBool(*like);
+  else
+    out.SetOwned(nullptr);
+  return true;
 }
 
 }  // namespace tq

@@ -3,6 +3,7 @@
 // definition, its condition and the name context the condition reads.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,7 @@ class TSelAttrProcessor : public TVarProcessor {
   TExpType GetFunctionType(d_Object* function) override;
   TFormalParamList GetFormalParams(d_Object* function) override;
   ValuePtr EvalFunction(d_Object* function, const TArgList& args) override;
+  bool EvalFunctionInto(d_Object* function, const TArgList& args, TEvalValue& out) override;
 
   // Drops the objects that values read since the last call stand for.
   void ForgetReads() { reads_.clear(); }
@@ -108,7 +110,7 @@ class TSelAttrProcessor : public TVarProcessor {
   static const TWhereVar* InBoundRecord(d_Object* object, TExpType type);
   // LIKE whose text is a name that InBoundRecord reads: its value into result (true); false for any
   // other call, which the query functions evaluate.
-  bool LikeInBoundRecord(const TArgList& args, ValuePtr& result);
+  bool LikeInBoundRecord(const TArgList& args, std::optional<bool>& result);
   // The value of the first attribute of w's path in user, an element of w's variable.
   static Variant FirstAttrValue(const TWhereVar& w, struct_d_Object& user);
   TSelStatement* statement_;

@@ -66,6 +66,11 @@ struct TEvalValue {
     value = v;
     kind = v != nullptr ? Kind::Boxed : Kind::None;
   }
+  // A Boolean borrows one of two values that live as long as the program: a condition evaluated per
+  // element makes no value of its own.
+  void SetBool(bool b) { SetBorrowed(b ? &True() : &False()); }
+  static const TtqValue& True();
+  static const TtqValue& False();
   // The value as Evaluate gives it (a borrowed one cloned).
   ValuePtr Box() &&;
 };

@@ -21,6 +21,7 @@ namespace tq {
 class d_Database;
 class d_Object;
 class TExpression;
+struct TEvalValue;
 
 // The name of an iteration parameter of an iterative literal, with its current value while the
 // literal is evaluated.
@@ -110,6 +111,9 @@ class TVarProcessor {
   virtual bool GetIntValue(d_Object* object, std::int32_t& value);
   virtual bool IsConstVar(d_Object* object);
   virtual ValuePtr EvalFunction(d_Object* function, const TArgList& args);
+  // EvalFunction's value into out, where the context can give it without making a value: true with
+  // out set (it must agree with EvalFunction), false to have the caller ask EvalFunction. Base: false.
+  virtual bool EvalFunctionInto(d_Object* function, const TArgList& args, TEvalValue& out);
   // 1..68, compared upper-cased (ASCII); 0 when absent.
   virtual int FindPredefFunction(const std::string& name);
   // 301 MESSAGE .. 305 MATRIXTOFILE; 0 otherwise.
