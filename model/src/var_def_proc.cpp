@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
+#include <utility>
 
 #include <tq/base/database.h>
 #include <tq/lang/exp_processor.h>
@@ -159,24 +161,13 @@ TypeDefPtr TVarDefProc::ParseType() {
   TExpType type = nullET;
   if (t.kind == lkKeyword) {
     const std::int32_t k = t.keyIndex;
-    if (k == kwDouble_)
-      type = doubleET;
-    else if (k == kwInteger_)
-      type = integerET;
-    else if (k == kwShort_)
-      type = shortET;
-    else if (k == kwByte_)
-      type = byteET;
-    else if (k == kwBoolean_)
-      type = booleanET;
-    else if (k == kwChar_)
-      type = charET;
-    else if (k == kwString_)
-      type = stringET;
-    else if (k == kwVector_)
-      type = vectorET;
-    else if (k == kwMatrix_)
-      type = matrixET;
+    const std::pair<std::int32_t, TExpType> named[] = {
+        {kwDouble_, doubleET}, {kwInteger_, integerET}, {kwShort_, shortET},
+        {kwByte_, byteET},     {kwBoolean_, booleanET}, {kwChar_, charET},
+        {kwString_, stringET}, {kwVector_, vectorET},   {kwMatrix_, matrixET}};
+    if (auto it = std::find_if(std::begin(named), std::end(named), [k](const auto& n) { return n.first == k; });
+        it != std::end(named))
+      type = it->second;
     else if (k == kwSignal_ && !paramList_)
       type = signalET;
     else if (k == kwArray_ || k == kwList_)

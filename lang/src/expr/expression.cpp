@@ -338,11 +338,12 @@ void TExpression::DeleteStored(d_Database* db, TOID id) {
   while (!pending.empty()) {
     const TOID next = pending.back();
     pending.pop_back();
-    if (db != nullptr && !db->VirtualMode() && !OidIsVirtual(next) && db->GetKind(next) == kinds::Expression) {
-      const std::uint8_t kind = db->GetClassIndex(next);
-      if (kind == nkOpResult && DeleteOpRecord(db, next, pending)) continue;
-      if (kind == nkVarRef && DeleteVarRefRecord(db, next)) continue;
-      if (kind == nkLiteral && DeleteLiteralRecord(db, next)) continue;
+    d_Database::RecordDescr stored;
+    if (db != nullptr && !db->VirtualMode() && !OidIsVirtual(next) &&
+        db->ReadRecordWithDescr(next, stored, nullptr, 0) && stored.kind == kinds::Expression) {
+      if (stored.cls == nkOpResult && DeleteOpRecord(db, next, pending)) continue;
+      if (stored.cls == nkVarRef && DeleteVarRefRecord(db, next, stored.size)) continue;
+      if (stored.cls == nkLiteral && DeleteLiteralRecord(db, next, stored.size)) continue;
     }
     Owned<TExpression> node = LoadOwned(db, next);
     if (node) node->Delete();

@@ -213,8 +213,7 @@ void TLiteral::Insert() {
 
 void TLiteral::Delete() { DeleteNodeRecord(); }
 
-bool DeleteLiteralRecord(d_Database* db, TOID id) {
-  const std::uint32_t length = db->GetRecordLength(id);
+bool DeleteLiteralRecord(d_Database* db, TOID id, std::uint32_t length) {
   std::uint8_t head[2] = {};
   if (length < 2 || length > 2 + kMaxText || !db->ReadRecord(nullptr, id, kinds::Expression, nkLiteral, head, 2))
     return false;
