@@ -125,7 +125,8 @@ TEST_F(PlainStatementDelete, RecordsTheLoadRefusesFailAsTheLoadedDeletionDoes) {
   };
   const Damage damages[] = {
       {"an in-memory id", [](TOID, std::vector<std::uint8_t>& rec) { PutLE<std::uint32_t>(rec.data() + 4, 1u << 24); }},
-      {"the statement owning itself", [](TOID stm, std::vector<std::uint8_t>& rec) { PutLE<std::uint32_t>(rec.data() + 4, stm); }},
+      {"the statement owning itself",
+       [](TOID stm, std::vector<std::uint8_t>& rec) { PutLE<std::uint32_t>(rec.data() + 4, stm); }},
       {"a record shorter than the class's", [](TOID, std::vector<std::uint8_t>& rec) { rec.resize(4); }},
   };
   for (const Damage& d : damages) {
