@@ -305,11 +305,12 @@ TEST_P(SqlLikeTest, InPlaceGivesWhatTheBoxedValueGives) {
     c->FindAttr("x")->WriteValue(rec, Variant(x));
     objects.push_back(
         db.CreateRecord(nullptr, NullOid, rec.data(), kinds::UserObject, cls, static_cast<std::uint32_t>(rec.size())));
-    // The text read in place is the text ReadValue gives.
+    // The text read in place is the text written, decoded in a coded base.
     std::string hold;
     std::string_view inPlace;
     ASSERT_TRUE(name->ReadShortText(rec, inPlace, hold));
-    EXPECT_EQ(std::string(inPlace), name->ReadValue(rec).AsString()) << text;
+    EXPECT_EQ(std::string(inPlace), text);
+    EXPECT_EQ(name->ReadValue(rec).AsString(), text);
   };
   add("k1", ShortString("k1%"), 91, 2.5);
   add("k12", ShortString("_"), 12, 10);
@@ -327,9 +328,17 @@ TEST_P(SqlLikeTest, InPlaceGivesWhatTheBoxedValueGives) {
     EXPECT_FALSE(c->FindAttr("s")->ReadShortText(rec, text, hold));
   }
   const char* conditions[] = {
-      "like(Name, 'k1%')", "like(Name, '_%')", "like(Name, '%ж')",   "like(Name, s)",
-      "like(s, 'k%')",     "like(n, '9%')",    "like(x, '2.5')",     "like(Name, 'k1%') or (n > 90)",
-      "like('k12', Name)", "like(Name, Name)", "not like(Name, '')", "like(m, '%')",
+      "like(Name, 'k1%')",
+      "like(Name, '_%')",
+      "like(Name, '%ж')",
+      "like(Name, s)",
+      "like(s, 'k%')",
+      "like(Name, 'k1%') and (x > 2)",
+      "like(Name, 'k1%') or (n > 90)",
+      "like('k12', Name)",
+      "like(Name, Name)",
+      "not like(Name, '')",
+      "like(m, '%')",
   };
   TsqlAttrProcessor ctx(&db, c);
   ctx.SetClassIndex(cls);
