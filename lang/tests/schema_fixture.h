@@ -28,7 +28,7 @@ class SchemaTest : public ::testing::Test {
  protected:
   void SetUp() override {
     path_ = dir_ / "s.tqb";
-    OpenFreshBase(db, path_);
+    OpenFreshBase(db, path_, codedStrings_);
     prj = MakeOwned<TPRJ>(&db);
     prj->Name()->SetValue("  Demo ");
     prj->Insert();
@@ -105,6 +105,8 @@ class SchemaTest : public ::testing::Test {
 
   TempDir dir_{"tq-lang"};
   std::string path_;
+  // Set before SetUp for a base whose texts are stored coded.
+  bool codedStrings_ = false;
   TSysTQBase db;
   Owned<TPRJ> prj;
 };

@@ -2,6 +2,8 @@
 // state and collected objects after every call.
 #include <tq/base/memos.h>
 #include <tq/base/text.h>
+#include <tq/lang/ambient.h>
+#include <tq/lang/exp_processor.h>
 #include <tq/lang/expression.h>
 #include <tq/lang/scanner.h>
 #include <tq/lang/sql_processor.h>
@@ -271,6 +273,107 @@ TEST_F(SqlTest, AttributesReadTheirRecordFieldsByCode) {
                    "(m = 'l1?l2?') and (size(l) = 6)"),
             std::vector<TOID>{v});
 }
+
+}  // namespace
+}  // namespace tq::testing
+
+namespace tq::testing {
+namespace {
+
+// LIKE in place (a short text read where the record holds it, nothing on the heap) against the value
+// the boxed evaluation gives, in a base with plain texts and in one with coded texts.
+class SqlLikeTest : public SqlTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  SqlLikeTest() { codedStrings_ = GetParam(); }
+};
+
+TEST_P(SqlLikeTest, InPlaceGivesWhatTheBoxedValueGives) {
+  AddClass("T", {{"Name", 11, 6}, {"s", 15}, {"n", 4}, {"x", 7}, {"m", 17}});
+  TtqbSQLprocessor p(&db);
+  const std::uint8_t cls = p.Project()->FindClassIndex("T");
+  TtqbClass* c = p.Project()->Class(cls);
+  ASSERT_NE(c, nullptr);
+  TtqbAttr* name = c->FindAttr("Name");
+  std::vector<TOID> objects;
+  auto add = [&](const std::string& text, TOID s, std::int32_t n, double x, bool overlong = false) {
+    std::vector<std::uint8_t> rec(c->RecordSize, 0);
+    name->WriteValue(rec, Variant(text));
+    // A count byte past the field's maximum length is read only as far as the maximum.
+    if (overlong) rec[name->Offset - 1] = 200;
+    PutLE<std::uint32_t>(rec.data() + c->FindAttr("s")->Offset - 1, s);
+    c->FindAttr("n")->WriteValue(rec, Variant(n));
+    c->FindAttr("x")->WriteValue(rec, Variant(x));
+    objects.push_back(
+        db.CreateRecord(nullptr, NullOid, rec.data(), kinds::UserObject, cls, static_cast<std::uint32_t>(rec.size())));
+    // The text read in place is the text written, decoded in a coded base.
+    std::string hold;
+    std::string_view inPlace;
+    ASSERT_TRUE(name->ReadShortText(rec, inPlace, hold));
+    EXPECT_EQ(std::string(inPlace), text);
+    EXPECT_EQ(name->ReadValue(rec).AsString(), text);
+  };
+  add("k1", ShortString("k1%"), 91, 2.5);
+  add("k12", ShortString("_"), 12, 10);
+  add("", NullOid, 0, -1);
+  add("Ёж", ShortString("%ж"), 95, 0.25);
+  add("a_b%", ShortString("a\\_%"), 1, 1e300);
+  add("k1abcd", ShortString("k1%"), 100, 3, true);
+  {
+    // Neither a field outside a short record nor another code is read in place.
+    std::vector<std::uint8_t> shortRecord(static_cast<std::size_t>(name->Offset), 0);
+    std::string hold;
+    std::string_view text;
+    EXPECT_FALSE(name->ReadShortText(shortRecord, text, hold));
+    std::vector<std::uint8_t> rec(c->RecordSize, 0);
+    EXPECT_FALSE(c->FindAttr("s")->ReadShortText(rec, text, hold));
+  }
+  const char* conditions[] = {
+      "like(Name, 'k1%')",
+      "like(Name, '_%')",
+      "like(Name, '%ж')",
+      "like(Name, s)",
+      "like(s, 'k%')",
+      "like(Name, 'k1%') and (x > 2)",
+      "like(Name, 'k1%') or (n > 90)",
+      "like('k12', Name)",
+      "like(Name, Name)",
+      "not like(Name, '')",
+      "like(m, '%')",
+  };
+  TsqlAttrProcessor ctx(&db, c);
+  ctx.SetClassIndex(cls);
+  VarProcessorScope current(&ctx);
+  LanguageScope language("TQBSQL", '\'');
+  Owned<d_Object> bound = MakeOwned<d_Object>(&db);
+  List(objects, "TL");
+  for (const char* text : conditions) {
+    TStringScaner scanner(0);
+    scanner.SetText(text);
+    scanner.GetLexem();
+    TExpProcessor parser(&db);
+    Owned<TExpression> condition = parser.ParseOwned(scanner, 0);
+    ASSERT_TRUE(condition) << text << ": " << parser.Message();
+    std::vector<TOID> expected;
+    for (TOID id : objects) {
+      bound->SetOid(id);
+      ctx.SetBasicObject(bound.get());
+      ValuePtr boxed = condition->Evaluate();
+      TEvalValue v;
+      condition->EvaluateInto(v);
+      ASSERT_EQ(v.kind == TEvalValue::Kind::None, boxed == nullptr) << text;
+      if (boxed == nullptr) continue;
+      ASSERT_EQ(v.kind, TEvalValue::Kind::Boxed) << text;
+      EXPECT_EQ(v.value->ToString(), boxed->ToString()) << text;
+      if (const bool* b = std::get_if<bool>(&boxed->Value()); b != nullptr && *b) expected.push_back(id);
+    }
+    ctx.SetBasicObject(nullptr);
+    // The walk selects the same objects.
+    EXPECT_EQ(Select(std::string("select T from TL where ") + text), expected) << text;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, SqlLikeTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Coded" : "Plain"; });
 
 }  // namespace
 }  // namespace tq::testing

@@ -10,7 +10,11 @@
 namespace tq {
 
 std::string ProgramTempDir() {
-  const std::string path = QDir::tempPath().toStdString() + "/tqwendor-" + std::to_string(::getuid());
+  return PrivateFolder(QDir::tempPath().toStdString() + "/tqwendor-" + std::to_string(::getuid()));
+}
+
+std::string PrivateFolder(const std::string& path) {
+  if (path.empty()) return "";
   if (::mkdir(path.c_str(), 0700) == 0) return path;
   if (errno != EEXIST) return "";
   struct stat st {};

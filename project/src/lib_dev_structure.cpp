@@ -33,12 +33,12 @@ TOID PortOf(TideADOClass& cls, const std::string& name) {
 }
 
 // The instance (of an ancestor's structure) of that name; null when there is none.
-TOID InheritedInstance(TideADOClass& cls, const std::string& name) {
+Owned<TDevInst> InheritedInstance(TideADOClass& cls, const std::string& name) {
   Owned<TideADOClass> super = IdeSuperclass(cls);
-  if (!super || super->Database() != cls.Database()) return NullOid;
+  if (!super || super->Database() != cls.Database()) return nullptr;
   for (Owned<TDevInst>& i : super->GetInstances(0))
-    if (i->NameText() == name) return i->Oid();
-  return NullOid;
+    if (i->NameText() == name) return std::move(i);
+  return nullptr;
 }
 
 }  // namespace
@@ -104,8 +104,10 @@ void TLibDevClass::ImportStructure(Run& run, TideADOClass& source) {
     copy->SetX(instance->X());
     copy->SetY(instance->Y());
     copy->ClassRef()->SetTarget(cls->Oid());
-    if (const TOID overridden = instance->Reference()->GetTarget(); OidIsAssigned(overridden))
-      copy->Reference()->SetTarget(InheritedInstance(*self, import_copy::NameThrough(from, overridden)));
+    if (const TOID overridden = instance->Reference()->GetTarget(); OidIsAssigned(overridden)) {
+      Owned<TDevInst> inherited = InheritedInstance(*self, import_copy::NameThrough(from, overridden));
+      copy->Reference()->SetTarget(inherited ? inherited->Oid() : NullOid);
+    }
     import_copy::CopyBlockLayout(*instance->Layout(), *copy->Layout());
     copy->Insert();
     CopyActualParams(*instance, *copy, *cls, &run.sourceScope, run.copyScope.get());
@@ -151,11 +153,10 @@ void TLibDevClass::ImportStructure(Run& run, TideADOClass& source) {
           newInstance.SetTarget(it->second.instance);
           portsOf = it->second.cls.get();
         } else {
-          const TOID inherited = InheritedInstance(*self, import_copy::NameThrough(from, theirInstance));
-          if (OidIsNull(inherited)) throw TideException(std::string(projecttext::BadLink) + ": " + link->NameText());
-          newInstance.SetTarget(inherited);
-          Owned<TDevInst> i = FetchSchemaAs<TDevInst>(&db, inherited);
-          inheritedClass = FetchSchemaAs<TideADOClass>(&db, i->ClassRef()->GetTarget());
+          Owned<TDevInst> inherited = InheritedInstance(*self, import_copy::NameThrough(from, theirInstance));
+          if (!inherited) throw TideException(std::string(projecttext::BadLink) + ": " + link->NameText());
+          newInstance.SetTarget(inherited->Oid());
+          inheritedClass = FetchSchemaAs<TideADOClass>(&db, inherited->ClassRef()->GetTarget());
           portsOf = inheritedClass.get();
         }
       }

@@ -1,9 +1,7 @@
 #include <tq/shell/window_port.h>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <charconv>
 #include <cstdlib>
 
@@ -12,21 +10,11 @@
 
 #include <tq/platform/messages.h>
 #include <tq/platform/msg_event.h>
+#include <tq/platform/temp_folder.h>
 
 namespace tq {
 
 namespace {
-
-// The folder, made for its owner alone when missing; "" when it cannot be had or is not a folder of
-// this user.
-std::string PrivateFolder(const std::string& path) {
-  if (path.empty()) return "";
-  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return "";
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) return "";
-  if ((st.st_mode & 077) != 0 && ::chmod(path.c_str(), 0700) != 0) return "";
-  return path;
-}
 
 std::string Env(const char* name) {
   const char* value = std::getenv(name);

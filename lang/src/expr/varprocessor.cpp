@@ -210,6 +210,18 @@ ValuePtr TVarProcessor::GetValue(d_Object* object) {
 bool TVarProcessor::GetRealValue(d_Object* /*object*/, double& /*value*/) { return false; }
 bool TVarProcessor::GetIntValue(d_Object* /*object*/, std::int32_t& /*value*/) { return false; }
 
+bool TVarProcessor::GetNumber(d_Object* object, TEvalValue& out) {
+  if (double d = 0; GetRealValue(object, d)) {
+    out.SetReal(d);
+    return true;
+  }
+  if (std::int32_t k = 0; GetIntValue(object, k)) {
+    out.SetInt(k);
+    return true;
+  }
+  return false;
+}
+
 bool TVarProcessor::IsConstVar(d_Object* /*object*/) { return false; }
 ValuePtr TVarProcessor::EvalFunction(d_Object* /*function*/, const TArgList& /*args*/) { return nullptr; }
 bool TVarProcessor::EvalFunctionInto(d_Object* /*function*/, const TArgList& /*args*/, TEvalValue& /*out*/) {

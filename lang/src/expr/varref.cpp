@@ -258,16 +258,7 @@ void TVarRef::EvaluateInto(TEvalValue& out) {
     return;
   }
   if (target_ == nullptr && OidIsAssigned(targetOid_)) FetchTarget(targetOid_);
-  double d = 0;
-  if (ctx->GetRealValue(target_, d)) {
-    out.SetReal(d);
-    return;
-  }
-  std::int32_t k = 0;
-  if (ctx->GetIntValue(target_, k)) {
-    out.SetInt(k);
-    return;
-  }
+  if (ctx->GetNumber(target_, out)) return;
   out.SetOwned(ctx->GetValue(target_));
 }
 

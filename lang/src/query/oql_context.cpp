@@ -76,8 +76,7 @@ Variant TSelAttrProcessor::FirstAttrValue(const TWhereVar& w, struct_d_Object& u
   return user.GetAttrValue(attr->Position);
 }
 
-bool TSelAttrProcessor::ReadOwnAttr(d_Object* object, TExpType type, Variant& value) {
-  auto* w = ClassCast<TWhereVar>(object);
+bool TSelAttrProcessor::ReadOwnAttr(const TWhereVar* w, TExpType type, Variant& value) {
   if (w == nullptr || !w->ownAttr || w->ownType != type || w->var->current == nullptr) return false;
   auto* user = ClassCast<struct_d_Object>(w->var->current);
   if (user == nullptr || user->ObjKind() != kinds::UserObject) return false;
@@ -89,32 +88,48 @@ bool TSelAttrProcessor::ReadOwnAttr(d_Object* object, TExpType type, Variant& va
   return true;
 }
 
-const TWhereVar* TSelAttrProcessor::InBoundRecord(d_Object* object, TExpType type) {
-  auto* w = ClassCast<TWhereVar>(object);
+const TWhereVar* TSelAttrProcessor::InBoundRecord(const TWhereVar* w, TExpType type) {
   if (w == nullptr || !w->ownAttr || !w->elementLayout || w->ownType != type) return nullptr;
   return w->var->bound != nullptr && w->var->current == w->var->bound.get() ? w : nullptr;
 }
 
-bool TSelAttrProcessor::GetIntValue(d_Object* object, std::int32_t& value) {
-  if (const TWhereVar* w = InBoundRecord(object, integerET)) {
-    const std::vector<std::uint8_t>& record = w->var->bound->Record();
-    return w->path.front()->ReadInt32(record, value);
-  }
+bool TSelAttrProcessor::IntOf(const TWhereVar* w, std::int32_t& value) {
+  if (InBoundRecord(w, integerET) != nullptr) return w->path.front()->ReadInt32(w->var->bound->Record(), value);
   Variant v;
-  if (!ReadOwnAttr(object, integerET, v) || v.Type() != VariantType::Int32) return false;
+  if (!ReadOwnAttr(w, integerET, v) || v.Type() != VariantType::Int32) return false;
   value = v.AsInt32();
   return true;
 }
 
-bool TSelAttrProcessor::GetRealValue(d_Object* object, double& value) {
-  if (const TWhereVar* w = InBoundRecord(object, doubleET)) {
-    const std::vector<std::uint8_t>& record = w->var->bound->Record();
-    return w->path.front()->ReadReal(record, value);
-  }
+bool TSelAttrProcessor::RealOf(const TWhereVar* w, double& value) {
+  if (InBoundRecord(w, doubleET) != nullptr) return w->path.front()->ReadReal(w->var->bound->Record(), value);
   Variant v;
-  if (!ReadOwnAttr(object, doubleET, v) || v.Type() != VariantType::Double) return false;
+  if (!ReadOwnAttr(w, doubleET, v) || v.Type() != VariantType::Double) return false;
   value = v.AsDouble();
   return true;
+}
+
+bool TSelAttrProcessor::GetIntValue(d_Object* object, std::int32_t& value) {
+  return IntOf(ClassCast<TWhereVar>(object), value);
+}
+
+bool TSelAttrProcessor::GetRealValue(d_Object* object, double& value) {
+  return RealOf(ClassCast<TWhereVar>(object), value);
+}
+
+bool TSelAttrProcessor::GetNumber(d_Object* object, TEvalValue& out) {
+  // Only a name of one attribute reads a number, of the attribute's own type.
+  const TWhereVar* w = ClassCast<TWhereVar>(object);
+  if (w == nullptr || !w->ownAttr) return false;
+  if (double d = 0; w->ownType == doubleET && RealOf(w, d)) {
+    out.SetReal(d);
+    return true;
+  }
+  if (std::int32_t k = 0; w->ownType == integerET && IntOf(w, k)) {
+    out.SetInt(k);
+    return true;
+  }
+  return false;
 }
 
 ValuePtr TSelAttrProcessor::GetValue(d_Object* object) {
@@ -181,16 +196,23 @@ TFormalParamList TSelAttrProcessor::GetFormalParams(d_Object* function) {
 bool TSelAttrProcessor::LikeInBoundRecord(const TArgList& args, std::optional<bool>& result) {
   if (args.size() != 2 || args[0] == nullptr || args[1] == nullptr) return false;
   auto* ref = ClassCast<TVarRef>(args[0]);
-  const TWhereVar* w = ref != nullptr && ref->Target() != nullptr ? InBoundRecord(ref->Target(), stringET) : nullptr;
+  const TWhereVar* w = ref != nullptr ? InBoundRecord(ClassCast<TWhereVar>(ref->Target()), stringET) : nullptr;
   if (w == nullptr) return false;
-  Variant text;
+  // A short text is read where the record holds it; any other text through its Variant.
+  std::string held;
+  std::string_view text;
   try {
-    text = FirstAttrValue(*w, *w->var->bound);
+    const std::vector<std::uint8_t>& record = w->var->bound->Record();
+    if (!w->path.front()->ReadShortText(record, text, held)) {
+      Variant value = FirstAttrValue(*w, *w->var->bound);
+      const auto* s = std::get_if<std::string>(&value.Raw());
+      if (s == nullptr) return false;
+      held = *s;
+      text = held;
+    }
   } catch (const Exception&) {
     return false;  // the general path gives no value for it
   }
-  const auto* s = std::get_if<std::string>(&text.Raw());
-  if (s == nullptr) return false;
   TEvalValue pattern;
   args[1]->EvaluateInto(pattern);
   if (pattern.kind == TEvalValue::Kind::None) {
@@ -198,7 +220,7 @@ bool TSelAttrProcessor::LikeInBoundRecord(const TArgList& args, std::optional<bo
     return true;
   }
   std::string hold;
-  result = LikeMatch(*s, QueryText(pattern, hold));
+  result = LikeMatch(text, QueryText(pattern, hold));
   return true;
 }
 

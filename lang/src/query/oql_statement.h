@@ -92,6 +92,8 @@ class TSelAttrProcessor : public TVarProcessor {
   // element (what GetValue gives for it).
   bool GetIntValue(d_Object* object, std::int32_t& value) override;
   bool GetRealValue(d_Object* object, double& value) override;
+  // Either of them, the name's type telling which.
+  bool GetNumber(d_Object* object, TEvalValue& out) override;
   d_Object* FindFunction(const std::string& name) override;
   TExpType GetFunctionType(d_Object* function) override;
   TFormalParamList GetFormalParams(d_Object* function) override;
@@ -104,10 +106,13 @@ class TSelAttrProcessor : public TVarProcessor {
  private:
   // The value of a name that stands for one attribute of type type of the current element, read
   // from its record as GetValue reads it; false for any other name.
-  bool ReadOwnAttr(d_Object* object, TExpType type, Variant& value);
+  static bool ReadOwnAttr(const TWhereVar* w, TExpType type, Variant& value);
   // The name when it stands for one attribute of type type read in place from the record of the
   // object that the walk over a stored list binds, and that object is the current element; nullptr.
-  static const TWhereVar* InBoundRecord(d_Object* object, TExpType type);
+  static const TWhereVar* InBoundRecord(const TWhereVar* w, TExpType type);
+  // GetIntValue and GetRealValue of a name of this context (nullptr: any other name).
+  static bool IntOf(const TWhereVar* w, std::int32_t& value);
+  static bool RealOf(const TWhereVar* w, double& value);
   // LIKE whose text is a name that InBoundRecord reads: its value into result (true); false for any
   // other call, which the query functions evaluate.
   bool LikeInBoundRecord(const TArgList& args, std::optional<bool>& result);

@@ -11,6 +11,7 @@
 #include <tq/lang/pdf.h>
 #include <tq/lang/sql_processor.h>
 #include <tq/lang/value.h>
+#include <tq/lang/varref.h>
 
 #include "query_steps.h"
 #include "variant_value.h"
@@ -221,6 +222,28 @@ bool TsqlAttrProcessor::GetRealValue(d_Object* object, double& value) {
   return attr != nullptr && attr->ReadReal(record_, value);
 }
 
+bool TsqlAttrProcessor::GetNumber(d_Object* object, TEvalValue& out) {
+  TtqbAttr* attr = AttrOf(object);
+  if (attr == nullptr || current_ == nullptr) return false;
+  switch (attr->TypeCode) {
+    case 3:
+    case 4:
+      if (std::int32_t k = 0; attr->ReadInt32(record_, k)) {
+        out.SetInt(k);
+        return true;
+      }
+      return false;
+    case 7:
+    case 24:
+      if (double d = 0; attr->ReadReal(record_, d)) {
+        out.SetReal(d);
+        return true;
+      }
+      return false;
+    default: return false;
+  }
+}
+
 d_Object* TsqlAttrProcessor::FindFunction(const std::string& name) {
   const std::string upper = AsciiUpper(name);
   for (int i = 0; i < 3; ++i)
@@ -252,6 +275,27 @@ TFormalParamList TsqlAttrProcessor::GetFormalParams(d_Object* function) {
     default: break;
   }
   return params;
+}
+
+bool TsqlAttrProcessor::EvalFunctionInto(d_Object* function, const TArgList& args, TEvalValue& out) {
+  if (FunctionOf(function) != 2 || args.size() != 2 || args[0] == nullptr || args[1] == nullptr) return false;
+  // LIKE, evaluated as EvalFunction does (the text, then the pattern), without a value on the heap;
+  // a short text attribute is read where the record holds it.
+  auto* ref = ClassCast<TVarRef>(args[0]);
+  TtqbAttr* attr = ref != nullptr ? PlainAttr(ref->Target(), 11, 11) : nullptr;
+  std::string holdText, holdPattern;
+  std::string_view text;
+  TEvalValue a, b;
+  const bool inRecord = attr != nullptr && attr->ReadShortText(record_, text, holdText);
+  if (!inRecord) args[0]->EvaluateInto(a);
+  args[1]->EvaluateInto(b);
+  if ((!inRecord && a.kind == TEvalValue::Kind::None) || b.kind == TEvalValue::Kind::None) {
+    out.SetOwned(nullptr);
+    return true;
+  }
+  if (!inRecord) text = QueryText(a, holdText);
+  out.SetBool(LikeMatch(text, QueryText(b, holdPattern)));
+  return true;
 }
 
 ValuePtr TsqlAttrProcessor::EvalFunction(d_Object* function, const TArgList& args) {

@@ -147,6 +147,31 @@ bool TtqbAttr::ReadReal(std::span<const std::uint8_t> record, double& value) con
   return true;
 }
 
+namespace {
+
+// The text of a code-11 field: the count byte is trusted only as far as the field's maximum length.
+std::string_view ShortTextIn(std::span<const std::uint8_t> field, std::uint32_t maxLength) {
+  field = field.first(std::min<std::size_t>(field.size(), maxLength + 1));
+  if (field.empty()) return {};
+  const std::size_t n = std::min<std::size_t>(field[0], field.size() - 1);
+  return std::string_view(reinterpret_cast<const char*>(field.data()) + 1, n);
+}
+
+}  // namespace
+
+bool TtqbAttr::ReadShortText(std::span<const std::uint8_t> record, std::string_view& text, std::string& hold) const {
+  if (TypeCode != 11) return false;
+  std::optional<std::span<const std::uint8_t>> field = Field(record);
+  if (!field) return false;
+  text = ShortTextIn(*field, MaxLength);
+  d_Database* db = Project() != nullptr ? Project()->Database() : nullptr;
+  if (db != nullptr && db->HasCodedStrings()) {
+    hold = CodeText(db, std::string(text), true);
+    text = hold;
+  }
+  return true;
+}
+
 Variant TtqbAttr::ReadValue(std::span<const std::uint8_t> record) const {
   if (std::int32_t i = 0; ReadInt32(record, i)) return Variant(i);
   if (double d = 0; ReadReal(record, d)) return Variant(d);
@@ -162,9 +187,10 @@ Variant TtqbAttr::ReadValue(std::span<const std::uint8_t> record) const {
       return {};
     case 10: return Variant(std::string(1, static_cast<char>(p[0])));
     case 11: {
-      // The count byte is trusted only as far as the field's maximum length.
-      std::string s = ShortStringIn(field->first(std::min<std::size_t>(field->size(), MaxLength + 1)));
-      return Variant(CodeText(db, s, true));
+      std::string hold;
+      std::string_view text;
+      ReadShortText(record, text, hold);
+      return Variant(std::string(text));
     }
     case 12: return Variant(ShortStringIn(*field));
     case 15:

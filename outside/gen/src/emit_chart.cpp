@@ -58,7 +58,7 @@ class ChartWriter {
         const std::string np = prefix + "_N" + std::to_string(k + 1);
         nodes << (nodeBase + k ? ",\n" : "") << "    (Chart: " << c << "; Kind: " << NodeKind(n.kind)
               << "; Probabilistic: " << Bool(n.probabilistic) << "; Name: " << Quoted(n.name)
-              << "; Activity: " << ActivityOf(static_cast<int>(c), static_cast<int>(k))
+              << "; Activity: " << model_.ActivityOf(static_cast<int>(c), static_cast<int>(k))
               << "; Entry: " << Proc(np + "_Entry", node, texts.nodes[k].entry)
               << "; Exit_: " << Proc(np + "_Exit", node, texts.nodes[k].exit) << "; FirstTrans: " << firstTrans[k]
               << "; TransCount: " << transCount[k] << ")";
@@ -165,12 +165,6 @@ class ChartWriter {
     out_.setup +=
         "  SetSignalTables(D, SignalTable, SignalCount, SignalParamTable, SignalParamCount, RouteTable, RouteCount, "
         "RouteTargetTable, RouteTargetCount);\n";
-  }
-
-  int ActivityOf(int chart, int state) const {
-    for (std::size_t a = 0; a < model_.activities.size(); ++a)
-      if (model_.activities[a].chart == chart && model_.activities[a].state == state) return static_cast<int>(a);
-    return -1;
   }
 
   std::string Proc(const std::string& name, int node, const StatementsTemplate& s) {

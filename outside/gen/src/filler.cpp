@@ -138,10 +138,7 @@ std::string Filler::FinalizedCode(int node, const Ref& r) const {
   int chart = -1;
   if (r.row == 1 && model_.nodes[static_cast<std::size_t>(node)].chart >= 0) {
     const int c = model_.nodes[static_cast<std::size_t>(node)].chart, state = flat_.StateOf(node, r.instance);
-    for (std::size_t a = 0; a < model_.activities.size(); ++a)
-      if (model_.activities[a].chart == c && model_.activities[a].state == state)
-        for (std::size_t k = 0; k < model_.charts.size(); ++k)
-          if (model_.charts[k].holder == static_cast<int>(a)) chart = static_cast<int>(k);
+    if (const int a = model_.ActivityOf(c, state); a >= 0) chart = model_.ChartHeldBy(a);
   } else if (r.row == 0) {
     for (const FlatNode& n : model_.nodes)
       if (n.parent == node && n.instance == r.instance) chart = n.chart;

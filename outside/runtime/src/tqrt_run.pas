@@ -151,6 +151,8 @@ type
     { Slots, initial values, the algebraic solvers, the chart engine, the delays and the relations'
       search, from the description and the settings. }
     procedure Prepare;
+    { The whole run: Prepare, Initialize, Integrate. }
+    procedure Simulate;
     destructor Destroy; override;
   end;
 
@@ -1070,6 +1072,13 @@ begin
   D.Evaluate();
 end;
 
+procedure TRun.Simulate;
+begin
+  Prepare;
+  Initialize;
+  Integrate;
+end;
+
 function RunQuietly(const D: TModelDescription; const Settings: TRunSettings; out Message: string): Integer;
 var
   run: TRun;
@@ -1082,9 +1091,7 @@ begin
     try
       run.D := D;
       run.Settings := Settings;
-      run.Prepare;
-      run.Initialize;
-      run.Integrate;
+      run.Simulate;
     except
       on E: ESettingsError do
       begin
@@ -1281,9 +1288,7 @@ begin
         run.Events := TEventsWriter.Create(prefix + '_events.csv');
         run.Log.WriteLine('Файл событий: ' + prefix + '_events.csv');
       end;
-      run.Prepare;
-      run.Initialize;
-      run.Integrate;
+      run.Simulate;
     except
       on E: ESettingsError do
       begin

@@ -13,6 +13,7 @@
 // several independent faults. Faults of the base itself raise.
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -26,6 +27,8 @@
 #include <tq/project/project_base.h>
 #include <tq/tqlc/skeleton.h>
 #include <tq/tqlc/source_text.h>
+#include <tq/translate/class_scopes.h>
+#include <tq/translate/equation_section.h>
 
 #include "part_scanner.h"
 
@@ -194,9 +197,18 @@ class Builder {
 
   // --- builder_equations.cpp -----------------------------------------------------------------------
   void Equations(int index);
-  // A derivative's actual value sets the initial value of that derivative of the class: the id of
-  // the derivative (the left side of the class's initial-value equation); null when it has none.
-  TOID DerivativeOf(TtqADOClass& cls, const Actual& actual);
+  // The initial-value equations of a class with its section's scope, loaded for the first
+  // derivative actual of an instance and read for the rest.
+  struct Derivatives {
+    TideClassScopes scopes;
+    std::unique_ptr<TideContinuous> section;
+    std::vector<TideContinuous::InitialEquation> initials;
+    std::unique_ptr<TVarProcessor> scope;
+  };
+  // A derivative's actual value sets the initial value of that derivative of the class: the
+  // derivative (the left side of the class's initial-value equation), loaded; null when it has none.
+  // The class's equations are loaded into known when it is empty.
+  Owned<TExpression> DerivativeOf(TtqADOClass& cls, const Actual& actual, std::optional<Derivatives>& known);
 
   // --- builder_chart.cpp ------------------------------------------------------------------------------
   void ChartStates(int index);

@@ -86,20 +86,22 @@ void Builder::Equations(int index) {
     if (std::find(kept.begin(), kept.end(), id) == kept.end()) Fail(place, std::string(SectionMessage(22)));
 }
 
-TOID Builder::DerivativeOf(TtqADOClass& cls, const Actual& actual) {
-  TideClassScopes scopes;
-  TideContinuous section(&db_, cls.Oid(), scopes);
-  section.Load();
-  std::vector<TideContinuous::InitialEquation> initials = section.GetInitialEquations();
-  if (initials.empty()) return NullOid;
-  // The derivative as the class's scope reads it, compared with the left sides.
-  std::unique_ptr<TVarProcessor> scope = scopes.MakeScope(section.Class());
-  Owned<TExpression> derivative = ParseExpression(*scope, actual.targetText);
-  for (const TideContinuous::InitialEquation& e : initials) {
-    Owned<TExpression> left = TExpression::LoadOwned(&db_, e.equation->LeftOid());
-    if (left && left->IsEqual(derivative.get())) return e.equation->LeftOid();
+Owned<TExpression> Builder::DerivativeOf(TtqADOClass& cls, const Actual& actual, std::optional<Derivatives>& known) {
+  if (!known) {
+    Derivatives& d = known.emplace();
+    d.section = std::make_unique<TideContinuous>(&db_, cls.Oid(), d.scopes);
+    d.section->Load();
+    d.initials = d.section->GetInitialEquations();
+    if (!d.initials.empty()) d.scope = d.scopes.MakeScope(d.section->Class());
   }
-  return NullOid;
+  if (known->initials.empty()) return nullptr;
+  // The derivative as the class's scope reads it, compared with the left sides.
+  Owned<TExpression> derivative = ParseExpression(*known->scope, actual.targetText);
+  for (const TideContinuous::InitialEquation& e : known->initials) {
+    Owned<TExpression> left = TExpression::LoadOwned(&db_, e.equation->LeftOid());
+    if (left && left->IsEqual(derivative.get())) return left;
+  }
+  return nullptr;
 }
 
 }  // namespace tq::tqlc

@@ -130,17 +130,18 @@ void Builder::Actuals(TActiveDynObject& target, TVarProcessor& holderScope, cons
   TtqADOClass* cls =
       of.kind == ClassTarget::Text ? classes_[static_cast<std::size_t>(of.index)].cls.get() : library.get();
   const std::string className = cls != nullptr ? cls->NameText() : std::string(TtqlBase::RootClassName);
+  std::optional<Derivatives> derivatives;
   for (const Actual& a : actuals) {
     TOID id = NullOid;
     Owned<TExpression> value;
     if (a.derivative) {
       // The derivative of the class's initial-value equation.
-      if (cls != nullptr) id = DerivativeOf(*cls, a);
-      if (OidIsNull(id)) Fail(a.target.at, Message(msg::NoSuchMember, {className, a.target.text}));
+      Owned<TExpression> derivative = cls != nullptr ? DerivativeOf(*cls, a, derivatives) : nullptr;
+      if (!derivative) Fail(a.target.at, Message(msg::NoSuchMember, {className, a.target.text}));
+      id = derivative->Oid();
       value = ParseExpression(holderScope, a.value);
-      Owned<TExpression> derivative = TExpression::LoadOwned(&db_, id);
       VarProcessorScope current(&holderScope);
-      if (!derivative || !value->CheckType(derivative->GetExpType(), derivative->GetTypeDef().get()))
+      if (!value->CheckType(derivative->GetExpType(), derivative->GetTypeDef().get()))
         Fail(a.value.begin, Message(msg::ValueTypeMismatch));
     } else {
       // A parameter or variable of the class, own or inherited; constants and signals take no value.

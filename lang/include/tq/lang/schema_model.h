@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <unordered_map>
 #include <vector>
@@ -95,6 +96,10 @@ class TtqbAttr : public TtqbVariable {
   // without making a Variant: false for any other code and for a field outside the record.
   bool ReadInt32(std::span<const std::uint8_t> record, std::int32_t& value) const;
   bool ReadReal(std::span<const std::uint8_t> record, double& value) const;
+  // ReadValue of a short text (code 11) without making a Variant: the text where the record holds
+  // it, or, in a base whose texts are coded, decoded into hold. False for any other code and for a
+  // field outside the record.
+  bool ReadShortText(std::span<const std::uint8_t> record, std::string_view& text, std::string& hold) const;
   // Stores a value at the offset; a text longer than a code-11 field is cut to its maximum length.
   // Nothing is written outside the field or the record.
   void WriteValue(std::span<std::uint8_t> record, const Variant& value) const;

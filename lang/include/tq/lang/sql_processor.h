@@ -65,10 +65,14 @@ class TsqlAttrProcessor : public TVarProcessor {
   // A number in place for an integer or real attribute (what GetValue gives for it).
   bool GetIntValue(d_Object* object, std::int32_t& value) override;
   bool GetRealValue(d_Object* object, double& value) override;
+  // Either of them, the attribute's code telling which.
+  bool GetNumber(d_Object* object, TEvalValue& out) override;
   d_Object* FindFunction(const std::string& name) override;
   TExpType GetFunctionType(d_Object* function) override;
   TFormalParamList GetFormalParams(d_Object* function) override;
   ValuePtr EvalFunction(d_Object* function, const TArgList& args) override;
+  // LIKE in place (what EvalFunction gives for it); false for the other functions.
+  bool EvalFunctionInto(d_Object* function, const TArgList& args, TEvalValue& out) override;
 
  private:
   d_Object* NameObject(TtqbAttr* attr);

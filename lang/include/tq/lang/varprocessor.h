@@ -109,6 +109,10 @@ class TVarProcessor {
   virtual bool GetRealValue(d_Object* object, double& value);
   // Likewise for a variable whose value is a 32-bit integer (GetValue's value holds an int32).
   virtual bool GetIntValue(d_Object* object, std::int32_t& value);
+  // Either number in place into out, as a variable reference evaluates it: true with out set, false
+  // to have the caller ask GetValue. A context that tells the kind of a name once overrides it (it
+  // must agree with the two above). Base: GetRealValue's, else GetIntValue's.
+  virtual bool GetNumber(d_Object* object, TEvalValue& out);
   virtual bool IsConstVar(d_Object* object);
   virtual ValuePtr EvalFunction(d_Object* function, const TArgList& args);
   // EvalFunction's value into out, where the context can give it without making a value: true with

@@ -56,7 +56,7 @@ class TVarRef : public TAnyVarRef {
   void SetVar(d_Object* object) { SetTarget(object); }
 
   ValuePtr Evaluate() override;
-  // A real variable's value in place where the context gives it so (GetRealValue).
+  // A number variable's value in place where the context gives it so (GetNumber).
   void EvaluateInto(TEvalValue& out) override;
   TExpType GetExpType() override;
   TypeDefPtr GetTypeDef() override;

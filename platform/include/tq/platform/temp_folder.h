@@ -10,4 +10,8 @@ namespace tq {
 // a file), which is then left alone.
 std::string ProgramTempDir();
 
+// The folder at path, made for its owner alone when missing (and made private again when opened
+// up); "" when path is empty or names anything but a folder of this user.
+std::string PrivateFolder(const std::string& path);
+
 }  // namespace tq

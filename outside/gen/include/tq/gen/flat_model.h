@@ -132,6 +132,19 @@ struct FlatModel {
   std::vector<FlatChart> charts;  // in the pre-order of the tree
   std::vector<int> signals;       // the signal variables, by their number
   std::array<std::int32_t, SlotKindCount> slotCount{};
+
+  // The activity of that state of that chart instance; -1 when it has none.
+  int ActivityOf(int chart, int state) const {
+    for (std::size_t a = 0; a < activities.size(); ++a)
+      if (activities[a].chart == chart && activities[a].state == state) return static_cast<int>(a);
+    return -1;
+  }
+  // The chart instance that lives in the activity (the last in pre-order); -1 when none does.
+  int ChartHeldBy(int activity) const {
+    for (std::size_t k = charts.size(); k-- > 0;)
+      if (charts[k].holder == activity) return static_cast<int>(k);
+    return -1;
+  }
 };
 
 }  // namespace tq::gen
