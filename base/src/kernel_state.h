@@ -9,20 +9,26 @@
 #include <unordered_map>
 #include <vector>
 
+#include <boost/container/small_vector.hpp>
+
 #include <tq/base/kernel_testing.h>
 
 #include "kernel_file.h"
 
 namespace tq::kernel::detail {
 
-// A record's state kept aside (a before-image): its kind, class index and bytes.
+// A record's state kept aside (a before-image): its kind, class index and bytes. The bytes of a
+// short record are held inline, as in the record table: a level that deletes thousands of records
+// keeps an image of each, and a heap block per image cost more than copying the bytes.
+// Images are made in place from the slot (emplace(slot)), never moved.
 struct Rec {
+  Rec() = default;
+  explicit Rec(const Slot& s) : kind(s.kind), cls(s.cls), data(s.data(), s.data() + s.size) {}
+
   std::uint8_t kind = 0;
   std::uint8_t cls = 0;
-  std::vector<std::uint8_t> data;
+  boost::container::small_vector<std::uint8_t, RecordTable::kInline> data;
 };
-
-inline Rec ImageOf(const Slot& s) { return Rec{s.kind, s.cls, std::vector<std::uint8_t>(s.data(), s.data() + s.size)}; }
 
 // Before-images by identifier: the first state seen; empty means the record did not exist. Every
 // level of a base takes its entries from the base's pool (Base::touchPool), so that a saved level's
@@ -120,7 +126,7 @@ struct Base {
     std::uint8_t state = cur.state | Slot::kDirty;
     if (cur.Exists()) {
       state |= Slot::kSavedExisted;
-      savedImages.emplace(id, ImageOf(cur));
+      savedImages.try_emplace(id, cur);
     } else {
       state &= std::uint8_t(~Slot::kSavedExisted);
     }
@@ -154,14 +160,14 @@ struct Base {
         if (!exists) lv.created.push_back(id);
       } else {
         auto [e, fresh] = lv.before.try_emplace(id);
-        if (fresh && exists) e->second.emplace(ImageOf(cur));
+        if (fresh && exists) e->second.emplace(cur);
       }
     }
     if (Step* s = CurrentStep()) {
       auto [e, fresh] = s->before.try_emplace(id);
       if (fresh) {
         e->second.seq = ++seq;
-        if (exists) e->second.before.emplace(ImageOf(cur));
+        if (exists) e->second.before.emplace(cur);
         if (!levels.empty()) stepLog.emplace_back(s->serial, id);
       }
     }

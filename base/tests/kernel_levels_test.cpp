@@ -372,5 +372,46 @@ TEST_F(KernelLevels, UndoBaseClearsLevelsAndSteps) {
   EXPECT_EQ(Level(), 1) << "levels count from 1 again";
 }
 
+// Before-images of short records are held inline and of longer ones apart: each length around the
+// border comes back whole from a dropped level, an undone step and an undo of the whole base.
+TEST_F(KernelLevels, ImagesOfEveryLengthComeBackWhole) {
+  const std::size_t lengths[] = {0, 1, 63, 64, 65, 300};
+  std::vector<TOID> ids;
+  std::vector<std::string> saved;
+  for (std::size_t n : lengths) {
+    std::string bytes(n, '\0');
+    for (std::size_t i = 0; i < n; ++i) bytes[i] = char('a' + (i * 7 + n) % 26);
+    saved.push_back(bytes);
+    ids.push_back(b.Create(bytes));
+  }
+  ASSERT_TRUE(b.Save());
+  auto expectSaved = [&](const char* after) {
+    for (std::size_t i = 0; i < ids.size(); ++i) EXPECT_EQ(b.Read(ids[i]), saved[i]) << after << " " << lengths[i];
+  };
+  // Each record rewritten with a length on the other side of the border, every other one deleted.
+  auto spoil = [&] {
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+      if (i % 2 == 1)
+        ASSERT_TRUE(DelTQBObj(b.h1, b.h2, ids[i], 3, 0));
+      else
+        ASSERT_TRUE(b.Write(ids[i], std::string(lengths[i] > 64 ? 3 : 200, 'z')));
+    }
+  };
+  Level();
+  spoil();
+  Level();  // an inner level kept into its parent hands its images on
+  ASSERT_TRUE(b.Write(ids[0], "inner"));
+  Accept();
+  Drop();
+  expectSaved("drop");
+  Step(4);
+  spoil();
+  Undo(4);
+  expectSaved("undo");
+  spoil();
+  UndoTQBase(b.h1, b.h2);
+  expectSaved("undo of the base");
+}
+
 }  // namespace
 }  // namespace tq::kernel::test

@@ -2,6 +2,7 @@
 
 #include <tq/base/kinds.h>
 #include <tq/model/schema_table.h>
+#include <tq/model/statements.h>
 
 namespace tq {
 
@@ -31,7 +32,12 @@ d_Object* TSchemaDatabase::LoadObjectAs(TOID id, const ClassInfo* cls) {
 }
 
 void TSchemaDatabase::DeleteUserObject(TOID id) {
-  const ClassInfo* cls = ClassOfIndex(GetClassIndex(id) & 0x7F);
+  const std::uint8_t code = GetClassIndex(id) & 0x7F;
+  // The plainest statements, most of what a body being compiled again deletes, own nothing but
+  // their trees (an assignment also its target node): they go from their records.
+  const bool plain = code == TAssignStm::kCode || code == TExitStm::kCode || code == TReturnStm::kCode;
+  if (plain && TSchemaObject::DeletePlainRecord(*this, id, code, code == TAssignStm::kCode)) return;
+  const ClassInfo* cls = ClassOfIndex(code);
   if (cls == nullptr) return;
   Owned<d_Object> object = Own(cls->New(this));
   object->SetOid(id);

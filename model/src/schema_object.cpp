@@ -373,6 +373,48 @@ void TSchemaObject::Delete() {
   db.DeleteRecord(this, Oid(), kinds::UserObject, code_);
 }
 
+bool TSchemaObject::DeletePlainRecord(d_Database& db, TOID id, std::uint8_t code, bool refsOwnNodes) {
+  if (code < schema::FirstCode || code > schema::LastCode || db.VirtualMode() || db.HasDeleteTrigger() ||
+      OidIsVirtual(id))
+    return false;
+  const schema::FlatClass& f = schema::Flat[code];
+  const std::uint32_t size = schema::RecordSizeOf(code);
+  std::uint8_t record[schema::MaxRecordSize + 1] = {};
+  d_Database::RecordDescr stored;
+  if (!db.ReadRecordWithDescr(id, stored, record, size) || (stored.kind & 0x7F) != kinds::UserObject ||
+      (stored.cls & 0x7F) != code || stored.size < size)
+    return false;
+  for (int i = 0; i < f.count; ++i) {
+    if (f[i].kind == FieldKind::Part) return false;
+    // Load refuses a record naming an in-memory object.
+    if ((HoldsId(f[i].kind) || f[i].kind == FieldKind::Ref) && OidIsVirtual(GetLE<std::uint32_t>(record + f[i].offset)))
+      return false;
+  }
+  // The same guard as a loaded object's deletion: an id that owns this object again stops there.
+  NestGuard guard(&db, id, false);
+  for (int i = 0; i < f.count; ++i) {
+    const TOID held = GetLE<std::uint32_t>(record + f[i].offset);
+    switch (f[i].kind) {
+      case FieldKind::Tree:
+      case FieldKind::OwnedId:
+        if (OidIsAssigned(held)) db.DeleteObjectById(held);
+        break;
+      case FieldKind::Ref:
+      case FieldKind::PlainId:
+      case FieldKind::LeftSide: db.ReferenceDropped(held); break;
+      default: break;
+    }
+  }
+  if (refsOwnNodes)
+    for (int i = 0; i < f.count; ++i) {
+      const TOID held = GetLE<std::uint32_t>(record + f[i].offset);
+      if (f[i].kind == FieldKind::Ref && OidIsAssigned(held) && (db.GetKind(held) & 0x7F) == kinds::Expression)
+        db.DeleteObjectById(held);
+    }
+  db.DeleteRecord(nullptr, id, kinds::UserObject, code);
+  return true;
+}
+
 void TSchemaObject::LoadParts() {
   d_Database& db = Db();
   const schema::FlatClass& f = Fields();

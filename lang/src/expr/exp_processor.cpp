@@ -4,6 +4,7 @@
 #include "exp_processor_internal.h"
 
 #include <algorithm>
+#include <string>
 
 #include <tq/lang/derivative.h>
 #include <tq/lang/literal.h>
@@ -40,18 +41,35 @@ TExpProcessor::~TExpProcessor() = default;
 TVarProcessor* TExpProcessor::Context() const { return TExpression::CurrentVarProcessor(); }
 
 void TExpProcessor::LookUpKeywords() {
-  kwAnd_ = TScaner::KeywordIndex("AND");
-  kwOr_ = TScaner::KeywordIndex("OR");
-  kwNot_ = TScaner::KeywordIndex("NOT");
-  kwDiv_ = TScaner::KeywordIndex("DIV");
-  kwMod_ = TScaner::KeywordIndex("MOD");
-  kwTrue_ = TScaner::KeywordIndex("TRUE");
-  kwFalse_ = TScaner::KeywordIndex("FALSE");
-  kwIf_ = TScaner::KeywordIndex("IF");
-  kwThen_ = TScaner::KeywordIndex("THEN");
-  kwElse_ = TScaner::KeywordIndex("ELSE");
-  kwFor_ = TScaner::KeywordIndex("FOR");
-  kwIn_ = TScaner::KeywordIndex("IN");
+  // A keyword set's words are fixed by its name, and every expression of a body is parsed under the
+  // same set: the indices are looked up again only when the set in force is another one.
+  struct Known {
+    std::string set;
+    bool valid = false;
+    std::int32_t index[12] = {};
+  };
+  thread_local Known known;
+  const std::string& set = TScaner::CurrentKeywordSet();
+  if (!known.valid || known.set != set) {
+    static constexpr const char* kWords[12] = {"AND",   "OR", "NOT",  "DIV",  "MOD", "TRUE",
+                                               "FALSE", "IF", "THEN", "ELSE", "FOR", "IN"};
+    for (int i = 0; i < 12; ++i) known.index[i] = TScaner::KeywordIndex(kWords[i]);
+    known.set = set;
+    known.valid = true;
+  }
+  const std::int32_t* k = known.index;
+  kwAnd_ = k[0];
+  kwOr_ = k[1];
+  kwNot_ = k[2];
+  kwDiv_ = k[3];
+  kwMod_ = k[4];
+  kwTrue_ = k[5];
+  kwFalse_ = k[6];
+  kwIf_ = k[7];
+  kwThen_ = k[8];
+  kwElse_ = k[9];
+  kwFor_ = k[10];
+  kwIn_ = k[11];
 }
 
 TExpression* TExpProcessor::Parse(TScaner& scanner, std::uint32_t flags) {

@@ -141,6 +141,10 @@ class d_Database : public dDatabase, private DatabaseLevels::Owner {
   virtual bool FireCreateTrigger(d_Object*) { return true; }
   virtual bool FireWriteTrigger(d_Object*) { return true; }
   virtual bool FireDeleteTrigger(d_Object*) { return true; }
+  // Whether FireDeleteTrigger may refuse: a base that overrides it says so here, and objects are
+  // then loaded to be deleted instead of going straight from their records (which have no object
+  // to show the trigger).
+  virtual bool HasDeleteTrigger() const { return false; }
 
   // --- Objects (every result is released by the caller) -----------------------------------------
   // A new instance of the class that fits the stored kind, loaded; nullptr when none fits or the
