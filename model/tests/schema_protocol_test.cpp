@@ -16,6 +16,7 @@ class GuardedBase : public TSchemaDatabase {
   bool FireCreateTrigger(d_Object*) override { return !refuseCreate; }
   bool FireWriteTrigger(d_Object*) override { return !refuseWrite; }
   bool FireDeleteTrigger(d_Object*) override { return !refuseDelete; }
+  bool HasDeleteTrigger() const override { return true; }
 };
 
 class ProtocolTest : public SchemaTest {};
