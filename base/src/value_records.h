@@ -32,6 +32,16 @@ inline bool NullLoad(d_Object* o) {
 inline std::optional<std::vector<std::uint8_t>> ReadWhole(
     d_Object* o, std::uint8_t kind, std::uint32_t maxLength = std::numeric_limits<std::uint32_t>::max()) {
   d_Database& db = DbOf(o);
+  // Most records are short: read with their descriptor in one call. A longer one, or one that
+  // does not read as this kind, is read again the usual way (which fails as it always did).
+  constexpr std::uint32_t kShort = 256;
+  std::uint8_t head[kShort];
+  d_Database::RecordDescr descr;
+  if (db.ReadRecordWithDescr(o->Oid(), descr, head, kShort) && descr.kind == kind &&
+      (descr.size <= kShort || maxLength <= kShort)) {
+    const std::uint32_t n = std::min(descr.size, maxLength);
+    return std::vector<std::uint8_t>(head, head + n);
+  }
   std::uint32_t n = db.GetRecordLength(o->Oid());
   if (n > maxLength) n = maxLength;
   std::vector<std::uint8_t> buf(n, 0);

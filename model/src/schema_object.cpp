@@ -306,10 +306,17 @@ void TSchemaObject::Load() {
     return;
   }
   // A record that does not read, is shorter than the class's or is stored under a class that is
-  // not this one or a descendant gives no fields: the object stays as it was.
-  if (!db.ReadRecord(this, id, kinds::UserObject, code_, record, size)) Bad(id);
-  const std::uint32_t stored = db.GetRecordLength(id);
-  if (stored < size || !StoredClassFits(db.GetClassIndex(id))) Bad(id);
+  // not this one or a descendant gives no fields: the object stays as it was. The record and its
+  // descriptor come in one call; one that is not a user object's is read again the usual way, so
+  // that the failure (and the kernel's last error) is the usual one.
+  d_Database::RecordDescr descr;
+  if (!db.ReadRecordWithDescr(id, descr, record, size) || descr.kind != kinds::UserObject) {
+    if (!db.ReadRecord(this, id, kinds::UserObject, code_, record, size)) Bad(id);
+    descr.size = db.GetRecordLength(id);
+    descr.cls = db.GetClassIndex(id);
+  }
+  const std::uint32_t stored = descr.size;
+  if (stored < size || !StoredClassFits(descr.cls)) Bad(id);
   CheckRecord(record);
   UnpackRecord(record);
   storedSize_ = stored;

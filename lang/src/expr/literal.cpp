@@ -168,10 +168,21 @@ std::string TLiteral::Record() const {
 
 void TLiteral::Load() {
   if (Database() == nullptr || OidIsNull(Oid())) return;
-  std::uint32_t length = Database()->GetRecordLength(Oid());
-  if (length < 2 || length > 2 + kMaxText) Raise(expmsg::Invalid);
-  std::string rec(length, '\0');
-  if (!ReadNodeRecord(rec.data(), length)) Raise(expmsg::Invalid);
+  // The record with its length in one call; anything unusual is read again the usual way.
+  char read[2 + kMaxText];
+  d_Database::RecordDescr stored;
+  std::uint32_t length = 0;
+  std::string rec;
+  if (Database()->ReadRecordWithDescr(Oid(), stored, read, sizeof read) && stored.kind == kinds::Expression &&
+      stored.size >= 2 && stored.size <= sizeof read) {
+    length = stored.size;
+    rec.assign(read, length);
+  } else {
+    length = Database()->GetRecordLength(Oid());
+    if (length < 2 || length > 2 + kMaxText) Raise(expmsg::Invalid);
+    rec.assign(length, '\0');
+    if (!ReadNodeRecord(rec.data(), length)) Raise(expmsg::Invalid);
+  }
   auto type = static_cast<std::uint8_t>(rec[0]);
   std::size_t n = static_cast<std::uint8_t>(rec[1]);
   if (type >= ExpTypeCount || n > length - 2) Raise(expmsg::Invalid);

@@ -364,7 +364,11 @@ TExpression* TVarRef::CloneStored() {
 void TVarRef::Load() {
   if (Database() == nullptr || OidIsNull(Oid())) return;
   std::uint8_t rec[4] = {};
-  if (Database()->GetRecordLength(Oid()) != 4 || !ReadNodeRecord(rec, 4)) Raise(expmsg::Invalid);
+  // The record with its length in one call; anything unusual is read again the usual way.
+  d_Database::RecordDescr stored;
+  const bool read = Database()->ReadRecordWithDescr(Oid(), stored, rec, 4) && stored.kind == kinds::Expression;
+  if (!read || stored.size != 4)
+    if (Database()->GetRecordLength(Oid()) != 4 || !ReadNodeRecord(rec, 4)) Raise(expmsg::Invalid);
   TOID id = GetLE<std::uint32_t>(rec) & ~kCopiedQuaBit;
   FetchTarget(id);
   if (OidIsAssigned(id) && target_ == nullptr && GetLoadCheck()) Raise(expmsg::Invalid);
