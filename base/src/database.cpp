@@ -365,6 +365,13 @@ std::uint8_t d_Database::GetKind(TOID id) {
   return kind;
 }
 
+bool d_Database::GetKindAndClass(TOID id, std::uint8_t& kind, std::uint8_t& cls) {
+  kind = cls = 0;
+  if (!IsOpen() || OidIsNull(id)) return false;
+  kernel::GetTQBObjDescr(h1_, h2_, id, kind, cls);
+  return kind != 0;
+}
+
 std::uint8_t d_Database::GetClassIndex(TOID id) {
   if (!IsOpen() || OidIsNull(id)) return 0;
   std::uint8_t kind = 0, cls = 0;

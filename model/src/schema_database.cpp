@@ -13,9 +13,9 @@ namespace {
 // The stored class of a user object at id (its kind and class index in one call to the kernel), or
 // none for any other record.
 std::optional<std::uint8_t> UserClassAt(d_Database& db, TOID id) {
-  d_Database::RecordDescr descr;
-  if (!db.ReadRecordWithDescr(id, descr, nullptr, 0) || (descr.kind & 0x7F) != kinds::UserObject) return std::nullopt;
-  return static_cast<std::uint8_t>(descr.cls & 0x7F);
+  std::uint8_t kind = 0, cls = 0;
+  if (!db.GetKindAndClass(id, kind, cls) || (kind & 0x7F) != kinds::UserObject) return std::nullopt;
+  return static_cast<std::uint8_t>(cls & 0x7F);
 }
 
 }  // namespace

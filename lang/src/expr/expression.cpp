@@ -276,9 +276,8 @@ TExpression* TExpression::LoadStored(d_Database* db, TOID id) {
   if (db == nullptr || OidIsNull(id)) return nullptr;
   // An in-memory node was never stored: there is nothing to load.
   if (OidIsVirtual(id)) return nullptr;
-  d_Database::RecordDescr stored;  // kind and node kind in one call to the kernel
-  if (!db->ReadRecordWithDescr(id, stored, nullptr, 0) || stored.kind != kinds::Expression) return nullptr;
-  const std::uint8_t kind = stored.cls;
+  std::uint8_t stored = 0, kind = 0;  // kind and node kind in one call to the kernel
+  if (!db->GetKindAndClass(id, stored, kind) || stored != kinds::Expression) return nullptr;
   if (kind < 1 || kind > 10) return nullptr;
   const ClassInfo* cls = ClassOfKind(kind);
   if (cls == nullptr) throw NotAvailable("Expression nodes of kind " + std::to_string(kind));
