@@ -50,11 +50,11 @@ std::string ValueFault(TVariable* v, TExpression* value, TTypeDef* def, bool cre
     fits = false;
   }
   if (!fits) return modeltext::IncompatibleValue;
-  const bool needsStatic = dynamic_cast<TConstant*>(v) != nullptr || dynamic_cast<TParameter*>(v) != nullptr;
+  const bool needsStatic = ClassCast<TConstant>(v) != nullptr || ClassCast<TParameter>(v) != nullptr;
   if (needsStatic && !value->IsConstant()) return modeltext::NotStatic;
   // Only a value that evaluates to nothing is undefined: an unassigned one (what a user function,
   // which is not run while editing, or a formal parameter gives) is known when the object is made.
-  if (creation && dynamic_cast<TLVar*>(v) == nullptr) {
+  if (creation && ClassCast<TLVar>(v) == nullptr) {
     if (value->Evaluate() == nullptr) return modeltext::UndefinedAtCreation;
   }
   return {};
@@ -118,7 +118,7 @@ bool TideVar::CheckInitialValue(TVariable* variable, bool creation, std::string&
       fault = ValueFault(variable, value.get(), def.get(), creation);
     } else if (OidIsAssigned(variable->InitOid())) {
       fault = modeltext::BadInitialValue;
-    } else if (dynamic_cast<TConstant*>(variable) != nullptr) {
+    } else if (ClassCast<TConstant>(variable) != nullptr) {
       fault = modeltext::ConstantNeedsValue;
     }
   } catch (const TideException& e) {

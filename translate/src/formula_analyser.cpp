@@ -29,7 +29,7 @@ namespace {
 // type without sizes or a definition that does not read.
 std::vector<TOID> SizeExpressionIds(d_Object* target) {
   std::vector<TOID> ids;
-  auto* v = dynamic_cast<TVariable*>(target);
+  auto* v = ClassCast<TVariable>(target);
   if (v == nullptr || OidIsNull(v->TypeDefOid()) || v->Database() == nullptr) return ids;
   d_Database* db = v->Database();
   if (db->GetKind(v->TypeDefOid()) == 0) return ids;

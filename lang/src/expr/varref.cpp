@@ -130,8 +130,8 @@ namespace {
 // The qualified name a reference stands for: the node itself, or the qualified-name node a plain
 // reference names; nullptr for an unqualified reference.
 const TQuaVar* QualifiedName(const TAnyVarRef* r) {
-  if (auto* q = dynamic_cast<const TQuaVar*>(r)) return q;
-  return dynamic_cast<const TQuaVar*>(r->Target());
+  if (auto* q = ClassCast<TQuaVar>(static_cast<const d_Object*>(r))) return q;
+  return ClassCast<TQuaVar>(static_cast<const d_Object*>(r->Target()));
 }
 
 // One object on both sides: by id when the first side has one, else the objects themselves.
@@ -143,7 +143,7 @@ bool SameObject(TOID id1, const d_Object* o1, TOID id2, const d_Object* o2) {
 }  // namespace
 
 bool TAnyVarRef::IsEqual(d_Object* other) {
-  auto* o = dynamic_cast<TAnyVarRef*>(other);
+  auto* o = ClassCast<TAnyVarRef>(other);
   if (o == nullptr) return false;
   // a.y and b.y name the same member of two instances: two variables, so owners count too; and a
   // qualified name never equals a plain one (y is not a.y).
