@@ -296,21 +296,27 @@ void TSchemaObject::CheckRecord(const std::uint8_t* record) const {
 // --- The protocol ----------------------------------------------------------------------------------
 
 void TSchemaObject::Load() {
-  FollowExternal();
-  d_Database& db = Db();
-  const std::uint32_t size = RecordSize();
   std::uint8_t record[schema::MaxRecordSize + 1] = {};
-  const TOID id = Oid();
-  if (OidIsNull(id) && db.AutoCreate()) {
-    db.ReadRecord(this, id, kinds::UserObject, code_, record, size);  // inserts the object instead
-    return;
-  }
-  // A record that does not read, is shorter than the class's or is stored under a class that is
-  // not this one or a descendant gives no fields: the object stays as it was. The record and its
-  // descriptor come in one call; one that is not a user object's is read again the usual way, so
-  // that the failure (and the kernel's last error) is the usual one.
+  const std::uint32_t size = RecordSize();
+  // The record and its descriptor in one call: a user object's record is what nearly every load
+  // finds. Anything else (no record, an external reference to follow, another kind) is read again
+  // the usual way, so that what follows (and the kernel's last error) is the usual one.
   d_Database::RecordDescr descr;
-  if (!db.ReadRecordWithDescr(id, descr, record, size) || descr.kind != kinds::UserObject) {
+  const bool plain = Database() != nullptr && OidIsAssigned(Oid()) &&
+                     Db().ReadRecordWithDescr(Oid(), descr, record, size) && descr.kind == kinds::UserObject;
+  if (!plain) {
+    std::memset(record, 0, sizeof record);
+    FollowExternal();
+  }
+  d_Database& db = Db();
+  const TOID id = Oid();
+  if (!plain) {
+    if (OidIsNull(id) && db.AutoCreate()) {
+      db.ReadRecord(this, id, kinds::UserObject, code_, record, size);  // inserts the object instead
+      return;
+    }
+    // A record that does not read, is shorter than the class's or is stored under a class that is
+    // not this one or a descendant gives no fields: the object stays as it was.
     if (!db.ReadRecord(this, id, kinds::UserObject, code_, record, size)) Bad(id);
     descr.size = db.GetRecordLength(id);
     descr.cls = db.GetClassIndex(id);
