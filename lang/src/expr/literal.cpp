@@ -8,6 +8,7 @@
 #include <tq/base/kinds.h>
 #include <tq/base/text.h>
 
+#include "node_read_ahead.h"
 #include "record_delete.h"
 
 namespace tq {
@@ -168,14 +169,18 @@ std::string TLiteral::Record() const {
 
 void TLiteral::Load() {
   if (Database() == nullptr || OidIsNull(Oid())) return;
-  // The record with its length in one call; anything unusual is read again the usual way.
+  // The record with its length as read ahead, or in one call; anything unusual is read again the
+  // usual way.
   char read[2 + kMaxText];
-  d_Database::RecordDescr stored;
   std::uint32_t length = 0;
   std::string rec;
-  if (Database()->ReadRecordWithDescr(Oid(), stored, read, sizeof read) && stored.kind == kinds::Expression &&
-      stored.size >= 2 && stored.size <= sizeof read) {
+  bool taken = expr_detail::TakeAhead(Database(), Oid(), read, sizeof read, length);
+  if (!taken) {
+    d_Database::RecordDescr stored;
+    taken = Database()->ReadRecordWithDescr(Oid(), stored, read, sizeof read) && stored.kind == kinds::Expression;
     length = stored.size;
+  }
+  if (taken && length >= 2 && length <= sizeof read) {
     rec.assign(read, length);
   } else {
     length = Database()->GetRecordLength(Oid());

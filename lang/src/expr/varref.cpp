@@ -12,6 +12,7 @@
 #include <tq/lang/typedef.h>
 #include <tq/lang/varprocessor.h>
 
+#include "node_read_ahead.h"
 #include "node_util.h"
 #include "record_delete.h"
 
@@ -364,10 +365,16 @@ TExpression* TVarRef::CloneStored() {
 void TVarRef::Load() {
   if (Database() == nullptr || OidIsNull(Oid())) return;
   std::uint8_t rec[4] = {};
-  // The record with its length in one call; anything unusual is read again the usual way.
-  d_Database::RecordDescr stored;
-  const bool read = Database()->ReadRecordWithDescr(Oid(), stored, rec, 4) && stored.kind == kinds::Expression;
-  if (!read || stored.size != 4)
+  // The record with its length as read ahead, or in one call; anything unusual is read again the
+  // usual way.
+  std::uint32_t size = 0;
+  bool read = expr_detail::TakeAhead(Database(), Oid(), rec, 4, size);
+  if (!read) {
+    d_Database::RecordDescr stored;
+    read = Database()->ReadRecordWithDescr(Oid(), stored, rec, 4) && stored.kind == kinds::Expression;
+    size = stored.size;
+  }
+  if (!read || size != 4)
     if (Database()->GetRecordLength(Oid()) != 4 || !ReadNodeRecord(rec, 4)) Raise(expmsg::Invalid);
   TOID id = GetLE<std::uint32_t>(rec) & ~kCopiedQuaBit;
   FetchTarget(id);
