@@ -12,6 +12,7 @@
 #include <tq/base/coded_string.h>
 #include <tq/base/database.h>
 #include <tq/base/object.h>
+#include <tq/base/record_ahead.h>
 #include <tq/base/record_codec.h>
 
 namespace tq::values_detail {
@@ -42,6 +43,9 @@ struct WholeRecord {
 inline std::optional<std::span<const std::uint8_t>> ReadWholeInto(d_Object* o, std::uint8_t kind,
                                                                   std::uint32_t maxLength, WholeRecord& where) {
   d_Database& db = DbOf(o);
+  // Read ahead by the object that owns this one, and taken here.
+  if (std::uint32_t size = 0; records_ahead::Take(db, o->Oid(), kind, where.head, WholeRecord::kShort, size))
+    return std::span<const std::uint8_t>(where.head, std::min(size, maxLength));
   d_Database::RecordDescr descr;
   if (db.ReadRecordWithDescr(o->Oid(), descr, where.head, WholeRecord::kShort) && descr.kind == kind) {
     const std::uint32_t n = std::min(descr.size, maxLength);

@@ -10,6 +10,7 @@
 #include <tq/base/kinds.h>
 #include <tq/base/list.h>
 #include <tq/base/memos.h>
+#include <tq/base/record_ahead.h>
 #include <tq/base/record_codec.h>
 #include <tq/base/values.h>
 #include <tq/lang/expression.h>
@@ -286,7 +287,10 @@ void TSchemaObject::CheckRecord(const std::uint8_t* record) const {
     // memos would read as empty instead, so their kind is checked here.
     const PartKind part = f[i].part;
     if (part != PartKind::String && part != PartKind::SMemo && part != PartKind::AMemo) continue;
-    const std::uint8_t stored = db.GetKind(id) & 0x7F;
+    // Read with its descriptor: the part's load takes the record.
+    d_Database::RecordDescr descr;
+    records_ahead::Read(db, id, descr);
+    const std::uint8_t stored = descr.kind & 0x7F;
     const std::uint8_t expected = PartRecordKind(part);
     const bool kindFits = stored == expected || (expected == kinds::BinaryMemo && stored == kinds::BinaryMemoOld);
     if (!kindFits) Bad(Oid());
@@ -296,6 +300,8 @@ void TSchemaObject::CheckRecord(const std::uint8_t* record) const {
 // --- The protocol ----------------------------------------------------------------------------------
 
 void TSchemaObject::Load() {
+  // The records of the string and memo parts that CheckRecord reads, held for the parts' loads.
+  records_ahead::Scope ahead;
   std::uint8_t record[schema::MaxRecordSize + 1] = {};
   const std::uint32_t size = RecordSize();
   // The record and its descriptor in one call: a user object's record is what nearly every load
