@@ -132,8 +132,8 @@ TEST_F(NodeRecordGolden, ReferencesHoldTheirTargetIds) {
   EXPECT_EQ(Raw(qua->Oid()), IdHex(scope->Object("s")->Oid()) + " " + IdHex(scope->Object("n")->Oid()));
 }
 
-// A leaf node reads its record with the record's length in one call; a record of the wrong length
-// is no node, at every length around the bounds.
+// A leaf node loads in one kernel call; a record of the wrong length is no node, at every length
+// around the bounds.
 TEST_F(NodeRecordGolden, LeafRecordsLoadInOneReadAndOnlyAtTheirLengths) {
   const std::string text255 = Hex(std::vector<std::uint8_t>(255, 0x39));
   struct Case {
@@ -153,9 +153,30 @@ TEST_F(NodeRecordGolden, LeafRecordsLoadInOneReadAndOnlyAtTheirLengths) {
     Owned<TExpression> read = Load(id);
     EXPECT_EQ(static_cast<bool>(read), c.loads);
     if (!c.loads || c.nodeKind != nkLiteral) continue;
-    // The descriptor, then the record with its length.
-    EXPECT_EQ(kernel::testing::GetCounters(db.Handle1(), db.Handle2()).calls, 2u);
+    // The record with its descriptor, taken by the node's load.
+    EXPECT_EQ(kernel::testing::GetCounters(db.Handle1(), db.Handle2()).calls, 1u);
     EXPECT_EQ(static_cast<TLiteral*>(read.get())->Text(), std::string(c.hex == "05 00" ? 0 : 255, '9'));
+  }
+}
+
+// A stored tree of operators and literals loads in one kernel call a node: the kind asked of each
+// operand comes with its record, which the operand's load takes.
+TEST_F(NodeRecordGolden, ATreeLoadsInOneCallANode) {
+  Owned<TOpResult> sum = MakeOwned<TOpResult>(&db);
+  sum->SetParts(op::Add, Lit(byteET, "1"), Lit(byteET, "2"));
+  Owned<TOpResult> product = MakeOwned<TOpResult>(&db);
+  product->SetParts(op::Mul, sum.release(), Lit(byteET, "3"));
+  Owned<TOpResult> root = MakeOwned<TOpResult>(&db);
+  root->SetParts(op::Sub, product.release(), Lit(byteET, "4"));
+  root->Insert();
+  for (int pass = 0; pass < 2; ++pass) {
+    kernel::testing::ResetCounters(db.Handle1(), db.Handle2());
+    Owned<TExpression> read = Load(root->Oid());
+    ASSERT_TRUE(read);
+    const kernel::testing::Counters n = kernel::testing::GetCounters(db.Handle1(), db.Handle2());
+    EXPECT_EQ(n.calls, 7u);
+    EXPECT_EQ(n.reads, 7u);
+    EXPECT_EQ(read->AsText(), "(1+2)*3-4");
   }
 }
 
