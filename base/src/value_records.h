@@ -44,9 +44,9 @@ inline std::optional<std::span<const std::uint8_t>> ReadWholeInto(d_Object* o, s
                                                                   std::uint32_t maxLength, WholeRecord& where) {
   d_Database& db = DbOf(o);
   // Read ahead by the object that owns this one, and taken here.
-  if (std::uint32_t size = 0; records_ahead::Take(db, o->Oid(), kind, where.head, WholeRecord::kShort, size))
-    return std::span<const std::uint8_t>(where.head, std::min(size, maxLength));
   d_Database::RecordDescr descr;
+  if (records_ahead::Take(db, o->Oid(), kind, where.head, WholeRecord::kShort, descr))
+    return std::span<const std::uint8_t>(where.head, std::min(descr.size, maxLength));
   if (db.ReadRecordWithDescr(o->Oid(), descr, where.head, WholeRecord::kShort) && descr.kind == kind) {
     const std::uint32_t n = std::min(descr.size, maxLength);
     if (n <= WholeRecord::kShort) return std::span<const std::uint8_t>(where.head, n);

@@ -400,8 +400,10 @@ bool TSchemaObject::DeletePlainRecord(d_Database& db, TOID id, std::uint8_t code
   const std::uint32_t size = schema::RecordSizeOf(code);
   std::uint8_t record[schema::MaxRecordSize + 1] = {};
   d_Database::RecordDescr stored;
-  if (!db.ReadRecordWithDescr(id, stored, record, size) || (stored.kind & 0x7F) != kinds::UserObject ||
-      (stored.cls & 0x7F) != code || stored.size < size)
+  // The record as its base read it ahead to learn its class, else read here.
+  const bool read = records_ahead::Take(db, id, kinds::UserObject, record, size, stored) ||
+                    db.ReadRecordWithDescr(id, stored, record, size);
+  if (!read || (stored.kind & 0x7F) != kinds::UserObject || (stored.cls & 0x7F) != code || stored.size < size)
     return false;
   for (int i = 0; i < f.count; ++i) {
     if (f[i].kind == FieldKind::Part) return false;

@@ -43,16 +43,16 @@ inline bool Read(d_Database& db, TOID id, d_Database::RecordDescr& descr) {
 }
 
 // Copies at most length bytes of the record held for id in db into buffer when it is of that kind
-// and held whole, sets size to its size and lets it go; false when there is none.
+// and held whole, sets descr to its descriptor and lets it go; false when there is none.
 inline bool Take(const d_Database& db, TOID id, std::uint8_t kind, void* buffer, std::uint32_t length,
-                 std::uint32_t& size) {
+                 d_Database::RecordDescr& descr) {
   if (OidIsNull(id)) return false;
   for (Held& h : Slots()) {
     if (h.db != &db || h.id != id) continue;
     if (h.descr.kind != kind || h.descr.size > sizeof h.data) return false;
     const std::uint32_t n = std::min(length, h.descr.size);
     if (n > 0) std::memcpy(buffer, h.data, n);
-    size = h.descr.size;
+    descr = h.descr;
     h.db = nullptr;
     return true;
   }
