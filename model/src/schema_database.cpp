@@ -11,19 +11,17 @@ namespace tq {
 
 namespace {
 
-// The stored class of a user object at id, or none for any other record. Kind and class index come
-// with the record in one call to the kernel; the record is held for the object's load (within the
-// caller's records_ahead::Scope).
+// The stored class of a user object at id (its kind and class index in one call to the kernel), or
+// none for any other record.
 std::optional<std::uint8_t> UserClassAt(d_Database& db, TOID id) {
-  d_Database::RecordDescr descr;
-  if (!records_ahead::Read(db, id, descr) || (descr.kind & 0x7F) != kinds::UserObject) return std::nullopt;
-  return static_cast<std::uint8_t>(descr.cls & 0x7F);
+  std::uint8_t kind = 0, cls = 0;
+  if (!db.GetKindAndClass(id, kind, cls) || (kind & 0x7F) != kinds::UserObject) return std::nullopt;
+  return static_cast<std::uint8_t>(cls & 0x7F);
 }
 
 }  // namespace
 
 d_Object* TSchemaDatabase::LoadObject(TOID id) {
-  records_ahead::Scope ahead;
   const std::optional<std::uint8_t> code = OidIsNull(id) || OidIsVirtual(id) ? std::nullopt : UserClassAt(*this, id);
   if (!code) return d_Database::LoadObject(id);
   const ClassInfo* cls = ClassOfIndex(*code);
@@ -35,7 +33,6 @@ d_Object* TSchemaDatabase::LoadObject(TOID id) {
 }
 
 d_Object* TSchemaDatabase::LoadObjectAs(TOID id, const ClassInfo* cls) {
-  records_ahead::Scope ahead;
   const std::optional<std::uint8_t> code =
       OidIsNull(id) || OidIsVirtual(id) || cls == nullptr ? std::nullopt : UserClassAt(*this, id);
   if (!code) return d_Database::LoadObjectAs(id, cls);

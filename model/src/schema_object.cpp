@@ -304,14 +304,12 @@ void TSchemaObject::Load() {
   records_ahead::Scope ahead;
   std::uint8_t record[schema::MaxRecordSize + 1] = {};
   const std::uint32_t size = RecordSize();
-  // The record and its descriptor in one call (or none, when the base read them ahead to learn the
-  // class): a user object's record is what nearly every load finds. Anything else (no record, an
-  // external reference to follow, another kind) is read again the usual way, so that what follows
-  // (and the kernel's last error) is the usual one.
+  // The record and its descriptor in one call: a user object's record is what nearly every load
+  // finds. Anything else (no record, an external reference to follow, another kind) is read again
+  // the usual way, so that what follows (and the kernel's last error) is the usual one.
   d_Database::RecordDescr descr;
   const bool plain = Database() != nullptr && OidIsAssigned(Oid()) &&
-                     (records_ahead::Take(Db(), Oid(), kinds::UserObject, record, size, descr) ||
-                      (Db().ReadRecordWithDescr(Oid(), descr, record, size) && descr.kind == kinds::UserObject));
+                     Db().ReadRecordWithDescr(Oid(), descr, record, size) && descr.kind == kinds::UserObject;
   if (!plain) {
     std::memset(record, 0, sizeof record);
     FollowExternal();
