@@ -365,6 +365,13 @@ std::uint8_t d_Database::GetKind(TOID id) {
   return kind;
 }
 
+bool d_Database::GetKindAndClass(TOID id, std::uint8_t& kind, std::uint8_t& cls) {
+  kind = cls = 0;
+  if (!IsOpen() || OidIsNull(id)) return false;
+  kernel::GetTQBObjDescr(h1_, h2_, id, kind, cls);
+  return kind != 0;
+}
+
 std::uint8_t d_Database::GetClassIndex(TOID id) {
   if (!IsOpen() || OidIsNull(id)) return 0;
   std::uint8_t kind = 0, cls = 0;
@@ -496,12 +503,13 @@ d_Object* d_Database::FetchObjectAs(TOID id, const ClassInfo* cls) {
 }
 
 const ClassInfo* d_Database::ClassOfOid(TOID id) {
-  std::uint8_t kind = GetKind(id);
-  if (kind == kinds::UserObject) return ClassOfIndex(GetClassIndex(id));
+  std::uint8_t kind = 0, cls = 0;
+  GetKindAndClass(id, kind, cls);
+  if (kind == kinds::UserObject) return ClassOfIndex(cls);
   if (kind == kinds::Expression) {
     const ExpressionHooks& hooks = GetExpressionHooks();
     if (hooks.classOfNode == nullptr) throw NotAvailable("The expression node classes (kind 18)");
-    return hooks.classOfNode(GetClassIndex(id));
+    return hooks.classOfNode(cls);
   }
   return ClassOfKind(kind);
 }

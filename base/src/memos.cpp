@@ -45,10 +45,16 @@ void d_SMemo::CopyTo(d_Object* target) {
 void d_SMemo::Load() {
   if (NullLoad(this)) return;
   lines_.clear();
-  auto buf = ReadWhole(this, kinds::TextMemo);
+  WholeRecord where;
+  auto buf = ReadWholeInto(this, kinds::TextMemo, std::numeric_limits<std::uint32_t>::max(), where);
   if (!buf || buf->empty()) return;
-  CodeBytes(DbOf(this), *buf, true);
-  BufferToStrings(buf->data(), buf->size(), lines_);
+  if (!DbOf(this).HasCodedStrings()) {
+    BufferToStrings(buf->data(), buf->size(), lines_);
+    return;
+  }
+  std::vector<std::uint8_t> decoded(buf->begin(), buf->end());
+  CodeBytes(DbOf(this), decoded, true);
+  BufferToStrings(decoded.data(), decoded.size(), lines_);
 }
 
 std::vector<std::uint8_t> d_SMemo::Packed() const {

@@ -5,12 +5,14 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include <tq/base/coded_string.h>
 #include <tq/base/database.h>
 #include <tq/base/object.h>
+#include <tq/base/record_ahead.h>
 #include <tq/base/record_codec.h>
 
 namespace tq::values_detail {
@@ -27,17 +29,46 @@ inline bool NullLoad(d_Object* o) {
   return true;
 }
 
-// The whole record (length from GetRecordLength, at most maxLength bytes) in a buffer that holds
-// only bytes the kernel gave; nullopt when the record does not read (missing, of another kind).
-inline std::optional<std::vector<std::uint8_t>> ReadWhole(
-    d_Object* o, std::uint8_t kind, std::uint32_t maxLength = std::numeric_limits<std::uint32_t>::max()) {
+// Where a record read whole goes: a short one stays in head, a longer one in spill.
+struct WholeRecord {
+  static constexpr std::uint32_t kShort = 256;
+  std::uint8_t head[kShort];
+  std::vector<std::uint8_t> spill;
+};
+
+// The whole record (at most maxLength bytes): bytes only the kernel gave, in where's head or spill;
+// nullopt when the record does not read (missing, of another kind). Most records are short: read
+// with their descriptor in one call; a longer one is read again whole, its length known. One that
+// does not read as this kind is read the usual way (which fails as it always did).
+inline std::optional<std::span<const std::uint8_t>> ReadWholeInto(d_Object* o, std::uint8_t kind,
+                                                                  std::uint32_t maxLength, WholeRecord& where) {
   d_Database& db = DbOf(o);
+  // Read ahead by the object that owns this one, and taken here.
+  d_Database::RecordDescr descr;
+  if (records_ahead::Take(db, o->Oid(), kind, where.head, WholeRecord::kShort, descr))
+    return std::span<const std::uint8_t>(where.head, std::min(descr.size, maxLength));
+  if (db.ReadRecordWithDescr(o->Oid(), descr, where.head, WholeRecord::kShort) && descr.kind == kind) {
+    const std::uint32_t n = std::min(descr.size, maxLength);
+    if (n <= WholeRecord::kShort) return std::span<const std::uint8_t>(where.head, n);
+    where.spill.assign(n, 0);
+    if (db.ReadRecord(o, o->Oid(), kind, 0, where.spill.data(), n)) return std::span<const std::uint8_t>(where.spill);
+  }
   std::uint32_t n = db.GetRecordLength(o->Oid());
   if (n > maxLength) n = maxLength;
-  std::vector<std::uint8_t> buf(n, 0);
+  where.spill.assign(n, 0);
   std::uint8_t dummy = 0;
-  if (!db.ReadRecord(o, o->Oid(), kind, 0, n ? buf.data() : &dummy, n)) return std::nullopt;
-  return buf;
+  if (!db.ReadRecord(o, o->Oid(), kind, 0, n ? where.spill.data() : &dummy, n)) return std::nullopt;
+  return std::span<const std::uint8_t>(where.spill);
+}
+
+// The same in a buffer of its own.
+inline std::optional<std::vector<std::uint8_t>> ReadWhole(
+    d_Object* o, std::uint8_t kind, std::uint32_t maxLength = std::numeric_limits<std::uint32_t>::max()) {
+  WholeRecord where;
+  const std::optional<std::span<const std::uint8_t>> read = ReadWholeInto(o, kind, maxLength, where);
+  if (!read) return std::nullopt;
+  if (read->data() == where.spill.data()) return std::move(where.spill);
+  return std::vector<std::uint8_t>(read->begin(), read->end());
 }
 
 // Creates the record and takes its identifier.

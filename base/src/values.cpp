@@ -45,7 +45,8 @@ namespace {
 
 // Short strings (kinds 3 and 5): a count byte, then the characters.
 std::string LoadShort(d_Object* o, std::uint8_t kind, std::size_t maxLength) {
-  auto buf = ReadWhole(o, kind, 256);
+  WholeRecord where;
+  auto buf = ReadWholeInto(o, kind, 256, where);
   if (!buf || buf->empty()) return {};
   return std::string(CutUtf8(Decode(DbOf(o), ShortRecordText(buf->data(), buf->size())), maxLength));
 }
@@ -134,7 +135,8 @@ void d_String::CopyTo(d_Object* target) {
 }
 void d_String::Load() {
   if (NullLoad(this)) return;
-  auto buf = ReadWhole(this, kinds::LongString);
+  WholeRecord where;
+  auto buf = ReadWholeInto(this, kinds::LongString, std::numeric_limits<std::uint32_t>::max(), where);
   if (!buf) {
     value_.clear();
     return;

@@ -198,6 +198,35 @@ TEST_F(Values, LongStrings) {
   EXPECT_EQ(Stored<d_String>(db_, PutRaw("abc", 21))->Value(), "abc");
 }
 
+// A text record is read whole in one kernel call when short, in two reads when longer; one of
+// another kind reads as empty with the kernel's usual error.
+TEST_F(Values, TextRecordsReadWholeAtEveryLength) {
+  struct Case {
+    std::size_t chars;
+    std::uint64_t calls;
+  };
+  for (const Case& c : {Case{0, 1}, Case{254, 1}, Case{255, 1}, Case{256, 2}, Case{70000, 2}}) {
+    SCOPED_TRACE(c.chars);
+    const std::string text(c.chars, 'w');
+    const TOID id = PutRaw(text + '\0', kinds::LongString);
+    kernel::testing::ResetCounters(db_.Handle1(), db_.Handle2());
+    EXPECT_EQ(Stored<d_String>(db_, id)->Value(), text);
+    const kernel::testing::Counters n = kernel::testing::GetCounters(db_.Handle1(), db_.Handle2());
+    EXPECT_EQ(n.calls, c.calls);
+    EXPECT_EQ(n.reads, c.calls);
+    const TOID memo = PutRaw(text + '\0', kinds::TextMemo);
+    EXPECT_EQ(Stored<d_SMemo>(db_, memo)->Lines(), c.chars == 0 ? TStrings{} : TStrings{text});
+  }
+  const TOID memo = PutRaw(std::string("abc\0", 4), kinds::TextMemo);
+  EXPECT_EQ(Stored<d_String>(db_, memo)->Value(), "");
+  std::int32_t code = 0;
+  TOID at = NullOid;
+  kernel::GetLastTQBError(db_.Handle1(), db_.Handle2(), code, at);
+  EXPECT_EQ(code, kernel::ErrKindMismatch);
+  EXPECT_EQ(at, memo);
+  EXPECT_EQ(Stored<d_ChStr>(db_, PutRaw(std::string("\x03xyz"), kinds::Date))->Value(), "");
+}
+
 TEST_F(Values, TextMemos) {
   auto m = MakeOwned<d_SMemo>(&db_);
   m->Insert();

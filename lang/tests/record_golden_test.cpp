@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <tq/base/kernel.h>
+#include <tq/base/kernel_testing.h>
 #include <tq/base/kinds.h>
 #include <tq/lang/derivative.h>
 #include <tq/lang/funcall.h>
@@ -129,6 +130,54 @@ TEST_F(NodeRecordGolden, ReferencesHoldTheirTargetIds) {
   qua->SetVars(scope->Object("s"), scope->Object("n"));
   qua->Insert();
   EXPECT_EQ(Raw(qua->Oid()), IdHex(scope->Object("s")->Oid()) + " " + IdHex(scope->Object("n")->Oid()));
+}
+
+// A leaf node loads in one kernel call; a record of the wrong length is no node, at every length
+// around the bounds.
+TEST_F(NodeRecordGolden, LeafRecordsLoadInOneReadAndOnlyAtTheirLengths) {
+  const std::string text255 = Hex(std::vector<std::uint8_t>(255, 0x39));
+  struct Case {
+    std::uint8_t nodeKind;
+    std::string hex;
+    bool loads;
+  };
+  const TOID x = scope->Object("x")->Oid();
+  for (const Case& c :
+       {Case{nkVarRef, IdHex(x), true}, Case{nkVarRef, IdHex(x).substr(0, 8), false},
+        Case{nkVarRef, IdHex(x) + " 00", false}, Case{nkLiteral, "05 00", true}, Case{nkLiteral, "05", false},
+        Case{nkLiteral, "05 02 31", false}, Case{nkLiteral, "05 ff " + text255, true},
+        Case{nkLiteral, "05 ff " + text255 + " 39", false}}) {
+    SCOPED_TRACE(c.hex.substr(0, 20));
+    const TOID id = PutNode(c.nodeKind, c.hex);
+    kernel::testing::ResetCounters(db.Handle1(), db.Handle2());
+    Owned<TExpression> read = Load(id);
+    EXPECT_EQ(static_cast<bool>(read), c.loads);
+    if (!c.loads || c.nodeKind != nkLiteral) continue;
+    // The record with its descriptor, taken by the node's load.
+    EXPECT_EQ(kernel::testing::GetCounters(db.Handle1(), db.Handle2()).calls, 1u);
+    EXPECT_EQ(static_cast<TLiteral*>(read.get())->Text(), std::string(c.hex == "05 00" ? 0 : 255, '9'));
+  }
+}
+
+// A stored tree of operators and literals loads in one kernel call a node: the kind asked of each
+// operand comes with its record, which the operand's load takes.
+TEST_F(NodeRecordGolden, ATreeLoadsInOneCallANode) {
+  Owned<TOpResult> sum = MakeOwned<TOpResult>(&db);
+  sum->SetParts(op::Add, Lit(byteET, "1"), Lit(byteET, "2"));
+  Owned<TOpResult> product = MakeOwned<TOpResult>(&db);
+  product->SetParts(op::Mul, sum.release(), Lit(byteET, "3"));
+  Owned<TOpResult> root = MakeOwned<TOpResult>(&db);
+  root->SetParts(op::Sub, product.release(), Lit(byteET, "4"));
+  root->Insert();
+  for (int pass = 0; pass < 2; ++pass) {
+    kernel::testing::ResetCounters(db.Handle1(), db.Handle2());
+    Owned<TExpression> read = Load(root->Oid());
+    ASSERT_TRUE(read);
+    const kernel::testing::Counters n = kernel::testing::GetCounters(db.Handle1(), db.Handle2());
+    EXPECT_EQ(n.calls, 7u);
+    EXPECT_EQ(n.reads, 7u);
+    EXPECT_EQ(read->AsText(), "(1+2)*3-4");
+  }
 }
 
 TEST_F(NodeRecordGolden, ConditionalAndDerivative) {

@@ -28,8 +28,9 @@ Owned<TtqADOClass> LoadModelClass(d_Database* db, TOID ref) {
       if (!db->Externals().Target(ref, id, base) || base == nullptr || OidIsNull(id) || OidIsVirtual(id))
         return nullptr;
     }
-    if ((base->GetKind(id) & 0x7F) != kinds::UserObject) return nullptr;
-    if (!schema::Inherits(base->GetClassIndex(id) & 0x7F, TActiveDynObjectClass::kCode)) return nullptr;
+    std::uint8_t kind = 0, cls = 0;  // in one call to the kernel
+    if (!base->GetKindAndClass(id, kind, cls) || (kind & 0x7F) != kinds::UserObject) return nullptr;
+    if (!schema::Inherits(cls & 0x7F, TActiveDynObjectClass::kCode)) return nullptr;
     return FetchSchemaAs<TtqADOClass>(base, id);
   } catch (const Exception&) {
     return nullptr;

@@ -50,11 +50,11 @@ std::string ValueFault(TVariable* v, TExpression* value, TTypeDef* def, bool cre
     fits = false;
   }
   if (!fits) return modeltext::IncompatibleValue;
-  const bool needsStatic = dynamic_cast<TConstant*>(v) != nullptr || dynamic_cast<TParameter*>(v) != nullptr;
+  const bool needsStatic = ClassCast<TConstant>(v) != nullptr || ClassCast<TParameter>(v) != nullptr;
   if (needsStatic && !value->IsConstant()) return modeltext::NotStatic;
   // Only a value that evaluates to nothing is undefined: an unassigned one (what a user function,
   // which is not run while editing, or a formal parameter gives) is known when the object is made.
-  if (creation && dynamic_cast<TLVar*>(v) == nullptr) {
+  if (creation && ClassCast<TLVar>(v) == nullptr) {
     if (value->Evaluate() == nullptr) return modeltext::UndefinedAtCreation;
   }
   return {};
@@ -103,7 +103,12 @@ bool TideNamedObject::CheckName(TNamedObject* object, d_List* list, std::string&
 
 // --- Values and types ------------------------------------------------------------------------------
 
-bool TideVar::CheckInitialValue(TVariable* variable, bool creation, std::string& message, UserNotice* prompter) {
+namespace {
+
+// The check of both overloads; the tree loaded goes to kept, when given, if it loaded under the
+// context current at the call.
+bool CheckValue(TVariable* variable, bool creation, std::string& message, UserNotice* prompter,
+                Owned<TExpression>* kept) {
   if (variable == nullptr) return false;
   if (variable->TypeCode() == kSignalCode) return true;
   message.clear();
@@ -118,9 +123,11 @@ bool TideVar::CheckInitialValue(TVariable* variable, bool creation, std::string&
       fault = ValueFault(variable, value.get(), def.get(), creation);
     } else if (OidIsAssigned(variable->InitOid())) {
       fault = modeltext::BadInitialValue;
-    } else if (dynamic_cast<TConstant*>(variable) != nullptr) {
+    } else if (ClassCast<TConstant>(variable) != nullptr) {
       fault = modeltext::ConstantNeedsValue;
     }
+    // A tree loaded under a scope made here would refer to what that scope holds.
+    if (kept != nullptr && !scope.Made()) *kept = std::move(value);
   } catch (const TideException& e) {
     fault = e.Message();
   } catch (const std::exception& e) {
@@ -129,7 +136,18 @@ bool TideVar::CheckInitialValue(TVariable* variable, bool creation, std::string&
     fault = modeltext::BadExpression;
   }
   if (fault.empty()) return true;
-  return Refuse(message, fault, prompter, kValueCaption);
+  return Refuse(message, fault, prompter, TideVar::kValueCaption);
+}
+
+}  // namespace
+
+bool TideVar::CheckInitialValue(TVariable* variable, bool creation, std::string& message, UserNotice* prompter) {
+  return CheckValue(variable, creation, message, prompter, nullptr);
+}
+
+bool TideVar::CheckInitialValue(TVariable* variable, bool creation, std::string& message, Owned<TExpression>& loaded) {
+  loaded.reset();
+  return CheckValue(variable, creation, message, nullptr, &loaded);
 }
 
 bool TideVar::CheckTypeDefinition(TVariable* variable, std::string& message, UserNotice* prompter) {

@@ -49,9 +49,12 @@ bool Resolve(d_Database* db, TOID id, d_Database*& base, TOID& target) {
 
 // True when a record of the schema class code (or a descendant) whole enough to load is stored at id.
 bool IsStored(d_Database& base, TOID id, std::uint8_t code) {
-  if (OidIsNull(id) || OidIsVirtual(id) || KindOf(base, id) != kinds::UserObject) return false;
-  if (!schema::Inherits(base.GetClassIndex(id) & 0x7F, code)) return false;
-  return base.GetRecordLength(id) >= schema::RecordSizeOf(code);
+  if (OidIsNull(id) || OidIsVirtual(id)) return false;
+  // Kind, class and length in one call to the kernel.
+  d_Database::RecordDescr stored;
+  if (!base.ReadRecordWithDescr(id, stored, nullptr, 0) || (stored.kind & 0x7F) != kinds::UserObject) return false;
+  if (!schema::Inherits(stored.cls & 0x7F, code)) return false;
+  return stored.size >= schema::RecordSizeOf(code);
 }
 
 // Which reference a chain follows: a class's superclass or its enclosing class.

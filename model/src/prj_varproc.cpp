@@ -23,9 +23,12 @@ namespace {
 
 // True when a stored object of the schema class code (or a descendant) whole enough to load is at id.
 bool IsStoredOfClass(d_Database& db, TOID id, std::uint8_t code) {
-  if (OidIsNull(id) || OidIsVirtual(id) || (db.GetKind(id) & 0x7F) != kinds::UserObject) return false;
-  if (!schema::Inherits(db.GetClassIndex(id) & 0x7F, code)) return false;
-  return db.GetRecordLength(id) >= schema::RecordSizeOf(code);
+  if (OidIsNull(id) || OidIsVirtual(id)) return false;
+  // Kind, class and length in one call to the kernel.
+  d_Database::RecordDescr stored;
+  if (!db.ReadRecordWithDescr(id, stored, nullptr, 0) || (stored.kind & 0x7F) != kinds::UserObject) return false;
+  if (!schema::Inherits(stored.cls & 0x7F, code)) return false;
+  return stored.size >= schema::RecordSizeOf(code);
 }
 
 // The name of the named object at id; empty when the record is not a named object of the schema.

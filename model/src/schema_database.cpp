@@ -1,14 +1,30 @@
 #include <tq/model/schema_database.h>
 
+#include <optional>
+
 #include <tq/base/kinds.h>
+#include <tq/base/record_ahead.h>
 #include <tq/model/schema_table.h>
 #include <tq/model/statements.h>
 
 namespace tq {
 
+namespace {
+
+// The stored class of a user object at id (its kind and class index in one call to the kernel), or
+// none for any other record.
+std::optional<std::uint8_t> UserClassAt(d_Database& db, TOID id) {
+  std::uint8_t kind = 0, cls = 0;
+  if (!db.GetKindAndClass(id, kind, cls) || (kind & 0x7F) != kinds::UserObject) return std::nullopt;
+  return static_cast<std::uint8_t>(cls & 0x7F);
+}
+
+}  // namespace
+
 d_Object* TSchemaDatabase::LoadObject(TOID id) {
-  if (OidIsNull(id) || OidIsVirtual(id) || (GetKind(id) & 0x7F) != kinds::UserObject) return d_Database::LoadObject(id);
-  const ClassInfo* cls = ClassOfIndex(GetClassIndex(id) & 0x7F);
+  const std::optional<std::uint8_t> code = OidIsNull(id) || OidIsVirtual(id) ? std::nullopt : UserClassAt(*this, id);
+  if (!code) return d_Database::LoadObject(id);
+  const ClassInfo* cls = ClassOfIndex(*code);
   if (cls == nullptr) return nullptr;
   Owned<d_Object> object = Own(cls->New(this));
   object->SetOid(id);
@@ -17,9 +33,10 @@ d_Object* TSchemaDatabase::LoadObject(TOID id) {
 }
 
 d_Object* TSchemaDatabase::LoadObjectAs(TOID id, const ClassInfo* cls) {
-  if (OidIsNull(id) || OidIsVirtual(id) || cls == nullptr || (GetKind(id) & 0x7F) != kinds::UserObject)
-    return d_Database::LoadObjectAs(id, cls);
-  const ClassInfo* stored = ClassOfIndex(GetClassIndex(id) & 0x7F);
+  const std::optional<std::uint8_t> code =
+      OidIsNull(id) || OidIsVirtual(id) || cls == nullptr ? std::nullopt : UserClassAt(*this, id);
+  if (!code) return d_Database::LoadObjectAs(id, cls);
+  const ClassInfo* stored = ClassOfIndex(*code);
   if (stored == nullptr || (!stored->InheritsFrom(cls) && !cls->InheritsFrom(stored)))
     RaiseErrorAt(tqberr::SchemaRecord, id);
   // cls may be a subclass of the stored class that adds only behaviour (an environment class over a
@@ -32,11 +49,19 @@ d_Object* TSchemaDatabase::LoadObjectAs(TOID id, const ClassInfo* cls) {
 }
 
 void TSchemaDatabase::DeleteUserObject(TOID id) {
-  const std::uint8_t code = GetClassIndex(id) & 0x7F;
+  // The class index with the record, which a plain statement's deletion takes; held no longer.
+  d_Database::RecordDescr descr;
+  const bool read = OidIsAssigned(id) && IsOpen() && records_ahead::Read(*this, id, descr);
+  const std::uint8_t kind = descr.kind & 0x7F;
+  const std::uint8_t code = read && (kind == kinds::UserObject || kind == kinds::Expression)
+                                ? static_cast<std::uint8_t>(descr.cls & 0x7F)
+                                : 0;
   // The plainest statements, most of what a body being compiled again deletes, own nothing but
   // their trees (an assignment also its target node): they go from their records.
   const bool plain = code == TAssignStm::kCode || code == TExitStm::kCode || code == TReturnStm::kCode;
-  if (plain && TSchemaObject::DeletePlainRecord(*this, id, code, code == TAssignStm::kCode)) return;
+  const bool deleted = plain && TSchemaObject::DeletePlainRecord(*this, id, code, code == TAssignStm::kCode);
+  records_ahead::DropAll();
+  if (deleted) return;
   const ClassInfo* cls = ClassOfIndex(code);
   if (cls == nullptr) return;
   Owned<d_Object> object = Own(cls->New(this));

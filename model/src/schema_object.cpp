@@ -10,6 +10,7 @@
 #include <tq/base/kinds.h>
 #include <tq/base/list.h>
 #include <tq/base/memos.h>
+#include <tq/base/record_ahead.h>
 #include <tq/base/record_codec.h>
 #include <tq/base/values.h>
 #include <tq/lang/expression.h>
@@ -286,7 +287,10 @@ void TSchemaObject::CheckRecord(const std::uint8_t* record) const {
     // memos would read as empty instead, so their kind is checked here.
     const PartKind part = f[i].part;
     if (part != PartKind::String && part != PartKind::SMemo && part != PartKind::AMemo) continue;
-    const std::uint8_t stored = db.GetKind(id) & 0x7F;
+    // Read with its descriptor: the part's load takes the record.
+    d_Database::RecordDescr descr;
+    records_ahead::Read(db, id, descr);
+    const std::uint8_t stored = descr.kind & 0x7F;
     const std::uint8_t expected = PartRecordKind(part);
     const bool kindFits = stored == expected || (expected == kinds::BinaryMemo && stored == kinds::BinaryMemoOld);
     if (!kindFits) Bad(Oid());
@@ -296,20 +300,35 @@ void TSchemaObject::CheckRecord(const std::uint8_t* record) const {
 // --- The protocol ----------------------------------------------------------------------------------
 
 void TSchemaObject::Load() {
-  FollowExternal();
-  d_Database& db = Db();
-  const std::uint32_t size = RecordSize();
+  // The records of the string and memo parts that CheckRecord reads, held for the parts' loads.
+  records_ahead::Scope ahead;
   std::uint8_t record[schema::MaxRecordSize + 1] = {};
-  const TOID id = Oid();
-  if (OidIsNull(id) && db.AutoCreate()) {
-    db.ReadRecord(this, id, kinds::UserObject, code_, record, size);  // inserts the object instead
-    return;
+  const std::uint32_t size = RecordSize();
+  // The record and its descriptor in one call: a user object's record is what nearly every load
+  // finds. Anything else (no record, an external reference to follow, another kind) is read again
+  // the usual way, so that what follows (and the kernel's last error) is the usual one.
+  d_Database::RecordDescr descr;
+  const bool plain = Database() != nullptr && OidIsAssigned(Oid()) &&
+                     Db().ReadRecordWithDescr(Oid(), descr, record, size) && descr.kind == kinds::UserObject;
+  if (!plain) {
+    std::memset(record, 0, sizeof record);
+    FollowExternal();
   }
-  // A record that does not read, is shorter than the class's or is stored under a class that is
-  // not this one or a descendant gives no fields: the object stays as it was.
-  if (!db.ReadRecord(this, id, kinds::UserObject, code_, record, size)) Bad(id);
-  const std::uint32_t stored = db.GetRecordLength(id);
-  if (stored < size || !StoredClassFits(db.GetClassIndex(id))) Bad(id);
+  d_Database& db = Db();
+  const TOID id = Oid();
+  if (!plain) {
+    if (OidIsNull(id) && db.AutoCreate()) {
+      db.ReadRecord(this, id, kinds::UserObject, code_, record, size);  // inserts the object instead
+      return;
+    }
+    // A record that does not read, is shorter than the class's or is stored under a class that is
+    // not this one or a descendant gives no fields: the object stays as it was.
+    if (!db.ReadRecord(this, id, kinds::UserObject, code_, record, size)) Bad(id);
+    descr.size = db.GetRecordLength(id);
+    descr.cls = db.GetClassIndex(id);
+  }
+  const std::uint32_t stored = descr.size;
+  if (stored < size || !StoredClassFits(descr.cls)) Bad(id);
   CheckRecord(record);
   UnpackRecord(record);
   storedSize_ = stored;
@@ -381,8 +400,10 @@ bool TSchemaObject::DeletePlainRecord(d_Database& db, TOID id, std::uint8_t code
   const std::uint32_t size = schema::RecordSizeOf(code);
   std::uint8_t record[schema::MaxRecordSize + 1] = {};
   d_Database::RecordDescr stored;
-  if (!db.ReadRecordWithDescr(id, stored, record, size) || (stored.kind & 0x7F) != kinds::UserObject ||
-      (stored.cls & 0x7F) != code || stored.size < size)
+  // The record as its base read it ahead to learn its class, else read here.
+  const bool read = records_ahead::Take(db, id, kinds::UserObject, record, size, stored) ||
+                    db.ReadRecordWithDescr(id, stored, record, size);
+  if (!read || (stored.kind & 0x7F) != kinds::UserObject || (stored.cls & 0x7F) != code || stored.size < size)
     return false;
   for (int i = 0; i < f.count; ++i) {
     if (f[i].kind == FieldKind::Part) return false;

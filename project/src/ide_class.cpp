@@ -362,10 +362,17 @@ bool TideADOClass::CheckInitCycles(std::string& message) {
 }
 
 bool TideADOClass::CheckInitCycles(std::string& message, const std::vector<TVariable*>& variables) {
+  return CheckInitCycles(message, variables, std::vector<TExpression*>(variables.size(), nullptr));
+}
+
+bool TideADOClass::CheckInitCycles(std::string& message, const std::vector<TVariable*>& variables,
+                                   const std::vector<TExpression*>& values) {
   message.clear();
   TFormulaAnalyser analyser;
-  for (TVariable* v : variables)
-    if (OidIsAssigned(v->InitOid())) analyser.AddOwnFormula(v, v->InitOid());
+  for (std::size_t i = 0; i < variables.size(); ++i) {
+    TVariable* v = variables[i];
+    if (OidIsAssigned(v->InitOid())) analyser.AddOwnFormula(v, v->InitOid(), i < values.size() ? values[i] : nullptr);
+  }
   std::vector<d_Object*> path;
   if (analyser.Analyse(path)) return false;
   message = projecttext::InitialCycle;

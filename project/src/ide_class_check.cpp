@@ -13,6 +13,7 @@
 #include <tq/base/exceptions.h>
 #include <tq/base/kinds.h>
 #include <tq/lang/ambient.h>
+#include <tq/lang/expression.h>
 #include <tq/model/behav_varproc.h>
 #include <tq/model/chart_services.h>
 #include <tq/model/class_varproc.h>
@@ -139,6 +140,8 @@ bool TideADOClass::CheckClass(TErrorList& items, CheckRun& run, std::size_t dept
         // Each list's ids as the scope read them (else read here once); the second pass goes
         // through them in another order.
         std::vector<TOID> params, inputs, outputs, states, constants;
+        // The value trees the value check loaded, walked again by the cycle check.
+        std::unordered_map<TVariable*, Owned<TExpression>> values;
         const std::vector<std::vector<TOID>>& read = scope->OwnListIds();
         const bool wasRead = read.size() == 5;
         const bool hasSuperclass = OidIsAssigned(Reference()->GetTarget());
@@ -152,14 +155,19 @@ bool TideADOClass::CheckClass(TErrorList& items, CheckRun& run, std::size_t dept
             if (hasSuperclass && !scope->CheckNewIdentifier(v)) add(id, Refusal(*scope, *v));
             std::string text;
             if (!TideVar::CheckTypeDefinition(v, text)) add(id, text);
-            if (!TideVar::CheckInitialValue(v, IsGlobal(), text)) add(id, text);
+            if (!TideVar::CheckInitialValue(v, IsGlobal(), text, values[v])) add(id, text);
           }
         }
         std::vector<TVariable*> own;
+        std::vector<TExpression*> ownValues;
         for (const std::vector<TOID>* ids : {&params, &constants, &inputs, &outputs, &states})
           for (TOID id : *ids)
-            if (OidIsAssigned(id)) own.push_back(variable(id));
-        if (std::string cycle; CheckInitCycles(cycle, own)) add(Oid(), cycle);
+            if (OidIsAssigned(id)) {
+              own.push_back(variable(id));
+              auto it = values.find(own.back());
+              ownValues.push_back(it != values.end() ? it->second.get() : nullptr);
+            }
+        if (std::string cycle; CheckInitCycles(cycle, own, ownValues)) add(Oid(), cycle);
 
         for (TOID id : ElementIds(Functions())) {
           if (OidIsNull(id)) continue;

@@ -51,7 +51,7 @@ Owned<TExpression> LoadSide(d_Database* db, TOID id) {
 }
 
 bool SameDerivative(TExpression* a, TExpression* b) {
-  return a != nullptr && b != nullptr && dynamic_cast<TDerivative*>(a) != nullptr && a->IsEqual(b);
+  return a != nullptr && b != nullptr && ClassCast<TDerivative>(a) != nullptr && a->IsEqual(b);
 }
 
 // An equation with its tree deleted from the base.

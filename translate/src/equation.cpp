@@ -51,8 +51,8 @@ int EquationVarKind(TAnyVarRef* ref) {
   if (ref == nullptr) return 0;
   const int k = ref->GetVarKind();
   if (k != 2) return k;
-  auto* q = dynamic_cast<TQuaVar*>(ref);
-  if (q == nullptr) q = dynamic_cast<TQuaVar*>(ref->Target());
+  auto* q = ClassCast<TQuaVar>(ref);
+  if (q == nullptr) q = ClassCast<TQuaVar>(ref->Target());
   if (q == nullptr) return k;
   auto* inputs = dynamic_cast<IInstanceInputs*>(TExpression::CurrentVarProcessor());
   if (inputs == nullptr || !inputs->IsInstanceInput(q)) return k;

@@ -32,11 +32,11 @@ T* MakeShared(d_Database* db) {
   return p;
 }
 
-TAnyVarRef* AsRef(TExpression* e) { return dynamic_cast<TAnyVarRef*>(e); }
+TAnyVarRef* AsRef(TExpression* e) { return ClassCast<TAnyVarRef>(e); }
 
 bool IsAliasRef(TExpression* e) {
   auto* r = AsRef(e);
-  return r != nullptr && dynamic_cast<TDerivAliasVar*>(r->Target()) != nullptr;
+  return r != nullptr && ClassCast<TDerivAliasVar>(r->Target()) != nullptr;
 }
 
 [[noreturn]] void BadDerivative() { throw TExpError(std::string(ExpMessage(31))); }
@@ -211,7 +211,7 @@ void TtqEquationsSet::ReplaceDerivatives() {
   std::vector<std::unique_ptr<TtqEquation>> rest;
   ordered.reserve(ordered.size() + equations_.size());
   for (auto& eq : equations_) {
-    if (dynamic_cast<TVarRef*>(eq->left_) != nullptr)
+    if (ClassCast<TVarRef>(eq->left_) != nullptr)
       ordered.push_back(std::move(eq));
     else
       rest.push_back(std::move(eq));
@@ -299,7 +299,7 @@ std::int32_t TtqEquationsSet::ChooseUnknowns() {
   TtqExpList l;
   std::vector<std::uint8_t> inL(variables_.size(), 0);
   for (const auto& eq : equations_) {
-    auto* left = dynamic_cast<TVarRef*>(eq->left_);
+    auto* left = ClassCast<TVarRef>(eq->left_);
     if (left == nullptr) continue;
     const std::int32_t at = c.index.Find(KeyOf(left));
     if (at < 0) continue;
@@ -523,7 +523,7 @@ bool TtqEquationsSet::IsDerivativeSolved(TDerivative* derivative) const {
       const std::int32_t a = eq->assigned_;
       if (a < 0 || static_cast<std::size_t>(a) >= variables_.size()) continue;
       auto* ref = AsRef(variables_[static_cast<std::size_t>(a)]);
-      auto* alias = ref != nullptr ? dynamic_cast<TDerivAliasVar*>(ref->Target()) : nullptr;
+      auto* alias = ref != nullptr ? ClassCast<TDerivAliasVar>(ref->Target()) : nullptr;
       if (alias == nullptr || alias->Derivative() == nullptr || alias->Derivative()->VarRef() == nullptr) continue;
       const bool differentiated = eq->IsAuxiliary() && static_cast<const TtqAuxEquation*>(eq.get())->Differentiated();
       table->Insert(KeyOf(alias->Derivative()), differentiated ? 0 : 1);

@@ -29,7 +29,7 @@ namespace {
 // type without sizes or a definition that does not read.
 std::vector<TOID> SizeExpressionIds(d_Object* target) {
   std::vector<TOID> ids;
-  auto* v = dynamic_cast<TVariable*>(target);
+  auto* v = ClassCast<TVariable>(target);
   if (v == nullptr || OidIsNull(v->TypeDefOid()) || v->Database() == nullptr) return ids;
   d_Database* db = v->Database();
   if (db->GetKind(v->TypeDefOid()) == 0) return ids;
@@ -155,8 +155,8 @@ TFormula::TFormula(d_Object* owner, TOID targetId, TOID expressionId)
   }
 }
 
-TFormula::TFormula(d_Object* target, TOID expressionId)
-    : owner_(target), targetId_(target->Oid()), expressionId_(expressionId) {
+TFormula::TFormula(d_Object* target, TOID expressionId, TExpression* expression)
+    : owner_(target), targetId_(target->Oid()), expressionId_(expressionId), expression_(expression) {
   // As a target loaded by id would be: none for an object that is not stored.
   if (target->Database() != nullptr && OidIsAssigned(targetId_)) target_ = target;
 }
@@ -165,8 +165,8 @@ void TFormulaAnalyser::AddFormula(d_Object* owner, TOID targetId, TOID expressio
   formulas_.push_back(std::make_unique<TFormula>(owner, targetId, expressionId));
 }
 
-void TFormulaAnalyser::AddOwnFormula(d_Object* target, TOID expressionId) {
-  formulas_.push_back(std::make_unique<TFormula>(target, expressionId));
+void TFormulaAnalyser::AddOwnFormula(d_Object* target, TOID expressionId, TExpression* expression) {
+  formulas_.push_back(std::make_unique<TFormula>(target, expressionId, expression));
 }
 
 bool TFormulaAnalyser::Analyse(std::vector<d_Object*>& path) {
@@ -223,7 +223,10 @@ void TFormulaAnalyser::BuildDependencies() {
     if (!table) table = std::make_unique<FunctionTable>(db);
     tableOf[k] = table.get();
     uses[k] = table->Walk([&](TReferenceWalk& w) {
-      w.ExpressionId(f.expressionId_);
+      if (f.expression_ != nullptr)
+        w.Expression(f.expression_);
+      else
+        w.ExpressionId(f.expressionId_);
       for (TOID size : SizeExpressionIds(f.target_)) w.ExpressionId(size);
     });
   }

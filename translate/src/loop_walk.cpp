@@ -105,7 +105,7 @@ void TReferenceWalk::VisitNode(TExpression* node) {
     case nkVarRef: {
       auto* r = static_cast<TVarRef*>(node);
       // A reference that stands for a qualified name names no variable of its own.
-      if (dynamic_cast<TQuaVar*>(r->Target()) == nullptr) Report(r->TargetOid());
+      if (ClassCast<TQuaVar>(r->Target()) == nullptr) Report(r->TargetOid());
       break;
     }
     case nkIteration: {

@@ -217,6 +217,43 @@ TEST_F(FormulaAnalyserTest, AnOwnFormulaAnswersAsOneLoadedById) {
   EXPECT_TRUE(an.Analyse(path));
 }
 
+TEST_F(FormulaAnalyserTest, AnOwnFormulaGivenItsTreeAnswersAsOneLoadedById) {
+  MatrixRows("m", R("c"));
+  Init("c", Idx("m", Num(1), Num(1)));
+  Init("m", Add(R("d"), Num(0)));
+  Init("d", Num(2));
+  Init("e", R("e"));
+  const Names names = {"d", "m", "c", "e"};
+  std::vector<Owned<TExpression>> trees;
+  for (const std::string& n : names) trees.push_back(TExpression::LoadOwned(db.get(), V(n)->InitOid()));
+  struct Run {
+    bool ok = false;
+    Names path;
+    std::vector<std::vector<std::int32_t>> dependencies;
+    std::uint64_t reads = 0;
+  };
+  auto run = [&](bool given) {
+    Run r;
+    TFormulaAnalyser an;
+    kernel::testing::ResetCounters(db->Handle1(), db->Handle2());
+    for (std::size_t i = 0; i < names.size(); ++i)
+      an.AddOwnFormula(V(names[i]), V(names[i])->InitOid(), given ? trees[i].get() : nullptr);
+    std::vector<d_Object*> path;
+    r.ok = an.Analyse(path);
+    r.reads = kernel::testing::GetCounters(db->Handle1(), db->Handle2()).reads;
+    for (d_Object* o : path) r.path.push_back(NameOf(o));
+    for (std::int32_t i = 0; i < an.Count(); ++i) r.dependencies.push_back(an.Formula(i).Dependencies());
+    return r;
+  };
+  const Run byId = run(false), given = run(true);
+  EXPECT_FALSE(given.ok);
+  EXPECT_EQ(given.path, byId.path);
+  EXPECT_EQ(given.path, (Names{"m", "c", "m"}));
+  EXPECT_EQ(given.dependencies, byId.dependencies);
+  // The size expression of m's type is still read by id; the four value trees are not read again.
+  EXPECT_LE(given.reads + 4, byId.reads);
+}
+
 TEST_F(FormulaAnalyserTest, FollowsUserFunctionBodies) {
   // a := f(); f returns k; k := a.
   TFunction* f = Function("f");

@@ -3,6 +3,7 @@
 #include <tq/lang/expression.h>
 
 #include <algorithm>
+#include <cstring>
 #include <set>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "size_nodes.h"
 
 #include "install_parts.h"
+#include "node_read_ahead.h"
 #include "node_table.h"
 #include "record_delete.h"
 
@@ -245,6 +247,7 @@ TExpression* TExpression::LoadChild(TOID id) {
 
 bool TExpression::ReadNodeRecord(void* buffer, std::uint32_t length) {
   if (Database() == nullptr) return false;
+  if (std::uint32_t size = 0; expr_detail::TakeAhead(Database(), Oid(), buffer, length, size)) return true;
   return Database()->ReadRecord(this, Oid(), kinds::Expression, NodeKind(), buffer, length);
 }
 
@@ -272,12 +275,64 @@ void TExpression::ReleaseChild(TExpression*& child) {
 
 const ClassInfo* TExpression::ClassOfKind(std::uint8_t kind) { return NodeClassOfKind(kind); }
 
+namespace expr_detail {
+namespace {
+
+struct Held {
+  const d_Database* db = nullptr;
+  TOID id = NullOid;
+  d_Database::RecordDescr descr;
+  // The longest node record of a fixed kind is a literal's: its type, its count and 255 bytes.
+  std::uint8_t data[260];
+};
+thread_local Held g_ahead;
+
+}  // namespace
+
+bool ReadAhead(d_Database* db, TOID id, d_Database::RecordDescr& descr) {
+  Held& h = g_ahead;
+  if (h.db == db && h.id == id && OidIsAssigned(id)) {
+    descr = h.descr;
+    return true;
+  }
+  DropAhead();
+  if (!db->ReadRecordWithDescr(id, h.descr, h.data, sizeof h.data)) return false;
+  h.db = db;
+  h.id = id;
+  descr = h.descr;
+  return true;
+}
+
+bool TakeAhead(const d_Database* db, TOID id, void* buffer, std::uint32_t length, std::uint32_t& size) {
+  Held& h = g_ahead;
+  if (h.db != db || h.id != id || OidIsNull(id) || h.descr.kind != kinds::Expression || h.descr.size > sizeof h.data)
+    return false;
+  const std::uint32_t n = std::min(length, h.descr.size);
+  if (n > 0) {
+    if (buffer == nullptr) return false;
+    std::memcpy(buffer, h.data, n);
+  }
+  size = h.descr.size;
+  DropAhead();
+  return true;
+}
+
+void DropAhead() {
+  g_ahead.db = nullptr;
+  g_ahead.id = NullOid;
+}
+
+}  // namespace expr_detail
+
 TExpression* TExpression::LoadStored(d_Database* db, TOID id) {
   if (db == nullptr || OidIsNull(id)) return nullptr;
   // An in-memory node was never stored: there is nothing to load.
   if (OidIsVirtual(id)) return nullptr;
-  if (db->GetKind(id) != kinds::Expression) return nullptr;
-  std::uint8_t kind = db->GetClassIndex(id);
+  // Kind and node kind with the record, in one call to the kernel; the node's load takes the record.
+  expr_detail::AheadScope ahead;
+  d_Database::RecordDescr stored;
+  if (!expr_detail::ReadAhead(db, id, stored) || stored.kind != kinds::Expression) return nullptr;
+  const std::uint8_t kind = stored.cls;
   if (kind < 1 || kind > 10) return nullptr;
   const ClassInfo* cls = ClassOfKind(kind);
   if (cls == nullptr) throw NotAvailable("Expression nodes of kind " + std::to_string(kind));

@@ -8,6 +8,7 @@
 #include <tq/base/kinds.h>
 #include <tq/base/text.h>
 
+#include "node_read_ahead.h"
 #include "record_delete.h"
 
 namespace tq {
@@ -168,10 +169,25 @@ std::string TLiteral::Record() const {
 
 void TLiteral::Load() {
   if (Database() == nullptr || OidIsNull(Oid())) return;
-  std::uint32_t length = Database()->GetRecordLength(Oid());
-  if (length < 2 || length > 2 + kMaxText) Raise(expmsg::Invalid);
-  std::string rec(length, '\0');
-  if (!ReadNodeRecord(rec.data(), length)) Raise(expmsg::Invalid);
+  // The record with its length as read ahead, or in one call; anything unusual is read again the
+  // usual way.
+  char read[2 + kMaxText];
+  std::uint32_t length = 0;
+  std::string rec;
+  bool taken = expr_detail::TakeAhead(Database(), Oid(), read, sizeof read, length);
+  if (!taken) {
+    d_Database::RecordDescr stored;
+    taken = Database()->ReadRecordWithDescr(Oid(), stored, read, sizeof read) && stored.kind == kinds::Expression;
+    length = stored.size;
+  }
+  if (taken && length >= 2 && length <= sizeof read) {
+    rec.assign(read, length);
+  } else {
+    length = Database()->GetRecordLength(Oid());
+    if (length < 2 || length > 2 + kMaxText) Raise(expmsg::Invalid);
+    rec.assign(length, '\0');
+    if (!ReadNodeRecord(rec.data(), length)) Raise(expmsg::Invalid);
+  }
   auto type = static_cast<std::uint8_t>(rec[0]);
   std::size_t n = static_cast<std::uint8_t>(rec[1]);
   if (type >= ExpTypeCount || n > length - 2) Raise(expmsg::Invalid);

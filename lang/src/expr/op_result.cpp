@@ -13,6 +13,7 @@
 #include <tq/base/record_codec.h>
 #include <tq/lang/typedef.h>
 
+#include "node_read_ahead.h"
 #include "node_table.h"
 #include "node_util.h"
 #include "op_walk.h"
@@ -357,8 +358,11 @@ void DecodeRecord(const std::uint8_t* rec, std::uint8_t& op, TOID& l, TOID& r) {
   r = GetLE<std::uint32_t>(rec + 5);
 }
 
+// The record is held for the load that follows (the operand's own, or LoadStored's).
 bool IsStoredOp(d_Database* db, TOID id) {
-  return !OidIsVirtual(id) && db->GetKind(id) == kinds::Expression && db->GetClassIndex(id) == nkOpResult;
+  d_Database::RecordDescr stored;
+  return !OidIsVirtual(id) && expr_detail::ReadAhead(db, id, stored) && stored.kind == kinds::Expression &&
+         stored.cls == nkOpResult;
 }
 
 }  // namespace
@@ -383,6 +387,8 @@ bool TOpResult::LoadOwn(TOID ids[2]) {
 void TOpResult::Load() {
   d_Database* db = Database();
   if (db == nullptr || OidIsNull(Oid())) return;
+  // An operand's record read ahead by IsStoredOp goes when the load ends, however it ends.
+  expr_detail::AheadScope ahead;
   struct Frame {
     TOpResult* node;
     TOID ids[2];

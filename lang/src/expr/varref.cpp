@@ -12,6 +12,7 @@
 #include <tq/lang/typedef.h>
 #include <tq/lang/varprocessor.h>
 
+#include "node_read_ahead.h"
 #include "node_util.h"
 #include "record_delete.h"
 
@@ -130,8 +131,8 @@ namespace {
 // The qualified name a reference stands for: the node itself, or the qualified-name node a plain
 // reference names; nullptr for an unqualified reference.
 const TQuaVar* QualifiedName(const TAnyVarRef* r) {
-  if (auto* q = dynamic_cast<const TQuaVar*>(r)) return q;
-  return dynamic_cast<const TQuaVar*>(r->Target());
+  if (auto* q = ClassCast<TQuaVar>(static_cast<const d_Object*>(r))) return q;
+  return ClassCast<TQuaVar>(static_cast<const d_Object*>(r->Target()));
 }
 
 // One object on both sides: by id when the first side has one, else the objects themselves.
@@ -143,7 +144,7 @@ bool SameObject(TOID id1, const d_Object* o1, TOID id2, const d_Object* o2) {
 }  // namespace
 
 bool TAnyVarRef::IsEqual(d_Object* other) {
-  auto* o = dynamic_cast<TAnyVarRef*>(other);
+  auto* o = ClassCast<TAnyVarRef>(other);
   if (o == nullptr) return false;
   // a.y and b.y name the same member of two instances: two variables, so owners count too; and a
   // qualified name never equals a plain one (y is not a.y).
@@ -364,7 +365,17 @@ TExpression* TVarRef::CloneStored() {
 void TVarRef::Load() {
   if (Database() == nullptr || OidIsNull(Oid())) return;
   std::uint8_t rec[4] = {};
-  if (Database()->GetRecordLength(Oid()) != 4 || !ReadNodeRecord(rec, 4)) Raise(expmsg::Invalid);
+  // The record with its length as read ahead, or in one call; anything unusual is read again the
+  // usual way.
+  std::uint32_t size = 0;
+  bool read = expr_detail::TakeAhead(Database(), Oid(), rec, 4, size);
+  if (!read) {
+    d_Database::RecordDescr stored;
+    read = Database()->ReadRecordWithDescr(Oid(), stored, rec, 4) && stored.kind == kinds::Expression;
+    size = stored.size;
+  }
+  if (!read || size != 4)
+    if (Database()->GetRecordLength(Oid()) != 4 || !ReadNodeRecord(rec, 4)) Raise(expmsg::Invalid);
   TOID id = GetLE<std::uint32_t>(rec) & ~kCopiedQuaBit;
   FetchTarget(id);
   if (OidIsAssigned(id) && target_ == nullptr && GetLoadCheck()) Raise(expmsg::Invalid);

@@ -133,6 +133,9 @@ class d_Database : public dDatabase, private DatabaseLevels::Owner {
   // False (descr all 0) for no such record, a null identifier or a closed base.
   bool ReadRecordWithDescr(TOID id, RecordDescr& descr, void* buffer, std::uint32_t length);
   std::uint8_t GetKind(TOID id);
+  // The stored kind and class index of id in one call to the kernel, no data read; false (both 0)
+  // for no such record, a null identifier or a closed base.
+  bool GetKindAndClass(TOID id, std::uint8_t& kind, std::uint8_t& cls);
   // The class index for kinds 9 and 18, else 0.
   std::uint8_t GetClassIndex(TOID id);
   // The class index of a user object (kind 9), else 0: GetKind and GetClassIndex in one call.

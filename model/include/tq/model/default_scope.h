@@ -23,6 +23,8 @@ class DefaultProjectScope {
   }
   DefaultProjectScope(const DefaultProjectScope&) = delete;
   DefaultProjectScope& operator=(const DefaultProjectScope&) = delete;
+  // Whether a scope of its own was made current (none was current).
+  bool Made() const { return scope_ != nullptr; }
   // The context goes first, then the scope.
   ~DefaultProjectScope() { current_.reset(); }
 

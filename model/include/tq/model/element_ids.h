@@ -2,6 +2,7 @@
 // The ids a stored list holds, taken out before its elements are loaded, and its elements loaded
 // by their stored classes.
 
+#include <type_traits>
 #include <vector>
 
 #include <tq/base/database.h>
@@ -18,11 +19,14 @@ std::vector<TOID> ElementIds(d_List* list);
 // be given, read from the list already.
 template <class T>
 void AppendElements(d_List* list, const std::vector<TOID>& ids, std::uint8_t tag, std::vector<Owned<T>>& out) {
+  // The element is told by its class value (T must declare its own, or a T's ancestor would pass).
+  static_assert(std::is_same_v<decltype(&T::Class), const ClassInfo* (T::*)() const>, "T declares no class value");
   d_Database& db = list->Db();
   for (TOID id : ids) {
     if (OidIsNull(id)) continue;
-    Owned<T> element = OwnedCast<T>(Own(db.LoadObject(id)));
-    if (!element) db.RaiseErrorAt(tqberr::SchemaRecord, id);
+    Owned<d_Object> loaded = Own(db.LoadObject(id));
+    if (ClassCast<T>(loaded.get()) == nullptr) db.RaiseErrorAt(tqberr::SchemaRecord, id);
+    Owned<T> element(static_cast<T*>(loaded.release()));
     element->SetTag(tag);
     out.push_back(std::move(element));
   }

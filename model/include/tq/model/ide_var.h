@@ -15,6 +15,7 @@
 namespace tq {
 
 class d_List;
+class TExpression;
 class UserNotice;
 class TTypeDef;
 class TVarProcessor;
@@ -86,6 +87,10 @@ class TideVar : public TVariable {
   // with its message.
   static bool CheckInitialValue(TVariable* variable, bool creation, std::string& message,
                                 UserNotice* prompter = nullptr);
+  // The same, keeping the value's tree in loaded when it loaded under the name context current at
+  // the call (so that a later walk over it, such as the class's cycle check, need not load it again);
+  // loaded is none otherwise.
+  static bool CheckInitialValue(TVariable* variable, bool creation, std::string& message, Owned<TExpression>& loaded);
   // Vectors and matrices: every size given by an expression is static and of an integer type, and
   // when neither size is open both sizes are non-zero; else "Неверное определение типа". Other
   // types pass. The message is "" on a pass.

@@ -18,6 +18,7 @@
 
 namespace tq {
 
+class TExpression;
 class UserNotice;
 class TLibDevClass;
 
@@ -87,6 +88,9 @@ class TideADOClass : public TtqADOClass {
   // The same over the class's own variables already loaded, in the order of its lists (parameters,
   // constants, inputs, outputs, states).
   bool CheckInitCycles(std::string& message, const std::vector<TVariable*>& variables);
+  // The same with the variables' value trees loaded already, one a variable (none: loaded by id).
+  bool CheckInitCycles(std::string& message, const std::vector<TVariable*>& variables,
+                       const std::vector<TExpression*>& values);
   // Every instance of the structure of the given class loses the port records whose class port is
   // no longer an input or output of that class.
   void PurgeInstancePortsOf(TtqADOClass& cls);

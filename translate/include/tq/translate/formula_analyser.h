@@ -30,8 +30,9 @@ class TFormula {
 
   // The target is loaded from the owner's base here and released with the formula.
   TFormula(d_Object* owner, TOID targetId, TOID expressionId);
-  // A formula whose owner is its own target, loaded already (borrowed, like the owner).
-  TFormula(d_Object* target, TOID expressionId);
+  // A formula whose owner is its own target, loaded already (borrowed, like the owner); its
+  // expression too when given (borrowed), else loaded by id when the dependencies are built.
+  TFormula(d_Object* target, TOID expressionId, TExpression* expression = nullptr);
 
   d_Object* Owner() const { return owner_; }
   TOID TargetId() const { return targetId_; }
@@ -50,6 +51,7 @@ class TFormula {
   TOID targetId_;
   TOID expressionId_;
   d_Object* target_ = nullptr;
+  TExpression* expression_ = nullptr;
   Owned<d_Object> loadedTarget_;
   std::vector<std::int32_t> dependencies_;
   bool built_ = false;
@@ -65,8 +67,10 @@ class TFormulaAnalyser {
   // Appends a formula; the owner is borrowed and must outlive the analyser.
   void AddFormula(d_Object* owner, TOID targetId, TOID expressionId);
   // Appends the formula of an object that gives itself its value (a variable's initial value): the
-  // object is owner and target at once, borrowed, and not loaded again.
-  void AddOwnFormula(d_Object* target, TOID expressionId);
+  // object is owner and target at once, borrowed, and not loaded again; so is the expression when
+  // given (the tree stored at expressionId, loaded in the target's base; it must outlive the
+  // analyser).
+  void AddOwnFormula(d_Object* target, TOID expressionId, TExpression* expression = nullptr);
 
   // True when no formula depends on itself, directly or through others. On false, path holds the
   // owners of the cycle found: the owner where the cycle closed, then the owners back along the
