@@ -31,8 +31,10 @@ d_Object* TSchemaDatabase::LoadObjectAs(TOID id, const ClassInfo* cls) {
   return object.release();
 }
 
-void TSchemaDatabase::DeleteUserObject(TOID id) {
-  const std::uint8_t code = GetClassIndex(id) & 0x7F;
+void TSchemaDatabase::DeleteUserObject(TOID id) { DeleteUserObjectOfClass(id, GetClassIndex(id)); }
+
+void TSchemaDatabase::DeleteUserObjectOfClass(TOID id, std::uint8_t classIndex) {
+  const std::uint8_t code = classIndex & 0x7F;
   // The plainest statements, most of what a body being compiled again deletes, own nothing but
   // their trees (an assignment also its target node): they go from their records.
   const bool plain = code == TAssignStm::kCode || code == TExitStm::kCode || code == TReturnStm::kCode;

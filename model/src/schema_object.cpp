@@ -409,7 +409,7 @@ bool TSchemaObject::DeletePlainRecord(d_Database& db, TOID id, std::uint8_t code
     for (int i = 0; i < f.count; ++i) {
       const TOID held = GetLE<std::uint32_t>(record + f[i].offset);
       if (f[i].kind == FieldKind::Ref && OidIsAssigned(held) && (db.GetKind(held) & 0x7F) == kinds::Expression)
-        db.DeleteObjectById(held);
+        db.DeleteObjectOfKind(held, kinds::Expression, 0);
     }
   db.DeleteRecord(nullptr, id, kinds::UserObject, code);
   return true;
