@@ -3,6 +3,7 @@
 #include <tq/base/kinds.h>
 #include <tq/model/schema_table.h>
 #include <tq/model/statements.h>
+#include <tq/model/variables.h>
 
 namespace tq {
 
@@ -36,8 +37,10 @@ void TSchemaDatabase::DeleteUserObject(TOID id) { DeleteUserObjectOfClass(id, Ge
 void TSchemaDatabase::DeleteUserObjectOfClass(TOID id, std::uint8_t classIndex) {
   const std::uint8_t code = classIndex & 0x7F;
   // The plainest statements, most of what a body being compiled again deletes, own nothing but
-  // their trees (an assignment also its target node): they go from their records.
-  const bool plain = code == TAssignStm::kCode || code == TExitStm::kCode || code == TReturnStm::kCode;
+  // their trees (an assignment also its target node), a comment and a local variable nothing but
+  // their texts besides: they go from their records.
+  const bool plain = code == TAssignStm::kCode || code == TExitStm::kCode || code == TReturnStm::kCode ||
+                     code == TComment::kCode || code == TLVar::kCode;
   if (plain && TSchemaObject::DeletePlainRecord(*this, id, code, code == TAssignStm::kCode)) return;
   const ClassInfo* cls = ClassOfIndex(code);
   if (cls == nullptr) return;
