@@ -334,7 +334,7 @@ void TExpression::DeleteStored(d_Database* db, TOID id) {
   // The plainest nodes go by their records, from the root down (a node already deleted is no longer
   // an expression, so even a damaged tree that holds itself ends); any other node is loaded and
   // deletes what it owns. In virtual mode a deletion is the loaded object's.
-  std::vector<TOID> pending{id};
+  PendingNodes pending{id};
   while (!pending.empty()) {
     const TOID next = pending.back();
     pending.pop_back();

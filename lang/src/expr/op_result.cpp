@@ -506,7 +506,7 @@ void TOpResult::Insert() {
 
 static_assert(kRecordHead >= kRecordLength);
 
-bool DeleteOpRecord(d_Database* db, TOID id, const std::uint8_t* rec, std::vector<TOID>& operands) {
+bool DeleteOpRecord(d_Database* db, TOID id, const std::uint8_t* rec, PendingNodes& operands) {
   std::uint8_t code = 0;
   TOID ids[2] = {NullOid, NullOid};
   DecodeRecord(rec, code, ids[0], ids[1]);
