@@ -524,9 +524,17 @@ const ClassInfo* d_Database::ClassOfIndex(std::uint8_t /*classIndex*/) const { r
 
 void d_Database::DeleteObjectById(TOID id) {
   if (OidIsNull(id)) return;
-  std::uint8_t kind = GetKind(id) & 0x7F;
+  // Kind and class index in one call: most of what is deleted by id is a user object, whose class
+  // index chooses how it goes.
+  std::uint8_t kind = 0, cls = 0;
+  GetKindAndClass(id, kind, cls);
+  DeleteObjectOfKind(id, kind & 0x7F, cls);
+}
+
+void d_Database::DeleteObjectOfKind(TOID id, std::uint8_t kind, std::uint8_t cls) {
+  if (OidIsNull(id)) return;
   if (kind == kinds::UserObject) {
-    DeleteUserObject(id);
+    DeleteUserObjectOfClass(id, cls);
     return;
   }
   // A binary memo may hold a stored type definition, whose literals, parameters and size

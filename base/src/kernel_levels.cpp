@@ -14,6 +14,24 @@ using Guard = std::lock_guard<std::mutex>;
 
 namespace {
 
+// While a level that is the outermost goes: its entries' blocks are not handed back one by one,
+// since the pool is emptied whole once no level is open (ReleaseTouchesWhenNoLevel).
+class OutermostGoing {
+ public:
+  explicit OutermostGoing(Base& b) : b_(b), on_(b.levels.size() == 1) {
+    if (on_) b_.touchPool.KeepFreedBlocks(true);
+  }
+  ~OutermostGoing() {
+    if (on_) b_.touchPool.KeepFreedBlocks(false);
+  }
+  OutermostGoing(const OutermostGoing&) = delete;
+  OutermostGoing& operator=(const OutermostGoing&) = delete;
+
+ private:
+  Base& b_;
+  bool on_;
+};
+
 // Takes the innermost level off the base.
 detail::Level PopLevel(Base& b) {
   detail::Level lv = std::move(b.levels.back());
@@ -112,6 +130,7 @@ std::int32_t SaveTQBTempLevel(std::int32_t h1, std::int32_t h2) {
   Base* b = FindBase(h1, h2);
   if (!b || b->levels.empty()) return 0;
   auto depth = std::int32_t(b->levels.size());
+  OutermostGoing going(*b);
   SaveInto(*b, PopLevel(*b));
   b->ReleaseTouchesWhenNoLevel();
   return depth;
@@ -123,6 +142,7 @@ std::int32_t DelTQBTempLevel(std::int32_t h1, std::int32_t h2, std::vector<TOID>
   Base* b = FindBase(h1, h2);
   if (!b || b->levels.empty()) return 0;
   auto depth = std::int32_t(b->levels.size());
+  OutermostGoing going(*b);
   Restore(*b, PopLevel(*b), restored);
   b->ReleaseTouchesWhenNoLevel();
   return depth;

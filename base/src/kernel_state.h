@@ -51,6 +51,26 @@ struct Level {
   std::uint64_t clearingsAtOpen = 0;
 };
 
+// The pool of the levels' first touches. When the outermost level goes, every entry of it goes and
+// the pool is emptied right after: handing each entry's block back first cost more than all the
+// level's other work on a large one, so during that time the blocks are not handed back one by one.
+class TouchPool : public std::pmr::memory_resource {
+ public:
+  // While on, freed blocks stay with the pool until release().
+  void KeepFreedBlocks(bool on) { keepFreed_ = on; }
+  void release() { pool_.release(); }
+
+ private:
+  void* do_allocate(std::size_t bytes, std::size_t align) override { return pool_.allocate(bytes, align); }
+  void do_deallocate(void* p, std::size_t bytes, std::size_t align) override {
+    if (!keepFreed_) pool_.deallocate(p, bytes, align);
+  }
+  bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
+
+  std::pmr::unsynchronized_pool_resource pool_;
+  bool keepFreed_ = false;
+};
+
 struct StepEntry {
   std::uint64_t seq = 0;  // when it was recorded, for pruning by a dropped level
   std::optional<Rec> before;
@@ -81,7 +101,7 @@ struct Base {
   // The levels' first touches: one entry for every record a level changes, so a level of many
   // thousand changes would otherwise allocate and free as many small blocks. Given back whenever no
   // level is open; declared before the levels, which it outlives.
-  std::pmr::unsynchronized_pool_resource touchPool;
+  TouchPool touchPool;
   std::vector<Level> levels;
   std::vector<Step> steps;  // in increasing serial order
   // While a level is open: (step serial, id) of every undo entry recorded since the outermost level

@@ -23,13 +23,6 @@ const bool g_shallowRegistered = RegisterClassSwitch<ShallowCopySwitch>();
 
 // --- ClassInfo -------------------------------------------------------------------------------------
 
-bool ClassInfo::InheritsFrom(const ClassInfo* other) const {
-  if (other == nullptr) return false;
-  for (const ClassInfo* c = this; c != nullptr; c = c->parent)
-    if (c == other) return true;
-  return false;
-}
-
 std::uint8_t ClassInfo::StoredKind() const {
   for (const ClassInfo* c = this; c != nullptr; c = c->parent)
     if (c->kind != 0) return c->kind;

@@ -413,5 +413,48 @@ TEST_F(KernelLevels, ImagesOfEveryLengthComeBackWhole) {
   expectSaved("undo of the base");
 }
 
+// The outermost level's images go with their pool whole, whether the level is kept or dropped;
+// the levels opened afterwards take their images from the same pool, inner ones hand theirs back
+// one by one, and each still restores what it found.
+TEST_F(KernelLevels, LevelsAfterTheOutermostWentKeepTheirImages) {
+  std::vector<TOID> ids;
+  std::vector<std::string> saved;
+  for (int i = 0; i < 3000; ++i) {
+    saved.push_back(std::string(i % 3 == 0 ? 100 : 5, char('a' + i % 26)));
+    ids.push_back(b.Create(saved.back()));
+  }
+  ASSERT_TRUE(b.Save());
+  auto spoil = [&](std::size_t from, std::size_t step) {
+    for (std::size_t i = from; i < ids.size(); i += step)
+      if (i % 2 == 0)
+        ASSERT_TRUE(DelTQBObj(b.h1, b.h2, ids[i], 3, 0));
+      else
+        ASSERT_TRUE(b.Write(ids[i], std::string(i % 3 == 0 ? 2 : 90, 'z')));
+  };
+  auto expectSaved = [&](const char* after) {
+    for (std::size_t i = 0; i < ids.size(); ++i) ASSERT_EQ(b.Read(ids[i]), saved[i]) << after << " " << i;
+  };
+  for (bool keepFirst : {true, false}) {
+    SCOPED_TRACE(keepFirst);
+    Level();
+    const TOID made = b.Create("made in the first");
+    spoil(0, 1);
+    EXPECT_EQ(keepFirst ? Accept() : Drop(), 1);
+    EXPECT_EQ(b.Read(made), keepFirst ? "made in the first" : "<absent>");
+    if (keepFirst) UndoTQBase(b.h1, b.h2);
+    expectSaved("the first level");
+    Level();
+    Level();
+    spoil(0, 2);
+    EXPECT_EQ(Accept(), 2);
+    spoil(1, 2);
+    Level();
+    spoil(1, 4);  // rewrites again what the outer level rewrote
+    EXPECT_EQ(Drop(), 2);
+    EXPECT_EQ(Drop(), 1);
+    expectSaved("the second outermost level");
+  }
+}
+
 }  // namespace
 }  // namespace tq::kernel::test

@@ -2,6 +2,8 @@
 // the class factory by kind and the in-memory objects.
 #include <new>
 
+#include <tq/base/values.h>
+
 #include "database_fixture.h"
 
 namespace tq::test {
@@ -24,6 +26,22 @@ TEST(ClassInfoTest, InheritsFromFollowsParents) {
   EXPECT_EQ(made->Class(), ex);
   EXPECT_EQ(made->ClassCode(), 1);
   EXPECT_EQ(made->Database(), &db);
+}
+
+// Classes at the same depth and classes of other branches are not each other's, whichever is
+// deeper; a class derives from each of its ancestors up to d_Object.
+TEST(ClassInfoTest, InheritsFromAcrossBranches) {
+  const ClassInfo* value = &d_Value::StaticClass();
+  const ClassInfo* chStr = &d_ChStr::StaticClass();
+  const ClassInfo* string = &d_String::StaticClass();
+  const ClassInfo* integer = &d_Integer::StaticClass();
+  EXPECT_FALSE(chStr->InheritsFrom(string));
+  EXPECT_FALSE(string->InheritsFrom(chStr));
+  EXPECT_FALSE(integer->InheritsFrom(chStr));
+  EXPECT_FALSE(chStr->InheritsFrom(integer));
+  EXPECT_FALSE(value->InheritsFrom(integer));
+  for (const ClassInfo* c = integer; c != nullptr; c = c->parent) EXPECT_TRUE(integer->InheritsFrom(c)) << c->name;
+  EXPECT_TRUE(integer->InheritsFrom(value));
 }
 
 // --- Release ---------------------------------------------------------------------------------------

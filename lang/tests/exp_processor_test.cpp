@@ -387,6 +387,34 @@ TEST_F(ParserTest, AParserIsReusable) {
   EXPECT_EQ(root->AsText(), "(x+1)*2");
 }
 
+// Successive parses share their working stacks: a long formula, a parse that fails halfway with
+// operands read and one nested in another leave every later parse its own whole tree.
+TEST_F(ParserTest, ParsesAfterLongAndFailedOnesAreWhole) {
+  std::string sum = "1";
+  for (int i = 0; i < 999; ++i) sum += " + 1";
+  const struct {
+    std::string text;
+    const char* value;  // nullptr: the parse fails
+  } steps[] = {
+      {sum, "1000"},
+      {"n * 2", "6"},
+      {"x + (n * (2 +", nullptr},
+      {"(n + 1) * (n - 1)", "8"},
+      {"if c then n else (n + 1) * 2", "3"},
+      {"1 +", nullptr},
+      {"n - 1", "2"},
+  };
+  for (const auto& step : steps) {
+    Parsed p = Parse(step.text, 0x30);
+    if (step.value == nullptr) {
+      EXPECT_FALSE(p.root) << step.text;
+      continue;
+    }
+    ASSERT_TRUE(p.root) << step.text << ": " << p.message;
+    EXPECT_EQ(ValueText(p.root.get()), step.value) << step.text;
+  }
+}
+
 TEST_F(ParserTest, ParsedTreesStoreAndReload) {
   Parsed p = Parse("(x + v[2]) * 2 - m[1, 2] / 4");
   ASSERT_TRUE(p.root) << p.message;

@@ -3,9 +3,9 @@
 #include <optional>
 
 #include <tq/base/kinds.h>
-#include <tq/base/record_ahead.h>
 #include <tq/model/schema_table.h>
 #include <tq/model/statements.h>
+#include <tq/model/variables.h>
 
 namespace tq {
 
@@ -48,20 +48,16 @@ d_Object* TSchemaDatabase::LoadObjectAs(TOID id, const ClassInfo* cls) {
   return object.release();
 }
 
-void TSchemaDatabase::DeleteUserObject(TOID id) {
-  // The class index with the record, which a plain statement's deletion takes; held no longer.
-  d_Database::RecordDescr descr;
-  const bool read = OidIsAssigned(id) && IsOpen() && records_ahead::Read(*this, id, descr);
-  const std::uint8_t kind = descr.kind & 0x7F;
-  const std::uint8_t code = read && (kind == kinds::UserObject || kind == kinds::Expression)
-                                ? static_cast<std::uint8_t>(descr.cls & 0x7F)
-                                : 0;
+void TSchemaDatabase::DeleteUserObject(TOID id) { DeleteUserObjectOfClass(id, GetClassIndex(id)); }
+
+void TSchemaDatabase::DeleteUserObjectOfClass(TOID id, std::uint8_t classIndex) {
+  const std::uint8_t code = classIndex & 0x7F;
   // The plainest statements, most of what a body being compiled again deletes, own nothing but
-  // their trees (an assignment also its target node): they go from their records.
-  const bool plain = code == TAssignStm::kCode || code == TExitStm::kCode || code == TReturnStm::kCode;
-  const bool deleted = plain && TSchemaObject::DeletePlainRecord(*this, id, code, code == TAssignStm::kCode);
-  records_ahead::DropAll();
-  if (deleted) return;
+  // their trees (an assignment also its target node), a comment and a local variable nothing but
+  // their texts besides: they go from their records.
+  const bool plain = code == TAssignStm::kCode || code == TExitStm::kCode || code == TReturnStm::kCode ||
+                     code == TComment::kCode || code == TLVar::kCode;
+  if (plain && TSchemaObject::DeletePlainRecord(*this, id, code, code == TAssignStm::kCode)) return;
   const ClassInfo* cls = ClassOfIndex(code);
   if (cls == nullptr) return;
   Owned<d_Object> object = Own(cls->New(this));

@@ -1,5 +1,6 @@
 #include <tq/model/schema_object.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -400,22 +401,31 @@ bool TSchemaObject::DeletePlainRecord(d_Database& db, TOID id, std::uint8_t code
   const std::uint32_t size = schema::RecordSizeOf(code);
   std::uint8_t record[schema::MaxRecordSize + 1] = {};
   d_Database::RecordDescr stored;
-  // The record as its base read it ahead to learn its class, else read here.
-  const bool read = records_ahead::Take(db, id, kinds::UserObject, record, size, stored) ||
-                    db.ReadRecordWithDescr(id, stored, record, size);
-  if (!read || (stored.kind & 0x7F) != kinds::UserObject || (stored.cls & 0x7F) != code || stored.size < size)
+  if (!db.ReadRecordWithDescr(id, stored, record, size) || (stored.kind & 0x7F) != kinds::UserObject ||
+      (stored.cls & 0x7F) != code || stored.size < size)
     return false;
+  TOID parts[schema::MaxFields];
+  int partCount = 0;
   for (int i = 0; i < f.count; ++i) {
-    if (f[i].kind == FieldKind::Part) return false;
+    const TOID held = GetLE<std::uint32_t>(record + f[i].offset);
     // Load refuses a record naming an in-memory object.
-    if ((HoldsId(f[i].kind) || f[i].kind == FieldKind::Ref) && OidIsVirtual(GetLE<std::uint32_t>(record + f[i].offset)))
-      return false;
+    if ((HoldsId(f[i].kind) || HoldsObject(f[i].kind)) && OidIsVirtual(held)) return false;
+    if (f[i].kind != FieldKind::Part) continue;
+    // A string or a short memo is one record of its kind, which its Delete deletes; a part without
+    // one is made by the load in auto-create mode. Load refuses a part that is the object itself,
+    // is held twice or is of another kind.
+    const PartKind part = f[i].part;
+    if ((part != PartKind::String && part != PartKind::SMemo) || OidIsNull(held) || held == id) return false;
+    if (std::find(parts, parts + partCount, held) != parts + partCount) return false;
+    parts[partCount++] = held;
+    if ((db.GetKind(held) & 0x7F) != PartRecordKind(part)) return false;
   }
   // The same guard as a loaded object's deletion: an id that owns this object again stops there.
   NestGuard guard(&db, id, false);
   for (int i = 0; i < f.count; ++i) {
     const TOID held = GetLE<std::uint32_t>(record + f[i].offset);
     switch (f[i].kind) {
+      case FieldKind::Part: db.DeleteRecord(nullptr, held, PartRecordKind(f[i].part), 0); break;
       case FieldKind::Tree:
       case FieldKind::OwnedId:
         if (OidIsAssigned(held)) db.DeleteObjectById(held);
@@ -430,7 +440,7 @@ bool TSchemaObject::DeletePlainRecord(d_Database& db, TOID id, std::uint8_t code
     for (int i = 0; i < f.count; ++i) {
       const TOID held = GetLE<std::uint32_t>(record + f[i].offset);
       if (f[i].kind == FieldKind::Ref && OidIsAssigned(held) && (db.GetKind(held) & 0x7F) == kinds::Expression)
-        db.DeleteObjectById(held);
+        db.DeleteObjectOfKind(held, kinds::Expression, 0);
     }
   db.DeleteRecord(nullptr, id, kinds::UserObject, code);
   return true;

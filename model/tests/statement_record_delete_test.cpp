@@ -59,6 +59,39 @@ class PlainStatementDelete : public SchemaTest {
     return m;
   }
 
+  Made Comment(const std::string& text) {
+    Made m;
+    Owned<TComment> c = Make<TComment>(db.get());
+    c->Text()->SetValue(text);
+    c->Insert();
+    m.stm = c->Oid();
+    m.gone.push_back(c->Text()->Oid());
+    return m;
+  }
+  Made Local(bool withInit) {
+    Made m;
+    Owned<TLVar> v = Make<TLVar>(db.get());
+    v->SetNameText("l1");
+    v->Comment()->Lines().push_back(" local");
+    if (withInit) {
+      v->SetInitOid(Literal("3"));
+      m.gone.push_back(v->InitOid());
+    }
+    v->Insert();
+    m.stm = v->Oid();
+    m.gone.push_back(v->Name()->Oid());
+    m.gone.push_back(v->Comment()->Oid());
+    return m;
+  }
+  // Writes id at offset at of the stored record of m.stm, of class code.
+  void PutId(const Made& m, std::uint8_t code, std::size_t at, TOID id) {
+    std::vector<std::uint8_t> rec = Record(m.stm);
+    ASSERT_GE(rec.size(), at + 4);
+    PutLE<std::uint32_t>(rec.data() + at, id);
+    ASSERT_TRUE(
+        db->WriteRecord(nullptr, m.stm, kinds::UserObject, code, static_cast<std::uint32_t>(rec.size()), rec.data()));
+  }
+
   // Deletes the statement as a loaded object does it.
   void DeleteLoaded(TOID id) {
     Owned<d_Object> o = Own(db->LoadObject(id));
@@ -82,6 +115,10 @@ TEST_F(PlainStatementDelete, ByIdentifierLeavesWhatTheLoadedDeletionLeaves) {
       {"return without a value", [&] { return WithTree<TReturnStm>(false, &TReturnStm::SetExprOid); }},
       {"exit when", [&] { return WithTree<TExitStm>(true, &TExitStm::SetCondOid); }},
       {"plain exit", [&] { return WithTree<TExitStm>(false, &TExitStm::SetCondOid); }},
+      {"comment", [&] { return Comment(" step"); }},
+      {"comment of no text", [&] { return Comment(""); }},
+      {"local variable with an initial value", [&] { return Local(true); }},
+      {"local variable", [&] { return Local(false); }},
   };
   for (const auto& [what, make] : cases) {
     SCOPED_TRACE(what);
@@ -145,6 +182,36 @@ TEST_F(PlainStatementDelete, RecordsTheLoadRefusesFailAsTheLoadedDeletionDoes) {
       EXPECT_TRUE(Exists(m.stm));
       for (TOID id : m.kept) EXPECT_TRUE(Exists(id));
     }
+  }
+}
+
+// Parts the load refuses (of another kind, held twice) raise as the loaded deletion does; a part
+// without a record is not refused: the object is loaded and deleted, and leaves what that leaves.
+TEST_F(PlainStatementDelete, PartsGoOrFailAsTheLoadedDeletionHasThem) {
+  const std::uint16_t comment = 20;  // the offset of a named object's comment
+  for (bool byId : {true, false}) {
+    SCOPED_TRACE(byId ? "by identifier" : "loaded");
+    auto remove = [&](const Made& m) {
+      if (byId)
+        db->DeleteObjectById(m.stm);
+      else
+        DeleteLoaded(m.stm);
+    };
+    Made other = Comment("x");
+    PutId(other, TComment::kCode, 0, Literal("1"));
+    EXPECT_THROW(remove(other), tqb_Error) << "a text that is an expression node";
+    EXPECT_TRUE(Exists(other.stm));
+    Made twice = Local(false);
+    PutId(twice, TLVar::kCode, comment, twice.gone[0]);
+    EXPECT_THROW(remove(twice), tqb_Error) << "the name held as the comment too";
+    EXPECT_TRUE(Exists(twice.stm));
+    Made textless = Comment("x");
+    PutId(textless, TComment::kCode, 0, NullOid);
+    const std::size_t before = RecordCount();
+    remove(textless);
+    EXPECT_FALSE(Exists(textless.stm));
+    EXPECT_TRUE(Exists(textless.gone[0])) << "the text no longer named stays";
+    EXPECT_EQ(RecordCount(), before - 1);
   }
 }
 

@@ -32,6 +32,25 @@ struct NestingGuard {
   NestingGuard& operator=(const NestingGuard&) = delete;
 };
 
+// The element vectors of the outermost parse under way on this thread, kept with their capacity
+// from one parse to the next: a body gives each statement's expression a parser of its own, and
+// three heap blocks for each cost about as much as reading its operands. Vectors a long formula
+// grew are given back rather than kept.
+struct SpareStacks {
+  static constexpr std::size_t kKeep = 256;
+  std::vector<TExpProcessor::Elem> out, ops, work;
+  bool inUse = false;
+
+  void Done() {
+    for (std::vector<TExpProcessor::Elem>* v : {&out, &ops, &work}) {
+      v->clear();
+      if (v->capacity() > kKeep) std::vector<TExpProcessor::Elem>().swap(*v);
+    }
+    inUse = false;
+  }
+};
+thread_local SpareStacks t_spare;
+
 }  // namespace
 
 TExpProcessor::TExpProcessor(d_Database* db) : db_(db) {}
@@ -120,23 +139,30 @@ TExpProcessor::Result TExpProcessor::ParseRaw(TScaner& scanner, std::uint32_t fl
   sinceParen_ = 0;
   read_ = 0;
   std::vector<Elem> out, ops;
+  SpareStacks& spare = t_spare;
+  const bool useSpare = depth_ == 0 && g_nesting == 0 && !spare.inUse;
   if (depth_ == 0 && g_nesting == 0) {
     // About one element in two bytes of a dense text ("1*x+2*y"), but no more than a long statement
     // needs: the rest of the text may be a whole function body of many statements, each parsed on
     // its own, and a longer formula grows the vectors as it goes.
     const std::size_t n = std::min<std::size_t>(scanner.RemainingLength(), kReserveTextBytes);
-    out.reserve(n / 2 + 4);
-    ops.reserve(n / 4 + 4);
+    std::vector<Elem>& o = useSpare ? spare.out : out;
+    std::vector<Elem>& p = useSpare ? spare.ops : ops;
+    o.reserve(n / 2 + 4);
+    p.reserve(n / 4 + 4);
   }
-  out_ = &out;
-  ops_ = &ops;
+  spare.inUse = spare.inUse || useSpare;
+  out_ = useSpare ? &spare.out : &out;
+  ops_ = useSpare ? &spare.ops : &ops;
   struct Unbind {
     TExpProcessor* p;
+    SpareStacks* spare;
     ~Unbind() {
       p->out_ = nullptr;
       p->ops_ = nullptr;
+      if (spare != nullptr) spare->Done();
     }
-  } unbind{this};
+  } unbind{this, useSpare ? &spare : nullptr};
   ReadPostfix();
   return Build();
 }
@@ -305,7 +331,8 @@ TExpProcessor::Elem TExpProcessor::ReadElement() {
 
 TExpProcessor::Result TExpProcessor::Build() {
   std::vector<Elem>& out = *out_;
-  std::vector<Elem> work;
+  std::vector<Elem> own;
+  std::vector<Elem>& work = out_ == &t_spare.out ? t_spare.work : own;
   work.reserve(out.size());
   // The output pops in reading order: walk it from the front.
   for (Elem& e : out) {

@@ -389,16 +389,17 @@ void TExpression::DeleteStored(d_Database* db, TOID id) {
   // The plainest nodes go by their records, from the root down (a node already deleted is no longer
   // an expression, so even a damaged tree that holds itself ends); any other node is loaded and
   // deletes what it owns. In virtual mode a deletion is the loaded object's.
-  std::vector<TOID> pending{id};
+  PendingNodes pending{id};
   while (!pending.empty()) {
     const TOID next = pending.back();
     pending.pop_back();
     d_Database::RecordDescr stored;
+    std::uint8_t head[kRecordHead] = {};
     if (db != nullptr && !db->VirtualMode() && !OidIsVirtual(next) &&
-        db->ReadRecordWithDescr(next, stored, nullptr, 0) && stored.kind == kinds::Expression) {
-      if (stored.cls == nkOpResult && DeleteOpRecord(db, next, pending)) continue;
-      if (stored.cls == nkVarRef && DeleteVarRefRecord(db, next, stored.size)) continue;
-      if (stored.cls == nkLiteral && DeleteLiteralRecord(db, next, stored.size)) continue;
+        db->ReadRecordWithDescr(next, stored, head, kRecordHead) && stored.kind == kinds::Expression) {
+      if (stored.cls == nkOpResult && DeleteOpRecord(db, next, head, pending)) continue;
+      if (stored.cls == nkVarRef && DeleteVarRefRecord(db, next, head, stored.size)) continue;
+      if (stored.cls == nkLiteral && DeleteLiteralRecord(db, next, head, stored.size)) continue;
     }
     Owned<TExpression> node = LoadOwned(db, next);
     if (node) node->Delete();

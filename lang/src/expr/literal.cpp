@@ -229,10 +229,8 @@ void TLiteral::Insert() {
 
 void TLiteral::Delete() { DeleteNodeRecord(); }
 
-bool DeleteLiteralRecord(d_Database* db, TOID id, std::uint32_t length) {
-  std::uint8_t head[2] = {};
-  if (length < 2 || length > 2 + kMaxText || !db->ReadRecord(nullptr, id, kinds::Expression, nkLiteral, head, 2))
-    return false;
+bool DeleteLiteralRecord(d_Database* db, TOID id, const std::uint8_t* head, std::uint32_t length) {
+  if (length < 2 || length > 2 + kMaxText) return false;
   if (head[0] >= ExpTypeCount || head[1] > length - 2) return false;
   db->DeleteRecord(nullptr, id, kinds::Expression, nkLiteral);
   return true;

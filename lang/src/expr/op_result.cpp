@@ -510,9 +510,9 @@ void TOpResult::Insert() {
       [this](TOpResult*, TOpResult* child) { return child != this && OidIsNull(child->Oid()); });
 }
 
-bool DeleteOpRecord(d_Database* db, TOID id, std::vector<TOID>& operands) {
-  std::uint8_t rec[kRecordLength] = {};
-  if (!db->ReadRecord(nullptr, id, kinds::Expression, nkOpResult, rec, kRecordLength)) return false;
+static_assert(kRecordHead >= kRecordLength);
+
+bool DeleteOpRecord(d_Database* db, TOID id, const std::uint8_t* rec, PendingNodes& operands) {
   std::uint8_t code = 0;
   TOID ids[2] = {NullOid, NullOid};
   DecodeRecord(rec, code, ids[0], ids[1]);

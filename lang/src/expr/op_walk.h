@@ -3,9 +3,12 @@
 // without limit (a+b+c+... of an equation of many thousand terms, or parentheses nested as deep as
 // the text goes); every other node nests only through a nested parse, which the parser bounds. So
 // every operation of the operator node walks its operator subtree with an explicit stack on the heap
-// and hands the other operands to their own (recursive, but shallow) operations.
+// and hands the other operands to their own (recursive, but shallow) operations. The stack's first
+// frames are inline: most trees are a few operators deep, and every walk of them would otherwise
+// take a heap block.
 #include <cstdint>
-#include <vector>
+
+#include <boost/container/small_vector.hpp>
 
 #include <tq/lang/op_result.h>
 
@@ -35,7 +38,7 @@ bool WalkOps(TOpResult* root, Visit&& visit, Descend&& descend) {
     TOpResult* node;
     std::uint8_t state;
   };
-  std::vector<Frame> stack;
+  boost::container::small_vector<Frame, 16> stack;
   stack.push_back({root, 0});
   while (!stack.empty()) {
     Frame& f = stack.back();

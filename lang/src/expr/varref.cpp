@@ -427,9 +427,8 @@ void TVarRef::Delete() {
   DeleteNodeRecord();
 }
 
-bool DeleteVarRefRecord(d_Database* db, TOID id, std::uint32_t length) {
-  std::uint8_t rec[4] = {};
-  if (length != 4 || !db->ReadRecord(nullptr, id, kinds::Expression, nkVarRef, rec, 4)) return false;
+bool DeleteVarRefRecord(d_Database* db, TOID id, const std::uint8_t* rec, std::uint32_t length) {
+  if (length != 4) return false;
   // A qualified-name node is the reference's own, deleted with it by the loaded reference.
   const TOID target = GetLE<std::uint32_t>(rec) & ~kCopiedQuaBit;
   if (OidIsAssigned(target) && (OidIsVirtual(target) || db->GetKind(target) == kinds::Expression)) return false;

@@ -172,7 +172,13 @@ class d_Database : public dDatabase, private DatabaseLevels::Owner {
   virtual const ClassInfo* ClassOfIndex(std::uint8_t classIndex) const;
 
   virtual void DeleteObjectById(TOID id);
+  // DeleteObjectById for a record whose kind (without its high bit) and class index the caller
+  // read already: a walk that looked at a record to choose what to do spares the second look-up.
+  void DeleteObjectOfKind(TOID id, std::uint8_t kind, std::uint8_t cls);
   virtual void DeleteUserObject(TOID /*id*/) {}
+  // DeleteUserObject with the class index its record holds, as the caller read it; by default the
+  // plain DeleteUserObject, which reads it again.
+  virtual void DeleteUserObjectOfClass(TOID id, std::uint8_t /*classIndex*/) { DeleteUserObject(id); }
   // A stored copy of the object at id; nullptr for the null id or an object that does not load.
   d_Object* DuplicateObject(TOID id);
   // The object's identifier when it belongs to this base, else null.

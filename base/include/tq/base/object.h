@@ -38,9 +38,19 @@ struct ClassInfo {
   // The stored kind of the class's own records; 0 for a class that is not a stored kind of its own
   // (a derived class stores under the kind of the ancestor that has one, see StoredKind).
   std::uint8_t kind = 0;
+  // The number of its ancestors (none for d_Object): asked whether it derives from a class, a class
+  // climbs straight to that class's depth instead of to the root, and names are mostly asked about
+  // classes they are not.
+  std::uint16_t depth = 0;
 
+  static std::uint16_t DepthBelow(const ClassInfo& parent) { return static_cast<std::uint16_t>(parent.depth + 1); }
   // True when this class is other or derives from it.
-  bool InheritsFrom(const ClassInfo* other) const;
+  bool InheritsFrom(const ClassInfo* other) const {
+    if (other == nullptr || other->depth > depth) return false;
+    const ClassInfo* c = this;
+    for (int up = depth - other->depth; up > 0; --up) c = c->parent;
+    return c == other;
+  }
   // The kind of this class or of its nearest ancestor that has one; 0 when none has.
   std::uint8_t StoredKind() const;
   // The virtual constructor: create, then AfterCreate (the two phases stand in for the virtual
@@ -66,16 +76,21 @@ struct ClassInfo {
 #define TQ_DEFINE_KIND_CLASS(T, Parent, kind) TQ_DEFINE_CLASS_INFO(T, Parent, 0, kind)
 #define TQ_DEFINE_CLASS_INFO(T, Parent, code, kind)                                                      \
   const ::tq::ClassInfo& T::StaticClass() {                                                              \
-    static const ::tq::ClassInfo info{#T, &Parent::StaticClass(),                                        \
+    static const ::tq::ClassInfo info{#T,                                                                \
+                                      &Parent::StaticClass(),                                            \
                                       [](::tq::d_Database* db) -> ::tq::d_Object* { return new T(db); }, \
-                                      static_cast<std::uint8_t>(code), static_cast<std::uint8_t>(kind)}; \
+                                      static_cast<std::uint8_t>(code),                                   \
+                                      static_cast<std::uint8_t>(kind),                                   \
+                                      ::tq::ClassInfo::DepthBelow(Parent::StaticClass())};               \
     return info;                                                                                         \
   }
 // The same for an abstract class (no virtual constructor).
-#define TQ_DEFINE_ABSTRACT_CLASS(T, Parent, code)                                                               \
-  const ::tq::ClassInfo& T::StaticClass() {                                                                     \
-    static const ::tq::ClassInfo info{#T, &Parent::StaticClass(), nullptr, static_cast<std::uint8_t>(code), 0}; \
-    return info;                                                                                                \
+#define TQ_DEFINE_ABSTRACT_CLASS(T, Parent, code)                                                   \
+  const ::tq::ClassInfo& T::StaticClass() {                                                         \
+    static const ::tq::ClassInfo info{#T,      &Parent::StaticClass(),                              \
+                                      nullptr, static_cast<std::uint8_t>(code),                     \
+                                      0,       ::tq::ClassInfo::DepthBelow(Parent::StaticClass())}; \
+    return info;                                                                                    \
   }
 
 class d_Object : public odmg::d_Object {

@@ -28,6 +28,7 @@ class TSchemaDatabase : public d_Database {
   // Loads the object at id by its class index and deletes it with its parts; nothing for a class
   // index outside 1 to 53.
   void DeleteUserObject(TOID id) override;
+  void DeleteUserObjectOfClass(TOID id, std::uint8_t classIndex) override;
   const ClassInfo* ClassOfIndex(std::uint8_t classIndex) const override;
 };
 

@@ -65,11 +65,12 @@ class TSchemaObject : public d_Object {
   // for scalars.
   TOID StoredIdAt(int slot) const;
 
-  // Deletes the stored object id of class code, a class that owns no parts, straight from its
-  // record without making the object: what its ids own and, with refsOwnNodes, the expression node
-  // a reference names go as Delete would delete them, in the same order. False, having touched
-  // nothing, where the object is to be loaded and deleted instead: the class has parts, the record
-  // is not one Load accepts, the base is in virtual mode or has a delete trigger.
+  // Deletes the stored object id of class code, a class whose only parts are strings and short
+  // memos, straight from its record without making the object: its parts' records, what its ids own
+  // and, with refsOwnNodes, the expression node a reference names go as Delete would delete them,
+  // in the same order. False, having touched nothing, where the object is to be loaded and deleted
+  // instead: the class has other parts, a part has no record, the record is not one Load accepts,
+  // the base is in virtual mode or has a delete trigger.
   static bool DeletePlainRecord(d_Database& db, TOID id, std::uint8_t code, bool refsOwnNodes);
 
  protected:
