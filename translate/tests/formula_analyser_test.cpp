@@ -39,7 +39,40 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-class FormulaAnalyserTest : public LoopTest {};
+class FormulaAnalyserTest : public LoopTest {
+ protected:
+  // c := m[1,1] where m's rows are sized by c, m := d + 0, d := 2, e := e: a cycle through a type's
+  // size and one of a formula with itself.
+  const Names& SizedCycle() {
+    MatrixRows("m", R("c"));
+    Init("c", Idx("m", Num(1), Num(1)));
+    Init("m", Add(R("d"), Num(0)));
+    Init("d", Num(2));
+    Init("e", R("e"));
+    static const Names names = {"d", "m", "c", "e"};
+    return names;
+  }
+  struct Run {
+    bool ok = false;
+    Names path;
+    std::vector<std::vector<std::int32_t>> dependencies;
+    std::uint64_t reads = 0;
+  };
+  // Analyses the formulas add puts in (the i-th of names), counting the records read.
+  Run AnalyseCounted(const Names& names, const std::function<void(TFormulaAnalyser&, std::size_t)>& add) {
+    Run r;
+    TFormulaAnalyser an;
+    kernel::testing::ResetCounters(db->Handle1(), db->Handle2());
+    for (std::size_t i = 0; i < names.size(); ++i) add(an, i);
+    std::vector<d_Object*> path;
+    r.ok = an.Analyse(path);
+    r.reads = kernel::testing::GetCounters(db->Handle1(), db->Handle2()).reads;
+    for (d_Object* o : path) r.path.push_back(NameOf(o));
+    for (std::int32_t i = 0; i < an.Count(); ++i) r.dependencies.push_back(an.Formula(i).Dependencies());
+    EXPECT_NE(an.Formula(0).Target(), nullptr);
+    return r;
+  }
+};
 
 TEST_F(FormulaAnalyserTest, ReportsTheSearchPathOfTheFirstCycle) {
   struct Case {
@@ -170,36 +203,15 @@ TEST_F(FormulaAnalyserTest, FollowsTheSizeExpressionsOfTheTargetsType) {
 // id: the same dependencies (the type's sizes included) and the same path, without reading the
 // targets again.
 TEST_F(FormulaAnalyserTest, AnOwnFormulaAnswersAsOneLoadedById) {
-  MatrixRows("m", R("c"));
-  Init("c", Idx("m", Num(1), Num(1)));
-  Init("m", Add(R("d"), Num(0)));
-  Init("d", Num(2));
-  Init("e", R("e"));
-  const Names names = {"d", "m", "c", "e"};
-  struct Run {
-    bool ok = false;
-    Names path;
-    std::vector<std::vector<std::int32_t>> dependencies;
-    std::uint64_t reads = 0;
-  };
+  const Names& names = SizedCycle();
   auto run = [&](bool own) {
-    Run r;
-    TFormulaAnalyser an;
-    kernel::testing::ResetCounters(db->Handle1(), db->Handle2());
-    for (const std::string& n : names) {
-      if (own) {
-        an.AddOwnFormula(V(n), V(n)->InitOid());
-      } else {
-        an.AddFormula(V(n), V(n)->Oid(), V(n)->InitOid());
-      }
-    }
-    std::vector<d_Object*> path;
-    r.ok = an.Analyse(path);
-    r.reads = kernel::testing::GetCounters(db->Handle1(), db->Handle2()).reads;
-    for (d_Object* o : path) r.path.push_back(NameOf(o));
-    for (std::int32_t i = 0; i < an.Count(); ++i) r.dependencies.push_back(an.Formula(i).Dependencies());
-    EXPECT_NE(an.Formula(0).Target(), nullptr);
-    return r;
+    return AnalyseCounted(names, [&](TFormulaAnalyser& an, std::size_t i) {
+      TVariable* v = V(names[i]);
+      if (own)
+        an.AddOwnFormula(v, v->InitOid());
+      else
+        an.AddFormula(v, v->Oid(), v->InitOid());
+    });
   };
   const Run byId = run(false), own = run(true);
   EXPECT_FALSE(own.ok);
@@ -218,32 +230,13 @@ TEST_F(FormulaAnalyserTest, AnOwnFormulaAnswersAsOneLoadedById) {
 }
 
 TEST_F(FormulaAnalyserTest, AnOwnFormulaGivenItsTreeAnswersAsOneLoadedById) {
-  MatrixRows("m", R("c"));
-  Init("c", Idx("m", Num(1), Num(1)));
-  Init("m", Add(R("d"), Num(0)));
-  Init("d", Num(2));
-  Init("e", R("e"));
-  const Names names = {"d", "m", "c", "e"};
+  const Names& names = SizedCycle();
   std::vector<Owned<TExpression>> trees;
   for (const std::string& n : names) trees.push_back(TExpression::LoadOwned(db.get(), V(n)->InitOid()));
-  struct Run {
-    bool ok = false;
-    Names path;
-    std::vector<std::vector<std::int32_t>> dependencies;
-    std::uint64_t reads = 0;
-  };
   auto run = [&](bool given) {
-    Run r;
-    TFormulaAnalyser an;
-    kernel::testing::ResetCounters(db->Handle1(), db->Handle2());
-    for (std::size_t i = 0; i < names.size(); ++i)
+    return AnalyseCounted(names, [&](TFormulaAnalyser& an, std::size_t i) {
       an.AddOwnFormula(V(names[i]), V(names[i])->InitOid(), given ? trees[i].get() : nullptr);
-    std::vector<d_Object*> path;
-    r.ok = an.Analyse(path);
-    r.reads = kernel::testing::GetCounters(db->Handle1(), db->Handle2()).reads;
-    for (d_Object* o : path) r.path.push_back(NameOf(o));
-    for (std::int32_t i = 0; i < an.Count(); ++i) r.dependencies.push_back(an.Formula(i).Dependencies());
-    return r;
+    });
   };
   const Run byId = run(false), given = run(true);
   EXPECT_FALSE(given.ok);

@@ -117,18 +117,8 @@ TExpProcessor::Result TExpProcessor::ParseNested(std::uint32_t flags) {
   NestingGuard nested;
   TExpProcessor inner(db_);
   inner.depth_ = depth_ + 1;
-  inner.kwAnd_ = kwAnd_;
-  inner.kwOr_ = kwOr_;
-  inner.kwNot_ = kwNot_;
-  inner.kwDiv_ = kwDiv_;
-  inner.kwMod_ = kwMod_;
-  inner.kwTrue_ = kwTrue_;
-  inner.kwFalse_ = kwFalse_;
-  inner.kwIf_ = kwIf_;
-  inner.kwThen_ = kwThen_;
-  inner.kwElse_ = kwElse_;
-  inner.kwFor_ = kwFor_;
-  inner.kwIn_ = kwIn_;
+  // The same keyword set is in force: its indices come from the look-up the outer parse made.
+  inner.LookUpKeywords();
   return inner.ParseRaw(*scanner_, flags);
 }
 
