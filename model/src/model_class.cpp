@@ -14,6 +14,8 @@
 
 #include <tq/model/element_ids.h>
 
+#include "stored_of_class.h"
+
 namespace tq {
 
 TQ_DEFINE_STORED_CLASS(TtqADOClass, TActiveDynObjectClass, TActiveDynObjectClass::kCode)
@@ -47,16 +49,6 @@ bool Resolve(d_Database* db, TOID id, d_Database*& base, TOID& target) {
   return true;
 }
 
-// True when a record of the schema class code (or a descendant) whole enough to load is stored at id.
-bool IsStored(d_Database& base, TOID id, std::uint8_t code) {
-  if (OidIsNull(id) || OidIsVirtual(id)) return false;
-  // Kind, class and length in one call to the kernel.
-  d_Database::RecordDescr stored;
-  if (!base.ReadRecordWithDescr(id, stored, nullptr, 0) || (stored.kind & 0x7F) != kinds::UserObject) return false;
-  if (!schema::Inherits(stored.cls & 0x7F, code)) return false;
-  return stored.size >= schema::RecordSizeOf(code);
-}
-
 // Which reference a chain follows: a class's superclass or its enclosing class.
 enum class Chain : std::uint8_t { Superclass, Enclosing };
 
@@ -84,7 +76,7 @@ class ChainWalk {
     ended_ = true;
     if (OidIsNull(ref_)) return false;
     result_.reference = ref_;
-    if (!Resolve(db_, ref_, base, id) || !IsStored(*base, id, TActiveDynObjectClass::kCode)) {
+    if (!Resolve(db_, ref_, base, id) || !schema::IsStoredOfClass(*base, id, TActiveDynObjectClass::kCode)) {
       result_.end = SuperclassChainEnd::Dangling;
       return false;
     }
@@ -214,7 +206,7 @@ void TtqADOClass::Load() {
   d_Database& db = Db();
   // A layout id that names no stored layout holds an empty one: the class stays usable, nothing of
   // another class is ever written or deleted through it, and SetIsolated clears the id.
-  if (IsStored(db, LayoutOid(), TDevClassEdInf::kCode))
+  if (schema::IsStoredOfClass(db, LayoutOid(), TDevClassEdInf::kCode))
     edInf_ = FetchSchemaAs<TDevClassEdInf>(&db, LayoutOid());
   else
     edInf_ = MakeOwned<TDevClassEdInf>(&db);
@@ -241,7 +233,7 @@ void TtqADOClass::CopyTo(d_Object* target) {
   // The copy's held layout is the one its id names now (a stored duplicate of ours, or ours itself
   // under shallow copy), never the layout it held before.
   d_Database& db = copy->Db();
-  if (IsStored(db, copy->LayoutOid(), TDevClassEdInf::kCode))
+  if (schema::IsStoredOfClass(db, copy->LayoutOid(), TDevClassEdInf::kCode))
     copy->edInf_ = FetchSchemaAs<TDevClassEdInf>(&db, copy->LayoutOid());
   else
     copy->edInf_ = MakeOwned<TDevClassEdInf>(&db);

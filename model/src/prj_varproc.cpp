@@ -17,23 +17,15 @@
 #include <tq/model/element_ids.h>
 #include <tq/model/texts.h>
 
+#include "stored_of_class.h"
+
 namespace tq {
 
 namespace {
 
-// True when a stored object of the schema class code (or a descendant) whole enough to load is at id.
-bool IsStoredOfClass(d_Database& db, TOID id, std::uint8_t code) {
-  if (OidIsNull(id) || OidIsVirtual(id)) return false;
-  // Kind, class and length in one call to the kernel.
-  d_Database::RecordDescr stored;
-  if (!db.ReadRecordWithDescr(id, stored, nullptr, 0) || (stored.kind & 0x7F) != kinds::UserObject) return false;
-  if (!schema::Inherits(stored.cls & 0x7F, code)) return false;
-  return stored.size >= schema::RecordSizeOf(code);
-}
-
 // The name of the named object at id; empty when the record is not a named object of the schema.
 std::string StoredName(d_Database& db, TOID id) {
-  if (!IsStoredOfClass(db, id, TNamedObject::kCode)) return {};
+  if (!schema::IsStoredOfClass(db, id, TNamedObject::kCode)) return {};
   return FetchSchemaAs<TNamedObject>(&db, id)->NameText();
 }
 
@@ -42,7 +34,7 @@ TOID FindNamedOfClass(d_List* list, std::string_view name, std::uint8_t code) {
   if (list == nullptr) return NullOid;
   d_Database& db = list->Db();
   for (TOID id : ElementIds(list)) {
-    if (!IsStoredOfClass(db, id, code)) continue;
+    if (!schema::IsStoredOfClass(db, id, code)) continue;
     if (FetchSchemaAs<TNamedObject>(&db, id)->NameText() == name) return id;
   }
   return NullOid;

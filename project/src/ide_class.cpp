@@ -362,7 +362,8 @@ bool TideADOClass::CheckInitCycles(std::string& message) {
 }
 
 bool TideADOClass::CheckInitCycles(std::string& message, const std::vector<TVariable*>& variables) {
-  return CheckInitCycles(message, variables, std::vector<TExpression*>(variables.size(), nullptr));
+  // No trees given: each formula is loaded by its identifier.
+  return CheckInitCycles(message, variables, {});
 }
 
 bool TideADOClass::CheckInitCycles(std::string& message, const std::vector<TVariable*>& variables,

@@ -322,6 +322,14 @@ void DropAhead() {
   g_ahead.id = NullOid;
 }
 
+bool ReadNodeRecordSized(d_Database* db, TOID id, void* buffer, std::uint32_t length, std::uint32_t& size) {
+  if (TakeAhead(db, id, buffer, length, size)) return true;
+  d_Database::RecordDescr stored;
+  const bool read = db->ReadRecordWithDescr(id, stored, buffer, length) && stored.kind == kinds::Expression;
+  size = stored.size;
+  return read;
+}
+
 }  // namespace expr_detail
 
 TExpression* TExpression::LoadStored(d_Database* db, TOID id) {

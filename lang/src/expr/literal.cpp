@@ -174,12 +174,7 @@ void TLiteral::Load() {
   char read[2 + kMaxText];
   std::uint32_t length = 0;
   std::string rec;
-  bool taken = expr_detail::TakeAhead(Database(), Oid(), read, sizeof read, length);
-  if (!taken) {
-    d_Database::RecordDescr stored;
-    taken = Database()->ReadRecordWithDescr(Oid(), stored, read, sizeof read) && stored.kind == kinds::Expression;
-    length = stored.size;
-  }
+  const bool taken = expr_detail::ReadNodeRecordSized(Database(), Oid(), read, sizeof read, length);
   if (taken && length >= 2 && length <= sizeof read) {
     rec.assign(read, length);
   } else {

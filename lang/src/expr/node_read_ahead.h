@@ -18,6 +18,10 @@ bool ReadAhead(d_Database* db, TOID id, d_Database::RecordDescr& descr);
 bool TakeAhead(const d_Database* db, TOID id, void* buffer, std::uint32_t length, std::uint32_t& size);
 // Drops what is held.
 void DropAhead();
+// The node record of id into buffer (at most length bytes) with its whole size: as read ahead, else
+// read with its descriptor in one call; false when neither gives a node's record, for the caller to
+// read it the usual way.
+bool ReadNodeRecordSized(d_Database* db, TOID id, void* buffer, std::uint32_t length, std::uint32_t& size);
 
 // Drops what is held when it goes out of scope.
 struct AheadScope {

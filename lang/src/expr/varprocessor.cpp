@@ -168,17 +168,9 @@ d_Object* TVarProcessor::FindName(const std::string& name) {
 d_Object* TVarProcessor::FindCompoundName(const std::vector<std::string>& /*parts*/) { return nullptr; }
 
 TExpType TVarProcessor::GetVarType(d_Object* object) {
-  // One walk up the object's classes for both questions: every name a body uses is asked, and most
-  // are neither.
-  if (object == nullptr) return undefET;
-  const ClassInfo* iter = &TIterParam::StaticClass();
-  const ClassInfo* independent = &TIndependentVar::StaticClass();
-  bool isIndependent = false;
-  for (const ClassInfo* c = object->Class(); c != nullptr; c = c->parent) {
-    if (c == iter) return integerET;
-    isIndependent = isIndependent || c == independent;
-  }
-  return isIndependent ? doubleET : undefET;
+  if (ClassCast<TIterParam>(object) != nullptr) return integerET;
+  if (ClassCast<TIndependentVar>(object) != nullptr) return doubleET;
+  return undefET;
 }
 
 TExpType TVarProcessor::GetElemType(d_Object* object) {

@@ -368,13 +368,7 @@ void TVarRef::Load() {
   // The record with its length as read ahead, or in one call; anything unusual is read again the
   // usual way.
   std::uint32_t size = 0;
-  bool read = expr_detail::TakeAhead(Database(), Oid(), rec, 4, size);
-  if (!read) {
-    d_Database::RecordDescr stored;
-    read = Database()->ReadRecordWithDescr(Oid(), stored, rec, 4) && stored.kind == kinds::Expression;
-    size = stored.size;
-  }
-  if (!read || size != 4)
+  if (!expr_detail::ReadNodeRecordSized(Database(), Oid(), rec, 4, size) || size != 4)
     if (Database()->GetRecordLength(Oid()) != 4 || !ReadNodeRecord(rec, 4)) Raise(expmsg::Invalid);
   TOID id = GetLE<std::uint32_t>(rec) & ~kCopiedQuaBit;
   FetchTarget(id);

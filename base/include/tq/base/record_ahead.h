@@ -1,7 +1,7 @@
 #pragma once
 // Records read ahead: an object that must know the kinds of the records its parts own reads them
 // with their descriptors in that one call, and the parts' loads that follow take them instead of
-// asking the kernel again. The records are held only while the owner loads (RecordsAheadScope):
+// asking the kernel again. The records are held only while the owner loads (Scope):
 // nothing is written meanwhile, so a record taken is the stored one. A record not held (dropped, or
 // pushed out by a nested load) is simply read again.
 #include <algorithm>
