@@ -16,11 +16,14 @@
 // walked a closed side of such a split, and the edges across its border are marked too, so no later
 // candidate or search crosses them: every split is paid for once, by its closed side.
 //
-// The searches visit rows at random, so what they read of a row is small and dense: each edge of a
-// row carries its mark and the row its unknown is matched to (kept from the greedy start on, so that
-// Hopcroft-Karp also steps from row to row by the edge alone), the stamps of the searches and the
-// fixed flags are arrays of their own, and a search fetches the edges of the rows a few places ahead
-// in its frontier while it expands the current one.
+// The searches visit rows at random, so what they read of a row is small and dense: the edges of a
+// row are an array of the rows their unknowns are matched to (kept from the greedy start on, so that
+// Hopcroft-Karp also steps from row to row by the edge alone), with the edge's mark in the sign bit;
+// an unknown's edges likewise name their rows. The unknowns themselves and the positions of each edge
+// in the other list, which only matching, marking and the decomposition need, lie apart. One word a
+// row tells a search whether the row is fixed or which side of the current search reached it, and a
+// search fetches the edges of the rows a few places ahead in its frontier while it expands the
+// current one.
 #include <tq/translate/unknowns_matching.h>
 
 #include <algorithm>
@@ -38,24 +41,16 @@ constexpr std::int32_t kNone = -1;
 constexpr std::size_t kAhead = 4;
 void Prefetch(const void* at) { __builtin_prefetch(at); }
 
-// An edge as a row lists it (other: the unknown) or as an unknown lists it (other: the row), with the
-// position of the same edge in the other list, kept complemented once the edge can lie in no perfect
-// matching of the rows not fixed.
-struct Edge {
-  std::int32_t other;
-  std::int32_t mirror;
-  bool Admissible() const { return mirror >= 0; }
-  std::int32_t Mirror() const { return mirror >= 0 ? mirror : ~mirror; }
-  void Exclude() {
-    if (mirror >= 0) mirror = ~mirror;
-  }
-};
+// An edge's word: the row at its other end (for a row's edge, the row its unknown is matched to, or
+// kFree) and, in the sign bit, that the edge can lie in no perfect matching of the rows not fixed.
+constexpr std::int32_t kExcluded = std::numeric_limits<std::int32_t>::min();
+constexpr std::int32_t kFree = std::numeric_limits<std::int32_t>::max();
+bool Admissible(std::int32_t word) { return word >= 0; }
+std::int32_t RowOf(std::int32_t word) { return word & ~kExcluded; }
 
-// A row's edge also names the row the matching gives its unknown to, so that a search steps from a
-// row to the next without reading the unknown's own state.
-struct RowEdge : Edge {
-  std::int32_t owner = kNone;
-};
+// A row's mark: fixed, or reached by the forward or the backward side of a search (two stamps a
+// search), or neither.
+constexpr std::uint32_t kFixed = std::numeric_limits<std::uint32_t>::max();
 
 class Matcher {
  public:
@@ -63,31 +58,34 @@ class Matcher {
       : n_(static_cast<std::int32_t>(rows.size())),
         m_(unknowns),
         match_(Sz(n_), kNone),
-        fwd_(Sz(n_), 0),
-        bwd_(Sz(n_), 0),
-        fpar_(Sz(n_), kNone),
-        bpar_(Sz(n_), kNone),
-        fixed_(Sz(n_), 0),
-        colFixed_(Sz(m_), 0) {
+        mark_(Sz(n_) + 1, 0),
+        parent_(Sz(n_) + 1, kNone),
+        fseen_(Sz(n_) + 1),
+        bseen_(Sz(n_) + 1) {
     rowStart_.assign(Sz(n_) + 1, 0);
     std::vector<std::int32_t> colCount(Sz(m_) + 1, 0);
     for (std::int32_t i = 0; i < n_; ++i) {
       for (std::int32_t c : rows[Sz(i)]) {
         if (c < 0 || c >= m_) continue;
-        rowEdges_.push_back({{c, 0}, kNone});
+        rowCol_.push_back(c);
         ++colCount[Sz(c)];
       }
-      rowStart_[Sz(i) + 1] = static_cast<std::int32_t>(rowEdges_.size());
+      rowStart_[Sz(i) + 1] = static_cast<std::int32_t>(rowCol_.size());
     }
+    const std::size_t edges = rowCol_.size();
+    rowOwner_.assign(edges, kFree);
+    rowMirror_.resize(edges);
+    colRow_.resize(edges);
+    colMirror_.resize(edges);
     colStart_.assign(Sz(m_) + 1, 0);
     for (std::int32_t c = 0; c < m_; ++c) colStart_[Sz(c) + 1] = colStart_[Sz(c)] + colCount[Sz(c)];
-    colEdges_.resize(rowEdges_.size(), Edge{0, 0});
     std::vector<std::int32_t> fill(colStart_.begin(), colStart_.end() - 1);
     for (std::int32_t i = 0; i < n_; ++i) {
       for (std::int32_t e = rowStart_[Sz(i)]; e < rowStart_[Sz(i) + 1]; ++e) {
-        const std::int32_t at = fill[Sz(rowEdges_[Sz(e)].other)]++;
-        colEdges_[Sz(at)] = {i, e};
-        rowEdges_[Sz(e)].mirror = at;
+        const std::int32_t at = fill[Sz(rowCol_[Sz(e)])]++;
+        colRow_[Sz(at)] = i;
+        colMirror_[Sz(at)] = e;
+        rowMirror_[Sz(e)] = at;
       }
     }
   }
@@ -106,24 +104,30 @@ class Matcher {
  private:
   static std::size_t Sz(std::int32_t v) { return static_cast<std::size_t>(v); }
 
-  std::span<RowEdge> Row(std::int32_t i) {
-    return {rowEdges_.data() + rowStart_[Sz(i)], Sz(rowStart_[Sz(i) + 1] - rowStart_[Sz(i)])};
-  }
-  std::span<Edge> Column(std::int32_t c) {
-    return {colEdges_.data() + colStart_[Sz(c)], Sz(colStart_[Sz(c) + 1] - colStart_[Sz(c)])};
+  // The edges of row i as positions in the row-side arrays, and those of unknown c in the
+  // unknown-side ones.
+  std::int32_t RowBegin(std::int32_t i) const { return rowStart_[Sz(i)]; }
+  std::int32_t RowEnd(std::int32_t i) const { return rowStart_[Sz(i) + 1]; }
+  std::int32_t ColBegin(std::int32_t c) const { return colStart_[Sz(c)]; }
+  std::int32_t ColEnd(std::int32_t c) const { return colStart_[Sz(c) + 1]; }
+  std::span<std::int32_t> Owners(std::int32_t i) {
+    return {rowOwner_.data() + RowBegin(i), Sz(RowEnd(i) - RowBegin(i))};
   }
 
   // Every match also names its row on the unknown's row edges, which is all that the greedy start,
   // Hopcroft-Karp, the decomposition and the searches read of an unknown's state.
   void Match(std::int32_t row, std::int32_t col) {
     match_[Sz(row)] = col;
-    for (const Edge& e : Column(col)) rowEdges_[Sz(e.Mirror())].owner = row;
+    for (std::int32_t e = ColBegin(col); e < ColEnd(col); ++e) {
+      std::int32_t& word = rowOwner_[Sz(colMirror_[Sz(e)])];
+      word = (word & kExcluded) | row;
+    }
   }
 
-  // An edge that can lie in no perfect matching of the rows not fixed, on both of its sides.
-  void Exclude(Edge& rowSide) {
-    colEdges_[Sz(rowSide.Mirror())].Exclude();
-    rowSide.Exclude();
+  // A row edge that can lie in no perfect matching of the rows not fixed, on both of its sides.
+  void Exclude(std::int32_t rowEdge) {
+    rowOwner_[Sz(rowEdge)] |= kExcluded;
+    colRow_[Sz(rowMirror_[Sz(rowEdge)])] |= kExcluded;
   }
 
   // Each row takes its earliest unknown still free. Then a row left without one takes the earliest
@@ -133,22 +137,21 @@ class Matcher {
   // keeps every list read once.
   void Greedy() {
     for (std::int32_t i = 0; i < n_; ++i)
-      for (const RowEdge& e : Row(i))
-        if (e.owner == kNone) {
-          Match(i, e.other);
+      for (std::int32_t e = RowBegin(i); e < RowEnd(i); ++e)
+        if (rowOwner_[Sz(e)] == kFree) {
+          Match(i, rowCol_[Sz(e)]);
           break;
         }
-    std::vector<std::size_t> cursor(Sz(n_), 0);
+    std::vector<std::int32_t> cursor(rowStart_.begin(), rowStart_.end() - 1);
     for (std::int32_t i = 0; i < n_; ++i) {
       if (match_[Sz(i)] != kNone) continue;
-      for (const RowEdge& e : Row(i)) {
-        const std::int32_t o = e.owner;
-        const auto edges = Row(o);
-        std::size_t& k = cursor[Sz(o)];
-        while (k < edges.size() && edges[k].owner != kNone) ++k;
-        if (k == edges.size()) continue;
-        Match(o, edges[k].other);
-        Match(i, e.other);
+      for (std::int32_t e = RowBegin(i); e < RowEnd(i); ++e) {
+        const std::int32_t o = rowOwner_[Sz(e)];
+        std::int32_t& k = cursor[Sz(o)];
+        while (k < RowEnd(o) && rowOwner_[Sz(k)] != kFree) ++k;
+        if (k == RowEnd(o)) continue;
+        Match(o, rowCol_[Sz(k)]);
+        Match(i, rowCol_[Sz(e)]);
         break;
       }
     }
@@ -158,7 +161,7 @@ class Matcher {
   bool Complete() {
     const std::int32_t inf = std::numeric_limits<std::int32_t>::max();
     std::vector<std::int32_t> dist(Sz(n_));
-    std::vector<std::size_t> next(Sz(n_));
+    std::vector<std::int32_t> next(Sz(n_));
     std::vector<std::int32_t> queue, stack;
     queue.reserve(Sz(n_));
     for (;;) {
@@ -172,9 +175,8 @@ class Matcher {
       bool found = false;
       for (std::size_t h = 0; h < queue.size(); ++h) {
         const std::int32_t r = queue[h];
-        for (const RowEdge& e : Row(r)) {
-          const std::int32_t r2 = e.owner;
-          if (r2 == kNone) {
+        for (const std::int32_t r2 : Owners(r)) {
+          if (r2 == kFree) {
             found = true;
           } else if (dist[Sz(r2)] == inf) {
             dist[Sz(r2)] = dist[Sz(r)] + 1;
@@ -183,7 +185,7 @@ class Matcher {
         }
       }
       if (!found) return false;
-      std::fill(next.begin(), next.end(), 0);
+      std::copy(rowStart_.begin(), rowStart_.end() - 1, next.begin());
       for (std::int32_t s = 0; s < n_; ++s) {
         if (match_[Sz(s)] != kNone) continue;
         // Depth-first along the layers, with an explicit stack of rows; next[r] is the edge of r
@@ -191,16 +193,15 @@ class Matcher {
         stack.assign(1, s);
         while (!stack.empty()) {
           const std::int32_t r = stack.back();
-          const auto edges = Row(r);
-          std::size_t& e = next[Sz(r)];
+          std::int32_t& e = next[Sz(r)];
           bool moved = false;
-          for (; e < edges.size(); ++e) {
-            const std::int32_t r2 = edges[e].owner;
-            if (r2 == kNone) {
+          for (; e < RowEnd(r); ++e) {
+            const std::int32_t r2 = rowOwner_[Sz(e)];
+            if (r2 == kFree) {
               // Augment: each row on the stack takes the column it went through.
               for (std::size_t k = stack.size(); k-- > 0;) {
                 const std::int32_t row = stack[k];
-                Match(row, Row(row)[next[Sz(row)]].other);
+                Match(row, rowCol_[Sz(next[Sz(row)])]);
               }
               stack.clear();
               moved = true;
@@ -222,93 +223,128 @@ class Matcher {
     }
   }
 
+  // The two stamps of a new search; when they would run into the fixed mark, every mark that is
+  // not fixed is cleared and the stamps start again.
+  void NewStamps() {
+    if (stamp_ >= kFixed - 2) {
+      for (std::uint32_t& m : mark_)
+        if (m != kFixed) m = 0;
+      stamp_ = 0;
+    }
+    fwd_ = ++stamp_;
+    bwd_ = ++stamp_;
+  }
+
   // Whether row s reaches row t (s != t) over the rows not fixed; on success path holds the rows
   // from s to t. Only edges still admissible are followed: a path from s to t closes a cycle with
   // the candidate edge, and every edge on a cycle lies in some perfect matching. When the search
   // fails, the side it exhausted is closed, and its border is marked (CloseForward, CloseBackward).
+  //
+  // Each side lists the rows it reached in order, so its frontier is the last layer of its list. A
+  // row is reached by one side only, except where they meet, whose parent on the side that reached
+  // it last is kept apart. Whether an edge leads to a new row is as good as random, so a row's edges
+  // are taken without a branch: each edge writes its row's mark and parent, and a step that leads
+  // nowhere writes them to a spare slot past the last row and does not lengthen the list.
   bool Reach(std::int32_t s, std::int32_t t, std::vector<std::int32_t>& path) {
-    const std::uint32_t stamp = ++stamp_;
-    fwd_[Sz(s)] = stamp;
-    fpar_[Sz(s)] = kNone;
-    bwd_[Sz(t)] = stamp;
-    bpar_[Sz(t)] = kNone;
-    fq_.assign(1, s);
-    bq_.assign(1, t);
-    fseen_.assign(1, s);
-    bseen_.assign(1, t);
-    std::int32_t meet = kNone;
-    while (meet == kNone && !fq_.empty() && !bq_.empty()) {
-      layer_.clear();
-      if (fq_.size() <= bq_.size()) {
-        for (std::size_t h = 0; h < fq_.size(); ++h) {
-          if (h + kAhead < fq_.size()) Prefetch(rowEdges_.data() + rowStart_[Sz(fq_[h + kAhead])]);
-          const std::int32_t a = fq_[h];
-          for (const RowEdge& e : Row(a)) {
-            const std::int32_t b = e.owner;
-            if (!e.Admissible() || b == a || fwd_[Sz(b)] == stamp || fixed_[Sz(b)]) continue;
-            fwd_[Sz(b)] = stamp;
-            fpar_[Sz(b)] = a;
-            fseen_.push_back(b);
-            if (bwd_[Sz(b)] == stamp) {
+    NewStamps();
+    const std::uint32_t fwd = fwd_, bwd = bwd_;
+    mark_[Sz(s)] = fwd;
+    parent_[Sz(s)] = kNone;
+    mark_[Sz(t)] = bwd;
+    parent_[Sz(t)] = kNone;
+    fseen_[0] = s;
+    bseen_[0] = t;
+    fCount_ = bCount_ = 1;
+    std::size_t fFrom = 0, bFrom = 0;
+    std::int32_t meet = kNone, meetFwd = kNone, meetBwd = kNone;
+    const auto spare = Sz(n_);
+    while (meet == kNone && fFrom < fCount_ && bFrom < bCount_) {
+      if (fCount_ - fFrom <= bCount_ - bFrom) {
+        const std::size_t end = fCount_;
+        for (std::size_t h = fFrom; h < end && meet == kNone; ++h) {
+          if (h + kAhead < end) Prefetch(rowOwner_.data() + RowBegin(fseen_[h + kAhead]));
+          const std::int32_t a = fseen_[h];
+          for (const std::int32_t word : Owners(a)) {
+            const std::int32_t b = RowOf(word);
+            const std::uint32_t mb = mark_[Sz(b)];
+            const bool open = Admissible(word) && b != a && mb != fwd && mb != kFixed;
+            if (open && mb == bwd) [[unlikely]] {
               meet = b;
+              meetFwd = a;
+              meetBwd = parent_[Sz(b)];
               break;
             }
-            layer_.push_back(b);
+            const std::size_t at = open ? Sz(b) : spare;
+            mark_[at] = fwd;
+            parent_[at] = a;
+            fseen_[fCount_] = b;
+            fCount_ += open;
           }
-          if (meet != kNone) break;
         }
-        fq_.swap(layer_);
+        fFrom = end;
       } else {
-        for (std::size_t h = 0; h < bq_.size(); ++h) {
-          if (h + kAhead < bq_.size()) Prefetch(colEdges_.data() + colStart_[Sz(match_[Sz(bq_[h + kAhead])])]);
-          const std::int32_t b = bq_[h];
-          for (const Edge& e : Column(match_[Sz(b)])) {
-            const std::int32_t a = e.other;
-            if (!e.Admissible() || a == b || bwd_[Sz(a)] == stamp || fixed_[Sz(a)]) continue;
-            bwd_[Sz(a)] = stamp;
-            bpar_[Sz(a)] = b;
-            bseen_.push_back(a);
-            if (fwd_[Sz(a)] == stamp) {
+        const std::size_t end = bCount_;
+        for (std::size_t h = bFrom; h < end && meet == kNone; ++h) {
+          if (h + kAhead < end) Prefetch(colRow_.data() + ColBegin(match_[Sz(bseen_[h + kAhead])]));
+          const std::int32_t b = bseen_[h];
+          const std::int32_t mb = match_[Sz(b)];
+          for (std::int32_t e = ColBegin(mb); e < ColEnd(mb); ++e) {
+            const std::int32_t word = colRow_[Sz(e)];
+            const std::int32_t a = RowOf(word);
+            const std::uint32_t ma = mark_[Sz(a)];
+            const bool open = Admissible(word) && a != b && ma != bwd && ma != kFixed;
+            if (open && ma == fwd) [[unlikely]] {
               meet = a;
+              meetFwd = parent_[Sz(a)];
+              meetBwd = b;
               break;
             }
-            layer_.push_back(a);
+            const std::size_t at = open ? Sz(a) : spare;
+            mark_[at] = bwd;
+            parent_[at] = b;
+            bseen_[bCount_] = a;
+            bCount_ += open;
           }
-          if (meet != kNone) break;
         }
-        bq_.swap(layer_);
+        bFrom = end;
       }
     }
     if (meet == kNone) {
-      if (fq_.empty())
-        CloseForward(stamp);
+      if (fFrom == fCount_)
+        CloseForward();
       else
-        CloseBackward(stamp);
+        CloseBackward();
       return false;
     }
     path.clear();
-    for (std::int32_t v = meet; v != kNone; v = fpar_[Sz(v)]) path.push_back(v);
+    path.push_back(meet);
+    for (std::int32_t v = meetFwd; v != kNone; v = parent_[Sz(v)]) path.push_back(v);
     std::reverse(path.begin(), path.end());
-    for (std::int32_t v = bpar_[Sz(meet)]; v != kNone; v = bpar_[Sz(v)]) path.push_back(v);
+    for (std::int32_t v = meetBwd; v != kNone; v = parent_[Sz(v)]) path.push_back(v);
     return true;
   }
 
   // The rows the forward search reached can reach no other: an edge from any other row into one of
   // their unknowns joins two blocks.
-  void CloseForward(std::uint32_t stamp) {
-    for (std::int32_t b : fseen_)
-      for (Edge& e : Column(match_[Sz(b)]))
-        if (fwd_[Sz(e.other)] != stamp) Exclude(rowEdges_[Sz(e.Mirror())]);
+  void CloseForward() {
+    for (std::size_t k = 0; k < fCount_; ++k) {
+      const std::int32_t b = fseen_[k];
+      const std::int32_t c = match_[Sz(b)];
+      for (std::int32_t e = ColBegin(c); e < ColEnd(c); ++e)
+        if (mark_[Sz(RowOf(colRow_[Sz(e)]))] != fwd_) Exclude(colMirror_[Sz(e)]);
+    }
   }
 
   // The rows the backward search reached are reached by no other: an edge from one of them to any
   // other row's unknown joins two blocks.
-  void CloseBackward(std::uint32_t stamp) {
-    for (std::int32_t a : bseen_) {
+  void CloseBackward() {
+    for (std::size_t k = 0; k < bCount_; ++k) {
+      const std::int32_t a = bseen_[k];
       const std::int32_t ma = match_[Sz(a)];
-      for (RowEdge& e : Row(a)) {
-        if (colFixed_[Sz(e.other)] || e.other == ma) continue;
-        if (bwd_[Sz(e.owner)] != stamp) Exclude(e);
+      for (std::int32_t e = RowBegin(a); e < RowEnd(a); ++e) {
+        const std::int32_t owner = RowOf(rowOwner_[Sz(e)]);
+        if (rowCol_[Sz(e)] == ma || mark_[Sz(owner)] == kFixed) continue;
+        if (mark_[Sz(owner)] != bwd_) Exclude(e);
       }
     }
   }
@@ -320,12 +356,11 @@ class Matcher {
   void MarkAdmissible() {
     const std::size_t n = Sz(n_);
     std::vector<std::int32_t> index(n, -1), low(n, 0), comp(n, -1), stack, path;
-    std::vector<std::size_t> edge(n, 0);
+    std::vector<std::int32_t> edge(rowStart_.begin(), rowStart_.end() - 1);
     std::vector<std::uint8_t> onStack(n, 0);
     std::int32_t counter = 0, comps = 0;
-    auto successor = [&](std::int32_t a, std::size_t e) -> std::int32_t {
-      const RowEdge& edge = Row(a)[e];
-      return edge.other == match_[Sz(a)] ? kNone : edge.owner;
+    auto successor = [&](std::int32_t a, std::int32_t e) -> std::int32_t {
+      return rowCol_[Sz(e)] == match_[Sz(a)] ? kNone : rowOwner_[Sz(e)];
     };
     for (std::int32_t root = 0; root < n_; ++root) {
       if (index[Sz(root)] >= 0) continue;
@@ -336,7 +371,7 @@ class Matcher {
       while (!path.empty()) {
         const std::int32_t a = path.back();
         const auto ua = Sz(a);
-        if (edge[ua] < Row(a).size()) {
+        if (edge[ua] < RowEnd(a)) {
           const std::int32_t b = successor(a, edge[ua]++);
           if (b == kNone) continue;
           const auto ub = Sz(b);
@@ -368,20 +403,21 @@ class Matcher {
       }
     }
     for (std::int32_t i = 0; i < n_; ++i)
-      for (RowEdge& e : Row(i))
-        if (e.other != match_[Sz(i)] && comp[Sz(e.owner)] != comp[Sz(i)]) Exclude(e);
+      for (std::int32_t e = RowBegin(i); e < RowEnd(i); ++e)
+        if (rowCol_[Sz(e)] != match_[Sz(i)] && comp[Sz(rowOwner_[Sz(e)])] != comp[Sz(i)]) Exclude(e);
   }
 
   void MakeLexFirst() {
     std::vector<std::int32_t> path, cols;
     for (std::int32_t i = 0; i < n_; ++i) {
       const std::int32_t mi = match_[Sz(i)];
-      for (const RowEdge& e : Row(i)) {
-        const std::int32_t c = e.other;
-        if (colFixed_[Sz(c)]) continue;
+      for (std::int32_t e = RowBegin(i); e < RowEnd(i); ++e) {
+        const std::int32_t c = rowCol_[Sz(e)];
+        const std::int32_t word = rowOwner_[Sz(e)];
+        if (mark_[Sz(RowOf(word))] == kFixed) continue;
         if (c == mi) break;
-        if (!e.Admissible()) continue;
-        if (!Reach(e.owner, i, path)) continue;
+        if (!Admissible(word)) continue;
+        if (!Reach(word, i, path)) continue;
         // Turn the matching along the cycle i -> c -> r -> ... -> i: each row of the path takes the
         // unknown of the row after it, and i takes c.
         cols.resize(path.size());
@@ -390,29 +426,26 @@ class Matcher {
         Match(i, c);
         break;
       }
-      Fix(i);
+      // Row i keeps its unknown: no search enters the row or its unknown again.
+      mark_[Sz(i)] = kFixed;
     }
   }
 
-  // Row i keeps its unknown: no search enters the row or its unknown again.
-  void Fix(std::int32_t i) {
-    fixed_[Sz(i)] = 1;
-    colFixed_[Sz(match_[Sz(i)])] = 1;
-  }
-
   std::int32_t n_, m_;
-  // Each row's unknown (an unknown's row is on its row edges), and per row the marks of the searches (their stamps and the rows they came
-  // from), in arrays of their own: the searches read the stamps of rows at random, and these arrays
-  // stay in the cache far longer than whole records would.
+  // Each row's unknown, its mark and the row a search reached it from (past the last row, the spare
+  // slot of steps that lead nowhere).
   std::vector<std::int32_t> match_;
-  std::vector<std::uint32_t> fwd_, bwd_;
-  std::vector<std::int32_t> fpar_, bpar_;
-  std::vector<std::uint8_t> fixed_, colFixed_;
-  std::vector<RowEdge> rowEdges_;
-  std::vector<Edge> colEdges_;
+  std::vector<std::uint32_t> mark_;
+  std::vector<std::int32_t> parent_;
+  // Row-side edges: the word (RowOf: the row the unknown is matched to), the unknown, the position
+  // on the unknown's side; unknown-side edges: the word (the row), the position on the row's side.
+  std::vector<std::int32_t> rowOwner_, rowCol_, rowMirror_;
+  std::vector<std::int32_t> colRow_, colMirror_;
   std::vector<std::int32_t> rowStart_, colStart_;
-  std::vector<std::int32_t> fq_, bq_, layer_, fseen_, bseen_;
-  std::uint32_t stamp_ = 0;
+  // The rows each side of a search reached, in order (room for every row and one step past).
+  std::vector<std::int32_t> fseen_, bseen_;
+  std::size_t fCount_ = 0, bCount_ = 0;
+  std::uint32_t stamp_ = 0, fwd_ = 0, bwd_ = 0;
 };
 
 }  // namespace
