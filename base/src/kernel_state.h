@@ -1,9 +1,12 @@
 #pragma once
 // The in-memory state of one open base and the rule by which every change is recorded.
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory_resource>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -54,19 +57,54 @@ struct Level {
 // The pool of the levels' first touches. When the outermost level goes, every entry of it goes and
 // the pool is emptied right after: handing each entry's block back first cost more than all the
 // level's other work on a large one, so during that time the blocks are not handed back one by one.
+// A level that deletes or rewrites thousands of records takes a map entry for each, all of one size:
+// small blocks are carved from large chunks and kept on a free list per size, a few instructions
+// each where the general pool's bookkeeping cost more than the rest of the touch. Larger blocks (the
+// maps' bucket arrays) go to the general pool, which gives them out again by size.
 class TouchPool : public std::pmr::memory_resource {
  public:
   // While on, freed blocks stay with the pool until release().
   void KeepFreedBlocks(bool on) { keepFreed_ = on; }
-  void release() { pool_.release(); }
+  void release() {
+    free_.fill(nullptr);
+    chunks_.release();
+    pool_.release();
+  }
 
  private:
-  void* do_allocate(std::size_t bytes, std::size_t align) override { return pool_.allocate(bytes, align); }
+  static constexpr std::size_t kGrain = alignof(std::max_align_t);
+  static constexpr std::size_t kClasses = 16;  // small blocks: up to kGrain * kClasses bytes
+  struct FreeBlock {
+    FreeBlock* next;
+  };
+  // The free list of a small block, or none for a block of the general pool.
+  static std::optional<std::size_t> ClassOf(std::size_t bytes, std::size_t align) {
+    if (bytes == 0 || bytes > kGrain * kClasses || align > kGrain) return std::nullopt;
+    return (bytes - 1) / kGrain;
+  }
+
+  void* do_allocate(std::size_t bytes, std::size_t align) override {
+    const std::optional<std::size_t> c = ClassOf(bytes, align);
+    if (!c) return pool_.allocate(bytes, align);
+    if (FreeBlock* f = free_[*c]) {
+      free_[*c] = f->next;
+      return f;
+    }
+    return chunks_.allocate((*c + 1) * kGrain, kGrain);
+  }
   void do_deallocate(void* p, std::size_t bytes, std::size_t align) override {
-    if (!keepFreed_) pool_.deallocate(p, bytes, align);
+    if (keepFreed_) return;
+    const std::optional<std::size_t> c = ClassOf(bytes, align);
+    if (!c) {
+      pool_.deallocate(p, bytes, align);
+      return;
+    }
+    free_[*c] = ::new (p) FreeBlock{free_[*c]};
   }
   bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
 
+  std::array<FreeBlock*, kClasses> free_{};
+  std::pmr::monotonic_buffer_resource chunks_;
   std::pmr::unsynchronized_pool_resource pool_;
   bool keepFreed_ = false;
 };
