@@ -27,7 +27,6 @@ struct OpenSlot {
 };
 
 struct Registry {
-  std::mutex mu;
   std::vector<OpenSlot> slots;
   std::int32_t nextCookie = 0x2A51;
   bool oneShotReadOnly = false;
@@ -92,20 +91,20 @@ std::uint32_t AddCount(std::uint32_t a, std::uint32_t b) { return a > 0xFFFFFFFF
 
 }  // namespace
 
-std::mutex& KernelMutex() { return Reg().mu; }
-
 bool TakeInjectedFailure(testing::Fail what) {
   Registry& r = Reg();
+  bool taken = false;
   switch (what) {
-    case testing::Fail::Save: return std::exchange(r.failSave, false);
-    case testing::Fail::Keep: return std::exchange(r.failKeep, false);
-    case testing::Fail::Create: return std::exchange(r.failCreate, false);
-    case testing::Fail::CreateBase: return std::exchange(r.failCreateBase, false);
+    case testing::Fail::Save: taken = std::exchange(r.failSave, false); break;
+    case testing::Fail::Keep: taken = std::exchange(r.failKeep, false); break;
+    case testing::Fail::Create: taken = std::exchange(r.failCreate, false); break;
+    case testing::Fail::CreateBase: taken = std::exchange(r.failCreateBase, false); break;
   }
-  return false;
+  failurePending = r.failSave || r.failKeep || r.failCreate || r.failCreateBase;
+  return taken;
 }
 
-bool Base::Injected(testing::Fail what) {
+bool Base::InjectedNow(testing::Fail what) {
   if (!TakeInjectedFailure(what)) return false;
   Fail(ErrInjected);
   return true;
@@ -525,6 +524,7 @@ void FailNext(Fail what) {
     case Fail::Create: r.failCreate = true; break;
     case Fail::CreateBase: r.failCreateBase = true; break;
   }
+  detail::failurePending = true;
 }
 
 void SetNextId(std::int32_t h1, std::int32_t h2, TOID next) {

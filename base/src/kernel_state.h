@@ -272,11 +272,25 @@ struct Base {
 
   // True, with ErrInjected as the last error, once after FailNext(what).
   bool Injected(testing::Fail what);
+
+ private:
+  bool InjectedNow(testing::Fail what);
 };
+
+// Set while a failure that FailNext asked for is not taken yet: every creation asks, and with none
+// pending (always, outside the tests of failures) the answer is one load.
+inline constinit bool failurePending = false;
+
+inline bool Base::Injected(testing::Fail what) { return failurePending && InjectedNow(what); }
+
+// The kernel's lock. Constant-initialised and trivially destroyed, it is there for every caller
+// during static construction and destruction alike, and taking it costs no call of its own: every
+// entry point takes it.
+inline constinit std::mutex kernelMutex;
+inline std::mutex& KernelMutex() { return kernelMutex; }
 
 // The table of open bases. Every entry point takes the kernel's lock, then looks up its base;
 // FindBase counts the call and gives null for handles that name no open base.
-std::mutex& KernelMutex();
 Base* FindBase(std::int32_t h1, std::int32_t h2);
 // True, once, after FailNext(what).
 bool TakeInjectedFailure(testing::Fail what);
