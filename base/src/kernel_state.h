@@ -2,6 +2,7 @@
 // The in-memory state of one open base and the rule by which every change is recorded.
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory_resource>
@@ -283,11 +284,34 @@ inline constinit bool failurePending = false;
 
 inline bool Base::Injected(testing::Fail what) { return failurePending && InjectedNow(what); }
 
-// The kernel's lock. Constant-initialised and trivially destroyed, it is there for every caller
-// during static construction and destruction alike, and taking it costs no call of its own: every
-// entry point takes it.
-inline constinit std::mutex kernelMutex;
-inline std::mutex& KernelMutex() { return kernelMutex; }
+// The kernel's lock, which every entry point takes, nearly always free: taking and leaving a free
+// one is one atomic exchange each, inline, where a pthread mutex cost more than the lookup of the
+// record itself. A thread that finds it held sleeps on it (atomic wait) until it is left; the state
+// says whether any thread may be asleep, so leaving it wakes one only then.
+class KernelLock {
+ public:
+  void lock() {
+    int seen = kFree;
+    if (state_.compare_exchange_strong(seen, kHeld, std::memory_order_acquire)) return;
+    if (seen != kContended) seen = state_.exchange(kContended, std::memory_order_acquire);
+    while (seen != kFree) {
+      state_.wait(kContended, std::memory_order_relaxed);
+      seen = state_.exchange(kContended, std::memory_order_acquire);
+    }
+  }
+  void unlock() {
+    if (state_.exchange(kFree, std::memory_order_release) == kContended) state_.notify_one();
+  }
+
+ private:
+  static constexpr int kFree = 0, kHeld = 1, kContended = 2;  // held, and a thread may be waiting
+  std::atomic<int> state_{kFree};
+};
+
+// Constant-initialised and trivially destroyed: there for every caller during static construction
+// and destruction alike.
+inline constinit KernelLock kernelMutex;
+inline KernelLock& KernelMutex() { return kernelMutex; }
 
 // The table of open bases. Every entry point takes the kernel's lock, then looks up its base;
 // FindBase counts the call and gives null for handles that name no open base.
