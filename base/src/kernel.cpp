@@ -21,38 +21,6 @@ namespace tq::kernel {
 namespace detail {
 namespace {
 
-struct OpenSlot {
-  std::unique_ptr<Base> base;
-  std::int32_t cookie = -1;
-};
-
-struct Registry {
-  std::vector<OpenSlot> slots;
-  std::int32_t nextCookie = 0x2A51;
-  bool oneShotReadOnly = false;
-  std::int32_t lastCode = ErrNone;  // of the last failed open or creation, and for bad handles
-  TOID lastId = NullOid;
-  std::string lastOpenFailure;  // why the last open failed; empty after one that succeeded
-  std::uint64_t totalCalls = 0;
-  bool failSave = false, failKeep = false, failCreate = false, failCreateBase = false;
-
-  void Fail(std::int32_t code, TOID id = NullOid) {
-    lastCode = code;
-    lastId = id;
-  }
-  // The open base of the handles without counting a call (the test seams); null when none.
-  Base* Peek(std::int32_t h1, std::int32_t h2) {
-    if (h1 < 0 || std::size_t(h1) >= slots.size()) return nullptr;
-    OpenSlot& s = slots[std::size_t(h1)];
-    return s.base && s.cookie == h2 ? s.base.get() : nullptr;
-  }
-};
-
-Registry& Reg() {
-  static Registry r;
-  return r;
-}
-
 void CloseLockFd(Base& b) {
   if (b.lockFd >= 0) {
     ::close(b.lockFd);  // releases the flock
@@ -108,14 +76,6 @@ bool Base::InjectedNow(testing::Fail what) {
   if (!TakeInjectedFailure(what)) return false;
   Fail(ErrInjected);
   return true;
-}
-
-Base* FindBase(std::int32_t h1, std::int32_t h2) {
-  Registry& r = Reg();
-  ++r.totalCalls;
-  Base* b = r.Peek(h1, h2);
-  if (b) ++b->counters.calls;
-  return b;
 }
 
 }  // namespace detail

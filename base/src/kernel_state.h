@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <memory_resource>
 #include <mutex>
 #include <new>
@@ -313,9 +314,49 @@ class KernelLock {
 inline constinit KernelLock kernelMutex;
 inline KernelLock& KernelMutex() { return kernelMutex; }
 
-// The table of open bases. Every entry point takes the kernel's lock, then looks up its base;
-// FindBase counts the call and gives null for handles that name no open base.
-Base* FindBase(std::int32_t h1, std::int32_t h2);
+// The table of open bases (and the state of the kernel that belongs to no base), by handle: h1 is
+// the slot, h2 the cookie of the base that holds it.
+struct OpenSlot {
+  std::unique_ptr<Base> base;
+  std::int32_t cookie = -1;
+};
+
+struct Registry {
+  std::vector<OpenSlot> slots;
+  std::int32_t nextCookie = 0x2A51;
+  bool oneShotReadOnly = false;
+  std::int32_t lastCode = ErrNone;  // of the last failed open or creation, and for bad handles
+  TOID lastId = NullOid;
+  std::string lastOpenFailure;  // why the last open failed; empty after one that succeeded
+  std::uint64_t totalCalls = 0;
+  bool failSave = false, failKeep = false, failCreate = false, failCreateBase = false;
+
+  void Fail(std::int32_t code, TOID id = NullOid) {
+    lastCode = code;
+    lastId = id;
+  }
+  // The open base of the handles without counting a call (the test seams); null when none.
+  Base* Peek(std::int32_t h1, std::int32_t h2) {
+    if (h1 < 0 || std::size_t(h1) >= slots.size()) return nullptr;
+    OpenSlot& s = slots[std::size_t(h1)];
+    return s.base && s.cookie == h2 ? s.base.get() : nullptr;
+  }
+};
+
+inline Registry& Reg() {
+  static Registry r;
+  return r;
+}
+
+// Every entry point takes the kernel's lock, then looks up its base; FindBase counts the call and
+// gives null for handles that name no open base. Inline: it runs for every call.
+inline Base* FindBase(std::int32_t h1, std::int32_t h2) {
+  Registry& r = Reg();
+  ++r.totalCalls;
+  Base* b = r.Peek(h1, h2);
+  if (b) ++b->counters.calls;
+  return b;
+}
 // True, once, after FailNext(what).
 bool TakeInjectedFailure(testing::Fail what);
 
