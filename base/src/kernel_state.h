@@ -69,13 +69,15 @@ class TouchPool : public std::pmr::memory_resource {
   void KeepFreedBlocks(bool on) { keepFreed_ = on; }
   void release() {
     free_.fill(nullptr);
+    next_ = end_ = nullptr;
     chunks_.release();
     pool_.release();
   }
 
  private:
   static constexpr std::size_t kGrain = alignof(std::max_align_t);
-  static constexpr std::size_t kClasses = 16;  // small blocks: up to kGrain * kClasses bytes
+  static constexpr std::size_t kClasses = 16;   // small blocks: up to kGrain * kClasses bytes
+  static constexpr std::size_t kChunk = 16384;  // taken from the chunks at a time
   struct FreeBlock {
     FreeBlock* next;
   };
@@ -92,7 +94,15 @@ class TouchPool : public std::pmr::memory_resource {
       free_[*c] = f->next;
       return f;
     }
-    return chunks_.allocate((*c + 1) * kGrain, kGrain);
+    // Carved from the current chunk, a new one taken when it is used up (its rest is left).
+    const std::size_t n = (*c + 1) * kGrain;
+    if (std::size_t(end_ - next_) < n) {
+      next_ = static_cast<std::byte*>(chunks_.allocate(kChunk, kGrain));
+      end_ = next_ + kChunk;
+    }
+    void* p = next_;
+    next_ += n;
+    return p;
   }
   void do_deallocate(void* p, std::size_t bytes, std::size_t align) override {
     if (keepFreed_) return;
@@ -107,6 +117,8 @@ class TouchPool : public std::pmr::memory_resource {
 
   std::array<FreeBlock*, kClasses> free_{};
   std::pmr::monotonic_buffer_resource chunks_;
+  std::byte* next_ = nullptr;  // the current chunk's unused part
+  std::byte* end_ = nullptr;
   std::pmr::unsynchronized_pool_resource pool_;
   bool keepFreed_ = false;
 };
