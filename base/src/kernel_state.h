@@ -317,7 +317,8 @@ class KernelLock {
   }
 
  private:
-  static constexpr int kFree = 0, kHeld = 1, kContended = 2;  // held, and a thread may be waiting
+  // Contended: held, and a thread may be asleep on it.
+  static constexpr int kFree = 0, kHeld = 1, kContended = 2;
   std::atomic<int> state_{kFree};
 };
 
