@@ -21,39 +21,6 @@ namespace tq::kernel {
 namespace detail {
 namespace {
 
-struct OpenSlot {
-  std::unique_ptr<Base> base;
-  std::int32_t cookie = -1;
-};
-
-struct Registry {
-  std::mutex mu;
-  std::vector<OpenSlot> slots;
-  std::int32_t nextCookie = 0x2A51;
-  bool oneShotReadOnly = false;
-  std::int32_t lastCode = ErrNone;  // of the last failed open or creation, and for bad handles
-  TOID lastId = NullOid;
-  std::string lastOpenFailure;  // why the last open failed; empty after one that succeeded
-  std::uint64_t totalCalls = 0;
-  bool failSave = false, failKeep = false, failCreate = false, failCreateBase = false;
-
-  void Fail(std::int32_t code, TOID id = NullOid) {
-    lastCode = code;
-    lastId = id;
-  }
-  // The open base of the handles without counting a call (the test seams); null when none.
-  Base* Peek(std::int32_t h1, std::int32_t h2) {
-    if (h1 < 0 || std::size_t(h1) >= slots.size()) return nullptr;
-    OpenSlot& s = slots[std::size_t(h1)];
-    return s.base && s.cookie == h2 ? s.base.get() : nullptr;
-  }
-};
-
-Registry& Reg() {
-  static Registry r;
-  return r;
-}
-
 void CloseLockFd(Base& b) {
   if (b.lockFd >= 0) {
     ::close(b.lockFd);  // releases the flock
@@ -92,31 +59,23 @@ std::uint32_t AddCount(std::uint32_t a, std::uint32_t b) { return a > 0xFFFFFFFF
 
 }  // namespace
 
-std::mutex& KernelMutex() { return Reg().mu; }
-
 bool TakeInjectedFailure(testing::Fail what) {
   Registry& r = Reg();
+  bool taken = false;
   switch (what) {
-    case testing::Fail::Save: return std::exchange(r.failSave, false);
-    case testing::Fail::Keep: return std::exchange(r.failKeep, false);
-    case testing::Fail::Create: return std::exchange(r.failCreate, false);
-    case testing::Fail::CreateBase: return std::exchange(r.failCreateBase, false);
+    case testing::Fail::Save: taken = std::exchange(r.failSave, false); break;
+    case testing::Fail::Keep: taken = std::exchange(r.failKeep, false); break;
+    case testing::Fail::Create: taken = std::exchange(r.failCreate, false); break;
+    case testing::Fail::CreateBase: taken = std::exchange(r.failCreateBase, false); break;
   }
-  return false;
+  failurePending = r.failSave || r.failKeep || r.failCreate || r.failCreateBase;
+  return taken;
 }
 
-bool Base::Injected(testing::Fail what) {
+bool Base::InjectedNow(testing::Fail what) {
   if (!TakeInjectedFailure(what)) return false;
   Fail(ErrInjected);
   return true;
-}
-
-Base* FindBase(std::int32_t h1, std::int32_t h2) {
-  Registry& r = Reg();
-  ++r.totalCalls;
-  Base* b = r.Peek(h1, h2);
-  if (b) ++b->counters.calls;
-  return b;
 }
 
 }  // namespace detail
@@ -125,7 +84,7 @@ using detail::Base;
 using detail::FindBase;
 using detail::Rec;
 using detail::Reg;
-using Guard = std::lock_guard<std::mutex>;
+using Guard = std::lock_guard<detail::KernelLock>;
 
 void OpenTQBase(const std::string& path, std::int32_t& h1, std::int32_t& h2) {
   Guard g(detail::KernelMutex());
@@ -525,6 +484,7 @@ void FailNext(Fail what) {
     case Fail::Create: r.failCreate = true; break;
     case Fail::CreateBase: r.failCreateBase = true; break;
   }
+  detail::failurePending = true;
 }
 
 void SetNextId(std::int32_t h1, std::int32_t h2, TOID next) {

@@ -12,7 +12,7 @@ namespace {
 using detail::Base;
 using detail::FindBase;
 using detail::Slot;
-using Guard = std::lock_guard<std::mutex>;
+using Guard = std::lock_guard<detail::KernelLock>;
 
 bool SameKind(std::uint8_t stored, std::uint8_t asked) {
   // Binary memos are read under either of their two kind codes.

@@ -1,9 +1,14 @@
 #pragma once
 // The in-memory state of one open base and the rule by which every change is recorded.
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <memory_resource>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -54,19 +59,66 @@ struct Level {
 // The pool of the levels' first touches. When the outermost level goes, every entry of it goes and
 // the pool is emptied right after: handing each entry's block back first cost more than all the
 // level's other work on a large one, so during that time the blocks are not handed back one by one.
+// A level that deletes or rewrites thousands of records takes a map entry for each, all of one size:
+// small blocks are carved from large chunks and kept on a free list per size, a few instructions
+// each where the general pool's bookkeeping cost more than the rest of the touch. Larger blocks (the
+// maps' bucket arrays) go to the general pool, which gives them out again by size.
 class TouchPool : public std::pmr::memory_resource {
  public:
   // While on, freed blocks stay with the pool until release().
   void KeepFreedBlocks(bool on) { keepFreed_ = on; }
-  void release() { pool_.release(); }
+  void release() {
+    free_.fill(nullptr);
+    next_ = end_ = nullptr;
+    chunks_.release();
+    pool_.release();
+  }
 
  private:
-  void* do_allocate(std::size_t bytes, std::size_t align) override { return pool_.allocate(bytes, align); }
+  static constexpr std::size_t kGrain = alignof(std::max_align_t);
+  static constexpr std::size_t kClasses = 16;   // small blocks: up to kGrain * kClasses bytes
+  static constexpr std::size_t kChunk = 16384;  // taken from the chunks at a time
+  struct FreeBlock {
+    FreeBlock* next;
+  };
+  // The free list of a small block, or none for a block of the general pool.
+  static std::optional<std::size_t> ClassOf(std::size_t bytes, std::size_t align) {
+    if (bytes == 0 || bytes > kGrain * kClasses || align > kGrain) return std::nullopt;
+    return (bytes - 1) / kGrain;
+  }
+
+  void* do_allocate(std::size_t bytes, std::size_t align) override {
+    const std::optional<std::size_t> c = ClassOf(bytes, align);
+    if (!c) return pool_.allocate(bytes, align);
+    if (FreeBlock* f = free_[*c]) {
+      free_[*c] = f->next;
+      return f;
+    }
+    // Carved from the current chunk, a new one taken when it is used up (its rest is left).
+    const std::size_t n = (*c + 1) * kGrain;
+    if (std::size_t(end_ - next_) < n) {
+      next_ = static_cast<std::byte*>(chunks_.allocate(kChunk, kGrain));
+      end_ = next_ + kChunk;
+    }
+    void* p = next_;
+    next_ += n;
+    return p;
+  }
   void do_deallocate(void* p, std::size_t bytes, std::size_t align) override {
-    if (!keepFreed_) pool_.deallocate(p, bytes, align);
+    if (keepFreed_) return;
+    const std::optional<std::size_t> c = ClassOf(bytes, align);
+    if (!c) {
+      pool_.deallocate(p, bytes, align);
+      return;
+    }
+    free_[*c] = ::new (p) FreeBlock{free_[*c]};
   }
   bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
 
+  std::array<FreeBlock*, kClasses> free_{};
+  std::pmr::monotonic_buffer_resource chunks_;
+  std::byte* next_ = nullptr;  // the current chunk's unused part
+  std::byte* end_ = nullptr;
   std::pmr::unsynchronized_pool_resource pool_;
   bool keepFreed_ = false;
 };
@@ -234,12 +286,90 @@ struct Base {
 
   // True, with ErrInjected as the last error, once after FailNext(what).
   bool Injected(testing::Fail what);
+
+ private:
+  bool InjectedNow(testing::Fail what);
 };
 
-// The table of open bases. Every entry point takes the kernel's lock, then looks up its base;
-// FindBase counts the call and gives null for handles that name no open base.
-std::mutex& KernelMutex();
-Base* FindBase(std::int32_t h1, std::int32_t h2);
+// Set while a failure that FailNext asked for is not taken yet: every creation asks, and with none
+// pending (always, outside the tests of failures) the answer is one load.
+inline constinit bool failurePending = false;
+
+inline bool Base::Injected(testing::Fail what) { return failurePending && InjectedNow(what); }
+
+// The kernel's lock, which every entry point takes, nearly always free: taking and leaving a free
+// one is one atomic exchange each, inline, where a pthread mutex cost more than the lookup of the
+// record itself. A thread that finds it held sleeps on it (atomic wait) until it is left; the state
+// says whether any thread may be asleep, so leaving it wakes one only then.
+class KernelLock {
+ public:
+  void lock() {
+    int seen = kFree;
+    if (state_.compare_exchange_strong(seen, kHeld, std::memory_order_acquire)) return;
+    if (seen != kContended) seen = state_.exchange(kContended, std::memory_order_acquire);
+    while (seen != kFree) {
+      state_.wait(kContended, std::memory_order_relaxed);
+      seen = state_.exchange(kContended, std::memory_order_acquire);
+    }
+  }
+  void unlock() {
+    if (state_.exchange(kFree, std::memory_order_release) == kContended) state_.notify_one();
+  }
+
+ private:
+  // Contended: held, and a thread may be asleep on it.
+  static constexpr int kFree = 0, kHeld = 1, kContended = 2;
+  std::atomic<int> state_{kFree};
+};
+
+// Constant-initialised and trivially destroyed: there for every caller during static construction
+// and destruction alike.
+inline constinit KernelLock kernelMutex;
+inline KernelLock& KernelMutex() { return kernelMutex; }
+
+// The table of open bases (and the state of the kernel that belongs to no base), by handle: h1 is
+// the slot, h2 the cookie of the base that holds it.
+struct OpenSlot {
+  std::unique_ptr<Base> base;
+  std::int32_t cookie = -1;
+};
+
+struct Registry {
+  std::vector<OpenSlot> slots;
+  std::int32_t nextCookie = 0x2A51;
+  bool oneShotReadOnly = false;
+  std::int32_t lastCode = ErrNone;  // of the last failed open or creation, and for bad handles
+  TOID lastId = NullOid;
+  std::string lastOpenFailure;  // why the last open failed; empty after one that succeeded
+  std::uint64_t totalCalls = 0;
+  bool failSave = false, failKeep = false, failCreate = false, failCreateBase = false;
+
+  void Fail(std::int32_t code, TOID id = NullOid) {
+    lastCode = code;
+    lastId = id;
+  }
+  // The open base of the handles without counting a call (the test seams); null when none.
+  Base* Peek(std::int32_t h1, std::int32_t h2) {
+    if (h1 < 0 || std::size_t(h1) >= slots.size()) return nullptr;
+    OpenSlot& s = slots[std::size_t(h1)];
+    return s.base && s.cookie == h2 ? s.base.get() : nullptr;
+  }
+};
+
+inline Registry& Reg() {
+  static Registry r;
+  return r;
+}
+
+// Every entry point takes the kernel's lock, then looks up its base; FindBase counts the call and
+// gives null for handles that name no open base. Inline: it runs for every call.
+inline Base* FindBase(std::int32_t h1, std::int32_t h2) {
+  Registry& r = Reg();
+  ++r.totalCalls;
+  Base* b = r.Peek(h1, h2);
+  if (b) ++b->counters.calls;
+  return b;
+}
 // True, once, after FailNext(what).
 bool TakeInjectedFailure(testing::Fail what);
 

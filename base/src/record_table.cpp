@@ -91,7 +91,7 @@ RecordTable::~RecordTable() {
     if (page) UnmapPage(page);
 }
 
-RecordTable::Slot& RecordTable::At(std::uint32_t id) {
+RecordTable::Slot& RecordTable::AtNewPage(std::uint32_t id) {
   std::size_t page = id / kPageSize;
   if (page >= pages_.size()) {
     pages_.resize(page + 1, nullptr);
@@ -108,11 +108,6 @@ void RecordTable::Count(std::uint32_t id, std::uint8_t before, std::uint8_t afte
   } else if (before != 0 && after == 0 && --used_[page] == 0) {
     emptied_.push_back(page);
   }
-}
-
-void RecordTable::SetState(std::uint32_t id, Slot& s, std::uint8_t state) {
-  Count(id, s.state, state);
-  s.state = state;
 }
 
 void RecordTable::ReleaseEmptyPages(std::uint32_t keep) {

@@ -65,8 +65,12 @@ class RecordTable {
     const Slot* s = Find(id);
     return s && s->Exists();
   }
-  // The slot of id, its page made when needed.
-  Slot& At(std::uint32_t id);
+  // The slot of id, its page made when needed. Inline where the page is there: every creation asks.
+  Slot& At(std::uint32_t id) {
+    const std::size_t page = id / kPageSize;
+    if (page < pages_.size() && pages_[page]) return pages_[page][id % kPageSize];
+    return AtNewPage(id);
+  }
 
   // Makes the record of id (whose slot s is) exist with these values.
   void Assign(std::uint32_t id, Slot& s, std::uint8_t kind, std::uint8_t cls, const std::uint8_t* p, std::size_t n);
@@ -75,7 +79,11 @@ class RecordTable {
   // The record of id no longer exists (its state bits other than kExists stay).
   void Erase(std::uint32_t id, Slot& s);
   // Sets the state bits of id's slot s (the change bits; kExists goes with Assign and Erase).
-  void SetState(std::uint32_t id, Slot& s, std::uint8_t state);
+  void SetState(std::uint32_t id, Slot& s, std::uint8_t state) {
+    // Only a slot becoming empty or no longer empty changes its page's count.
+    if ((s.state == 0) != (state == 0)) Count(id, s.state, state);
+    s.state = state;
+  }
 
   // Gives back the pages in which no slot holds anything any more (no record, no change since the
   // last save), but for the page of keep, where the next records go: a base that makes and drops
@@ -111,6 +119,7 @@ class RecordTable {
   static constexpr std::size_t kPageBytes = std::size_t{2} << 20;
   static constexpr std::size_t kPageSize = kPageBytes / sizeof(Slot);
   static Slot* MapPage();
+  Slot& AtNewPage(std::uint32_t id);
   static void UnmapPage(Slot* page) noexcept;
 
   std::uint8_t* Allocate(std::size_t n) { return static_cast<std::uint8_t*>(pool_.allocate(n, 8)); }

@@ -243,6 +243,40 @@ TEST_F(OpTest, MatrixResultTypesAndSizes) {
   EXPECT_EQ(ValueText(neg.get()), "[-1,-2; -3,-4]");
 }
 
+// A scalar tree's check makes no definition; a matrix tree's check still compares its size.
+TEST_F(OpTest, TypeChecksOfOperatorTreesWeighMatrixSizes) {
+  TypeDefPtr twoByTwo = MakeTypeDef(db(), matrixET, 2, 2);
+  TypeDefPtr threeByOne = MakeTypeDef(db(), matrixET, 3, 1);
+  TypeDefPtr open = MakeTypeDef(db(), vectorET, 0, 1);
+  struct Case {
+    std::function<TExpression*()> tree;
+    TExpType expected;
+    TTypeDef* def;
+    bool result;
+  } cases[] = {
+      {[&] { return Op(Add, Var("x"), Var("n")); }, doubleET, nullptr, true},
+      {[&] { return Op(Add, Var("x"), Var("n")); }, integerET, nullptr, false},
+      {[&] { return Op(Add, Var("a"), Var("b")); }, shortET, nullptr, true},
+      {[&] { return Op(And, Var("c"), Var("c")); }, signalET, nullptr, true},
+      {[&] { return Op(Mul, Var("m"), Var("m")); }, matrixET, twoByTwo.get(), true},
+      {[&] { return Op(Mul, Var("m"), Var("m")); }, matrixET, threeByOne.get(), false},
+      {[&] { return Op(Mul, Var("m"), Var("m")); }, doubleET, nullptr, false},
+      {[&] {
+         return Op(Mul, Mat(1, 3, {"1", "2", "3"}), Var("v"));
+       },
+       doubleET, nullptr, true},
+      {[&] { return Op(Add, Var("v"), Var("v")); }, vectorET, open.get(), true},
+      {[&] { return Op(Add, Var("v"), Var("v")); }, matrixET, twoByTwo.get(), false},
+      {[&] { return Op(Add, Var("x"), Var("x")); }, matrixET, twoByTwo.get(), false},
+  };
+  for (const auto& c : cases) {
+    Node tree = Own(c.tree());
+    EXPECT_EQ(tree->CheckType(c.expected, c.def), c.result) << tree->AsText() << " as " << ExpTypeName(c.expected);
+  }
+  Node untyped = Own(Op(Sub, Var("m"), Num("1")));
+  EXPECT_THROW(untyped->CheckType(matrixET, twoByTwo.get()), TExpError);
+}
+
 TEST_F(OpTest, ADateComparedWithAStringReadsTheStringAsADate) {
   Node eq = Own(Op(Equal, Lit(dateET, "01.02.2003"), Str("01.02.2003")));
   EXPECT_EQ(ValueText(eq.get()), "true");

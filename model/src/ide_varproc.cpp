@@ -229,7 +229,10 @@ d_Object* TideVarProc::FindCompoundName(const std::vector<std::string>& parts) {
   }
 }
 
+// A model variable, the object of nearly every name a text uses, is of none of the other classes
+// asked for here (iteration parameter, independent variable, external reference): it is asked first.
 TExpType TideVarProc::GetVarType(d_Object* object) {
+  if (auto* v = ClassCast<TVariable>(object)) return VarTypeToExpType(v->TypeCode());
   TExpType t = TVarProcessor::GetVarType(object);
   if (t != undefET) return t;
   Owned<d_Object> keep;
@@ -241,7 +244,8 @@ TExpType TideVarProc::GetVarType(d_Object* object) {
 
 TypeDefPtr TideVarProc::GetVarTypeDef(d_Object* object) {
   Owned<d_Object> keep;
-  auto* v = ClassCast<TVariable>(Resolved(object, keep));
+  auto* v = ClassCast<TVariable>(object);
+  if (v == nullptr) v = ClassCast<TVariable>(Resolved(object, keep));
   if (v == nullptr || v->TypeCode() == 11) return nullptr;
   return LoadTypeDef(v->Database(), v->TypeDefOid());
 }

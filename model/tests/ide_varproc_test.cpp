@@ -72,6 +72,29 @@ TEST_F(IdeVarProcTest, KindsAndConstancyByStoredClass) {
   EXPECT_EQ(scope.GetCodeName(other.get()), "?");
 }
 
+// Variables of every stored class by their type codes; the language's own named objects by their
+// class; anything else is of no type.
+TEST_F(IdeVarProcTest, TypesOfVariablesAndOfTheLanguagesNamedObjects) {
+  TideVarProc scope(db.get());
+  Owned<TIterParam> i = MakeOwned<TIterParam>(db.get());
+  Owned<TIndependentVar> t = MakeOwned<TIndependentVar>(db.get());
+  Owned<d_ChStr> other = MakeOwned<d_ChStr>(db.get());
+  const std::pair<d_Object*, TExpType> rows[] = {
+      {Add<TLVar>(scope, "l", 2), integerET},
+      {Add<TFParam>(scope, "f", 1), doubleET},
+      {Add<TState>(scope, "s", 5), booleanET},
+      {Add<TConstant>(scope, "c", 6), stringET},
+      {Add<TLVar>(scope, "m", 10), matrixET},
+      {i.get(), integerET},
+      {t.get(), doubleET},
+      {other.get(), errorET},
+  };
+  for (const auto& [object, type] : rows) {
+    EXPECT_EQ(scope.GetVarType(object), type) << ExpTypeName(type);
+    EXPECT_EQ(scope.GetVarTypeDef(object), nullptr) << ExpTypeName(type);
+  }
+}
+
 TEST_F(IdeVarProcTest, NamesAreFoundFromTheLastAndStaticFindsOnlyConstants) {
   TideVarProc scope(db.get());
   Add<TConstant>(scope, "g", 2);

@@ -264,4 +264,10 @@ TExpType TOpResult::GetExpType() { return Inferred().type; }
 
 TypeDefPtr TOpResult::GetTypeDef() { return MakeDef(Inferred()); }
 
+TExpType TOpResult::InferredType(TypeDefPtr& matrixDef) {
+  const TOpTypeInfo info = Inferred();
+  matrixDef = MatrixTypes.Contains(info.type) ? MakeDef(info) : nullptr;
+  return info.type;
+}
+
 }  // namespace tq

@@ -103,6 +103,9 @@ class TOpResult : public TExpression {
   TExpression* CloneStored() override;
   TExpType GetExpType() override;
   TypeDefPtr GetTypeDef() override;
+  // The type GetTypeDef's definition has, with that definition in matrixDef for a matrix type
+  // (whose size it carries) and none made for any other: a type check asks every expression's.
+  TExpType InferredType(TypeDefPtr& matrixDef);
   bool Check() override;
   bool IsConstant() override;
   void CollectDerivatives(TtqExpList& list) override;
