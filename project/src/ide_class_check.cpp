@@ -2,7 +2,9 @@
 // scope current, the findings gathered under one item per class.
 #include <tq/project/ide_class.h>
 
+#include <algorithm>
 #include <exception>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <tuple>
@@ -124,24 +126,22 @@ bool TideADOClass::CheckClass(TErrorList& items, CheckRun& run, std::size_t dept
         };
 
         // The own variables: a name that hides an inherited one, the type, the initial value. The
-        // scope has loaded them already (a variable it does not hold is loaded here).
-        std::unordered_map<TOID, TVariable*> inScope;
-        for (d_Object* o : scope->Locals())
-          if (auto* v = ClassCast<TVariable>(o); v != nullptr && v->Database() == &db && OidIsAssigned(v->Oid()))
-            inScope.emplace(v->Oid(), v);
-        std::vector<Owned<TVariable>> loaded;
+        // scope has loaded them already and lends them by id (the table it keeps for the trees it
+        // loads); a variable it does not hold is loaded here.
+        std::unordered_map<TOID, Owned<TVariable>> loaded;
         auto variable = [&](TOID id) -> TVariable* {
-          if (auto it = inScope.find(id); it != inScope.end()) return it->second;
+          if (d_Object* held = scope->HeldObject(&db, id)) return static_cast<TVariable*>(held);
+          if (auto it = loaded.find(id); it != loaded.end()) return it->second.get();
           Owned<TVariable> v = OwnedCast<TVariable>(db.LoadOwned(id));
           if (!v) db.RaiseErrorAt(tqberr::SchemaRecord, id);
-          loaded.push_back(std::move(v));
-          return inScope.emplace(id, loaded.back().get()).first->second;
+          return loaded.emplace(id, std::move(v)).first->second.get();
         };
         // Each list's ids as the scope read them (else read here once); the second pass goes
         // through them in another order.
         std::vector<TOID> params, inputs, outputs, states, constants;
-        // The value trees the value check loaded, walked again by the cycle check.
-        std::unordered_map<TVariable*, Owned<TExpression>> values;
+        // The value trees the value check loaded, walked again by the cycle check: in the order
+        // checked, then by variable, the last check of a variable listed twice holding its tree.
+        std::vector<std::pair<TVariable*, Owned<TExpression>>> values;
         const std::vector<std::vector<TOID>>& read = scope->OwnListIds();
         const bool wasRead = read.size() == 5;
         const bool hasSuperclass = OidIsAssigned(Reference()->GetTarget());
@@ -155,17 +155,25 @@ bool TideADOClass::CheckClass(TErrorList& items, CheckRun& run, std::size_t dept
             if (hasSuperclass && !scope->CheckNewIdentifier(v)) add(id, Refusal(*scope, *v));
             std::string text;
             if (!TideVar::CheckTypeDefinition(v, text)) add(id, text);
-            if (!TideVar::CheckInitialValue(v, IsGlobal(), text, values[v])) add(id, text);
+            values.emplace_back(v, nullptr);
+            if (!TideVar::CheckInitialValue(v, IsGlobal(), text, values.back().second)) add(id, text);
           }
         }
+        std::stable_sort(values.begin(), values.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        auto valueOf = [&values](TVariable* v) -> TExpression* {
+          auto it = std::upper_bound(values.begin(), values.end(), v,
+                                     [](TVariable* key, const auto& entry) { return key < entry.first; });
+          return it != values.begin() && std::prev(it)->first == v ? std::prev(it)->second.get() : nullptr;
+        };
         std::vector<TVariable*> own;
         std::vector<TExpression*> ownValues;
+        own.reserve(values.size());
+        ownValues.reserve(values.size());
         for (const std::vector<TOID>* ids : {&params, &constants, &inputs, &outputs, &states})
           for (TOID id : *ids)
             if (OidIsAssigned(id)) {
               own.push_back(variable(id));
-              auto it = values.find(own.back());
-              ownValues.push_back(it != values.end() ? it->second.get() : nullptr);
+              ownValues.push_back(valueOf(own.back()));
             }
         if (std::string cycle; CheckInitCycles(cycle, own, ownValues)) add(Oid(), cycle);
 
