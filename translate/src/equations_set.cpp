@@ -231,9 +231,14 @@ void TtqEquationsSet::CollectVariables() {
   // derivative), so one table serves both: the variables' indexes, and -1 for known ones. Within one
   // equation each variable counts once: the equation that last listed it is remembered.
   std::vector<std::int32_t> lastEquation;
+  // About as many variables as equations, and a few in each.
+  variables_.reserve(equations_.size() * 2);
+  c.kinds.reserve(equations_.size() * 2);
+  lastEquation.reserve(equations_.size() * 2);
   for (std::size_t e = 0; e < equations_.size(); ++e) {
     TtqEquation& eq = *equations_[e];
     const auto stamp = static_cast<std::int32_t>(e);
+    eq.incidence_.reserve(4);
     auto visit = [&](TAnyVarRef* r) {
       const RefKey key = KeyOf(r);
       std::int32_t at = c.index.Find(key, -2);
