@@ -105,6 +105,7 @@ std::unique_ptr<TtqEquationsSet> TideContinuous::BuildEquationsSet(LoadedSides* 
   // that lends its variables to the trees has them all at hand already: the trees are walked for
   // them only when an unknown is not among its variables.
   std::vector<TExpression*> sides;
+  if (own != nullptr) sides.reserve(2 * own->sides.size());
   std::unordered_map<TOID, d_Object*> inTrees;
   bool walked = false;
   auto inTree = [&](TOID id) -> d_Object* {

@@ -23,7 +23,7 @@ namespace tq {
 namespace {
 
 constexpr std::size_t kGrain = 16;
-constexpr std::size_t kClasses = 32;       // blocks up to 496 bytes are kept
+constexpr std::size_t kClasses = 32;         // blocks up to 496 bytes are kept
 constexpr std::uint32_t kKeptAtMost = 4096;  // per size: a freed giant tree goes back to the heap
 
 struct FreeBlock {
@@ -64,7 +64,7 @@ void* TExpression::operator new(std::size_t size) {
     --lists.count[c];
     return b;
   }
-  return ::operator new(c * kGrain);
+  return ::operator new(c* kGrain);
 }
 
 void TExpression::operator delete(void* p, std::size_t size) noexcept {
