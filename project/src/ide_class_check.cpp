@@ -139,11 +139,16 @@ bool TideADOClass::CheckClass(TErrorList& items, CheckRun& run, std::size_t dept
         // Each list's ids as the scope read them (else read here once); the second pass goes
         // through them in another order.
         std::vector<TOID> params, inputs, outputs, states, constants;
+        const std::vector<std::vector<TOID>>& read = scope->OwnListIds();
+        const bool wasRead = read.size() == 5;
         // The value trees the value check loaded, walked again by the cycle check: in the order
         // checked, then by variable, the last check of a variable listed twice holding its tree.
         std::vector<std::pair<TVariable*, Owned<TExpression>>> values;
-        const std::vector<std::vector<TOID>>& read = scope->OwnListIds();
-        const bool wasRead = read.size() == 5;
+        if (wasRead) {
+          std::size_t listed = 0;
+          for (const std::vector<TOID>& ids : read) listed += ids.size();
+          values.reserve(listed);
+        }
         const bool hasSuperclass = OidIsAssigned(Reference()->GetTarget());
         for (auto [list, ids, at] :
              {std::tuple{PL(), &params, 0}, std::tuple{IL(), &inputs, 2}, std::tuple{OL(), &outputs, 3},
@@ -208,17 +213,23 @@ bool TideADOClass::CheckClass(TErrorList& items, CheckRun& run, std::size_t dept
         // The own instances the scope loaded are checked as they are (the check may change and write
         // one: it is then the object written); an instance it does not hold, or one listed twice,
         // is loaded here.
-        std::unordered_map<TOID, TideDevInst*> instanceOf;
+        // By id, the first the scope holds for an id first; a held instance once checked is not
+        // handed out again.
+        std::vector<std::pair<TOID, TideDevInst*>> instanceOf;
+        instanceOf.reserve(scope->Instances().size());
         for (const Owned<TDevInst>& inst : scope->Instances())
           if (auto* ide = dynamic_cast<TideDevInst*>(inst.get()); ide != nullptr &&
                                                                   inst->Tag() == TideClassVarProc::OwnInstanceTag &&
                                                                   inst->Database() == &db && !OidIsVirtual(inst->Oid()))
-            instanceOf.emplace(inst->Oid(), ide);
+            instanceOf.emplace_back(inst->Oid(), ide);
+        std::stable_sort(instanceOf.begin(), instanceOf.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
         for (TOID id : ElementIds(Structure()->Instances())) {
           if (OidIsNull(id)) continue;
-          if (auto it = instanceOf.find(id); it != instanceOf.end()) {
-            TideDevInst* held = it->second;
-            instanceOf.erase(it);
+          auto it = std::lower_bound(instanceOf.begin(), instanceOf.end(), id,
+                                     [](const auto& e, TOID key) { return e.first < key; });
+          if (it != instanceOf.end() && it->first == id && it->second != nullptr) {
+            TideDevInst* held = std::exchange(it->second, nullptr);
             if (!held->Check(nested)) ok = false;
           } else if (!FetchSchemaAs<TideDevInst>(&db, id)->Check(nested)) {
             ok = false;
