@@ -150,6 +150,8 @@ bool TideADOClass::CheckClass(TErrorList& items, CheckRun& run, std::size_t dept
           values.reserve(listed);
         }
         const bool hasSuperclass = OidIsAssigned(Reference()->GetTarget());
+        // Nothing the variables' checks do changes the class's options.
+        const bool global = IsGlobal();
         for (auto [list, ids, at] :
              {std::tuple{PL(), &params, 0}, std::tuple{IL(), &inputs, 2}, std::tuple{OL(), &outputs, 3},
               std::tuple{SL(), &states, 4}, std::tuple{CL(), &constants, 1}}) {
@@ -161,7 +163,7 @@ bool TideADOClass::CheckClass(TErrorList& items, CheckRun& run, std::size_t dept
             std::string text;
             if (!TideVar::CheckTypeDefinition(v, text)) add(id, text);
             values.emplace_back(v, nullptr);
-            if (!TideVar::CheckInitialValue(v, IsGlobal(), text, values.back().second)) add(id, text);
+            if (!TideVar::CheckInitialValue(v, global, text, values.back().second)) add(id, text);
           }
         }
         std::stable_sort(values.begin(), values.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
