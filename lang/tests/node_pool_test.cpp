@@ -51,5 +51,21 @@ TEST_F(NodePoolTest, NodesMadeFromFreedBlocksKeepTheirValues) {
   EXPECT_EQ(SumsOf(&db, *scope, 300), expected);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// A freed node's block waits on its list to be made again, and reading it meanwhile is caught all the
+// same.
+TEST_F(NodePoolTest, ANodeReadAfterItWasFreedIsCaught) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        TLiteral* node = Int(1);
+        d_Object::Release(node);
+        volatile std::uint8_t kind = node->NodeKind();
+        (void)kind;
+      },
+      "use-after-poison");
+}
+#endif
+
 }  // namespace
 }  // namespace tq::testing
