@@ -126,5 +126,37 @@ TEST_F(DeepTreeTest, StoredCycleOfOperatorsLoadsBroken) {
   }
 }
 
+// The same damage deep in a nested tree: the node named again lies among the first levels being
+// loaded or far below them, and every load stops at it all the same.
+TEST_F(DeepTreeTest, StoredCycleDeepInATreeLoadsBroken) {
+  constexpr int levels = 40;
+  std::string text = "x";
+  for (int i = 0; i < levels; ++i) text = "1-(" + text + ")";
+  Parsed p = Parse(text);
+  ASSERT_NE(p.root, nullptr) << p.message;
+  p.root->Insert();
+  std::vector<TOpResult*> chain{static_cast<TOpResult*>(p.root.get())};
+  while (chain.back()->Right()->NodeKind() == nkOpResult)
+    chain.push_back(static_cast<TOpResult*>(chain.back()->Right()));
+  ASSERT_EQ(chain.size(), static_cast<std::size_t>(levels));
+  TOpResult* innermost = chain.back();
+  std::uint8_t rec[9] = {};
+  ASSERT_TRUE(db.ReadRecord(innermost, innermost->Oid(), 18, nkOpResult, rec, 9));
+  const TOID rootId = p.root->Oid();
+  for (int named : {0, 5, 20, 38, 39}) {
+    SCOPED_TRACE(named);
+    PutLE<std::uint32_t>(rec + 5, chain[static_cast<std::size_t>(named)]->Oid());
+    db.WriteRecord(innermost, innermost->Oid(), 18, nkOpResult, 9, rec);
+    Owned<TExpression> loaded = TExpression::LoadOwned(&db, rootId);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->Evaluate(), nullptr);
+    std::string message;
+    EXPECT_FALSE(TExpression::Validate(loaded.get(), message));
+    EXPECT_EQ(message, "Неверное выражение");
+    LoadCheckScope strict(true);
+    EXPECT_EQ(TExpression::LoadOwned(&db, rootId), nullptr);
+  }
+}
+
 }  // namespace
 }  // namespace tq::testing

@@ -145,27 +145,50 @@ void TideClassVarProc::AddInstanceComponents(TtqADOClass& cls) {
     std::vector<TVariable*> ports;
     std::vector<std::vector<d_Object*>> params;  // of each signal port
   };
+  // The ports of every instance's class first, then the names: their count is known before the
+  // first is made.
   std::map<std::pair<const void*, TOID>, Ports> portsOf;
+  std::vector<const Ports*> portsOfOwner;
+  portsOfOwner.reserve(owners.size());
+  std::size_t names = 0;
   for (TDevInst* inst : owners) {
     const std::pair<const void*, TOID> key(inst->Database(), inst->ClassRef()->GetTarget());
     auto found = portsOf.find(key);
     if (found == portsOf.end()) {
       Ports loaded;
-      if (Owned<TtqADOClass> of = scope_loading::LoadModelClass(inst->Database(), inst->ClassRef()->GetTarget()))
-        for (Owned<TVariable>& v : of->GetPorts(0)) {
+      if (Owned<TtqADOClass> of = scope_loading::LoadModelClass(inst->Database(), inst->ClassRef()->GetTarget())) {
+        std::vector<Owned<TVariable>> ports = of->GetPorts(0);
+        loaded.ports.reserve(ports.size());
+        loaded.params.reserve(ports.size());
+        held_.reserve(held_.size() + ports.size());
+        for (Owned<TVariable>& v : ports) {
           if (!IsPort(v.get())) continue;
           auto* port = static_cast<TVariable*>(Hold(std::move(v)));
           loaded.ports.push_back(port);
           loaded.params.push_back(port->TypeCode() == 11 ? SignalParams(*port) : std::vector<d_Object*>{});
         }
+      }
       found = portsOf.emplace(key, std::move(loaded)).first;
     }
     const Ports& ports = found->second;
+    portsOfOwner.push_back(&ports);
+    names += ports.ports.size();
+    for (const std::vector<d_Object*>& params : ports.params) names += params.size();
+  }
+  pending_.reserve(pending_.size() + names);
+  for (std::size_t k = 0; k < owners.size(); ++k) {
+    TDevInst* inst = owners[k];
+    const Ports& ports = *portsOfOwner[k];
+    const std::string& instance = inst->NameText();
     for (std::size_t i = 0; i < ports.ports.size(); ++i) {
       TVariable* port = ports.ports[i];
-      const std::string text = inst->NameText() + "." + port->NameText();
-      pending_.push_back({text, inst, port});
-      for (d_Object* param : ports.params[i]) pending_.push_back({text + "." + NameOf(param), nullptr, param});
+      std::string text;
+      text.reserve(instance.size() + 1 + port->NameText().size());
+      text.append(instance).append(".").append(port->NameText());
+      const std::size_t at = pending_.size();
+      pending_.push_back({std::move(text), inst, port});
+      for (d_Object* param : ports.params[i])
+        pending_.push_back({pending_[at].text + "." + NameOf(param), nullptr, param});
     }
   }
 }

@@ -588,13 +588,15 @@ d_Object* TideVarProc::HeldObject(const d_Database* db, TOID id) {
   const std::pair<std::uint64_t, std::size_t> now{NextLocalOrder(), Locals().size()};
   if (lentAt_ != now) {
     lent_.clear();
+    lent_.reserve(Locals().size());
     for (d_Object* o : Locals())
       if (ClassCast<TVariable>(o) != nullptr && o->Database() == db && OidIsAssigned(o->Oid()))
-        lent_.emplace(o->Oid(), o);
+        lent_.emplace_back(o->Oid(), o);
+    std::stable_sort(lent_.begin(), lent_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     lentAt_ = now;
   }
-  auto it = lent_.find(id);
-  return it != lent_.end() ? it->second : nullptr;
+  auto it = std::lower_bound(lent_.begin(), lent_.end(), id, [](const auto& e, TOID key) { return e.first < key; });
+  return it != lent_.end() && it->first == id ? it->second : nullptr;
 }
 
 void TideVarProc::AddEnumType(TTypeDef* type) {

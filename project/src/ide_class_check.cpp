@@ -2,7 +2,9 @@
 // scope current, the findings gathered under one item per class.
 #include <tq/project/ide_class.h>
 
+#include <algorithm>
 #include <exception>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <tuple>
@@ -124,27 +126,32 @@ bool TideADOClass::CheckClass(TErrorList& items, CheckRun& run, std::size_t dept
         };
 
         // The own variables: a name that hides an inherited one, the type, the initial value. The
-        // scope has loaded them already (a variable it does not hold is loaded here).
-        std::unordered_map<TOID, TVariable*> inScope;
-        for (d_Object* o : scope->Locals())
-          if (auto* v = ClassCast<TVariable>(o); v != nullptr && v->Database() == &db && OidIsAssigned(v->Oid()))
-            inScope.emplace(v->Oid(), v);
-        std::vector<Owned<TVariable>> loaded;
+        // scope has loaded them already and lends them by id (the table it keeps for the trees it
+        // loads); a variable it does not hold is loaded here.
+        std::unordered_map<TOID, Owned<TVariable>> loaded;
         auto variable = [&](TOID id) -> TVariable* {
-          if (auto it = inScope.find(id); it != inScope.end()) return it->second;
+          if (d_Object* held = scope->HeldObject(&db, id)) return static_cast<TVariable*>(held);
+          if (auto it = loaded.find(id); it != loaded.end()) return it->second.get();
           Owned<TVariable> v = OwnedCast<TVariable>(db.LoadOwned(id));
           if (!v) db.RaiseErrorAt(tqberr::SchemaRecord, id);
-          loaded.push_back(std::move(v));
-          return inScope.emplace(id, loaded.back().get()).first->second;
+          return loaded.emplace(id, std::move(v)).first->second.get();
         };
         // Each list's ids as the scope read them (else read here once); the second pass goes
         // through them in another order.
         std::vector<TOID> params, inputs, outputs, states, constants;
-        // The value trees the value check loaded, walked again by the cycle check.
-        std::unordered_map<TVariable*, Owned<TExpression>> values;
         const std::vector<std::vector<TOID>>& read = scope->OwnListIds();
         const bool wasRead = read.size() == 5;
+        // The value trees the value check loaded, walked again by the cycle check: in the order
+        // checked, then by variable, the last check of a variable listed twice holding its tree.
+        std::vector<std::pair<TVariable*, Owned<TExpression>>> values;
+        if (wasRead) {
+          std::size_t listed = 0;
+          for (const std::vector<TOID>& ids : read) listed += ids.size();
+          values.reserve(listed);
+        }
         const bool hasSuperclass = OidIsAssigned(Reference()->GetTarget());
+        // Nothing the variables' checks do changes the class's options.
+        const bool global = IsGlobal();
         for (auto [list, ids, at] :
              {std::tuple{PL(), &params, 0}, std::tuple{IL(), &inputs, 2}, std::tuple{OL(), &outputs, 3},
               std::tuple{SL(), &states, 4}, std::tuple{CL(), &constants, 1}}) {
@@ -155,17 +162,25 @@ bool TideADOClass::CheckClass(TErrorList& items, CheckRun& run, std::size_t dept
             if (hasSuperclass && !scope->CheckNewIdentifier(v)) add(id, Refusal(*scope, *v));
             std::string text;
             if (!TideVar::CheckTypeDefinition(v, text)) add(id, text);
-            if (!TideVar::CheckInitialValue(v, IsGlobal(), text, values[v])) add(id, text);
+            values.emplace_back(v, nullptr);
+            if (!TideVar::CheckInitialValue(v, global, text, values.back().second)) add(id, text);
           }
         }
+        std::stable_sort(values.begin(), values.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        auto valueOf = [&values](TVariable* v) -> TExpression* {
+          auto it = std::upper_bound(values.begin(), values.end(), v,
+                                     [](TVariable* key, const auto& entry) { return key < entry.first; });
+          return it != values.begin() && std::prev(it)->first == v ? std::prev(it)->second.get() : nullptr;
+        };
         std::vector<TVariable*> own;
         std::vector<TExpression*> ownValues;
+        own.reserve(values.size());
+        ownValues.reserve(values.size());
         for (const std::vector<TOID>* ids : {&params, &constants, &inputs, &outputs, &states})
           for (TOID id : *ids)
             if (OidIsAssigned(id)) {
               own.push_back(variable(id));
-              auto it = values.find(own.back());
-              ownValues.push_back(it != values.end() ? it->second.get() : nullptr);
+              ownValues.push_back(valueOf(own.back()));
             }
         if (std::string cycle; CheckInitCycles(cycle, own, ownValues)) add(Oid(), cycle);
 
@@ -200,17 +215,23 @@ bool TideADOClass::CheckClass(TErrorList& items, CheckRun& run, std::size_t dept
         // The own instances the scope loaded are checked as they are (the check may change and write
         // one: it is then the object written); an instance it does not hold, or one listed twice,
         // is loaded here.
-        std::unordered_map<TOID, TideDevInst*> instanceOf;
+        // By id, the first the scope holds for an id first; a held instance once checked is not
+        // handed out again.
+        std::vector<std::pair<TOID, TideDevInst*>> instanceOf;
+        instanceOf.reserve(scope->Instances().size());
         for (const Owned<TDevInst>& inst : scope->Instances())
           if (auto* ide = dynamic_cast<TideDevInst*>(inst.get()); ide != nullptr &&
                                                                   inst->Tag() == TideClassVarProc::OwnInstanceTag &&
                                                                   inst->Database() == &db && !OidIsVirtual(inst->Oid()))
-            instanceOf.emplace(inst->Oid(), ide);
+            instanceOf.emplace_back(inst->Oid(), ide);
+        std::stable_sort(instanceOf.begin(), instanceOf.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
         for (TOID id : ElementIds(Structure()->Instances())) {
           if (OidIsNull(id)) continue;
-          if (auto it = instanceOf.find(id); it != instanceOf.end()) {
-            TideDevInst* held = it->second;
-            instanceOf.erase(it);
+          auto it = std::lower_bound(instanceOf.begin(), instanceOf.end(), id,
+                                     [](const auto& e, TOID key) { return e.first < key; });
+          if (it != instanceOf.end() && it->first == id && it->second != nullptr) {
+            TideDevInst* held = std::exchange(it->second, nullptr);
             if (!held->Check(nested)) ok = false;
           } else if (!FetchSchemaAs<TideDevInst>(&db, id)->Check(nested)) {
             ok = false;

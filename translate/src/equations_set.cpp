@@ -5,6 +5,7 @@
 #include <tq/translate/equations_set.h>
 
 #include <algorithm>
+#include <span>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -86,15 +87,17 @@ void TtqEquationsSet::ReplaceDerivatives() {
   // Chains in the order their variables are first met; each (variable, order) once. The derivatives
   // of each side are kept for the substitution.
   eqkey::RefIndex chainOf, met;
-  std::vector<std::vector<TDerivative*>> sides(equations_.size() * 2);
+  // The derivatives of every side one after the other: a side's end is where the next one begins.
+  std::vector<TDerivative*> found;
+  std::vector<std::size_t> sideEnd(equations_.size() * 2);
   std::vector<TDerivative*> inIndexes;
   for (std::size_t e = 0; e < equations_.size(); ++e) {
     for (int s = 0; s < 2; ++s) {
-      std::vector<TDerivative*>& found = sides[2 * e + static_cast<std::size_t>(s)];
+      const std::size_t begin = found.size();
       inIndexes.clear();
       eqwalk::Derivatives(s == 0 ? equations_[e]->left_ : equations_[e]->right_, found, &inIndexes);
       const std::size_t own = found.size();
-      for (std::size_t k = 0; k < own; ++k) {
+      for (std::size_t k = begin; k < own; ++k) {
         TDerivative* d = found[k];
         if (d->VarRef() == nullptr || d->Order() < 1 || d->Order() > MaxDerivativeOrder) BadDerivative();
         const RefKey key = KeyOf(d);
@@ -112,6 +115,7 @@ void TtqEquationsSet::ReplaceDerivatives() {
       // Replace reaches into indexes too: a derivative there that equals one met elsewhere goes.
       for (TDerivative* d : inIndexes)
         if (d->VarRef() != nullptr) found.push_back(d);
+      sideEnd[2 * e + static_cast<std::size_t>(s)] = found.size();
     }
   }
   if (chains_.empty()) return;
@@ -119,7 +123,8 @@ void TtqEquationsSet::ReplaceDerivatives() {
   // Aliases, with a derivative made for each missing order below the highest.
   eqkey::RefIndex aliasOf;
   std::vector<std::pair<TDerivative*, TVarRef*>> aliases;
-  std::unordered_set<const TExpression*> aliasRefs;
+  std::vector<const TExpression*> aliasRefs;  // sorted once made
+  held_.reserve(held_.size() + 2 * chains_.size());
   for (TDerivN& chain : chains_) {
     const std::int32_t k = chain.HighestOrder();
     chain.aliases.assign(chain.derivatives.size(), nullptr);
@@ -140,9 +145,10 @@ void TtqEquationsSet::ReplaceDerivatives() {
       chain.aliases[static_cast<std::size_t>(i)] = ref;
       aliasOf.Insert(KeyOf(d), static_cast<std::int32_t>(aliases.size()));
       aliases.emplace_back(d, ref);
-      aliasRefs.insert(ref);
+      aliasRefs.push_back(ref);
     }
   }
+  std::sort(aliasRefs.begin(), aliasRefs.end());
 
   // Each side gets the alias references in place of its derivatives; each place holds a count on
   // the one reference of its alias (also when a node operation fails half-way).
@@ -150,11 +156,13 @@ void TtqEquationsSet::ReplaceDerivatives() {
   std::vector<std::size_t> listedFor(aliases.size(), SIZE_MAX);
   for (std::size_t e = 0; e < equations_.size(); ++e) {
     for (int s = 0; s < 2; ++s) {
-      const std::vector<TDerivative*>& found = sides[2 * e + static_cast<std::size_t>(s)];
-      if (found.empty()) continue;
+      const std::size_t at = 2 * e + static_cast<std::size_t>(s);
+      const std::span<TDerivative* const> ofSide(found.data() + (at == 0 ? 0 : sideEnd[at - 1]),
+                                                 found.data() + sideEnd[at]);
+      if (ofSide.empty()) continue;
       TExpression*& side = s == 0 ? equations_[e]->left_ : equations_[e]->right_;
       present.clear();
-      for (TDerivative* d : found) {
+      for (TDerivative* d : ofSide) {
         const std::int32_t a = aliasOf.Find(KeyOf(d));
         if (a < 0 || listedFor[static_cast<std::size_t>(a)] == 2 * e + static_cast<std::size_t>(s)) continue;
         listedFor[static_cast<std::size_t>(a)] = 2 * e + static_cast<std::size_t>(s);
@@ -162,7 +170,7 @@ void TtqEquationsSet::ReplaceDerivatives() {
       }
       auto countPlaces = [&] {
         eqwalk::ForEachReplaceable(side, [&](TExpression* n) {
-          if (aliasRefs.count(n) != 0) n->AddRef();
+          if (std::binary_search(aliasRefs.begin(), aliasRefs.end(), n)) n->AddRef();
         });
       };
       std::vector<std::pair<TDerivative*, TExpression*>> listed;
@@ -231,9 +239,14 @@ void TtqEquationsSet::CollectVariables() {
   // derivative), so one table serves both: the variables' indexes, and -1 for known ones. Within one
   // equation each variable counts once: the equation that last listed it is remembered.
   std::vector<std::int32_t> lastEquation;
+  // About as many variables as equations, and a few in each.
+  variables_.reserve(equations_.size() * 2);
+  c.kinds.reserve(equations_.size() * 2);
+  lastEquation.reserve(equations_.size() * 2);
   for (std::size_t e = 0; e < equations_.size(); ++e) {
     TtqEquation& eq = *equations_[e];
     const auto stamp = static_cast<std::int32_t>(e);
+    eq.incidence_.reserve(4);
     auto visit = [&](TAnyVarRef* r) {
       const RefKey key = KeyOf(r);
       std::int32_t at = c.index.Find(key, -2);
@@ -388,9 +401,17 @@ bool TtqEquationsSet::CheckSquare() {
 }
 
 bool TtqEquationsSet::MatchUnknowns() {
+  // The rows are the equations' incidence lists, lent for the matching and given back however it ends.
   TIncidenceRows rows;
   rows.reserve(equations_.size());
-  for (const auto& eq : equations_) rows.push_back(eq->incidence_);
+  for (const auto& eq : equations_) rows.push_back(std::move(eq->incidence_));
+  struct GiveBack {
+    TIncidenceRows& rows;
+    std::vector<std::unique_ptr<TtqEquation>>& equations;
+    ~GiveBack() {
+      for (std::size_t i = 0; i < rows.size(); ++i) equations[i]->incidence_ = std::move(rows[i]);
+    }
+  } giveBack{rows, equations_};
   std::vector<std::int32_t> assignment;
   const auto unknowns = static_cast<std::int32_t>(variables_.size());
   const bool ok = matcher_ == Matcher::Backtracking ? BacktrackingMatching(rows, unknowns, assignment)

@@ -448,9 +448,31 @@ class Matcher {
   std::uint32_t stamp_ = 0, fwd_ = 0, bwd_ = 0;
 };
 
+// When every row in order finds an unknown of its own still free, that greedy matching is the first
+// one: an unknown a row lists before the one it took was taken by an earlier row, so no perfect
+// matching with the earlier rows as they are gives it to this row, and the greedy matching itself
+// shows that the one taken leaves a complete assignment possible. Most systems of a class are so
+// made (each equation names the unknown it is solved for first); for them no matcher is built.
+bool GreedyIsComplete(const TIncidenceRows& rows, std::int32_t unknowns, std::vector<std::int32_t>& assignment) {
+  if (unknowns < 0 || rows.size() != static_cast<std::size_t>(unknowns)) return false;
+  std::vector<std::uint8_t> taken(rows.size(), 0);
+  assignment.assign(rows.size(), kNone);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    for (std::int32_t c : rows[i]) {
+      if (c < 0 || c >= unknowns || taken[static_cast<std::size_t>(c)] != 0) continue;
+      taken[static_cast<std::size_t>(c)] = 1;
+      assignment[i] = c;
+      break;
+    }
+    if (assignment[i] == kNone) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool LexFirstPerfectMatching(const TIncidenceRows& rows, std::int32_t unknowns, std::vector<std::int32_t>& assignment) {
+  if (GreedyIsComplete(rows, unknowns, assignment)) return true;
   Matcher m(rows, unknowns < 0 ? 0 : unknowns);
   return m.Run(assignment);
 }

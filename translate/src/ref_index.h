@@ -11,58 +11,61 @@ namespace tq::eqkey {
 
 class RefIndex {
  public:
-  explicit RefIndex(std::size_t expected = 0) { Reserve(expected); }
+  // Nothing is allocated before the first key (or a reservation).
+  explicit RefIndex(std::size_t expected = 0) {
+    if (expected > 0) Reserve(expected);
+  }
 
   // The value kept for key, or fallback when there is none.
   std::int32_t Find(const RefKey& key, std::int32_t fallback = -1) const {
     if (count_ == 0) return fallback;
     for (std::size_t i = Slot(key);; i = (i + 1) & mask_) {
-      if (!used_[i]) return fallback;
-      if (keys_[i] == key) return values_[i];
+      const Entry& e = slots_[i];
+      if (!e.used) return fallback;
+      if (e.key == key) return e.value;
     }
   }
   bool Contains(const RefKey& key) const { return Find(key, kAbsent) != kAbsent; }
   // Keeps value for key unless the key is there; gives the value kept and whether it was added.
   std::pair<std::int32_t, bool> Insert(const RefKey& key, std::int32_t value) {
-    if ((count_ + 1) * 2 > used_.size()) Grow();
+    if ((count_ + 1) * 2 > slots_.size()) Grow();
     for (std::size_t i = Slot(key);; i = (i + 1) & mask_) {
-      if (!used_[i]) {
-        used_[i] = 1;
-        keys_[i] = key;
-        values_[i] = value;
+      Entry& e = slots_[i];
+      if (!e.used) {
+        e = Entry{key, value, true};
         ++count_;
         return {value, true};
       }
-      if (keys_[i] == key) return {values_[i], false};
+      if (e.key == key) return {e.value, false};
     }
   }
   std::size_t Size() const { return count_; }
   void Reserve(std::size_t expected) {
     std::size_t cap = 16;
     while (cap < expected * 2) cap *= 2;
-    if (cap > used_.size()) Rehash(cap);
+    if (cap > slots_.size()) Rehash(cap);
   }
 
  private:
+  // A key, its value and whether the slot is taken, side by side: one block for the table.
+  struct Entry {
+    RefKey key;
+    std::int32_t value = 0;
+    bool used = false;
+  };
   static constexpr std::int32_t kAbsent = INT32_MIN;
   std::size_t Slot(const RefKey& key) const { return RefKeyHash{}(key)&mask_; }
-  void Grow() { Rehash(used_.empty() ? 16 : used_.size() * 2); }
+  void Grow() { Rehash(slots_.empty() ? 16 : slots_.size() * 2); }
   void Rehash(std::size_t cap) {
-    std::vector<RefKey> keys = std::move(keys_);
-    std::vector<std::int32_t> values = std::move(values_);
-    std::vector<std::uint8_t> used = std::move(used_);
-    keys_.assign(cap, RefKey{});
-    values_.assign(cap, 0);
-    used_.assign(cap, 0);
+    std::vector<Entry> old = std::move(slots_);
+    slots_.assign(cap, Entry{});
     mask_ = cap - 1;
     count_ = 0;
-    for (std::size_t i = 0; i < used.size(); ++i)
-      if (used[i]) Insert(keys[i], values[i]);
+    for (const Entry& e : old)
+      if (e.used) Insert(e.key, e.value);
   }
 
-  std::vector<RefKey> keys_;
-  std::vector<std::int32_t> values_;
-  std::vector<std::uint8_t> used_;
+  std::vector<Entry> slots_;
   std::size_t count_ = 0;
   std::size_t mask_ = 0;
 };

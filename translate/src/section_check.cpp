@@ -101,17 +101,28 @@ std::unique_ptr<TtqEquationsSet> TideContinuous::BuildEquationsSet(LoadedSides* 
   AddInheritedEquations(inherited);
   for (Owned<TEquation>& e : inherited) TideEquation::AddToSet(*e, *set);
   // The variables the own equations' references loaded, by id: the unknowns among them need no load
-  // of their own. Counted, since the analysis may release the references that hold them.
+  // of their own. Counted, since the analysis may release the references that hold them. A scope
+  // that lends its variables to the trees has them all at hand already: the trees are walked for
+  // them only when an unknown is not among its variables.
+  std::vector<TExpression*> sides;
+  if (own != nullptr) sides.reserve(2 * own->sides.size());
   std::unordered_map<TOID, d_Object*> inTrees;
-  auto note = [&inTrees](TExpression* side) {
-    eqwalk::VariableRefs(side, [&inTrees](TAnyVarRef* r) {
-      if (r->NodeKind() == nkVarRef && OidIsAssigned(r->TargetOid()) && r->Target() != nullptr)
-        inTrees.emplace(r->TargetOid(), r->Target());
-    });
+  bool walked = false;
+  auto inTree = [&](TOID id) -> d_Object* {
+    if (!walked) {
+      walked = true;
+      for (TExpression* side : sides)
+        eqwalk::VariableRefs(side, [&inTrees](TAnyVarRef* r) {
+          if (r->NodeKind() == nkVarRef && OidIsAssigned(r->TargetOid()) && r->Target() != nullptr)
+            inTrees.emplace(r->TargetOid(), r->Target());
+        });
+    }
+    auto it = inTrees.find(id);
+    return it != inTrees.end() ? it->second : nullptr;
   };
   auto add = [&](Owned<TExpression> left, Owned<TExpression> right) {
-    note(left.get());
-    note(right.get());
+    if (left) sides.push_back(left.get());
+    if (right) sides.push_back(right.get());
     set->AddEquation(std::move(left), std::move(right));
   };
   if (own != nullptr) {
@@ -142,12 +153,16 @@ std::unique_ptr<TtqEquationsSet> TideContinuous::BuildEquationsSet(LoadedSides* 
     for (Owned<d_Object>& u : theirs) unknowns.push_back(std::move(u));
   }
   d_List& ownList = *Section().Unknowns();
+  TVarProcessor* scope = TExpression::CurrentVarProcessor();
   for (std::int32_t p = 1; p <= ownList.Count(); ++p) {
     Shared<d_Object> o;
     const TOID id = ownList.GetOIDAt(p);
     if (own != nullptr) own->unknownIds.push_back(id);
-    if (auto it = inTrees.find(id); it != inTrees.end()) {
-      o = Shared<d_Object>::Also(it->second);
+    d_Object* loaded = nullptr;
+    if (OidIsAssigned(id) && scope != nullptr) loaded = scope->HeldObject(db_, id);
+    if (loaded == nullptr && OidIsAssigned(id)) loaded = inTree(id);
+    if (loaded != nullptr) {
+      o = Shared<d_Object>::Also(loaded);
     } else {
       o = ownList.GetObjectAt(p);
     }

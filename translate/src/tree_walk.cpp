@@ -13,7 +13,7 @@ namespace {
 
 // Pushes the children of the composite nodes in reverse, so that they pop in their own order; false
 // for a node without a known child list.
-bool PushChildren(TExpression* e, std::vector<TExpression*>& stack, bool intoIndexes) {
+bool PushChildren(TExpression* e, NodeStack& stack, bool intoIndexes) {
   auto push = [&](TExpression* c) {
     if (c != nullptr) stack.push_back(c);
   };
@@ -57,8 +57,8 @@ bool PushChildren(TExpression* e, std::vector<TExpression*>& stack, bool intoInd
 }  // namespace
 
 void Derivatives(TExpression* root, std::vector<TDerivative*>& out, std::vector<TDerivative*>* inIndexes) {
-  std::vector<std::pair<TExpression*, bool>> stack;
-  std::vector<TExpression*> children;
+  boost::container::small_vector<std::pair<TExpression*, bool>, 32> stack;
+  NodeStack children;
   if (root != nullptr) stack.emplace_back(root, false);
   while (!stack.empty()) {
     auto [e, inIndex] = stack.back();
@@ -78,7 +78,7 @@ void Derivatives(TExpression* root, std::vector<TDerivative*>& out, std::vector<
 }
 
 void ForEachReplaceable(TExpression* root, const std::function<void(TExpression*)>& visit) {
-  std::vector<TExpression*> stack;
+  NodeStack stack;
   if (root != nullptr) stack.push_back(root);
   while (!stack.empty()) {
     TExpression* e = stack.back();
@@ -118,7 +118,7 @@ TExpression* SubstituteDerivatives(TExpression* root, const std::function<TExpre
     ReleaseQuietly(root);
     return a;
   }
-  std::vector<TExpression*> stack{root};
+  NodeStack stack{root};
   while (!stack.empty()) {
     TExpression* e = stack.back();
     stack.pop_back();
@@ -156,7 +156,7 @@ TExpression* SubstituteDerivatives(TExpression* root, const std::function<TExpre
 }
 
 void ReleaseTree(TExpression* root) noexcept {
-  std::vector<TExpression*> stack;
+  NodeStack stack;
   if (root != nullptr) stack.push_back(root);
   while (!stack.empty()) {
     TExpression* e = stack.back();
@@ -186,7 +186,7 @@ void ReleaseTree(TExpression* root) noexcept {
   }
 }
 
-bool PushOperands(TExpression* e, std::vector<TExpression*>& stack) {
+bool PushOperands(TExpression* e, NodeStack& stack) {
   const std::uint8_t kind = e->NodeKind();
   if (kind != nkOpResult && kind != nkIfExpression) return false;
   PushChildren(e, stack, false);

@@ -2,13 +2,20 @@
 // Walks of expression trees for the analysis, with an explicit stack (no depth limit): the order in
 // which the nodes' own collectors visit their children is kept.
 #include <functional>
+#include <utility>
 #include <vector>
+
+#include <boost/container/small_vector.hpp>
 
 #include <tq/lang/derivative.h>
 #include <tq/lang/expression.h>
 #include <tq/lang/varref.h>
 
 namespace tq::eqwalk {
+
+// The stack of a walk: an equation's side is a few dozen nodes, held without a heap block; a deeper
+// tree spills to the heap.
+using NodeStack = boost::container::small_vector<TExpression*, 32>;
 
 // Every derivative node in the order TExpression::CollectDerivatives meets them (repeats included):
 // operands, arguments, branches, matrix elements and iteration bodies, not indexes nor the inside of
@@ -46,11 +53,11 @@ inline TAnyVarRef* AsReference(TExpression* e) {
 
 // The children of operators and conditionals, pushed so that they pop in their order; false for
 // other nodes.
-bool PushOperands(TExpression* e, std::vector<TExpression*>& stack);
+bool PushOperands(TExpression* e, NodeStack& stack);
 
 template <class Visit>
 void VariableRefs(TExpression* root, Visit&& visit) {
-  std::vector<TExpression*> stack;
+  NodeStack stack;
   if (root != nullptr) stack.push_back(root);
   TtqExpList own;
   while (!stack.empty()) {

@@ -46,6 +46,8 @@ TEST(UnknownsMatching, HandMadeSystems) {
        },
        true,
        {1, 2, 0}},
+      {"entries outside the unknowns passed over", {{5, 1, 0}, {-1, 0}}, true, {1, 0}},
+      {"the greedy start stuck at the last row", {{0, 1, 2}, {0, 1}, {0}}, true, {2, 1, 0}},
       {"row without unknowns", {{0}, {}}, false, {}},
       {"two rows on one unknown", {{0}, {0}, {1, 2}}, false, {}},
       {"complete block and a pair on one unknown", {{0, 1, 2}, {0, 1, 2}, {3}, {3}}, false, {}},

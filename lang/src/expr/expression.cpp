@@ -3,8 +3,10 @@
 #include <tq/lang/expression.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
-#include <set>
+#include <functional>
+#include <unordered_set>
 #include <vector>
 
 #include <tq/base/database.h>
@@ -42,8 +44,47 @@ void DeleteStoredHook(d_Database* db, TOID id) { TExpression::DeleteStored(db, i
 const ClassInfo* ClassOfNodeHook(std::uint8_t kind) { return TExpression::ClassOfKind(kind); }
 
 // The nodes being loaded (an operator chain loads without recursion, so this can hold many), and how
-// deep the loads of other nodes nest.
-std::set<std::pair<d_Database*, TOID>> g_loading;
+// deep the loads of other nodes nest. Every node of every tree loaded passes through here, and an
+// ordinary tree is a few levels deep: the first levels are a short array searched through, only a
+// deeper load spills into a hashed set (so a long chain still costs each node one look-up).
+struct LoadingKey {
+  d_Database* db;
+  TOID id;
+  bool operator==(const LoadingKey&) const = default;
+};
+struct LoadingKeyHash {
+  std::size_t operator()(const LoadingKey& k) const noexcept {
+    return std::hash<const void*>{}(k.db) ^ (static_cast<std::size_t>(k.id) * 0x9E3779B97F4A7C15ull);
+  }
+};
+class LoadingSet {
+ public:
+  bool Insert(const LoadingKey& key) {
+    const LoadingKey* begin = few_.data();
+    if (std::find(begin, begin + fewCount_, key) != begin + fewCount_) return false;
+    if (!many_.empty() && many_.count(key) != 0) return false;
+    if (fewCount_ < few_.size()) {
+      few_[fewCount_++] = key;
+      return true;
+    }
+    return many_.insert(key).second;
+  }
+  void Erase(const LoadingKey& key) {
+    LoadingKey* end = few_.data() + fewCount_;
+    if (LoadingKey* at = std::find(few_.data(), end, key); at != end) {
+      *at = *(end - 1);
+      --fewCount_;
+      return;
+    }
+    many_.erase(key);
+  }
+
+ private:
+  std::array<LoadingKey, 16> few_{};
+  std::size_t fewCount_ = 0;
+  std::unordered_set<LoadingKey, LoadingKeyHash> many_;
+};
+LoadingSet g_loading;
 int g_loadNesting = 0;
 struct LoadingGuard {
   bool first;
@@ -73,8 +114,8 @@ const bool g_switchesRegistered = [] {
 
 }  // namespace
 
-bool BeginLoading(d_Database* db, TOID id) { return g_loading.emplace(db, id).second; }
-void EndLoading(d_Database* db, TOID id) { g_loading.erase({db, id}); }
+bool BeginLoading(d_Database* db, TOID id) { return g_loading.Insert({db, id}); }
+void EndLoading(d_Database* db, TOID id) { g_loading.Erase({db, id}); }
 
 void InstallExpressionHooks() {
   // The database learns how to make, name and delete kind-18 objects.

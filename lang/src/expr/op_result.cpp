@@ -8,6 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include <boost/container/small_vector.hpp>
+
 #include <tq/base/database.h>
 #include <tq/base/kinds.h>
 #include <tq/base/record_codec.h>
@@ -395,10 +397,11 @@ void TOpResult::Load() {
     int next;
     bool registered;
   };
-  std::vector<Frame> stack;
+  // A stored operator chain is a few levels deep as a rule: the frames lie here until it is deeper.
+  boost::container::small_vector<Frame, 16> stack;
   // Releases the nodes still being loaded when the load fails.
   struct Unwind {
-    std::vector<Frame>& stack;
+    boost::container::small_vector<Frame, 16>& stack;
     TOpResult* root;
     ~Unwind() {
       for (Frame& f : stack) {

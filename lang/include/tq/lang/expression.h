@@ -80,6 +80,11 @@ class TExpression : public d_Object {
  public:
   explicit TExpression(d_Database* db);
 
+  // Nodes come from lists of freed blocks kept by size (node_pool.cpp): trees are made and freed in
+  // great numbers.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* p, std::size_t size) noexcept;
+
   // --- The node protocol (base behaviour in the comments) ---------------------------------------
   // A new value owned by the caller, or nullptr when the node cannot be evaluated. Base: unassigned.
   virtual ValuePtr Evaluate();

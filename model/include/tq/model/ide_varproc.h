@@ -178,7 +178,8 @@ class TideVarProc : public TVarProcessor {
   // The variables lent by id, made when first asked and made again once the local names changed
   // (the number of the next local and how many there are, when it was made).
   bool lends_ = false;
-  std::unordered_map<TOID, d_Object*> lent_;
+  // By id, the first of equal ids first (the one lent).
+  std::vector<std::pair<TOID, d_Object*>> lent_;
   std::pair<std::uint64_t, std::size_t> lentAt_{~std::uint64_t{0}, 0};
 };
 
