@@ -21,6 +21,19 @@ std::size_t Mismatch(const std::string& a, const std::string& b) {
 class DeepTreeTest : public ParserTest {
  protected:
   bool Stored(TOID id) { return db.GetKind(id) != 0; }
+
+  // A tree whose stored nodes name one of them again loads, stopped at the repeated node: it does
+  // not evaluate, does not validate, and a strict load refuses it.
+  void ExpectLoadsBroken(TOID rootId) {
+    Owned<TExpression> loaded = TExpression::LoadOwned(&db, rootId);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->Evaluate(), nullptr);
+    std::string message;
+    EXPECT_FALSE(TExpression::Validate(loaded.get(), message));
+    EXPECT_EQ(message, "Неверное выражение");
+    LoadCheckScope strict(true);
+    EXPECT_EQ(TExpression::LoadOwned(&db, rootId), nullptr);
+  }
 };
 
 TEST_F(DeepTreeTest, ChainOfAMillionOperators) {
@@ -114,16 +127,7 @@ TEST_F(DeepTreeTest, StoredCycleOfOperatorsLoadsBroken) {
   const TOID rootId = root->Oid();
   PutLE<std::uint32_t>(rec + 5, rootId);
   db.WriteRecord(inner, inner->Oid(), 18, nkOpResult, 9, rec);
-  Owned<TExpression> loaded = TExpression::LoadOwned(&db, rootId);
-  ASSERT_NE(loaded, nullptr);
-  EXPECT_EQ(loaded->Evaluate(), nullptr);
-  std::string message;
-  EXPECT_FALSE(TExpression::Validate(loaded.get(), message));
-  EXPECT_EQ(message, "Неверное выражение");
-  {
-    LoadCheckScope strict(true);
-    EXPECT_EQ(TExpression::LoadOwned(&db, rootId), nullptr);
-  }
+  ExpectLoadsBroken(rootId);
 }
 
 // The same damage deep in a nested tree: the node named again lies among the first levels being
@@ -147,14 +151,7 @@ TEST_F(DeepTreeTest, StoredCycleDeepInATreeLoadsBroken) {
     SCOPED_TRACE(named);
     PutLE<std::uint32_t>(rec + 5, chain[static_cast<std::size_t>(named)]->Oid());
     db.WriteRecord(innermost, innermost->Oid(), 18, nkOpResult, 9, rec);
-    Owned<TExpression> loaded = TExpression::LoadOwned(&db, rootId);
-    ASSERT_NE(loaded, nullptr);
-    EXPECT_EQ(loaded->Evaluate(), nullptr);
-    std::string message;
-    EXPECT_FALSE(TExpression::Validate(loaded.get(), message));
-    EXPECT_EQ(message, "Неверное выражение");
-    LoadCheckScope strict(true);
-    EXPECT_EQ(TExpression::LoadOwned(&db, rootId), nullptr);
+    ExpectLoadsBroken(rootId);
   }
 }
 
