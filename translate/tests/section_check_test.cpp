@@ -177,7 +177,7 @@ TEST_F(SectionCheckTest, FaultyEquationsAreReportedOneByOne) {
 
 // A line of the list that does not load as an equation (another element's record, a record that is
 // gone) is passed over wherever it stands; the lines after it are read whole, and a fault of one is
-// named by that line's own id.
+// named by that line's own id. The solved listing passes over it alike.
 TEST_F(SectionCheckTest, LinesThatDoNotLoadArePassedOver) {
   enum class Bad { OtherElement, Gone };
   struct Case {
@@ -194,6 +194,8 @@ TEST_F(SectionCheckTest, LinesThatDoNotLoadArePassedOver) {
     const TOID k = MakeClass("K" + std::to_string(&c - cases.data()), {"x", "y", "z"});
     const TOID p = Add<TParameter>(k, "p");
     ASSERT_EQ(Compile(k, {"x = p;", "y = 2;", "z = 3;"}), -1) << message;
+    const std::optional<TStrings> solved = Section(k)->GetSolvedText();
+    ASSERT_TRUE(solved.has_value());
     if (c.damaged) {
       Owned<TEquation> third = db.FetchOwnedAs<TEquation>(EquationId(k, 3));
       TExpression::DeleteStored(&db, third->RightOid());
@@ -218,6 +220,10 @@ TEST_F(SectionCheckTest, LinesThatDoNotLoadArePassedOver) {
                                                              ": Неверное выражение в правой части"}
                                   : Lines{};
     EXPECT_EQ(Check(k), (std::pair<bool, Lines>{!c.damaged, items}));
+    // The solved listing reads the lines the same way.
+    if (!c.damaged) {
+      EXPECT_EQ(Section(k)->GetSolvedText(), solved);
+    }
   }
 }
 
