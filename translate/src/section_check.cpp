@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include <tq/base/database.h>
+#include <tq/base/exceptions.h>
 #include <tq/base/list.h>
 #include <tq/lang/ambient.h>
 #include <tq/lang/derivative.h>
@@ -38,10 +39,43 @@ struct PushedScope {
   VarProcessorScope in;
 };
 
-std::vector<Owned<TEquation>> LoadEquations(d_Database* db, d_List& list) {
-  std::vector<Owned<TEquation>> out;
-  for (std::int32_t p = 1; p <= list.Count(); ++p)
-    if (Owned<TEquation> e = db->FetchOwnedAs<TEquation>(list.GetOIDAt(p))) out.push_back(std::move(e));
+// What the section's services read of an equation line: its id as loaded, its kind and its sides.
+struct EquationLine {
+  TOID id;
+  char kind;
+  TOID left;
+  TOID right;
+};
+
+EquationLine LineOf(const TEquation& e) { return {e.Oid(), e.Kind(), e.LeftOid(), e.RightOid()}; }
+
+// The lines that load, in the list's order; a record that does not load is passed over, as a fetch
+// passes it over. The stored lines are all loaded into one object: a line is read for four fields,
+// and making and freeing an object with its parts for each cost more than reading it. A fetch that
+// is not a plain load (an in-memory id, an object space), a load that fails or one that went to
+// another base (an external reference) leaves that object to the fetch's usual way.
+std::vector<EquationLine> LoadEquations(d_Database* db, d_List& list) {
+  std::vector<EquationLine> out;
+  out.reserve(static_cast<std::size_t>(std::max(list.Count(), 0)));
+  Owned<TEquation> reused;
+  for (std::int32_t p = 1; p <= list.Count(); ++p) {
+    const TOID id = list.GetOIDAt(p);
+    if (OidIsVirtual(id) || db->Dependence()) {
+      if (Owned<TEquation> e = db->FetchOwnedAs<TEquation>(id)) out.push_back(LineOf(*e));
+      continue;
+    }
+    if (OidIsNull(id)) continue;
+    try {
+      if (!reused) reused = Owned<TEquation>(static_cast<TEquation*>(TEquation::StaticClass().New(db)));
+      reused->SetOid(id);
+      reused->Load();
+    } catch (const Exception&) {
+      reused.reset();
+      continue;
+    }
+    out.push_back(LineOf(*reused));
+    if (reused->Database() != db) reused.reset();
+  }
   return out;
 }
 
@@ -131,14 +165,14 @@ std::unique_ptr<TtqEquationsSet> TideContinuous::BuildEquationsSet(LoadedSides* 
     for (auto& [left, right] : own->sides) add(std::move(left), std::move(right));
     own->sides.clear();
   }
-  std::vector<Owned<TEquation>> equations;
+  std::vector<EquationLine> equations;
   if (own == nullptr) equations = LoadEquations(db_, *Section().EquationList());
-  for (Owned<TEquation>& e : equations) {
-    if (e->Kind() == 'C') continue;
-    Owned<TExpression> left = LoadSide(db_, e->LeftOid());
+  for (const EquationLine& e : equations) {
+    if (e.kind == 'C') continue;
+    Owned<TExpression> left = LoadSide(db_, e.left);
     const TExpType lt = left ? left->GetExpType() : errorET;
     if (lt == errorET) RaiseError(7);
-    Owned<TExpression> right = LoadSide(db_, e->RightOid());
+    Owned<TExpression> right = LoadSide(db_, e.right);
     const TExpType rt = right ? right->GetExpType() : errorET;
     if (rt == errorET) RaiseError(3);
     if (!TideEquation::SidesTypeAllowed(lt, rt)) AddWarning(19);
@@ -237,15 +271,15 @@ bool TideContinuous::CheckLoadedEquations(TErrorList& list) {
   } collecting(*this, list);
   bool ok = true;
   LoadedSides loaded;
-  for (Owned<TEquation>& e : LoadEquations(db_, *Section().EquationList())) {
-    if (e->Kind() == 'C') continue;
+  for (const EquationLine& e : LoadEquations(db_, *Section().EquationList())) {
+    if (e.kind == 'C') continue;
     try {
-      Owned<TExpression> left = LoadSide(db_, e->LeftOid());
+      Owned<TExpression> left = LoadSide(db_, e.left);
       if (!left) RaiseError(7);
       // Each side's type walks its whole tree: worked out once, it serves every test.
       const TExpType lt = left->GetExpType();
       if (lt == errorET) RaiseError(23);
-      Owned<TExpression> right = LoadSide(db_, e->RightOid());
+      Owned<TExpression> right = LoadSide(db_, e.right);
       if (!right) RaiseError(3);
       const TExpType rt = right->GetExpType();
       if (rt == errorET) RaiseError(24);
@@ -256,7 +290,7 @@ bool TideContinuous::CheckLoadedEquations(TErrorList& list) {
       if (!numeric && !TtqEquation::TypesMatch(left.get(), right.get())) RaiseError(2);
       if (ok) loaded.sides.emplace_back(std::move(left), std::move(right));
     } catch (const std::exception& x) {
-      list.push_back(std::make_unique<TErrorInfo>(CodeOf(*e), MessageOf(x)));
+      list.push_back(std::make_unique<TErrorInfo>(static_cast<std::int32_t>(e.id), MessageOf(x)));
       ok = false;
     }
   }

@@ -175,6 +175,58 @@ TEST_F(SectionCheckTest, FaultyEquationsAreReportedOneByOne) {
            "  E equation 2: Неверное выражение в правой части", "  E equation 3: Неверное выражение в левой части"}}));
 }
 
+// A line of the list that does not load as an equation (another element's record, a record that is
+// gone) is passed over wherever it stands; the lines after it are read whole, and a fault of one is
+// named by that line's own id. The solved listing passes over it alike.
+TEST_F(SectionCheckTest, LinesThatDoNotLoadArePassedOver) {
+  enum class Bad { OtherElement, Gone };
+  struct Case {
+    Bad bad;
+    std::int32_t position;  // of the bad line in the list
+    bool damaged;           // the right side of "z = 3;" deleted
+  };
+  const std::vector<Case> cases = {
+      {Bad::OtherElement, 1, false}, {Bad::Gone, 2, false}, {Bad::OtherElement, 2, true},
+      {Bad::Gone, 1, true},          {Bad::Gone, 4, true},  {Bad::OtherElement, 3, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(static_cast<int>(c.bad)) + " at " + std::to_string(c.position));
+    const TOID k = MakeClass("K" + std::to_string(&c - cases.data()), {"x", "y", "z"});
+    const TOID p = Add<TParameter>(k, "p");
+    ASSERT_EQ(Compile(k, {"x = p;", "y = 2;", "z = 3;"}), -1) << message;
+    const std::optional<TStrings> solved = Section(k)->GetSolvedText();
+    ASSERT_TRUE(solved.has_value());
+    if (c.damaged) {
+      Owned<TEquation> third = db.FetchOwnedAs<TEquation>(EquationId(k, 3));
+      TExpression::DeleteStored(&db, third->RightOid());
+    }
+    Owned<d_Object> line;
+    if (c.bad == Bad::OtherElement) {
+      line = Own(db.LoadObject(p));
+    } else {
+      line = Own(MakeOwned<TEquation>(&db).release());
+      line->Insert();
+    }
+    {
+      auto s = Section(k);
+      s->Section().EquationList()->InsertAtPos(line.get(), c.position);
+      s->Section().Update();
+    }
+    if (c.bad == Bad::Gone) line->Delete();
+    ASSERT_EQ(Section(k)->Section().EquationList()->Count(), 4);
+    ASSERT_EQ(EquationId(k, c.position), line->Oid());
+    // "z = 3;" stands third, or fourth behind the bad line.
+    const Lines items = c.damaged ? Lines{"E section: ", "  E equation " + std::to_string(c.position <= 3 ? 4 : 3) +
+                                                             ": Неверное выражение в правой части"}
+                                  : Lines{};
+    EXPECT_EQ(Check(k), (std::pair<bool, Lines>{!c.damaged, items}));
+    // The solved listing reads the lines the same way.
+    if (!c.damaged) {
+      EXPECT_EQ(Section(k)->GetSolvedText(), solved);
+    }
+  }
+}
+
 // A singular system always carries the hint to declare unknowns in the check, declared ones or not.
 TEST_F(SectionCheckTest, SingularSystemCarriesTheUnknownHint) {
   const TOID k = MakeClass("K", {"x", "y", "z"});
