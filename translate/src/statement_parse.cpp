@@ -79,9 +79,9 @@ void TAlgStmProc::ParseStatements(d_List* target) {
     }
     switch (t.kind) {
       case lkIdent: {
-        const std::string name = t.text;
-        if (scope_ != nullptr && scope_->FindName(name) != nullptr)
-          ParseAssignment(target);
+        const std::string& name = t.text;
+        if (d_Object* found = scope_ != nullptr ? scope_->FindName(name) : nullptr)
+          ParseAssignment(target, found);
         else if (scope_ != nullptr && (scope_->FindFunction(name) != nullptr || scope_->FindPredefProc(name) > 0))
           ParseProcCall(target);
         else if (TDerivative::IsDerivName(name))
@@ -107,7 +107,7 @@ void TAlgStmProc::ParseStatements(d_List* target) {
   }
 }
 
-void TAlgStmProc::ParseAssignment(d_List* target) {
+void TAlgStmProc::ParseAssignment(d_List* target, d_Object* known) {
   if (scope_ == nullptr) RaiseError(2);
   const TLexem t = scanner_->Lexem();
   d_Object* variable = nullptr;
@@ -116,7 +116,8 @@ void TAlgStmProc::ParseAssignment(d_List* target) {
   d_Object* owner = nullptr;  // of a qualified target
   bool indexed = false;
   if (t.kind == lkIdent) {
-    d_Object* found = scope_->FindName(t.text);
+    // Nothing between the caller's look-up and this one changes the scope.
+    d_Object* found = known != nullptr ? known : scope_->FindName(t.text);
     if (ClassCast<TVariable>(found) != nullptr) {
       variable = found;
       int order = 0;

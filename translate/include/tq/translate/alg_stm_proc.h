@@ -122,7 +122,8 @@ class TAlgStmProc {
 
   // Parsing steps.
   void ParseStatements(d_List* target);
-  void ParseAssignment(d_List* target);
+  // found: what the scope holds under the target's name when the caller already asked it.
+  void ParseAssignment(d_List* target, d_Object* found = nullptr);
   void ParseProcCall(d_List* target);
   void ParseIf(d_List* target);
   void ParseLoop(d_List* target);
