@@ -54,6 +54,13 @@ Owned<TExpression> TAlgStmProc::ParseExpression(std::uint32_t flags) {
 void TAlgStmProc::ParseStatements(d_List* target) {
   if (depth_ >= MaxStatementNesting) throw TAlgException(kAlgTooDeep);
   stm::DepthGuard guard(depth_);
+  // The statements go to the end of the list one by one: its header is written once, at the end.
+  d_List::AppendRun run(*target);
+  ParseStatementsInto(target);
+  run.Finish();
+}
+
+void TAlgStmProc::ParseStatementsInto(d_List* target) {
   for (;;) {
     const std::int32_t line = scanner_->TokenLine();
     const TLexem& t = Next();

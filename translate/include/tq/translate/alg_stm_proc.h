@@ -122,6 +122,7 @@ class TAlgStmProc {
 
   // Parsing steps.
   void ParseStatements(d_List* target);
+  void ParseStatementsInto(d_List* target);  // the statements of ParseStatements, the run open
   // found: what the scope holds under the target's name when the caller already asked it.
   void ParseAssignment(d_List* target, d_Object* found = nullptr);
   void ParseProcCall(d_List* target);
