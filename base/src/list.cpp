@@ -128,6 +128,7 @@ d_List::~d_List() {
 void d_List::Detach(d_ListIteratorBase* it) { std::erase(iterators_, it); }
 
 void d_List::ClearFields() {
+  headerBehind_ = false;  // the fields no longer say what to write
   first_ = last_ = current_ = NullOid;
   count_ = position_ = 0;
   currentRec_.reset();
@@ -169,6 +170,7 @@ void d_List::StoreElement(d_Object* object) {
 }
 
 void d_List::WriteHeader() {
+  headerBehind_ = false;
   if (OidIsNull(Oid())) return;
   const listrec::Bytes b = listrec::Pack(listrec::Header{first_, last_, ElementClassIndex(), ElementKind(), count_});
   if (!Db().WriteRecord(this, Oid(), listrec::HeaderKind, 0, listrec::Size, b.data())) RaiseChain();
@@ -302,6 +304,8 @@ void d_List::Load() {
     if (Db().AutoCreate()) Insert();
     return;
   }
+  // What the base holds replaces the fields, a header left behind by a run included.
+  headerBehind_ = false;
   ReadHeader();
   current_ = NullOid;
   position_ = 0;

@@ -20,6 +20,23 @@ void d_List::InsertFirst(d_Object* object) { InsertAtPos(object, 1); }
 
 void d_List::Append(d_Object* object) { InsertAtPos(object, count_ + 1); }
 
+void d_List::AppendRun::Finish() {
+  if (finished_) return;
+  finished_ = true;
+  if (!outer_) return;
+  list_.deferHeader_ = false;
+  if (list_.headerBehind_) list_.WriteHeader();
+}
+
+d_List::AppendRun::~AppendRun() {
+  try {
+    Finish();
+  } catch (...) {
+    // A run left without Finish ends in a failure already on its way: the caller drops the level
+    // it ran in or loads the list again, and a failed write here has no one to report to.
+  }
+}
+
 void d_List::InsertBeforeCurrent(d_Object* object) {
   CheckElement(object);
   if (position_ < 1 || position_ > count_) RaisePosition();
@@ -116,7 +133,10 @@ void d_List::InsertAtPos(d_Object* object, std::int32_t p) {
   ++count_;
   position_ = front ? 1 : count_;
   current_ = id;
-  WriteHeader();
+  if (deferHeader_)
+    headerBehind_ = true;
+  else
+    WriteHeader();
   AddInverse(element);
 }
 

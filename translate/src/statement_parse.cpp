@@ -54,6 +54,13 @@ Owned<TExpression> TAlgStmProc::ParseExpression(std::uint32_t flags) {
 void TAlgStmProc::ParseStatements(d_List* target) {
   if (depth_ >= MaxStatementNesting) throw TAlgException(kAlgTooDeep);
   stm::DepthGuard guard(depth_);
+  // The statements go to the end of the list one by one: its header is written once, at the end.
+  d_List::AppendRun run(*target);
+  ParseStatementsInto(target);
+  run.Finish();
+}
+
+void TAlgStmProc::ParseStatementsInto(d_List* target) {
   for (;;) {
     const std::int32_t line = scanner_->TokenLine();
     const TLexem& t = Next();
@@ -79,9 +86,9 @@ void TAlgStmProc::ParseStatements(d_List* target) {
     }
     switch (t.kind) {
       case lkIdent: {
-        const std::string name = t.text;
-        if (scope_ != nullptr && scope_->FindName(name) != nullptr)
-          ParseAssignment(target);
+        const std::string& name = t.text;
+        if (d_Object* found = scope_ != nullptr ? scope_->FindName(name) : nullptr)
+          ParseAssignment(target, found);
         else if (scope_ != nullptr && (scope_->FindFunction(name) != nullptr || scope_->FindPredefProc(name) > 0))
           ParseProcCall(target);
         else if (TDerivative::IsDerivName(name))
@@ -107,7 +114,7 @@ void TAlgStmProc::ParseStatements(d_List* target) {
   }
 }
 
-void TAlgStmProc::ParseAssignment(d_List* target) {
+void TAlgStmProc::ParseAssignment(d_List* target, d_Object* known) {
   if (scope_ == nullptr) RaiseError(2);
   const TLexem t = scanner_->Lexem();
   d_Object* variable = nullptr;
@@ -116,7 +123,8 @@ void TAlgStmProc::ParseAssignment(d_List* target) {
   d_Object* owner = nullptr;  // of a qualified target
   bool indexed = false;
   if (t.kind == lkIdent) {
-    d_Object* found = scope_->FindName(t.text);
+    // Nothing between the caller's look-up and this one changes the scope.
+    d_Object* found = known != nullptr ? known : scope_->FindName(t.text);
     if (ClassCast<TVariable>(found) != nullptr) {
       variable = found;
       int order = 0;

@@ -135,6 +135,26 @@ class d_List : public d_Collection {
   // Appends every element that a stable iterator of the other collection delivers.
   void AppendAll(d_Collection& other);
 
+  // While a run is open, insertions at an end leave the header record behind and the run's end
+  // writes it once: a list filled element by element otherwise rewrote it for every element. The
+  // stored header lags meanwhile, so nothing may read the list from the base before the run ends;
+  // the list's own operations work from its fields as always. Runs on one list may nest: the
+  // outermost one writes.
+  class AppendRun {
+   public:
+    explicit AppendRun(d_List& list) : list_(list), outer_(!list.deferHeader_) { list.deferHeader_ = true; }
+    ~AppendRun();  // writes what Finish would have, quietly
+    AppendRun(const AppendRun&) = delete;
+    AppendRun& operator=(const AppendRun&) = delete;
+    // Ends the run: the outermost writes the header if an insertion left it behind.
+    void Finish();
+
+   private:
+    d_List& list_;
+    bool outer_;
+    bool finished_ = false;
+  };
+
   // Cached mode: set when the list is loaded by root name; the cache is built on demand.
   bool IsCached() const { return cached_; }
   // Drops the node cache; the list stays in cached mode and reads the chain again when it needs it.
@@ -195,6 +215,8 @@ class d_List : public d_Collection {
   TOID reachedFrom_ = NullOid;
   bool reachedForward_ = true;
   bool cached_ = false;
+  bool deferHeader_ = false;   // an append run is open
+  bool headerBehind_ = false;  // the stored header lags behind the fields
   std::unique_ptr<NodeCache> cache_;
   mutable std::recursive_mutex cacheLock_;
   std::vector<d_ListIteratorBase*> iterators_;
