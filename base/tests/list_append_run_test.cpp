@@ -33,7 +33,7 @@ TEST_P(AppendRunModes, WritesTheHeaderOnceAndStoresWhatPlainAppendsStore) {
     run->InsertFirst(front.get());
     for (auto& item : items) run->Append(item.get());
     kernel::testing::Counters c = Counters();
-    EXPECT_EQ(c.writes, 4u);  // each insertion rewrites its neighbour at the end, never the header
+    EXPECT_EQ(c.writes, 4u);                 // each insertion rewrites its neighbour at the end, never the header
     EXPECT_EQ(Stored(run->Oid()).count, 1);  // the stored header lags until the run ends
     r.Finish();
     EXPECT_EQ(Counters().writes, 5u);
@@ -58,7 +58,7 @@ TEST_P(AppendRunModes, OtherChangesInARunWriteTheHeaderThemselves) {
   ResetCounters();
   r.Finish();
   EXPECT_EQ(Counters().writes, 0u);  // nothing was left behind
-  Fill(*list, {"d"});                 // after the run, every append writes its header again
+  Fill(*list, {"d"});                // after the run, every append writes its header again
   EXPECT_EQ(Texts(list->Oid()), (Texts_{"a", "c", "d"}));
 }
 
