@@ -84,7 +84,7 @@ using detail::Base;
 using detail::FindBase;
 using detail::Rec;
 using detail::Reg;
-using Guard = std::lock_guard<detail::KernelLock>;
+using Guard = detail::KernelGuard;
 
 void OpenTQBase(const std::string& path, std::int32_t& h1, std::int32_t& h2) {
   Guard g(detail::KernelMutex());

@@ -10,7 +10,7 @@ namespace tq::kernel {
 
 using detail::Base;
 using detail::FindBase;
-using Guard = std::lock_guard<detail::KernelLock>;
+using Guard = detail::KernelGuard;
 
 namespace {
 

@@ -12,7 +12,7 @@ namespace {
 using detail::Base;
 using detail::FindBase;
 using detail::Slot;
-using Guard = std::lock_guard<detail::KernelLock>;
+using Guard = detail::KernelGuard;
 
 bool SameKind(std::uint8_t stored, std::uint8_t asked) {
   // Binary memos are read under either of their two kind codes.

@@ -326,6 +326,8 @@ class KernelLock {
 // and destruction alike.
 inline constinit KernelLock kernelMutex;
 inline KernelLock& KernelMutex() { return kernelMutex; }
+// What every entry point holds while it runs.
+using KernelGuard = std::lock_guard<KernelLock>;
 
 // The table of open bases (and the state of the kernel that belongs to no base), by handle: h1 is
 // the slot, h2 the cookie of the base that holds it.

@@ -244,8 +244,7 @@ TExpType TideVarProc::GetVarType(d_Object* object) {
 
 TypeDefPtr TideVarProc::GetVarTypeDef(d_Object* object) {
   Owned<d_Object> keep;
-  auto* v = ClassCast<TVariable>(object);
-  if (v == nullptr) v = ClassCast<TVariable>(Resolved(object, keep));
+  auto* v = ClassCast<TVariable>(Resolved(object, keep));
   if (v == nullptr || v->TypeCode() == 11) return nullptr;
   return LoadTypeDef(v->Database(), v->TypeDefOid());
 }

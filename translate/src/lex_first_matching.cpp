@@ -90,10 +90,10 @@ class Matcher {
     }
   }
 
-  bool Run(std::vector<std::int32_t>& assignment) {
+  // start: the greedy pass in row order (InOrder), kNone for a row it left without an unknown.
+  bool Run(const std::vector<std::int32_t>& start, std::vector<std::int32_t>& assignment) {
     assignment.clear();
-    if (n_ != m_) return false;
-    Greedy();
+    Greedy(start);
     if (!Complete()) return false;
     MarkAdmissible();
     MakeLexFirst();
@@ -130,18 +130,14 @@ class Matcher {
     colRow_[Sz(rowMirror_[Sz(rowEdge)])] |= kExcluded;
   }
 
-  // Each row takes its earliest unknown still free. Then a row left without one takes the earliest
-  // of its unknowns whose row can move on to an unknown still free (that row's earliest such): fewer
-  // rows are left for Hopcroft-Karp, whose paths move rows without regard to their order. Unknowns
-  // are only taken from here on, so what a row's search passed stays taken, and a cursor per row
-  // keeps every list read once.
-  void Greedy() {
+  // Each row has taken its earliest unknown still free (start). Then a row left without one takes
+  // the earliest of its unknowns whose row can move on to an unknown still free (that row's earliest
+  // such): fewer rows are left for Hopcroft-Karp, whose paths move rows without regard to their
+  // order. Unknowns are only taken from here on, so what a row's search passed stays taken, and a
+  // cursor per row keeps every list read once.
+  void Greedy(const std::vector<std::int32_t>& start) {
     for (std::int32_t i = 0; i < n_; ++i)
-      for (std::int32_t e = RowBegin(i); e < RowEnd(i); ++e)
-        if (rowOwner_[Sz(e)] == kFree) {
-          Match(i, rowCol_[Sz(e)]);
-          break;
-        }
+      if (start[Sz(i)] != kNone) Match(i, start[Sz(i)]);
     std::vector<std::int32_t> cursor(rowStart_.begin(), rowStart_.end() - 1);
     for (std::int32_t i = 0; i < n_; ++i) {
       if (match_[Sz(i)] != kNone) continue;
@@ -448,15 +444,16 @@ class Matcher {
   std::uint32_t stamp_ = 0, fwd_ = 0, bwd_ = 0;
 };
 
-// When every row in order finds an unknown of its own still free, that greedy matching is the first
-// one: an unknown a row lists before the one it took was taken by an earlier row, so no perfect
-// matching with the earlier rows as they are gives it to this row, and the greedy matching itself
-// shows that the one taken leaves a complete assignment possible. Most systems of a class are so
-// made (each equation names the unknown it is solved for first); for them no matcher is built.
-bool GreedyIsComplete(const TIncidenceRows& rows, std::int32_t unknowns, std::vector<std::int32_t>& assignment) {
-  if (unknowns < 0 || rows.size() != static_cast<std::size_t>(unknowns)) return false;
-  std::vector<std::uint8_t> taken(rows.size(), 0);
+// Each row in order takes its earliest unknown still free (entries outside the unknowns passed
+// over); a row that finds none keeps kNone. True when every row found one: that matching is then the
+// first one, since an unknown a row lists before the one it took was taken by an earlier row, so no
+// perfect matching with the earlier rows as they are gives it to this row, and the greedy matching
+// itself shows that the one taken leaves a complete assignment possible. Most systems of a class are
+// so made (each equation names the unknown it is solved for first): for them no matcher is built.
+bool InOrder(const TIncidenceRows& rows, std::int32_t unknowns, std::vector<std::int32_t>& assignment) {
+  std::vector<std::uint8_t> taken(static_cast<std::size_t>(unknowns), 0);
   assignment.assign(rows.size(), kNone);
+  bool complete = true;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     for (std::int32_t c : rows[i]) {
       if (c < 0 || c >= unknowns || taken[static_cast<std::size_t>(c)] != 0) continue;
@@ -464,17 +461,26 @@ bool GreedyIsComplete(const TIncidenceRows& rows, std::int32_t unknowns, std::ve
       assignment[i] = c;
       break;
     }
-    if (assignment[i] == kNone) return false;
+    complete = complete && assignment[i] != kNone;
   }
-  return true;
+  return complete;
 }
 
 }  // namespace
 
 bool LexFirstPerfectMatching(const TIncidenceRows& rows, std::int32_t unknowns, std::vector<std::int32_t>& assignment) {
-  if (GreedyIsComplete(rows, unknowns, assignment)) return true;
-  Matcher m(rows, unknowns < 0 ? 0 : unknowns);
-  return m.Run(assignment);
+  const std::int32_t m = std::max<std::int32_t>(unknowns, 0);
+  if (rows.size() != static_cast<std::size_t>(m)) {
+    assignment.clear();
+    return false;
+  }
+  std::vector<std::int32_t> start;
+  if (InOrder(rows, m, start)) {
+    assignment = std::move(start);
+    return true;
+  }
+  Matcher matcher(rows, m);
+  return matcher.Run(start, assignment);
 }
 
 }  // namespace tq

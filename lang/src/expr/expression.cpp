@@ -5,9 +5,10 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <functional>
 #include <unordered_set>
 #include <vector>
+
+#include <boost/container_hash/hash.hpp>
 
 #include <tq/base/database.h>
 #include <tq/base/kinds.h>
@@ -54,7 +55,10 @@ struct LoadingKey {
 };
 struct LoadingKeyHash {
   std::size_t operator()(const LoadingKey& k) const noexcept {
-    return std::hash<const void*>{}(k.db) ^ (static_cast<std::size_t>(k.id) * 0x9E3779B97F4A7C15ull);
+    std::size_t seed = 0;
+    boost::hash_combine(seed, static_cast<const void*>(k.db));
+    boost::hash_combine(seed, k.id);
+    return seed;
   }
 };
 class LoadingSet {

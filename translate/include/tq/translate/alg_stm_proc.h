@@ -123,8 +123,8 @@ class TAlgStmProc {
   // Parsing steps.
   void ParseStatements(d_List* target);
   void ParseStatementsInto(d_List* target);  // the statements of ParseStatements, the run open
-  // found: what the scope holds under the target's name when the caller already asked it.
-  void ParseAssignment(d_List* target, d_Object* found = nullptr);
+  // known: what the scope holds under the target's name when the caller already asked it.
+  void ParseAssignment(d_List* target, d_Object* known = nullptr);
   void ParseProcCall(d_List* target);
   void ParseIf(d_List* target);
   void ParseLoop(d_List* target);
