@@ -139,6 +139,9 @@ bool TideADOClass::CheckClass(TErrorList& items, CheckRun& run, std::size_t dept
         // Each list's ids as the scope read them (else read here once); the second pass goes
         // through them in another order.
         std::vector<TOID> params, inputs, outputs, states, constants;
+        // The variable of each id, in the same places (none for a null id): the second pass takes
+        // them from here instead of asking the scope again.
+        std::vector<TVariable*> paramVars, inputVars, outputVars, stateVars, constantVars;
         const std::vector<std::vector<TOID>>& read = scope->OwnListIds();
         const bool wasRead = read.size() == 5;
         // The value trees the value check loaded, walked again by the cycle check: in the order
@@ -152,13 +155,17 @@ bool TideADOClass::CheckClass(TErrorList& items, CheckRun& run, std::size_t dept
         const bool hasSuperclass = OidIsAssigned(Reference()->GetTarget());
         // Nothing the variables' checks do changes the class's options.
         const bool global = IsGlobal();
-        for (auto [list, ids, at] :
-             {std::tuple{PL(), &params, 0}, std::tuple{IL(), &inputs, 2}, std::tuple{OL(), &outputs, 3},
-              std::tuple{SL(), &states, 4}, std::tuple{CL(), &constants, 1}}) {
+        for (auto [list, ids, vars, at] :
+             {std::tuple{PL(), &params, &paramVars, 0}, std::tuple{IL(), &inputs, &inputVars, 2},
+              std::tuple{OL(), &outputs, &outputVars, 3}, std::tuple{SL(), &states, &stateVars, 4},
+              std::tuple{CL(), &constants, &constantVars, 1}}) {
           *ids = wasRead ? read[static_cast<std::size_t>(at)] : ElementIds(list);
-          for (TOID id : *ids) {
+          vars->assign(ids->size(), nullptr);
+          for (std::size_t k = 0; k < ids->size(); ++k) {
+            const TOID id = (*ids)[k];
             if (OidIsNull(id)) continue;
             TVariable* v = variable(id);
+            (*vars)[k] = v;
             if (hasSuperclass && !scope->CheckNewIdentifier(v)) add(id, Refusal(*scope, *v));
             std::string text;
             if (!TideVar::CheckTypeDefinition(v, text)) add(id, text);
@@ -176,11 +183,11 @@ bool TideADOClass::CheckClass(TErrorList& items, CheckRun& run, std::size_t dept
         std::vector<TExpression*> ownValues;
         own.reserve(values.size());
         ownValues.reserve(values.size());
-        for (const std::vector<TOID>* ids : {&params, &constants, &inputs, &outputs, &states})
-          for (TOID id : *ids)
-            if (OidIsAssigned(id)) {
-              own.push_back(variable(id));
-              ownValues.push_back(valueOf(own.back()));
+        for (const std::vector<TVariable*>* vars : {&paramVars, &constantVars, &inputVars, &outputVars, &stateVars})
+          for (TVariable* v : *vars)
+            if (v != nullptr) {
+              own.push_back(v);
+              ownValues.push_back(valueOf(v));
             }
         if (std::string cycle; CheckInitCycles(cycle, own, ownValues)) add(Oid(), cycle);
 

@@ -182,7 +182,9 @@ class TtqEquationsSet {
   void ReplaceDerivatives();
   void CollectVariables();
   bool CheckSquare();
-  std::int32_t ChooseUnknowns();
+  // The number of unknowns the choice gives; when it prunes the variables, the list before goes to
+  // before.
+  std::int32_t ChooseUnknowns(TtqExpList& before);
   bool MatchUnknowns();
   std::int32_t CountDifferentiations();
   // Keeps only the entries that were offered, each once.
