@@ -152,6 +152,12 @@ bool TideADOClass::CheckClass(TErrorList& items, CheckRun& run, std::size_t dept
           for (const std::vector<TOID>& ids : read) listed += ids.size();
           values.reserve(listed);
         }
+        // Each tree is lent to the scope as soon as it is checked, so that a value naming its
+        // variable (x := p0) evaluates it instead of reading it again; given back before the trees go.
+        struct GiveBackTrees {
+          TideVarProc& scope;
+          ~GiveBackTrees() { scope.ReturnValueTrees(); }
+        } giveBack{*scope};
         const bool hasSuperclass = OidIsAssigned(Reference()->GetTarget());
         // Nothing the variables' checks do changes the class's options.
         const bool global = IsGlobal();
@@ -171,6 +177,7 @@ bool TideADOClass::CheckClass(TErrorList& items, CheckRun& run, std::size_t dept
             if (!TideVar::CheckTypeDefinition(v, text)) add(id, text);
             values.emplace_back(v, nullptr);
             if (!TideVar::CheckInitialValue(v, global, text, values.back().second)) add(id, text);
+            if (TExpression* tree = values.back().second.get()) scope->LendValueTree(v->Database(), v->InitOid(), tree);
           }
         }
         std::stable_sort(values.begin(), values.end(), [](const auto& a, const auto& b) { return a.first < b.first; });

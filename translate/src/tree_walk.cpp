@@ -96,6 +96,11 @@ void ReleaseQuietly(d_Object* o) noexcept {
   } catch (...) {}
 }
 
+// Operators and conditionals: the nodes whose release the walk takes apart.
+bool Nests(const TExpression* child) {
+  return child != nullptr && (child->NodeKind() == nkOpResult || child->NodeKind() == nkIfExpression);
+}
+
 // Takes a child out of its parent's slot without destroying it: one more count for the moment the
 // parent lets go, then the child is the caller's (a shared node keeps its other owners' counts).
 void Detach(TExpression* child) {
@@ -168,11 +173,15 @@ void ReleaseTree(TExpression* root) noexcept {
         auto* o = static_cast<TOpResult*>(e);
         TExpression* l = o->Left();
         TExpression* r = o->Right();
-        Detach(l);
-        Detach(r);
-        o->SetParts(o->Op(), nullptr, nullptr);
-        for (TExpression* c : {l, r})
-          if (c != nullptr) stack.push_back(c);
+        // An operator over leaves goes whole: its own release takes the two leaves and nothing
+        // deeper, as the walk would.
+        if (Nests(l) || Nests(r)) {
+          Detach(l);
+          Detach(r);
+          o->SetParts(o->Op(), nullptr, nullptr);
+          for (TExpression* c : {l, r})
+            if (c != nullptr) stack.push_back(c);
+        }
       } else if (last && e->NodeKind() == nkIfExpression) {
         auto* f = static_cast<TIfExpression*>(e);
         TExpression* parts[] = {f->Cond(), f->ThenExp(), f->ElseExp()};
