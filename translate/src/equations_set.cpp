@@ -71,7 +71,7 @@ bool TtqEquationsSet::AddUnknown(d_Object* object) {
   // The identities declared so far, hashed, so that declaring n unknowns costs O(n): made from the
   // list when first needed and dropped whenever the analysis may change the list.
   if (!declaredKeys_) {
-    declaredKeys_ = std::make_unique<eqkey::RefIndex>(explicit_.size() + 1);
+    declaredKeys_ = std::make_unique<eqkey::RefIndex>(std::max(explicit_.size() + 1, explicit_.capacity()));
     for (TExpression* x : explicit_)
       if (auto* r = AsRef(x)) declaredKeys_->Insert(KeyOf(r), 0);
   }
@@ -79,6 +79,12 @@ bool TtqEquationsSet::AddUnknown(d_Object* object) {
   explicit_.push_back(ref.get());
   unknownRefs_.push_back(std::move(ref));
   return true;
+}
+
+void TtqEquationsSet::ReserveUnknowns(std::size_t count) {
+  explicit_.reserve(explicit_.size() + count);
+  unknownRefs_.reserve(unknownRefs_.size() + count);
+  kept_.reserve(kept_.size() + count);
 }
 
 // --- Derivatives and aliases ----------------------------------------------------------------------------

@@ -215,6 +215,7 @@ std::unique_ptr<TtqEquationsSet> TideContinuous::BuildEquationsSet(LoadedSides* 
   }
   // A stored object is declared once, where it first comes: the ids sorted with their places mark
   // the later ones.
+  set->ReserveUnknowns(unknowns.size());
   std::vector<std::pair<TOID, std::size_t>> byId;
   byId.reserve(unknowns.size());
   for (std::size_t i = 0; i < unknowns.size(); ++i)

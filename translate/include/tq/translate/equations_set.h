@@ -138,6 +138,9 @@ class TtqEquationsSet {
   bool AddUnknown(d_Object* object);
   // Keeps an object alive as long as the set (a declared unknown loaded for the set alone).
   void Keep(Shared<d_Object> object) { kept_.push_back(std::move(object)); }
+  // Room for that many more declared unknowns, each also kept (a hint: declaring them then grows
+  // nothing).
+  void ReserveUnknowns(std::size_t count);
 
   // The whole analysis; false with Message() telling why. Runs once: later calls give the first
   // result again.
