@@ -144,8 +144,8 @@ bool TideADOClass::CheckClass(TErrorList& items, CheckRun& run, std::size_t dept
         std::vector<TVariable*> paramVars, inputVars, outputVars, stateVars, constantVars;
         const std::vector<std::vector<TOID>>& read = scope->OwnListIds();
         const bool wasRead = read.size() == 5;
-        // The value trees the value check loaded, walked again by the cycle check: in the order
-        // checked, then by variable, the last check of a variable listed twice holding its tree.
+        // The value trees the value check loaded, in the order checked, walked again by the cycle
+        // check: the last check of a variable listed twice holds its tree.
         std::vector<std::pair<TVariable*, Owned<TExpression>>> values;
         if (wasRead) {
           std::size_t listed = 0;
@@ -180,11 +180,17 @@ bool TideADOClass::CheckClass(TErrorList& items, CheckRun& run, std::size_t dept
             if (TExpression* tree = values.back().second.get()) scope->LendValueTree(v->Database(), v->InitOid(), tree);
           }
         }
-        std::stable_sort(values.begin(), values.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        auto valueOf = [&values](TVariable* v) -> TExpression* {
-          auto it = std::upper_bound(values.begin(), values.end(), v,
+        // The places of the checks by variable, in the order checked among equal ones (the trees stay
+        // where they are).
+        std::vector<std::pair<TVariable*, std::size_t>> checkOf;
+        checkOf.reserve(values.size());
+        for (std::size_t i = 0; i < values.size(); ++i) checkOf.emplace_back(values[i].first, i);
+        std::sort(checkOf.begin(), checkOf.end());
+        auto valueOf = [&values, &checkOf](TVariable* v) -> TExpression* {
+          auto it = std::upper_bound(checkOf.begin(), checkOf.end(), v,
                                      [](TVariable* key, const auto& entry) { return key < entry.first; });
-          return it != values.begin() && std::prev(it)->first == v ? std::prev(it)->second.get() : nullptr;
+          return it != checkOf.begin() && std::prev(it)->first == v ? values[std::prev(it)->second].second.get()
+                                                                    : nullptr;
         };
         std::vector<TVariable*> own;
         std::vector<TExpression*> ownValues;

@@ -11,11 +11,12 @@ namespace tq::eqwalk {
 
 namespace {
 
-// Pushes the children of the composite nodes in reverse, so that they pop in their own order; false
-// for a node without a known child list.
-bool PushChildren(TExpression* e, NodeStack& stack, bool intoIndexes) {
+// Hands the children of the composite nodes to push in reverse, so that a stack pops them in their
+// own order; false for a node without a known child list.
+template <class Push>
+bool ForChildrenReversed(TExpression* e, bool intoIndexes, Push&& pushed) {
   auto push = [&](TExpression* c) {
-    if (c != nullptr) stack.push_back(c);
+    if (c != nullptr) pushed(c);
   };
   switch (e->NodeKind()) {
     case nkOpResult: {
@@ -54,11 +55,14 @@ bool PushChildren(TExpression* e, NodeStack& stack, bool intoIndexes) {
   }
 }
 
+bool PushChildren(TExpression* e, NodeStack& stack, bool intoIndexes) {
+  return ForChildrenReversed(e, intoIndexes, [&stack](TExpression* c) { stack.push_back(c); });
+}
+
 }  // namespace
 
 void Derivatives(TExpression* root, std::vector<TDerivative*>& out, std::vector<TDerivative*>* inIndexes) {
   boost::container::small_vector<std::pair<TExpression*, bool>, 32> stack;
-  NodeStack children;
   if (root != nullptr) stack.emplace_back(root, false);
   while (!stack.empty()) {
     auto [e, inIndex] = stack.back();
@@ -69,11 +73,9 @@ void Derivatives(TExpression* root, std::vector<TDerivative*>& out, std::vector<
       (inIndex ? *inIndexes : out).push_back(d);
       continue;
     }
-    children.clear();
-    const bool enter = inIndexes != nullptr || kind != nkVarIndexed;
-    if (enter) PushChildren(e, children, true);
+    if (inIndexes == nullptr && kind == nkVarIndexed) continue;
     const bool childInIndex = inIndex || kind == nkVarIndexed;
-    for (TExpression* c : children) stack.emplace_back(c, childInIndex);
+    ForChildrenReversed(e, true, [&stack, childInIndex](TExpression* c) { stack.emplace_back(c, childInIndex); });
   }
 }
 
