@@ -356,9 +356,23 @@ ValuePtr TideVarProc::GetValue(d_Object* object) {
   if (std::find(g_evaluating.begin(), g_evaluating.end(), key) != g_evaluating.end()) return nullptr;
   if (g_evaluating.size() >= static_cast<std::size_t>(MaxValueNesting)) return nullptr;
   EvaluatingGuard guard(key);
+  auto lent = std::lower_bound(lentValues_.begin(), lentValues_.end(), v->InitOid(),
+                               [](const LentValue& e, TOID id) { return e.id < id; });
+  for (; lent != lentValues_.end() && lent->id == v->InitOid(); ++lent)
+    if (lent->db == v->Database()) return lent->tree->Evaluate();
   Owned<TExpression> init = TExpression::LoadOwned(v->Database(), v->InitOid());
   if (!init) return nullptr;
   return init->Evaluate();
+}
+
+void TideVarProc::LendValueTree(const d_Database* db, TOID treeId, TExpression* tree) {
+  if (db == nullptr || tree == nullptr || !OidIsAssigned(treeId)) return;
+  // A class's trees are lent one after the other: room for a few dozen at once.
+  if (lentValues_.capacity() == 0) lentValues_.reserve(32);
+  // Trees come mostly in the order of their ids: each goes after those of its id and below.
+  auto at = std::upper_bound(lentValues_.begin(), lentValues_.end(), treeId,
+                             [](TOID id, const LentValue& e) { return id < e.id; });
+  lentValues_.insert(at, LentValue{treeId, db, tree});
 }
 
 // --- Built-in names --------------------------------------------------------------------------------
@@ -591,7 +605,9 @@ d_Object* TideVarProc::HeldObject(const d_Database* db, TOID id) {
     for (d_Object* o : Locals())
       if (ClassCast<TVariable>(o) != nullptr && o->Database() == db && OidIsAssigned(o->Oid()))
         lent_.emplace_back(o->Oid(), o);
-    std::stable_sort(lent_.begin(), lent_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // The locals come mostly in the order of their ids already: sorted only when they do not.
+    auto byId = [](const auto& a, const auto& b) { return a.first < b.first; };
+    if (!std::is_sorted(lent_.begin(), lent_.end(), byId)) std::stable_sort(lent_.begin(), lent_.end(), byId);
     lentAt_ = now;
   }
   auto it = std::lower_bound(lent_.begin(), lent_.end(), id, [](const auto& e, TOID key) { return e.first < key; });

@@ -5,6 +5,7 @@
 #include <random>
 #include <set>
 
+#include <tq/lang/literal.h>
 #include <tq/lang/typedef.h>
 #include <tq/lang/varref.h>
 #include <tq/model/ide_varproc.h>
@@ -374,6 +375,51 @@ TEST_F(IdeVarProcTest, ALendingScopeSharesItsVariablesWithTheReferencesLoadedInI
   scope.reset();
   EXPECT_EQ(static_cast<TVariable*>(shared->Target())->NameText(), "x");
   shared.reset();
+}
+
+// A value tree lent to the scope stands for the stored tree of its base and id: the value of its
+// variable evaluates the lent tree, a value that comes back to itself through it still has none, and
+// once the trees are given back the stored one is read again.
+TEST_F(IdeVarProcTest, AVariablesValueEvaluatesTheTreeLentForItsStoredOne) {
+  TideVarProc scope(db.get());
+  VarProcessorScope current(&scope);
+  TParameter* p = Add<TParameter>(scope, "p");
+  TParameter* q = Add<TParameter>(scope, "q");
+  auto literal = [&](const char* text) {
+    Owned<TLiteral> l = MakeOwned<TLiteral>(db.get());
+    l->SetLiteral(doubleET, text);
+    return l;
+  };
+  Owned<TLiteral> stored = literal("1.000");
+  stored->Insert();
+  p->SetInitOid(stored->Oid());
+  p->Update();
+  Owned<TVarRef> toP = MakeOwned<TVarRef>(db.get());
+  toP->SetVar(p);
+  toP->Insert();
+  q->SetInitOid(toP->Oid());
+  q->Update();
+  auto valueOf = [&](TVariable* v) {
+    ValuePtr value = scope.GetValue(v);
+    return value ? value->ToString() : std::string("none");
+  };
+  EXPECT_EQ(valueOf(p), "1.000");
+
+  Owned<TLiteral> seven = literal("7.000"), other = literal("8");
+  scope.LendValueTree(db.get(), stored->Oid() + 1000, other.get());  // another tree: not p's
+  scope.LendValueTree(db.get(), stored->Oid(), seven.get());
+  EXPECT_EQ(valueOf(p), "7.000");
+  EXPECT_EQ(valueOf(q), "7.000") << "q := p evaluates p's lent tree";
+  // p := p through its lent tree.
+  Owned<TVarRef> toSelf = MakeOwned<TVarRef>(db.get());
+  toSelf->SetVar(p);
+  scope.ReturnValueTrees();
+  scope.LendValueTree(db.get(), stored->Oid(), toSelf.get());
+  EXPECT_EQ(valueOf(p), "none");
+
+  scope.ReturnValueTrees();
+  EXPECT_EQ(valueOf(p), "1.000");
+  EXPECT_EQ(valueOf(q), "1.000");
 }
 
 }  // namespace

@@ -139,48 +139,68 @@ bool TideADOClass::CheckClass(TErrorList& items, CheckRun& run, std::size_t dept
         // Each list's ids as the scope read them (else read here once); the second pass goes
         // through them in another order.
         std::vector<TOID> params, inputs, outputs, states, constants;
+        // The variable of each id, in the same places (none for a null id): the second pass takes
+        // them from here instead of asking the scope again.
+        std::vector<TVariable*> paramVars, inputVars, outputVars, stateVars, constantVars;
         const std::vector<std::vector<TOID>>& read = scope->OwnListIds();
         const bool wasRead = read.size() == 5;
-        // The value trees the value check loaded, walked again by the cycle check: in the order
-        // checked, then by variable, the last check of a variable listed twice holding its tree.
+        // The value trees the value check loaded, in the order checked, walked again by the cycle
+        // check: the last check of a variable listed twice holds its tree.
         std::vector<std::pair<TVariable*, Owned<TExpression>>> values;
         if (wasRead) {
           std::size_t listed = 0;
           for (const std::vector<TOID>& ids : read) listed += ids.size();
           values.reserve(listed);
         }
+        // Each tree is lent to the scope as soon as it is checked, so that a value naming its
+        // variable (x := p0) evaluates it instead of reading it again; given back before the trees go.
+        struct GiveBackTrees {
+          TideVarProc& scope;
+          ~GiveBackTrees() { scope.ReturnValueTrees(); }
+        } giveBack{*scope};
         const bool hasSuperclass = OidIsAssigned(Reference()->GetTarget());
         // Nothing the variables' checks do changes the class's options.
         const bool global = IsGlobal();
-        for (auto [list, ids, at] :
-             {std::tuple{PL(), &params, 0}, std::tuple{IL(), &inputs, 2}, std::tuple{OL(), &outputs, 3},
-              std::tuple{SL(), &states, 4}, std::tuple{CL(), &constants, 1}}) {
+        for (auto [list, ids, vars, at] :
+             {std::tuple{PL(), &params, &paramVars, 0}, std::tuple{IL(), &inputs, &inputVars, 2},
+              std::tuple{OL(), &outputs, &outputVars, 3}, std::tuple{SL(), &states, &stateVars, 4},
+              std::tuple{CL(), &constants, &constantVars, 1}}) {
           *ids = wasRead ? read[static_cast<std::size_t>(at)] : ElementIds(list);
-          for (TOID id : *ids) {
+          vars->assign(ids->size(), nullptr);
+          for (std::size_t k = 0; k < ids->size(); ++k) {
+            const TOID id = (*ids)[k];
             if (OidIsNull(id)) continue;
             TVariable* v = variable(id);
+            (*vars)[k] = v;
             if (hasSuperclass && !scope->CheckNewIdentifier(v)) add(id, Refusal(*scope, *v));
             std::string text;
             if (!TideVar::CheckTypeDefinition(v, text)) add(id, text);
             values.emplace_back(v, nullptr);
             if (!TideVar::CheckInitialValue(v, global, text, values.back().second)) add(id, text);
+            if (TExpression* tree = values.back().second.get()) scope->LendValueTree(v->Database(), v->InitOid(), tree);
           }
         }
-        std::stable_sort(values.begin(), values.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        auto valueOf = [&values](TVariable* v) -> TExpression* {
-          auto it = std::upper_bound(values.begin(), values.end(), v,
+        // The places of the checks by variable, in the order checked among equal ones (the trees stay
+        // where they are).
+        std::vector<std::pair<TVariable*, std::size_t>> checkOf;
+        checkOf.reserve(values.size());
+        for (std::size_t i = 0; i < values.size(); ++i) checkOf.emplace_back(values[i].first, i);
+        std::sort(checkOf.begin(), checkOf.end());
+        auto valueOf = [&values, &checkOf](TVariable* v) -> TExpression* {
+          auto it = std::upper_bound(checkOf.begin(), checkOf.end(), v,
                                      [](TVariable* key, const auto& entry) { return key < entry.first; });
-          return it != values.begin() && std::prev(it)->first == v ? std::prev(it)->second.get() : nullptr;
+          return it != checkOf.begin() && std::prev(it)->first == v ? values[std::prev(it)->second].second.get()
+                                                                    : nullptr;
         };
         std::vector<TVariable*> own;
         std::vector<TExpression*> ownValues;
         own.reserve(values.size());
         ownValues.reserve(values.size());
-        for (const std::vector<TOID>* ids : {&params, &constants, &inputs, &outputs, &states})
-          for (TOID id : *ids)
-            if (OidIsAssigned(id)) {
-              own.push_back(variable(id));
-              ownValues.push_back(valueOf(own.back()));
+        for (const std::vector<TVariable*>* vars : {&paramVars, &constantVars, &inputVars, &outputVars, &stateVars})
+          for (TVariable* v : *vars)
+            if (v != nullptr) {
+              own.push_back(v);
+              ownValues.push_back(valueOf(v));
             }
         if (std::string cycle; CheckInitCycles(cycle, own, ownValues)) add(Oid(), cycle);
 

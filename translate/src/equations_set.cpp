@@ -71,7 +71,7 @@ bool TtqEquationsSet::AddUnknown(d_Object* object) {
   // The identities declared so far, hashed, so that declaring n unknowns costs O(n): made from the
   // list when first needed and dropped whenever the analysis may change the list.
   if (!declaredKeys_) {
-    declaredKeys_ = std::make_unique<eqkey::RefIndex>(explicit_.size() + 1);
+    declaredKeys_ = std::make_unique<eqkey::RefIndex>(std::max(explicit_.size() + 1, explicit_.capacity()));
     for (TExpression* x : explicit_)
       if (auto* r = AsRef(x)) declaredKeys_->Insert(KeyOf(r), 0);
   }
@@ -79,6 +79,12 @@ bool TtqEquationsSet::AddUnknown(d_Object* object) {
   explicit_.push_back(ref.get());
   unknownRefs_.push_back(std::move(ref));
   return true;
+}
+
+void TtqEquationsSet::ReserveUnknowns(std::size_t count) {
+  explicit_.reserve(explicit_.size() + count);
+  unknownRefs_.reserve(unknownRefs_.size() + count);
+  kept_.reserve(kept_.size() + count);
 }
 
 // --- Derivatives and aliases ----------------------------------------------------------------------------
@@ -91,6 +97,11 @@ void TtqEquationsSet::ReplaceDerivatives() {
   std::vector<TDerivative*> found;
   std::vector<std::size_t> sideEnd(equations_.size() * 2);
   std::vector<TDerivative*> inIndexes;
+  // Made once and sized for about one derivative an equation, so that a system of a few dozen
+  // equations grows none of them while it is read.
+  found.reserve(equations_.size());
+  chains_.reserve(equations_.size());
+  held_.reserve(held_.size() + 3 * equations_.size());
   for (std::size_t e = 0; e < equations_.size(); ++e) {
     for (int s = 0; s < 2; ++s) {
       const std::size_t begin = found.size();
@@ -121,10 +132,15 @@ void TtqEquationsSet::ReplaceDerivatives() {
   if (chains_.empty()) return;
 
   // Aliases, with a derivative made for each missing order below the highest.
-  eqkey::RefIndex aliasOf;
+  std::size_t orders = 0;
+  for (const TDerivN& chain : chains_) orders += static_cast<std::size_t>(chain.HighestOrder());
+  eqkey::RefIndex aliasOf(orders);
   std::vector<std::pair<TDerivative*, TVarRef*>> aliases;
   std::vector<const TExpression*> aliasRefs;  // sorted once made
-  held_.reserve(held_.size() + 2 * chains_.size());
+  aliases.reserve(orders);
+  aliasRefs.reserve(orders);
+  aliasVars_.reserve(aliasVars_.size() + orders);
+  held_.reserve(held_.size() + 2 * orders);
   for (TDerivN& chain : chains_) {
     const std::int32_t k = chain.HighestOrder();
     chain.aliases.assign(chain.derivatives.size(), nullptr);
@@ -154,6 +170,15 @@ void TtqEquationsSet::ReplaceDerivatives() {
   // the one reference of its alias (also when a node operation fails half-way).
   std::vector<std::int32_t> present;
   std::vector<std::size_t> listedFor(aliases.size(), SIZE_MAX);
+  std::vector<std::pair<TDerivative*, TExpression*>> listed;
+  const std::function<TExpression*(TDerivative*)> aliasFor = [&](TDerivative* d) -> TExpression* {
+    if (d->VarRef() == nullptr) return nullptr;
+    const std::int32_t a = aliasOf.Find(KeyOf(d));
+    return a >= 0 ? aliases[static_cast<std::size_t>(a)].second : nullptr;
+  };
+  const std::function<void(TExpression*)> countPlace = [&](TExpression* n) {
+    if (std::binary_search(aliasRefs.begin(), aliasRefs.end(), n)) n->AddRef();
+  };
   for (std::size_t e = 0; e < equations_.size(); ++e) {
     for (int s = 0; s < 2; ++s) {
       const std::size_t at = 2 * e + static_cast<std::size_t>(s);
@@ -168,18 +193,9 @@ void TtqEquationsSet::ReplaceDerivatives() {
         listedFor[static_cast<std::size_t>(a)] = 2 * e + static_cast<std::size_t>(s);
         present.push_back(a);
       }
-      auto countPlaces = [&] {
-        eqwalk::ForEachReplaceable(side, [&](TExpression* n) {
-          if (std::binary_search(aliasRefs.begin(), aliasRefs.end(), n)) n->AddRef();
-        });
-      };
-      std::vector<std::pair<TDerivative*, TExpression*>> listed;
+      auto countPlaces = [&] { eqwalk::ForEachReplaceable(side, countPlace); };
+      listed.clear();
       for (std::int32_t a : present) listed.emplace_back(aliases[static_cast<std::size_t>(a)]);
-      auto aliasFor = [&](TDerivative* d) -> TExpression* {
-        if (d->VarRef() == nullptr) return nullptr;
-        const std::int32_t a = aliasOf.Find(KeyOf(d));
-        return a >= 0 ? aliases[static_cast<std::size_t>(a)].second : nullptr;
-      };
       try {
         side = eqwalk::SubstituteDerivatives(side, aliasFor, listed);
       } catch (...) {
@@ -192,6 +208,7 @@ void TtqEquationsSet::ReplaceDerivatives() {
 
   // The auxiliary equations: x' = alias(x'), then d(alias(x^(i-1)))/dt = alias(x^(i)).
   std::vector<std::unique_ptr<TtqEquation>> aux;
+  aux.reserve(orders + equations_.size());
   for (TDerivN& chain : chains_) {
     const std::int32_t k = chain.HighestOrder();
     for (std::int32_t i = 1; i <= k; ++i) {
@@ -216,15 +233,10 @@ void TtqEquationsSet::ReplaceDerivatives() {
 
   // Order: auxiliary equations, then those whose left side is a plain reference, then the rest.
   std::vector<std::unique_ptr<TtqEquation>> ordered = std::move(aux);
-  std::vector<std::unique_ptr<TtqEquation>> rest;
-  ordered.reserve(ordered.size() + equations_.size());
-  for (auto& eq : equations_) {
-    if (ClassCast<TVarRef>(eq->left_) != nullptr)
-      ordered.push_back(std::move(eq));
-    else
-      rest.push_back(std::move(eq));
-  }
-  for (auto& eq : rest) ordered.push_back(std::move(eq));
+  for (auto& eq : equations_)
+    if (ClassCast<TVarRef>(eq->left_) != nullptr) ordered.push_back(std::move(eq));
+  for (auto& eq : equations_)
+    if (eq) ordered.push_back(std::move(eq));
   equations_ = std::move(ordered);
 }
 
@@ -283,86 +295,106 @@ void TtqEquationsSet::KeepOffered(TtqExpList& answer, const TtqExpList& a, const
   answer = std::move(kept);
 }
 
-std::int32_t TtqEquationsSet::ChooseUnknowns() {
+std::int32_t TtqEquationsSet::ChooseUnknowns(TtqExpList& before) {
   const auto n = static_cast<std::int32_t>(equations_.size());
   const auto nv = static_cast<std::int32_t>(variables_.size());
   if (nv < n) return nv;
   const Collected& c = *collected_;
   auto indexOf = [&](TExpression* x) { return c.index.Find(KeyOf(static_cast<TAnyVarRef*>(x))); };
 
+  // One byte of marks a variable instead of a list and a table for each group: declared, a state
+  // under a derivative not declared (s5), a plain left side of neither (l), kept by the choice.
+  enum : std::uint8_t { kDeclared = 1, kS5 = 2, kL = 4, kKept = 8 };
+  std::vector<std::uint8_t> marks(variables_.size(), 0);
   // Declared unknowns that are no variable of the system go.
-  std::erase_if(explicit_, [&](TExpression* x) { return indexOf(x) < 0; });
-  std::vector<std::uint8_t> inX(variables_.size(), 0);
-  for (TExpression* x : explicit_) inX[static_cast<std::size_t>(indexOf(x))] = 1;
+  std::erase_if(explicit_, [&](TExpression* x) {
+    const std::int32_t at = indexOf(x);
+    if (at < 0) return true;
+    marks[static_cast<std::size_t>(at)] |= kDeclared;
+    return false;
+  });
 
-  std::int32_t k4 = 0;
-  TtqExpList candidates, s5;
-  std::vector<std::uint8_t> inS5(variables_.size(), 0);
+  std::int32_t k4 = 0, ns5 = 0;
   for (std::size_t i = 0; i < variables_.size(); ++i) {
     if (c.kinds[i] == 4) {
       ++k4;
-      continue;
-    }
-    candidates.push_back(variables_[i]);
-    if (c.kinds[i] == 5 && !inX[i]) {
-      s5.push_back(variables_[i]);
-      inS5[i] = 1;
+    } else if (c.kinds[i] == 5 && (marks[i] & kDeclared) == 0) {
+      marks[i] |= kS5;
+      ++ns5;
     }
   }
-  TtqExpList l;
-  std::vector<std::uint8_t> inL(variables_.size(), 0);
+  // The plain left sides, in the order of the equations.
+  std::vector<std::int32_t> l;
   for (const auto& eq : equations_) {
     auto* left = ClassCast<TVarRef>(eq->left_);
     if (left == nullptr) continue;
     const std::int32_t at = c.index.Find(KeyOf(left));
     if (at < 0) continue;
     const auto i = static_cast<std::size_t>(at);
-    if (c.kinds[i] == 4 || inX[i] || inS5[i] || inL[i]) continue;
-    inL[i] = 1;
-    l.push_back(variables_[i]);
+    if (c.kinds[i] == 4 || (marks[i] & (kDeclared | kS5 | kL)) != 0) continue;
+    marks[i] |= kL;
+    l.push_back(at);
   }
 
   const auto nx = static_cast<std::int32_t>(explicit_.size());
-  const auto ns5 = static_cast<std::int32_t>(s5.size());
   const auto nl = static_cast<std::int32_t>(l.size());
+  // The groups of the variables the choice keeps (besides the aliases, which always stay).
+  std::uint8_t kept = kDeclared;
   bool chose = true;
   TtqExpList chosen;
+  auto appendMarked = [&](std::uint8_t mark) {
+    for (std::size_t i = 0; i < variables_.size(); ++i)
+      if ((marks[i] & mark) != 0) chosen.push_back(variables_[i]);
+  };
   if (n == nx + k4) {
-    chosen = explicit_;
+    chosen = std::move(explicit_);
   } else if (n == nv) {
-    chosen = candidates;
+    chosen.reserve(static_cast<std::size_t>(nv - k4));
+    for (std::size_t i = 0; i < variables_.size(); ++i)
+      if (c.kinds[i] != 4) chosen.push_back(variables_[i]);
+    kept = kKept;
+    for (std::uint8_t& m : marks) m |= kKept;
   } else if (n == nx + k4 + ns5) {
+    chosen.reserve(static_cast<std::size_t>(nx + ns5));
     chosen = explicit_;
-    chosen.insert(chosen.end(), s5.begin(), s5.end());
+    appendMarked(kS5);
+    kept = kDeclared | kS5;
   } else if (n == nx + k4 + ns5 + nl) {
+    chosen.reserve(static_cast<std::size_t>(nx + ns5 + nl));
     chosen = explicit_;
-    chosen.insert(chosen.end(), s5.begin(), s5.end());
-    chosen.insert(chosen.end(), l.begin(), l.end());
+    appendMarked(kS5);
+    for (std::int32_t at : l) chosen.push_back(variables_[static_cast<std::size_t>(at)]);
+    kept = kDeclared | kS5 | kL;
   } else if (chooser_) {
     // The declared unknowns are offered as chosen only, never a second time as free.
     TtqExpList free;
     for (std::size_t i = 0; i < variables_.size(); ++i)
-      if (c.kinds[i] != 4 && !inX[i]) free.push_back(variables_[i]);
+      if (c.kinds[i] != 4 && (marks[i] & kDeclared) == 0) free.push_back(variables_[i]);
     const TtqExpList offered = free;
     chosen = explicit_;
     chose = chooser_(free, chosen, n - k4);
-    if (chose) KeepOffered(chosen, offered, explicit_);
+    if (chose) {
+      KeepOffered(chosen, offered, explicit_);
+      for (TExpression* x : chosen) marks[static_cast<std::size_t>(indexOf(x))] |= kKept;
+      kept = kKept;
+    }
   } else {
     chose = false;
   }
   if (!chose) return nx + k4;
 
   explicit_ = std::move(chosen);
-  std::vector<std::uint8_t> keep(variables_.size(), 0);
-  for (TExpression* x : explicit_) keep[static_cast<std::size_t>(indexOf(x))] = 1;
-  // The variables that stay, and where each old index went (-1: no longer a variable).
+  // The variables that stay, and where each old index went (-1: no longer a variable); the list
+  // before the choice goes to before.
   newIndex_.assign(variables_.size(), -1);
   TtqExpList pruned;
+  pruned.reserve(variables_.size());
   for (std::size_t i = 0; i < variables_.size(); ++i)
-    if (c.kinds[i] == 4 || keep[i]) {
+    if (c.kinds[i] == 4 || (marks[i] & kept) != 0) {
       newIndex_[i] = static_cast<std::int32_t>(pruned.size());
       pruned.push_back(variables_[i]);
     }
+  before = std::move(variables_);
   variables_ = std::move(pruned);
   return static_cast<std::int32_t>(explicit_.size()) + k4;
 }
@@ -372,10 +404,11 @@ bool TtqEquationsSet::CheckSquare() {
   CollectVariables();
   // The message names the variables as they were before the choice; written only when it is needed
   // (the references belong to the equations, which the set holds until it goes).
-  const TtqExpList all = variables_;
   newIndex_.clear();
-  const std::size_t before = variables_.size();
-  const std::int32_t c = ChooseUnknowns();
+  TtqExpList before;
+  const std::int32_t c = ChooseUnknowns(before);
+  const bool pruned = !newIndex_.empty() || !before.empty();
+  const TtqExpList& all = pruned ? before : variables_;
   if (c != n) {
     std::string names;
     for (std::size_t i = 0; i < all.size(); ++i) {
@@ -387,7 +420,7 @@ bool TtqEquationsSet::CheckSquare() {
     return false;
   }
   // Incidence as indexes into the pruned variables; variables that are not unknowns drop out.
-  if (newIndex_.size() == before) {
+  if (pruned) {
     for (const auto& eq : equations_) {
       std::size_t w = 0;
       for (std::int32_t old : eq->incidence_) {

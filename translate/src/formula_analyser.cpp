@@ -4,6 +4,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -97,6 +98,21 @@ class FunctionTable {
     return uses;
   }
 
+  // The same for a formula, appending to the lists given. One walk serves every formula of the
+  // base: without following bodies it remembers nothing from one formula to the next (statements
+  // and bodies, which it would, are never met), so a walk made and freed for each would only cost.
+  template <class Start>
+  void WalkFormula(Start start, std::vector<TOID>& variables, std::vector<std::int32_t>& callees) {
+    if (!formulaWalk_) {
+      formulaWalk_.emplace(db_, TReferenceWalk::Options{true, false});
+      formulaWalk_->onVariable = [this](TOID id) { variablesOut_->push_back(id); };
+      formulaWalk_->onCall = [this](TOID id, d_Object* loaded) { calleesOut_->push_back(IndexOf(id, loaded)); };
+    }
+    variablesOut_ = &variables;
+    calleesOut_ = &callees;
+    start(*formulaWalk_);
+  }
+
   // For every function, the formulas its body reaches, directly or through the functions it
   // calls: one summary per group of mutually recursive functions, computed callees first.
   std::vector<std::vector<std::int32_t>> Summaries(
@@ -143,6 +159,9 @@ class FunctionTable {
   d_Database* db_;
   std::unordered_map<TOID, std::int32_t> index_;
   std::vector<Function> functions_;
+  std::optional<TReferenceWalk> formulaWalk_;
+  std::vector<TOID>* variablesOut_ = nullptr;
+  std::vector<std::int32_t>* calleesOut_ = nullptr;
 };
 
 }  // namespace
@@ -180,55 +199,67 @@ bool TFormulaAnalyser::Analyse(std::vector<d_Object*>& path) {
 void TFormulaAnalyser::BuildDependencies() {
   const auto n = static_cast<std::int32_t>(formulas_.size());
   std::vector<std::int32_t> pending;
+  pending.reserve(static_cast<std::size_t>(n));
   for (std::int32_t i = 0; i < n; ++i)
     if (!formulas_[static_cast<std::size_t>(i)]->built_) pending.push_back(i);
   functionsWalked_ = 0;
   if (pending.empty()) return;
 
-  // The formulas of each target (its owner's base and its id): the head of a chain through next.
-  struct KeyHash {
-    std::size_t operator()(const std::pair<d_Database*, TOID>& k) const noexcept {
-      return std::hash<const void*>()(k.first) ^ (std::hash<TOID>()(k.second) * 0x9E3779B97F4A7C15ull);
-    }
+  // The formulas of each target (its owner's base and its id), in one sorted table: those of a
+  // target lie together, in the order they were added.
+  struct Target {
+    d_Database* db;
+    TOID id;
+    std::int32_t formula;
   };
-  std::unordered_map<std::pair<d_Database*, TOID>, std::int32_t, KeyHash> head;
-  head.reserve(static_cast<std::size_t>(n));
+  auto before = [](const Target& a, const Target& b) {
+    if (a.db != b.db) return std::less<d_Database*>{}(a.db, b.db);
+    if (a.id != b.id) return a.id < b.id;
+    return a.formula < b.formula;
+  };
   auto baseOf = [](const TFormula& f) { return f.owner_ != nullptr ? f.owner_->Database() : nullptr; };
-  std::vector<std::int32_t> next(static_cast<std::size_t>(n), -1);
-  for (std::int32_t i = n - 1; i >= 0; --i) {
+  std::vector<Target> targets;
+  targets.reserve(static_cast<std::size_t>(n));
+  for (std::int32_t i = 0; i < n; ++i) {
     const TFormula& f = *formulas_[static_cast<std::size_t>(i)];
-    auto [it, added] = head.try_emplace({baseOf(f), f.targetId_}, i);
-    if (!added) {
-      next[static_cast<std::size_t>(i)] = it->second;
-      it->second = i;
-    }
+    targets.push_back({baseOf(f), f.targetId_, i});
   }
+  std::sort(targets.begin(), targets.end(), before);
   d_Database* walking = nullptr;  // the base of the walk whose ids are looked up
   auto formulasOf = [&](TOID id, std::vector<std::int32_t>& out) {
-    auto it = head.find({walking, id});
-    if (it == head.end()) return;
-    for (std::int32_t j = it->second; j >= 0; j = next[static_cast<std::size_t>(j)]) out.push_back(j);
+    for (auto it = std::lower_bound(targets.begin(), targets.end(),
+                                    Target{walking, id, std::numeric_limits<std::int32_t>::min()}, before);
+         it != targets.end() && it->db == walking && it->id == id; ++it)
+      out.push_back(it->formula);
   };
 
   // Each formula is read in its owner's base, and so are the functions it calls: one table of
-  // functions per base. A formula without a base (no owner) depends on nothing.
+  // functions per base. A formula without a base (no owner) depends on nothing. What the walks met
+  // lies in two lists, each formula's part ending where the next one's begins.
   std::map<d_Database*, std::unique_ptr<FunctionTable>> tables;
-  std::vector<Uses> uses(pending.size());
+  std::vector<TOID> usedVariables;
+  std::vector<std::int32_t> usedCallees;
+  std::vector<std::pair<std::size_t, std::size_t>> usesEnd(pending.size());
   std::vector<FunctionTable*> tableOf(pending.size(), nullptr);
+  usedVariables.reserve(pending.size());
   for (std::size_t k = 0; k < pending.size(); ++k) {
     TFormula& f = *formulas_[static_cast<std::size_t>(pending[k])];
     d_Database* db = f.owner_ != nullptr ? f.owner_->Database() : nullptr;
-    if (db == nullptr) continue;
-    std::unique_ptr<FunctionTable>& table = tables[db];
-    if (!table) table = std::make_unique<FunctionTable>(db);
-    tableOf[k] = table.get();
-    uses[k] = table->Walk([&](TReferenceWalk& w) {
-      if (f.expression_ != nullptr)
-        w.Expression(f.expression_);
-      else
-        w.ExpressionId(f.expressionId_);
-      for (TOID size : SizeExpressionIds(f.target_)) w.ExpressionId(size);
-    });
+    if (db != nullptr) {
+      std::unique_ptr<FunctionTable>& table = tables[db];
+      if (!table) table = std::make_unique<FunctionTable>(db);
+      tableOf[k] = table.get();
+      table->WalkFormula(
+          [&](TReferenceWalk& w) {
+            if (f.expression_ != nullptr)
+              w.Expression(f.expression_);
+            else
+              w.ExpressionId(f.expressionId_);
+            for (TOID size : SizeExpressionIds(f.target_)) w.ExpressionId(size);
+          },
+          usedVariables, usedCallees);
+    }
+    usesEnd[k] = {usedVariables.size(), usedCallees.size()};
   }
   std::map<const FunctionTable*, std::vector<std::vector<std::int32_t>>> summaries;
   for (auto& [db, table] : tables) {
@@ -238,19 +269,22 @@ void TFormulaAnalyser::BuildDependencies() {
     summaries[table.get()] = table->Summaries(formulasOf);
   }
 
+  std::vector<std::int32_t> deps;
   for (std::size_t k = 0; k < pending.size(); ++k) {
     TFormula& f = *formulas_[static_cast<std::size_t>(pending[k])];
-    std::vector<std::int32_t>& deps = f.dependencies_;
     deps.clear();
     walking = baseOf(f);
-    for (TOID v : uses[k].variables) formulasOf(v, deps);
-    for (std::int32_t c : uses[k].callees) {
-      const auto& s = summaries[tableOf[k]][static_cast<std::size_t>(c)];
+    const std::size_t variablesBegin = k == 0 ? 0 : usesEnd[k - 1].first;
+    const std::size_t calleesBegin = k == 0 ? 0 : usesEnd[k - 1].second;
+    for (std::size_t v = variablesBegin; v < usesEnd[k].first; ++v) formulasOf(usedVariables[v], deps);
+    for (std::size_t c = calleesBegin; c < usesEnd[k].second; ++c) {
+      const auto& s = summaries[tableOf[k]][static_cast<std::size_t>(usedCallees[c])];
       deps.insert(deps.end(), s.begin(), s.end());
     }
     std::sort(deps.begin(), deps.end());
     deps.erase(std::unique(deps.begin(), deps.end()), deps.end());
-    deps.shrink_to_fit();
+    // Kept at its size: the lists of every formula live as long as the analyser.
+    f.dependencies_.assign(deps.begin(), deps.end());
     f.built_ = true;
   }
 }

@@ -181,6 +181,7 @@ std::unique_ptr<TtqEquationsSet> TideContinuous::BuildEquationsSet(LoadedSides* 
   }
   std::vector<Shared<d_Object>> unknowns;
   std::vector<Shared<d_Object>> held;
+  unknowns.reserve(static_cast<std::size_t>(std::max(Section().Unknowns()->Count(), 0)));
   {
     std::vector<Owned<d_Object>> theirs;
     AddInheritedUnknowns(theirs);
@@ -201,20 +202,30 @@ std::unique_ptr<TtqEquationsSet> TideContinuous::BuildEquationsSet(LoadedSides* 
       o = ownList.GetObjectAt(p);
     }
     if (!o) continue;
-    if (dynamic_cast<TVariable*>(o.get()) != nullptr || dynamic_cast<TQuaVar*>(o.get()) != nullptr) {
+    // By class value (a climb to the class's depth), not by the language's casts: every declared
+    // unknown of every class asks.
+    if (ClassCast<TVariable>(o.get()) != nullptr || ClassCast<TQuaVar>(o.get()) != nullptr) {
       // A qualified name (an instance's input a.u) is an unknown to the compile as well: passing it
       // keeps the check from refusing a system that compiles.
       unknowns.push_back(std::move(o));
-    } else if (auto* ref = dynamic_cast<TVarRef*>(o.get()); ref != nullptr && ref->Target() != nullptr) {
+    } else if (auto* ref = ClassCast<TVarRef>(o.get()); ref != nullptr && ref->Target() != nullptr) {
       unknowns.push_back(Shared<d_Object>::Also(ref->Target()));
       held.push_back(std::move(o));
     }
   }
-  std::unordered_set<TOID> seen;
-  for (Shared<d_Object>& u : unknowns) {
-    if (OidIsAssigned(u->Oid()) && !seen.insert(u->Oid()).second) continue;
-    set->AddUnknown(u.get());
-  }
+  // A stored object is declared once, where it first comes: the ids sorted with their places mark
+  // the later ones.
+  set->ReserveUnknowns(unknowns.size());
+  std::vector<std::pair<TOID, std::size_t>> byId;
+  byId.reserve(unknowns.size());
+  for (std::size_t i = 0; i < unknowns.size(); ++i)
+    if (OidIsAssigned(unknowns[i]->Oid())) byId.emplace_back(unknowns[i]->Oid(), i);
+  std::sort(byId.begin(), byId.end());
+  std::vector<bool> repeated(unknowns.size(), false);
+  for (std::size_t k = 1; k < byId.size(); ++k)
+    if (byId[k].first == byId[k - 1].first) repeated[byId[k].second] = true;
+  for (std::size_t i = 0; i < unknowns.size(); ++i)
+    if (!repeated[i]) set->AddUnknown(unknowns[i].get());
   // The set's references borrow the objects: they live as long as the set.
   for (Shared<d_Object>& u : unknowns) set->Keep(std::move(u));
   for (Shared<d_Object>& h : held) set->Keep(std::move(h));

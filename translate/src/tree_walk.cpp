@@ -11,11 +11,12 @@ namespace tq::eqwalk {
 
 namespace {
 
-// Pushes the children of the composite nodes in reverse, so that they pop in their own order; false
-// for a node without a known child list.
-bool PushChildren(TExpression* e, NodeStack& stack, bool intoIndexes) {
+// Hands the children of the composite nodes to push in reverse, so that a stack pops them in their
+// own order; false for a node without a known child list.
+template <class Push>
+bool ForChildrenReversed(TExpression* e, bool intoIndexes, Push&& pushed) {
   auto push = [&](TExpression* c) {
-    if (c != nullptr) stack.push_back(c);
+    if (c != nullptr) pushed(c);
   };
   switch (e->NodeKind()) {
     case nkOpResult: {
@@ -54,11 +55,14 @@ bool PushChildren(TExpression* e, NodeStack& stack, bool intoIndexes) {
   }
 }
 
+bool PushChildren(TExpression* e, NodeStack& stack, bool intoIndexes) {
+  return ForChildrenReversed(e, intoIndexes, [&stack](TExpression* c) { stack.push_back(c); });
+}
+
 }  // namespace
 
 void Derivatives(TExpression* root, std::vector<TDerivative*>& out, std::vector<TDerivative*>* inIndexes) {
   boost::container::small_vector<std::pair<TExpression*, bool>, 32> stack;
-  NodeStack children;
   if (root != nullptr) stack.emplace_back(root, false);
   while (!stack.empty()) {
     auto [e, inIndex] = stack.back();
@@ -69,11 +73,9 @@ void Derivatives(TExpression* root, std::vector<TDerivative*>& out, std::vector<
       (inIndex ? *inIndexes : out).push_back(d);
       continue;
     }
-    children.clear();
-    const bool enter = inIndexes != nullptr || kind != nkVarIndexed;
-    if (enter) PushChildren(e, children, true);
+    if (inIndexes == nullptr && kind == nkVarIndexed) continue;
     const bool childInIndex = inIndex || kind == nkVarIndexed;
-    for (TExpression* c : children) stack.emplace_back(c, childInIndex);
+    ForChildrenReversed(e, true, [&stack, childInIndex](TExpression* c) { stack.emplace_back(c, childInIndex); });
   }
 }
 
@@ -94,6 +96,11 @@ void ReleaseQuietly(d_Object* o) noexcept {
   try {
     d_Object::Release(o);
   } catch (...) {}
+}
+
+// Operators and conditionals: the nodes whose release the walk takes apart.
+bool Nests(const TExpression* child) {
+  return child != nullptr && (child->NodeKind() == nkOpResult || child->NodeKind() == nkIfExpression);
 }
 
 // Takes a child out of its parent's slot without destroying it: one more count for the moment the
@@ -168,11 +175,15 @@ void ReleaseTree(TExpression* root) noexcept {
         auto* o = static_cast<TOpResult*>(e);
         TExpression* l = o->Left();
         TExpression* r = o->Right();
-        Detach(l);
-        Detach(r);
-        o->SetParts(o->Op(), nullptr, nullptr);
-        for (TExpression* c : {l, r})
-          if (c != nullptr) stack.push_back(c);
+        // An operator over leaves goes whole: its own release takes the two leaves and nothing
+        // deeper, as the walk would.
+        if (Nests(l) || Nests(r)) {
+          Detach(l);
+          Detach(r);
+          o->SetParts(o->Op(), nullptr, nullptr);
+          for (TExpression* c : {l, r})
+            if (c != nullptr) stack.push_back(c);
+        }
       } else if (last && e->NodeKind() == nkIfExpression) {
         auto* f = static_cast<TIfExpression*>(e);
         TExpression* parts[] = {f->Cond(), f->ThenExp(), f->ElseExp()};

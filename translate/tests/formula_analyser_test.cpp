@@ -159,6 +159,27 @@ TEST_F(FormulaAnalyserTest, ReportsTheSearchPathOfTheFirstCycle) {
   }
 }
 
+// Every formula of a target counts for a formula that names it, whichever was added first, and
+// what the walk of one formula met never shows in another's.
+TEST_F(FormulaAnalyserTest, AFormulaDependsOnEveryFormulaOfTheTargetsItNames) {
+  Init("a", R("b"));
+  Init("b", Num(1));
+  Init("c", Add(R("a"), R("b")));
+  Init("z", R("c"));  // read as a second formula of b
+  TFormulaAnalyser an;
+  for (const char* n : {"a", "b", "c"}) an.AddFormula(V(n), V(n)->Oid(), V(n)->InitOid());
+  an.AddFormula(V("b"), V("b")->Oid(), V("z")->InitOid());
+  std::vector<d_Object*> path;
+  EXPECT_FALSE(an.Analyse(path));
+  EXPECT_EQ(an.Formula(0).Dependencies(), (std::vector<std::int32_t>{1, 3}));
+  EXPECT_TRUE(an.Formula(1).Dependencies().empty());
+  EXPECT_EQ(an.Formula(2).Dependencies(), (std::vector<std::int32_t>{0, 1, 3}));
+  EXPECT_EQ(an.Formula(3).Dependencies(), (std::vector<std::int32_t>{2}));
+  Names names;
+  for (d_Object* o : path) names.push_back(NameOf(o));
+  EXPECT_EQ(names, (Names{"a", "c", "b", "a"}));
+}
+
 TEST_F(FormulaAnalyserTest, StatesAfterTheSearch) {
   // d is done before the search meets the cycle a -> b -> a; the cycle's formulas go back to 0.
   Init("d", Num(1));

@@ -2,12 +2,12 @@
 #include <tq/lang/varref.h>
 
 #include <array>
-#include <cstring>
 
 #include <tq/base/database.h>
 #include <tq/base/kinds.h>
 #include <tq/base/record_codec.h>
 #include <tq/base/switches.h>
+#include <tq/lang/derivative.h>
 #include <tq/lang/iteration.h>
 #include <tq/lang/typedef.h>
 #include <tq/lang/varprocessor.h>
@@ -32,12 +32,10 @@ const bool g_registered = RegisterClassSwitch<StrictCheckSwitch>();
 // bit set; loading strips the bit and loads that node.
 constexpr TOID kCopiedQuaBit = 0x80000000u;
 
-// The alias variables of derivatives are made by the derivative nodes; they are known by class name
-// so that this file does not depend on them.
+// The alias variables of derivatives, made by the derivative nodes: every reference of every
+// equation asks, so by the class value's depth rather than by name up the chain.
 bool IsDerivAlias(const d_Object* o) {
-  for (const ClassInfo* c = o != nullptr ? o->Class() : nullptr; c != nullptr; c = c->parent)
-    if (std::strcmp(c->name, "TDerivAliasVar") == 0) return true;
-  return false;
+  return o != nullptr && o->Class()->InheritsFrom(&TDerivAliasVar::StaticClass());
 }
 
 TOID StoredId(const d_Object* o) {

@@ -147,6 +147,11 @@ class TideVarProc : public TVarProcessor {
   // its scope reads each variable once. Off at start.
   void SetLendsVariables(bool on) { lends_ = on; }
   d_Object* HeldObject(const d_Database* db, TOID id) override;
+  // Initial-value trees loaded already under this scope, lent by the caller, who keeps each alive
+  // until it is given back: the value of a variable whose stored tree is lent evaluates that tree
+  // instead of loading its own copy (a class check reads each tree once). Known by base and id.
+  void LendValueTree(const d_Database* db, TOID treeId, TExpression* tree);
+  void ReturnValueTrees() { lentValues_.clear(); }
   // True when the variable is a signal whose stored type has a parameter of that name.
   static bool SignalHasParam(d_Object* variable, const std::string& name);
 
@@ -181,6 +186,13 @@ class TideVarProc : public TVarProcessor {
   // By id, the first of equal ids first (the one lent).
   std::vector<std::pair<TOID, d_Object*>> lent_;
   std::pair<std::uint64_t, std::size_t> lentAt_{~std::uint64_t{0}, 0};
+  // The lent value trees by id (the first lent of equal ids first) and base.
+  struct LentValue {
+    TOID id;
+    const d_Database* db;
+    TExpression* tree;
+  };
+  std::vector<LentValue> lentValues_;
 };
 
 struct QualifyGlobalsSwitch {

@@ -138,6 +138,9 @@ class TtqEquationsSet {
   bool AddUnknown(d_Object* object);
   // Keeps an object alive as long as the set (a declared unknown loaded for the set alone).
   void Keep(Shared<d_Object> object) { kept_.push_back(std::move(object)); }
+  // Room for that many more declared unknowns, each also kept (a hint: declaring them then grows
+  // nothing).
+  void ReserveUnknowns(std::size_t count);
 
   // The whole analysis; false with Message() telling why. Runs once: later calls give the first
   // result again.
@@ -182,7 +185,9 @@ class TtqEquationsSet {
   void ReplaceDerivatives();
   void CollectVariables();
   bool CheckSquare();
-  std::int32_t ChooseUnknowns();
+  // The number of unknowns the choice gives; when it prunes the variables, the list before goes to
+  // before.
+  std::int32_t ChooseUnknowns(TtqExpList& before);
   bool MatchUnknowns();
   std::int32_t CountDifferentiations();
   // Keeps only the entries that were offered, each once.
