@@ -356,10 +356,8 @@ ValuePtr TideVarProc::GetValue(d_Object* object) {
   if (std::find(g_evaluating.begin(), g_evaluating.end(), key) != g_evaluating.end()) return nullptr;
   if (g_evaluating.size() >= static_cast<std::size_t>(MaxValueNesting)) return nullptr;
   EvaluatingGuard guard(key);
-  auto lent = std::lower_bound(lentValues_.begin(), lentValues_.end(), v->InitOid(),
-                               [](const LentValue& e, TOID id) { return e.id < id; });
-  for (; lent != lentValues_.end() && lent->id == v->InitOid(); ++lent)
-    if (lent->db == v->Database()) return lent->tree->Evaluate();
+  for (auto [at, end] = lentValues_.equal_range(v->InitOid()); at != end; ++at)
+    if (at->second.first == v->Database()) return at->second.second->Evaluate();
   Owned<TExpression> init = TExpression::LoadOwned(v->Database(), v->InitOid());
   if (!init) return nullptr;
   return init->Evaluate();
@@ -369,10 +367,7 @@ void TideVarProc::LendValueTree(const d_Database* db, TOID treeId, TExpression* 
   if (db == nullptr || tree == nullptr || !OidIsAssigned(treeId)) return;
   // A class's trees are lent one after the other: room for a few dozen at once.
   if (lentValues_.capacity() == 0) lentValues_.reserve(32);
-  // Trees come mostly in the order of their ids: each goes after those of its id and below.
-  auto at = std::upper_bound(lentValues_.begin(), lentValues_.end(), treeId,
-                             [](TOID id, const LentValue& e) { return id < e.id; });
-  lentValues_.insert(at, LentValue{treeId, db, tree});
+  lentValues_.emplace(treeId, std::pair{db, tree});
 }
 
 // --- Built-in names --------------------------------------------------------------------------------

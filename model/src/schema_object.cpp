@@ -201,38 +201,9 @@ d_Object* TSchemaObject::SetDatabase(d_Database* db) {
 
 // --- The record ------------------------------------------------------------------------------------
 
-namespace {
-
-// Puts the fields straight into the caller's buffer in the stored encoding (RecordWriter's): every
-// object stored packs its record, and a vector grown field by field cost more than the fields.
-class FieldPacker {
- public:
-  explicit FieldPacker(void* buffer) : p_(static_cast<std::uint8_t*>(buffer)) {}
-
-  template <typename T>
-  void Put(T v) {
-    PutLE<T>(p_, v);
-    p_ += sizeof(T);
-  }
-  // A count byte, the characters, zeros to fill a field of 1 + capacity bytes (at most 255).
-  void ShortString(std::string_view s, std::size_t capacity) {
-    capacity = std::min<std::size_t>(capacity, 255);
-    const std::size_t n = std::min(s.size(), capacity);
-    Put(static_cast<std::uint8_t>(n));
-    if (n != 0) std::memcpy(p_, s.data(), n);
-    std::memset(p_ + n, 0, capacity - n);
-    p_ += capacity;
-  }
-
- private:
-  std::uint8_t* p_;
-};
-
-}  // namespace
-
 void TSchemaObject::PackRecord(void* buffer) {
   const schema::FlatClass& f = Fields();
-  FieldPacker w(buffer);
+  RecordPacker w(buffer);
   for (int i = 0; i < f.count; ++i) {
     const Slot& s = slots_[i];
     switch (f[i].kind) {
@@ -241,7 +212,7 @@ void TSchemaObject::PackRecord(void* buffer) {
       case FieldKind::I32: w.Put(static_cast<std::int32_t>(s.num)); break;
       case FieldKind::Byte:
       case FieldKind::Char: w.Put(static_cast<std::uint8_t>(s.num)); break;
-      case FieldKind::Bool: w.Put(static_cast<std::uint8_t>(s.num != 0 ? 1 : 0)); break;
+      case FieldKind::Bool: w.Put(s.num != 0); break;
       case FieldKind::Real: w.Put(s.real); break;
       case FieldKind::KindCode: {
         // The kind code goes through the coded-string transform in every base.
@@ -249,9 +220,9 @@ void TSchemaObject::PackRecord(void* buffer) {
         w.ShortString(coded, sizeof s.kind.chars);
         break;
       }
-      case FieldKind::Part: w.Put(static_cast<std::uint32_t>(s.obj->Oid())); break;
-      case FieldKind::Ref: w.Put(static_cast<std::uint32_t>(RefAt(i)->GetTarget())); break;
-      default: w.Put(static_cast<std::uint32_t>(s.id)); break;
+      case FieldKind::Part: w.Oid(s.obj->Oid()); break;
+      case FieldKind::Ref: w.Oid(RefAt(i)->GetTarget()); break;
+      default: w.Oid(s.id); break;
     }
   }
 }

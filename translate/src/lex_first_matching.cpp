@@ -254,6 +254,22 @@ class Matcher {
     std::size_t fFrom = 0, bFrom = 0;
     std::int32_t meet = kNone, meetFwd = kNone, meetBwd = kNone;
     const auto spare = Sz(n_);
+    // One edge of a row that a side expands: from the row from, over the edge of word, for the side
+    // of stamp own against the other's. True when it meets the other side (at RowOf(word)).
+    auto step = [&](std::int32_t from, std::int32_t word, std::uint32_t own, std::uint32_t other,
+                    std::vector<std::int32_t>& seen, std::size_t& count) {
+      const std::int32_t to = RowOf(word);
+      const std::uint32_t m = mark_[Sz(to)];
+      const bool open = Admissible(word) && to != from && m != own && m != kFixed;
+      if (open && m == other) [[unlikely]]
+        return true;
+      const std::size_t at = open ? Sz(to) : spare;
+      mark_[at] = own;
+      parent_[at] = from;
+      seen[count] = to;
+      count += open;
+      return false;
+    };
     while (meet == kNone && fFrom < fCount_ && bFrom < bCount_) {
       if (fCount_ - fFrom <= bCount_ - bFrom) {
         const std::size_t end = fCount_;
@@ -261,20 +277,12 @@ class Matcher {
           if (h + kAhead < end) Prefetch(rowOwner_.data() + RowBegin(fseen_[h + kAhead]));
           const std::int32_t a = fseen_[h];
           for (const std::int32_t word : Owners(a)) {
-            const std::int32_t b = RowOf(word);
-            const std::uint32_t mb = mark_[Sz(b)];
-            const bool open = Admissible(word) && b != a && mb != fwd && mb != kFixed;
-            if (open && mb == bwd) [[unlikely]] {
-              meet = b;
+            if (step(a, word, fwd, bwd, fseen_, fCount_)) [[unlikely]] {
+              meet = RowOf(word);
               meetFwd = a;
-              meetBwd = parent_[Sz(b)];
+              meetBwd = parent_[Sz(meet)];
               break;
             }
-            const std::size_t at = open ? Sz(b) : spare;
-            mark_[at] = fwd;
-            parent_[at] = a;
-            fseen_[fCount_] = b;
-            fCount_ += open;
           }
         }
         fFrom = end;
@@ -286,20 +294,12 @@ class Matcher {
           const std::int32_t mb = match_[Sz(b)];
           for (std::int32_t e = ColBegin(mb); e < ColEnd(mb); ++e) {
             const std::int32_t word = colRow_[Sz(e)];
-            const std::int32_t a = RowOf(word);
-            const std::uint32_t ma = mark_[Sz(a)];
-            const bool open = Admissible(word) && a != b && ma != bwd && ma != kFixed;
-            if (open && ma == fwd) [[unlikely]] {
-              meet = a;
-              meetFwd = parent_[Sz(a)];
+            if (step(b, word, bwd, fwd, bseen_, bCount_)) [[unlikely]] {
+              meet = RowOf(word);
+              meetFwd = parent_[Sz(meet)];
               meetBwd = b;
               break;
             }
-            const std::size_t at = open ? Sz(a) : spare;
-            mark_[at] = bwd;
-            parent_[at] = b;
-            bseen_[bCount_] = a;
-            bCount_ += open;
           }
         }
         bFrom = end;

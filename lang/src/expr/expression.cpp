@@ -220,19 +220,16 @@ bool TExpression::Check() {
   return true;
 }
 
+TExpType TExpression::CheckedType(TypeDefPtr& def) {
+  def = GetTypeDef();
+  return def ? def->GetExpType() : GetExpType();
+}
+
 bool TExpression::CheckType(TExpType expected, TTypeDef* expectedDef) {
   // An operator tree's type is inferred once for both questions below.
   TypeMemoScope memo;
   TypeDefPtr d;
-  TExpType t;
-  if (NodeKind() == nkOpResult) {
-    // An operator's definition holds no more than its inferred type and size, and only the size of
-    // a matrix type is asked below: a scalar's check makes none.
-    t = static_cast<TOpResult*>(this)->InferredType(d);
-  } else {
-    d = GetTypeDef();
-    t = d ? d->GetExpType() : GetExpType();
-  }
+  const TExpType t = CheckedType(d);
   if (t == nullET || t == errorET) Raise(expmsg::Invalid);
   static constexpr TExpTypes kArrays{arrayET, vectorET, matrixET};
   bool ok = t == expected || (RealTypes.Contains(expected) && IntegerTypes.Contains(t)) ||

@@ -264,9 +264,9 @@ TExpType TOpResult::GetExpType() { return Inferred().type; }
 
 TypeDefPtr TOpResult::GetTypeDef() { return MakeDef(Inferred()); }
 
-TExpType TOpResult::InferredType(TypeDefPtr& matrixDef) {
+TExpType TOpResult::CheckedType(TypeDefPtr& def) {
   const TOpTypeInfo info = Inferred();
-  matrixDef = MatrixTypes.Contains(info.type) ? MakeDef(info) : nullptr;
+  def = MatrixTypes.Contains(info.type) ? MakeDef(info) : nullptr;
   return info.type;
 }
 

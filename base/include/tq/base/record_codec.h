@@ -41,6 +41,16 @@ inline void PutLE(std::uint8_t* p, T v) {
   for (std::size_t i = 0; i < sizeof(T); ++i) p[i] = static_cast<std::uint8_t>(u >> (8 * i));
 }
 
+// Writes a short string as a field of 1 + capacity bytes at p: a count byte, the characters, zeros to
+// fill. A longer text is cut to capacity (capacity is at most 255).
+inline void PutShortString(std::uint8_t* p, std::string_view s, std::size_t capacity) {
+  if (capacity > 255) capacity = 255;
+  const std::size_t n = s.size() < capacity ? s.size() : capacity;
+  p[0] = static_cast<std::uint8_t>(n);
+  if (n != 0) std::memcpy(p + 1, s.data(), n);
+  std::memset(p + 1 + n, 0, capacity - n);
+}
+
 // Reads a T from sizeof(T) little-endian bytes at p.
 template <typename T>
 inline T GetLE(const std::uint8_t* p) {
@@ -86,11 +96,10 @@ class RecordWriter {
   // A short string in a field of 1 + capacity bytes: a count byte, the characters, zeros to fill.
   // A longer text is cut to capacity (capacity is at most 255).
   RecordWriter& ShortString(std::string_view s, std::size_t capacity) {
-    if (capacity > 255) capacity = 255;
-    std::size_t n = s.size() < capacity ? s.size() : capacity;
-    U8(static_cast<std::uint8_t>(n));
-    Bytes(s.data(), n);
-    return Zeros(capacity - n);
+    const std::size_t at = bytes_.size();
+    bytes_.resize(at + 1 + (capacity > 255 ? 255 : capacity));
+    PutShortString(bytes_.data() + at, s, capacity);
+    return *this;
   }
   // A short string taking only its own length: a count byte and at most 255 characters.
   RecordWriter& ShortString(std::string_view s) {
@@ -117,6 +126,29 @@ class RecordWriter {
     return *this;
   }
   std::vector<std::uint8_t> bytes_;
+};
+
+// RecordWriter's encoding written straight into a caller's buffer of the record's size, for records
+// packed so often that a vector grown field by field would cost more than the fields.
+class RecordPacker {
+ public:
+  explicit RecordPacker(void* buffer) : p_(static_cast<std::uint8_t*>(buffer)) {}
+
+  template <typename T>
+  RecordPacker& Put(T v) {
+    PutLE<T>(p_, v);
+    p_ += sizeof(T);
+    return *this;
+  }
+  RecordPacker& Oid(TOID v) { return Put(static_cast<std::uint32_t>(v)); }
+  RecordPacker& ShortString(std::string_view s, std::size_t capacity) {
+    PutShortString(p_, s, capacity);
+    p_ += 1 + (capacity > 255 ? 255 : capacity);
+    return *this;
+  }
+
+ private:
+  std::uint8_t* p_;
 };
 
 class RecordReader {

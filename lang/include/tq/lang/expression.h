@@ -96,6 +96,9 @@ class TExpression : public d_Object {
   virtual TExpression* CloneStored();
   virtual TExpType GetExpType();    // nullET
   virtual TypeDefPtr GetTypeDef();  // nullptr (scalars)
+  // The type the expected-type check compares, with in def the definition whose size it compares
+  // for a matrix type. Base: GetTypeDef's definition and its type, else GetExpType.
+  virtual TExpType CheckedType(TypeDefPtr& def);
   // The expected-type check (raises message 0 when the node has no type).
   virtual bool CheckType(TExpType expected, TTypeDef* expectedDef);
   // Raises TExpError. Base: message 0 for a node whose stored child did not load, else true.

@@ -103,9 +103,9 @@ class TOpResult : public TExpression {
   TExpression* CloneStored() override;
   TExpType GetExpType() override;
   TypeDefPtr GetTypeDef() override;
-  // The type GetTypeDef's definition has, with that definition in matrixDef for a matrix type
-  // (whose size it carries) and none made for any other: a type check asks every expression's.
-  TExpType InferredType(TypeDefPtr& matrixDef);
+  // The inferred type, with a definition made for a matrix type only: an operator's definition holds
+  // no more than its type and size, and a type check asks every expression's.
+  TExpType CheckedType(TypeDefPtr& def) override;
   bool Check() override;
   bool IsConstant() override;
   void CollectDerivatives(TtqExpList& list) override;

@@ -17,7 +17,10 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
+
+#include <boost/container/flat_map.hpp>
 
 #include <tq/base/object.h>
 #include <tq/base/switches.h>
@@ -186,13 +189,8 @@ class TideVarProc : public TVarProcessor {
   // By id, the first of equal ids first (the one lent).
   std::vector<std::pair<TOID, d_Object*>> lent_;
   std::pair<std::uint64_t, std::size_t> lentAt_{~std::uint64_t{0}, 0};
-  // The lent value trees by id (the first lent of equal ids first) and base.
-  struct LentValue {
-    TOID id;
-    const d_Database* db;
-    TExpression* tree;
-  };
-  std::vector<LentValue> lentValues_;
+  // The lent value trees by id (the first lent of equal ids first), each with its base.
+  boost::container::flat_multimap<TOID, std::pair<const d_Database*, TExpression*>> lentValues_;
 };
 
 struct QualifyGlobalsSwitch {
