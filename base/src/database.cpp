@@ -188,6 +188,7 @@ void d_Database::CloseBase(bool save) {
   kernel::CloseTQBase(h1_, h2_);
   h1_ = h2_ = -1;
   codedKeyword_.clear();
+  keyWordCoder_ = StringCoder::OfEmptyKey();
   baseName_.clear();
   notifiedState_ = false;
   // The kernel's levels went with the handles, a transaction's own among them: it is no longer in
@@ -242,6 +243,7 @@ bool d_Database::HasCodedStrings() { return IsOpen() && codedStrings_; }
 
 void d_Database::SetKeyWord(const std::string& keyword) {
   codedKeyword_ = CodePrintableString(keyword, KeywordKey());
+  keyWordCoder_ = StringCoder(keyword);
   if (IsOpen()) kernel::SetTQBKeyWord(h1_, h2_, keyword);
 }
 

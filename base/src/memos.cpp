@@ -4,6 +4,9 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <span>
+
+#include <boost/container/small_vector.hpp>
 
 #include <tq/base/files.h>
 #include <tq/base/kinds.h>
@@ -48,12 +51,14 @@ void d_SMemo::Load() {
   WholeRecord where;
   auto buf = ReadWholeInto(this, kinds::TextMemo, std::numeric_limits<std::uint32_t>::max(), where);
   if (!buf || buf->empty()) return;
-  if (!DbOf(this).HasCodedStrings()) {
+  d_Database& db = DbOf(this);
+  if (!db.HasCodedStrings()) {
     BufferToStrings(buf->data(), buf->size(), lines_);
     return;
   }
-  std::vector<std::uint8_t> decoded(buf->begin(), buf->end());
-  CodeBytes(DbOf(this), decoded, true);
+  // Decoded in a buffer of its own, on the stack for a memo as short as most are.
+  boost::container::small_vector<std::uint8_t, WholeRecord::kShort> decoded(buf->begin(), buf->end());
+  db.KeyWordCoder().DecodeInPlace(std::span<std::uint8_t>(decoded.data(), decoded.size()));
   BufferToStrings(decoded.data(), decoded.size(), lines_);
 }
 

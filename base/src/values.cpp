@@ -1,7 +1,9 @@
 #include <tq/base/values.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <span>
 
 #include <tq/base/dates.h>
 #include <tq/base/kinds.h>
@@ -142,9 +144,10 @@ void d_String::Load() {
     return;
   }
   // Up to the first zero byte; a record without one ends where the record ends.
-  std::size_t n = 0;
-  while (n < buf->size() && (*buf)[n] != 0) ++n;
-  value_ = Decode(DbOf(this), std::string(reinterpret_cast<const char*>(buf->data()), n));
+  const char* chars = reinterpret_cast<const char*>(buf->data());
+  value_.assign(chars, std::find(chars, chars + buf->size(), '\0'));
+  d_Database& db = DbOf(this);
+  if (db.HasCodedStrings()) db.KeyWordCoder().DecodeInPlace(std::span<char>(value_));
 }
 void d_String::Update() {
   UpdateOwnRecord(this, kinds::LongString, [&] { return PackLong(this, value_); });
