@@ -239,7 +239,6 @@ void d_Database::SetCompressLargeObjects(bool on) {
 TOID d_Database::GetProjectOid() { return kernel::GetTQBPrjIndex(h1_, h2_); }
 std::uint32_t d_Database::GetDeletedCount() { return kernel::GetDelObjNumber(h1_, h2_); }
 std::uint32_t d_Database::GetFileDate() { return kernel::tqbFileDate(h1_, h2_); }
-bool d_Database::HasCodedStrings() { return IsOpen() && codedStrings_; }
 
 void d_Database::SetKeyWord(const std::string& keyword) {
   codedKeyword_ = CodePrintableString(keyword, KeywordKey());

@@ -145,7 +145,9 @@ void d_String::Load() {
   }
   // Up to the first zero byte; a record without one ends where the record ends.
   const char* chars = reinterpret_cast<const char*>(buf->data());
-  value_.assign(chars, std::find(chars, chars + buf->size(), '\0'));
+  // Built and moved in rather than assigned: a name fits the string's own buffer, and building one
+  // there costs less than the general replace an assignment goes through.
+  value_ = std::string(chars, std::find(chars, chars + buf->size(), '\0'));
   d_Database& db = DbOf(this);
   if (db.HasCodedStrings()) db.KeyWordCoder().DecodeInPlace(std::span<char>(value_));
 }

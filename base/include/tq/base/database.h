@@ -94,7 +94,8 @@ class d_Database : public dDatabase, private DatabaseLevels::Owner {
   TOID GetProjectOid();
   std::uint32_t GetDeletedCount();
   std::uint32_t GetFileDate();
-  bool HasCodedStrings();
+  // Asked for every text read or written: inline.
+  bool HasCodedStrings() const { return IsOpen() && codedStrings_; }
 
   // The base keyword, kept in memory only in coded form.
   void SetKeyWord(const std::string& keyword);
