@@ -188,6 +188,7 @@ void d_Database::CloseBase(bool save) {
   kernel::CloseTQBase(h1_, h2_);
   h1_ = h2_ = -1;
   codedKeyword_.clear();
+  keyWordCoder_ = StringCoder::OfEmptyKey();
   baseName_.clear();
   notifiedState_ = false;
   // The kernel's levels went with the handles, a transaction's own among them: it is no longer in
@@ -238,10 +239,10 @@ void d_Database::SetCompressLargeObjects(bool on) {
 TOID d_Database::GetProjectOid() { return kernel::GetTQBPrjIndex(h1_, h2_); }
 std::uint32_t d_Database::GetDeletedCount() { return kernel::GetDelObjNumber(h1_, h2_); }
 std::uint32_t d_Database::GetFileDate() { return kernel::tqbFileDate(h1_, h2_); }
-bool d_Database::HasCodedStrings() { return IsOpen() && codedStrings_; }
 
 void d_Database::SetKeyWord(const std::string& keyword) {
   codedKeyword_ = CodePrintableString(keyword, KeywordKey());
+  keyWordCoder_ = StringCoder(keyword);
   if (IsOpen()) kernel::SetTQBKeyWord(h1_, h2_, keyword);
 }
 

@@ -80,7 +80,7 @@ std::string ReadName(d_Database& db, TOID nameId) {
   if (len > sizeof buf) len = sizeof buf;
   if (!db.ReadRecord(nullptr, nameId, kinds::ShortString, 0, buf, len)) return {};
   std::string text = ShortRecordText(buf, len);
-  if (db.HasCodedStrings()) text = DecodePrintableString(text, db.GetKeyWord());
+  if (db.HasCodedStrings()) db.KeyWordCoder().DecodeInPlace(std::span<char>(text));
   return text;
 }
 
@@ -127,7 +127,7 @@ bool DatabaseRoots::Add(const std::string& name, TOID id) {
     if (!db_.ReadRecord(nullptr, gol, kinds::List, 0, header.raw, sizeof header.raw)) return false;
 
     std::string text(CutUtf8(name, 255));
-    if (db_.HasCodedStrings()) text = CodePrintableString(text, db_.GetKeyWord());
+    if (db_.HasCodedStrings()) db_.KeyWordCoder().CodeInPlace(std::span<char>(text));
     std::vector<std::uint8_t> nameRec = ShortRecord(text);
     TOID nameId = db_.CreateRecord(nullptr, NullOid, nameRec.data(), kinds::ShortString, 0,
                                    static_cast<std::uint32_t>(nameRec.size()));

@@ -4,9 +4,13 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <span>
+
+#include <boost/container/small_vector.hpp>
 
 #include <tq/base/files.h>
 #include <tq/base/kinds.h>
+#include <tq/base/small_blocks.h>
 #include <tq/base/strings_buffer.h>
 #include <tq/base/text_writer.h>
 
@@ -22,6 +26,9 @@ TQ_DEFINE_STORED_CLASS(TtqbIcon, d_AMemo, 0)
 TQ_DEFINE_STORED_CLASS(TtqbPolyline, d_AMemo, 0)
 
 // --- d_SMemo ---------------------------------------------------------------------------------------
+
+void* d_SMemo::operator new(std::size_t size) { return TakeSmallBlock(size); }
+void d_SMemo::operator delete(void* p, std::size_t size) noexcept { GiveSmallBlock(p, size); }
 
 void d_SMemo::ReadLines(d_Database* db, TOID id, TStrings& lines) {
   lines.clear();
@@ -48,12 +55,14 @@ void d_SMemo::Load() {
   WholeRecord where;
   auto buf = ReadWholeInto(this, kinds::TextMemo, std::numeric_limits<std::uint32_t>::max(), where);
   if (!buf || buf->empty()) return;
-  if (!DbOf(this).HasCodedStrings()) {
+  d_Database& db = DbOf(this);
+  if (!db.HasCodedStrings()) {
     BufferToStrings(buf->data(), buf->size(), lines_);
     return;
   }
-  std::vector<std::uint8_t> decoded(buf->begin(), buf->end());
-  CodeBytes(DbOf(this), decoded, true);
+  // Decoded in a buffer of its own, on the stack for a memo as short as most are.
+  boost::container::small_vector<std::uint8_t, WholeRecord::kShort> decoded(buf->begin(), buf->end());
+  db.KeyWordCoder().DecodeInPlace(std::span<std::uint8_t>(decoded.data(), decoded.size()));
   BufferToStrings(decoded.data(), decoded.size(), lines_);
 }
 

@@ -36,7 +36,8 @@ struct WholeRecord {
   std::vector<std::uint8_t> spill;
 };
 
-// The whole record (at most maxLength bytes): bytes only the kernel gave, in where's head or spill;
+// The whole record (at most maxLength bytes): bytes only the kernel gave, in where's head or spill
+// or, read ahead, where records_ahead holds them (to be read before anything else is read ahead);
 // nullopt when the record does not read (missing, of another kind). Most records are short: read
 // with their descriptor in one call; a longer one is read again whole, its length known. One that
 // does not read as this kind is read the usual way (which fails as it always did).
@@ -45,8 +46,8 @@ inline std::optional<std::span<const std::uint8_t>> ReadWholeInto(d_Object* o, s
   d_Database& db = DbOf(o);
   // Read ahead by the object that owns this one, and taken here.
   d_Database::RecordDescr descr;
-  if (records_ahead::Take(db, o->Oid(), kind, where.head, WholeRecord::kShort, descr))
-    return std::span<const std::uint8_t>(where.head, std::min(descr.size, maxLength));
+  if (const std::uint8_t* held = records_ahead::Take(db, o->Oid(), kind, descr))
+    return std::span<const std::uint8_t>(held, std::min({descr.size, maxLength, WholeRecord::kShort}));
   if (db.ReadRecordWithDescr(o->Oid(), descr, where.head, WholeRecord::kShort) && descr.kind == kind) {
     const std::uint32_t n = std::min(descr.size, maxLength);
     if (n <= WholeRecord::kShort) return std::span<const std::uint8_t>(where.head, n);
@@ -105,16 +106,17 @@ void InsertOwnRecord(d_Object* o, std::uint8_t kind, Pack pack) {
 
 // Texts of coded bases.
 inline std::string Code(d_Database& db, const std::string& s) {
-  return db.HasCodedStrings() ? CodePrintableString(s, db.GetKeyWord()) : s;
+  return db.HasCodedStrings() ? db.KeyWordCoder().Code(s) : s;
 }
 inline std::string Decode(d_Database& db, const std::string& s) {
-  return db.HasCodedStrings() ? DecodePrintableString(s, db.GetKeyWord()) : s;
+  return db.HasCodedStrings() ? db.KeyWordCoder().Decode(s) : s;
 }
 inline void CodeBytes(d_Database& db, std::vector<std::uint8_t>& b, bool decode) {
-  if (!db.HasCodedStrings() || b.empty()) return;
-  std::string s(b.begin(), b.end());
-  s = decode ? DecodePrintableString(s, db.GetKeyWord()) : CodePrintableString(s, db.GetKeyWord());
-  std::memcpy(b.data(), s.data(), b.size());
+  if (!db.HasCodedStrings()) return;
+  if (decode)
+    db.KeyWordCoder().DecodeInPlace(std::span<std::uint8_t>(b));
+  else
+    db.KeyWordCoder().CodeInPlace(std::span<std::uint8_t>(b));
 }
 
 // Short-string records: a count byte, then the characters (the callers cut the text to 255).

@@ -1,12 +1,15 @@
 #include <tq/base/values.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <span>
 
 #include <tq/base/dates.h>
 #include <tq/base/kinds.h>
 #include <tq/base/memos.h>
 #include <tq/base/record_codec.h>
+#include <tq/base/small_blocks.h>
 #include <tq/base/text.h>
 
 #include "value_records.h"
@@ -119,6 +122,9 @@ void d_Date::Delete() {
 
 // --- d_String --------------------------------------------------------------------------------------
 
+void* d_String::operator new(std::size_t size) { return TakeSmallBlock(size); }
+void d_String::operator delete(void* p, std::size_t size) noexcept { GiveSmallBlock(p, size); }
+
 std::string d_String::ReadText(d_Database* db, TOID id) {
   if (db == nullptr || OidIsNull(id)) return {};
   Owned<d_String> s = MakeOwned<d_String>(db);
@@ -142,9 +148,12 @@ void d_String::Load() {
     return;
   }
   // Up to the first zero byte; a record without one ends where the record ends.
-  std::size_t n = 0;
-  while (n < buf->size() && (*buf)[n] != 0) ++n;
-  value_ = Decode(DbOf(this), std::string(reinterpret_cast<const char*>(buf->data()), n));
+  const char* chars = reinterpret_cast<const char*>(buf->data());
+  // Built and moved in rather than assigned: a name fits the string's own buffer, and building one
+  // there costs less than the general replace an assignment goes through.
+  value_ = std::string(chars, std::find(chars, chars + buf->size(), '\0'));
+  d_Database& db = DbOf(this);
+  if (db.HasCodedStrings()) db.KeyWordCoder().DecodeInPlace(std::span<char>(value_));
 }
 void d_String::Update() {
   UpdateOwnRecord(this, kinds::LongString, [&] { return PackLong(this, value_); });

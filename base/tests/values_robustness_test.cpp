@@ -8,9 +8,12 @@
 #include <iterator>
 #include <random>
 
+#include <tq/base/coded_string.h>
+#include <tq/base/database_roots.h>
 #include <tq/base/files.h>
 #include <tq/base/kinds.h>
 #include <tq/base/memos.h>
+#include <tq/base/strings_buffer.h>
 #include <tq/base/values.h>
 
 #include "value_fixture.h"
@@ -188,6 +191,49 @@ TEST_F(Coded, StoredBytesDifferAndLoadBackEqual) {
   a2->Load();
   EXPECT_EQ(a2->Data(), a->Data());
   EXPECT_EQ(a2->Subtype, 3);
+}
+
+// The texts of a coded base are coded under the keyword in force when they are written and
+// decoded under the one in force when they are read: set before the open, set again while open, and
+// none once the base was closed and opened again. The stored bytes are the keyword's permutation of
+// the text itself, so that other programs reading the base find what they always found.
+TEST_F(Coded, TextsFollowTheKeywordInForce) {
+  const std::string text = "Hello, world";
+  const TStrings lines = {"first", "", "third"};
+  const std::vector<std::uint8_t> plainMemo = StringsToBuffer(lines);
+  auto store = [&](const std::string& keyword) {
+    SCOPED_TRACE(keyword);
+    auto s = MakeOwned<d_String>(&db_);
+    s->SetValue(text);
+    s->Insert();
+    EXPECT_EQ(Raw(s->Oid(), kinds::LongString), CodePrintableString(text, keyword) + '\0');
+    auto c = MakeOwned<d_ChStr>(&db_);
+    c->SetValue(text);
+    c->Insert();
+    EXPECT_EQ(Raw(c->Oid(), kinds::ShortString).substr(1), CodePrintableString(text, keyword));
+    auto m = MakeOwned<d_SMemo>(&db_);
+    m->Lines() = lines;
+    m->Insert();
+    EXPECT_EQ(Raw(m->Oid(), kinds::TextMemo),
+              CodePrintableString(std::string(plainMemo.begin(), plainMemo.end()), keyword));
+    EXPECT_TRUE(db_.Roots().Add("root " + keyword, 9));
+    EXPECT_EQ(db_.Roots().Find("root " + keyword), 9u);
+    EXPECT_EQ(d_String::ReadText(&db_, s->Oid()), text);
+    TStrings back;
+    d_SMemo::ReadLines(&db_, m->Oid(), back);
+    EXPECT_EQ(back, lines);
+    return s->Oid();
+  };
+  const TOID underSecret = store("secret");
+  db_.SetKeyWord("other");
+  store("other");
+  // Read under the keyword now in force, not the one it was written under.
+  EXPECT_EQ(d_String::ReadText(&db_, underSecret), DecodePrintableString(CodePrintableString(text, "secret"), "other"));
+  db_.Close();
+  db_.Open(path_);
+  ASSERT_EQ(db_.GetKeyWord(), "");
+  store("");
+  EXPECT_EQ(d_String::ReadText(&db_, underSecret), DecodePrintableString(CodePrintableString(text, "secret"), ""));
 }
 
 using Damaged = ValueBase;

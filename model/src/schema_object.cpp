@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -90,7 +91,10 @@ std::uint8_t PartRecordKind(PartKind part) {
   }
 }
 
-std::string KeyOf(const d_Object* o) { return o->Database() != nullptr ? o->Database()->GetKeyWord() : std::string(); }
+// The kind code is coded under the base's keyword, or under none for an object without a base.
+const StringCoder& CoderOf(const d_Object* o) {
+  return o->Database() != nullptr ? o->Database()->KeyWordCoder() : StringCoder::OfEmptyKey();
+}
 
 }  // namespace
 
@@ -216,8 +220,11 @@ void TSchemaObject::PackRecord(void* buffer) {
       case FieldKind::Real: w.Put(s.real); break;
       case FieldKind::KindCode: {
         // The kind code goes through the coded-string transform in every base.
-        std::string coded = CodePrintableString(KindCodeAt(i), KeyOf(this));
-        w.ShortString(coded, sizeof s.kind.chars);
+        char coded[sizeof s.kind.chars];
+        const std::size_t n = std::min<std::size_t>(s.kind.length, sizeof coded);
+        std::memcpy(coded, s.kind.chars, n);
+        CoderOf(this).CodeInPlace(std::span<char>(coded, n));
+        w.ShortString(std::string_view(coded, n), sizeof s.kind.chars);
         break;
       }
       case FieldKind::Part: w.Oid(s.obj->Oid()); break;
@@ -241,8 +248,12 @@ void TSchemaObject::UnpackRecord(const void* buffer) {
       case FieldKind::Bool: s.num = r.Bool() ? 1 : 0; break;
       case FieldKind::Real: s.real = r.F64(); break;
       case FieldKind::KindCode: {
-        std::string coded = r.ShortString(sizeof s.kind.chars);
-        SetKindCodeAt(i, DecodePrintableString(coded, KeyOf(this)));
+        // Decoded straight into the slot, as SetKindCodeAt would store the decoded text.
+        const std::string_view coded = r.ShortStringView(sizeof s.kind.chars);
+        std::memset(s.kind.chars, 0, sizeof s.kind.chars);
+        if (!coded.empty()) std::memcpy(s.kind.chars, coded.data(), coded.size());
+        CoderOf(this).DecodeInPlace(std::span<char>(s.kind.chars, coded.size()));
+        s.kind.length = static_cast<std::uint8_t>(coded.size());
         break;
       }
       case FieldKind::Part: s.obj->SetOid(r.Oid()); break;

@@ -43,7 +43,7 @@ Owned<T> StoredOfKind(d_Database* db, TOID id, std::uint8_t kind) {
 
 std::string CodeText(d_Database* db, const std::string& s, bool decode) {
   if (db == nullptr || !db->HasCodedStrings()) return s;
-  return decode ? DecodePrintableString(s, db->GetKeyWord()) : CodePrintableString(s, db->GetKeyWord());
+  return decode ? db->KeyWordCoder().Decode(s) : db->KeyWordCoder().Code(s);
 }
 
 // Cuts a text to at most n bytes without splitting a UTF-8 sequence.

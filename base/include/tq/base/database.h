@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include <tq/base/coded_string.h>
 #include <tq/base/database_externals.h>
 #include <tq/base/database_levels.h>
 #include <tq/base/database_roots.h>
@@ -93,11 +94,15 @@ class d_Database : public dDatabase, private DatabaseLevels::Owner {
   TOID GetProjectOid();
   std::uint32_t GetDeletedCount();
   std::uint32_t GetFileDate();
-  bool HasCodedStrings();
+  // Asked for every text read or written: inline.
+  bool HasCodedStrings() const { return IsOpen() && codedStrings_; }
 
   // The base keyword, kept in memory only in coded form.
   void SetKeyWord(const std::string& keyword);
   std::string GetKeyWord() const;
+  // The permutation of the keyword (of "" while none is set or the base is closed), made when the
+  // keyword is set: what codes the base's texts, without decoding the keyword for each of them.
+  const StringCoder& KeyWordCoder() const { return keyWordCoder_; }
 
   // Folders for external bases: split at ';'; a piece followed by ';' loses one trailing '/' and is
   // kept only when it exists; the last piece is kept unchanged.
@@ -343,6 +348,7 @@ class d_Database : public dDatabase, private DatabaseLevels::Owner {
   bool trackChanges_ = true;
   std::vector<d_Object*> virtual_;
   std::string codedKeyword_;
+  StringCoder keyWordCoder_{StringCoder::OfEmptyKey()};
   std::string tqbPath_;
   std::int32_t errorCode_ = 0;
   std::string errorText_;

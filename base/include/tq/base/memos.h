@@ -1,6 +1,7 @@
 #pragma once
 // Stored memos: text memos (kind 6), binary memos (kind 15) with their icon and polyline forms,
 // named-root entries (kind 14) and the record of references into other bases (kind 19).
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -18,6 +19,10 @@ class d_SMemo : public pdf_d_Object {
   TQ_STORED_CLASS(d_SMemo)
  public:
   using pdf_d_Object::pdf_d_Object;
+
+  // Every named object owns one as its comment: kept in the thread's small blocks.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* p, std::size_t size) noexcept;
 
   TtqStringList& Lines() { return lines_; }
   const TtqStringList& Lines() const { return lines_; }

@@ -42,21 +42,20 @@ inline bool Read(d_Database& db, TOID id, d_Database::RecordDescr& descr) {
   return true;
 }
 
-// Copies at most length bytes of the record held for id in db into buffer when it is of that kind
-// and held whole, sets descr to its descriptor and lets it go; false when there is none.
-inline bool Take(const d_Database& db, TOID id, std::uint8_t kind, void* buffer, std::uint32_t length,
-                 d_Database::RecordDescr& descr) {
-  if (OidIsNull(id)) return false;
+// The bytes of the record held for id in db when it is of that kind and held whole (descr.size of
+// them), where they are held: the caller reads them before anything else is read ahead, so that a
+// short text is not copied once more on its way to its object. Sets descr to its descriptor and
+// lets it go; nullptr when there is none.
+inline const std::uint8_t* Take(const d_Database& db, TOID id, std::uint8_t kind, d_Database::RecordDescr& descr) {
+  if (OidIsNull(id)) return nullptr;
   for (Held& h : Slots()) {
     if (h.db != &db || h.id != id) continue;
-    if (h.descr.kind != kind || h.descr.size > sizeof h.data) return false;
-    const std::uint32_t n = std::min(length, h.descr.size);
-    if (n > 0) std::memcpy(buffer, h.data, n);
+    if (h.descr.kind != kind || h.descr.size > sizeof h.data) return nullptr;
     descr = h.descr;
     h.db = nullptr;
-    return true;
+    return h.data;
   }
-  return false;
+  return nullptr;
 }
 
 inline void DropAll() {

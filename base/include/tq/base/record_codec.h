@@ -189,12 +189,14 @@ class RecordReader {
     if (Have(n)) pos_ += n;
   }
   // A short string in a field of 1 + capacity bytes; a count byte over capacity is cut to it.
-  std::string ShortString(std::size_t capacity) {
+  std::string ShortString(std::size_t capacity) { return std::string(ShortStringView(capacity)); }
+  // The same, viewing the record's bytes (valid while they are).
+  std::string_view ShortStringView(std::size_t capacity) {
     if (capacity > 255) capacity = 255;
     if (!Have(1 + capacity)) return {};
     std::size_t n = data_[pos_];
     if (n > capacity) n = capacity;
-    std::string s(reinterpret_cast<const char*>(data_ + pos_ + 1), n);
+    const std::string_view s(reinterpret_cast<const char*>(data_ + pos_ + 1), n);
     pos_ += 1 + capacity;
     return s;
   }

@@ -5,6 +5,7 @@
 // class index 0; numbers in records are little-endian. A record that is missing, short or damaged
 // loads as a defined value (empty text, zero, the fields that could be read); it never brings in
 // bytes that were not read.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -101,6 +102,10 @@ class d_String : public d_Value {
   TQ_STORED_CLASS(d_String)
  public:
   using d_Value::d_Value;
+
+  // Every named object owns one as its name: kept in the thread's small blocks.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* p, std::size_t size) noexcept;
 
   const std::string& Value() const { return value_; }
   void SetValue(std::string_view text) { value_ = text; }
