@@ -33,6 +33,7 @@ class TExpression;
 class TNamedObject;
 class TTQP;
 class TTypeDef;
+class TVariable;
 
 class TideVarProc : public TVarProcessor {
  public:
@@ -165,6 +166,8 @@ class TideVarProc : public TVarProcessor {
   // The project whose library list and global lists this scope's names are read against: the
   // scope's base when it is a project base, else the environment's project base.
   TTQP* Project() const;
+  // A variable's type definition: none for a signal (its parameters are names of their own).
+  static TypeDefPtr VarTypeDef(TVariable& variable);
   // Named elements (variables, functions and the other named objects among the locals) are
   // indexed by their names.
   const std::string* IndexedName(const d_Object* object) const override;
