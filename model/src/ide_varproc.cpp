@@ -605,20 +605,21 @@ std::unique_ptr<TideVarProc> TideVarProc::CreateForContext(d_Object* object) {
 
 d_Object* TideVarProc::HeldObject(const d_Database* db, TOID id) {
   if (!lends_ || db == nullptr || db != Database() || OidIsNull(id) || OidIsVirtual(id)) return nullptr;
-  const std::pair<std::uint64_t, std::size_t> now{NextLocalOrder(), Locals().size()};
-  if (lentAt_ != now) {
-    lent_.clear();
-    lent_.reserve(Locals().size());
-    for (d_Object* o : Locals())
-      if (ClassCast<TVariable>(o) != nullptr && o->Database() == db && OidIsAssigned(o->Oid()))
-        lent_.emplace_back(o->Oid(), o);
-    // The locals come mostly in the order of their ids already: sorted only when they do not.
-    auto byId = [](const auto& a, const auto& b) { return a.first < b.first; };
-    if (!std::is_sorted(lent_.begin(), lent_.end(), byId)) std::stable_sort(lent_.begin(), lent_.end(), byId);
-    lentAt_ = now;
-  }
+  if (lentAt_ != std::pair<std::uint64_t, std::size_t>{NextLocalOrder(), Locals().size()}) RelendVariables(db);
   auto it = std::lower_bound(lent_.begin(), lent_.end(), id, [](const auto& e, TOID key) { return e.first < key; });
   return it != lent_.end() && it->first == id ? it->second : nullptr;
+}
+
+void TideVarProc::RelendVariables(const d_Database* db) {
+  lent_.clear();
+  lent_.reserve(Locals().size());
+  for (d_Object* o : Locals())
+    if (ClassCast<TVariable>(o) != nullptr && o->Database() == db && OidIsAssigned(o->Oid()))
+      lent_.emplace_back(o->Oid(), o);
+  // The locals come mostly in the order of their ids already: sorted only when they do not.
+  auto byId = [](const auto& a, const auto& b) { return a.first < b.first; };
+  if (!std::is_sorted(lent_.begin(), lent_.end(), byId)) std::stable_sort(lent_.begin(), lent_.end(), byId);
+  lentAt_ = {NextLocalOrder(), Locals().size()};
 }
 
 void TideVarProc::AddEnumType(TTypeDef* type) {

@@ -192,6 +192,9 @@ class TideVarProc : public TVarProcessor {
   // By id, the first of equal ids first (the one lent).
   std::vector<std::pair<TOID, d_Object*>> lent_;
   std::pair<std::uint64_t, std::size_t> lentAt_{~std::uint64_t{0}, 0};
+  // Makes lent_ again from the locals of db. Apart from the look-up, which every reference a check
+  // loads asks, so that the look-up stays a few steps.
+  [[gnu::noinline]] void RelendVariables(const d_Database* db);
   // The lent value trees by id (the first lent of equal ids first), each with its base.
   boost::container::flat_multimap<TOID, std::pair<const d_Database*, TExpression*>> lentValues_;
 };
