@@ -121,7 +121,9 @@ void TideClassVarProc::LoadProjectGlobals() {
 }
 
 void TideClassVarProc::AddClassElements(TtqADOClass& cls) {
-  for (Owned<TVariable>& v : cls.GetVariables(0, &cls == class_ ? &ownListIds_ : nullptr)) {
+  std::vector<Owned<TVariable>> variables = cls.GetVariables(0, &cls == class_ ? &ownListIds_ : nullptr);
+  ReserveLocals(variables.size());
+  for (Owned<TVariable>& v : variables) {
     if (v->TypeCode() == 8) {
       if (TypeDefPtr def = LoadTypeDef(v->Database(), v->TypeDefOid())) AddEnumType(def.release());
     }
@@ -132,83 +134,75 @@ void TideClassVarProc::AddClassElements(TtqADOClass& cls) {
 }
 
 void TideClassVarProc::AddInstanceComponents(TtqADOClass& cls) {
-  // The scope's own class names its instances with the objects it holds for them already.
-  std::vector<TDevInst*> owners;
-  if (&cls == class_ && !instances_.empty()) {
-    for (const Owned<TDevInst>& inst : instances_) owners.push_back(inst.get());
-  } else {
-    for (Owned<TDevInst>& loaded : cls.GetInstances(0))
-      owners.push_back(static_cast<TDevInst*>(Hold(std::move(loaded))));
-  }
-  // Instances of one class share its ports, loaded once.
-  struct Ports {
-    std::vector<TVariable*> ports;
-    std::vector<std::vector<d_Object*>> params;  // of each signal port
-  };
-  // The ports of every instance's class first, then the names: their count is known before the
-  // first is made.
-  std::map<std::pair<const void*, TOID>, Ports> portsOf;
-  std::vector<const Ports*> portsOfOwner;
-  portsOfOwner.reserve(owners.size());
-  std::size_t names = 0;
-  for (TDevInst* inst : owners) {
+  // The scope's own class names its instances with the objects it holds for them already; those of
+  // another class are loaded and kept for the scope's life (the nodes borrow them).
+  const bool own = &cls == class_ && !instances_.empty();
+  const std::size_t first = held_.size();
+  if (!own)
+    for (Owned<TDevInst>& loaded : cls.GetInstances(0)) Hold(std::move(loaded));
+  const std::size_t count = own ? instances_.size() : held_.size() - first;
+  pending_.reserve(pending_.size() + count);
+  // Instances of one class share its ports, loaded once. The classes are few (the instances of one
+  // class mostly come in a row), so a group is found by a walk from the newest.
+  for (std::size_t k = 0; k < count; ++k) {
+    TDevInst* inst = own ? instances_[k].get() : static_cast<TDevInst*>(held_[first + k].get());
     const std::pair<const void*, TOID> key(inst->Database(), inst->ClassRef()->GetTarget());
-    auto found = portsOf.find(key);
-    if (found == portsOf.end()) {
-      Ports loaded;
-      if (Owned<TtqADOClass> of = scope_loading::LoadModelClass(inst->Database(), inst->ClassRef()->GetTarget())) {
-        std::vector<Owned<TVariable>> ports = of->GetPorts(0);
-        loaded.ports.reserve(ports.size());
-        loaded.params.reserve(ports.size());
-        held_.reserve(held_.size() + ports.size());
-        for (Owned<TVariable>& v : ports) {
+    auto found = std::find_if(portGroups_.rbegin(), portGroups_.rend(),
+                              [&key](const PortGroup& g) { return g.classKey == key; });
+    std::size_t group = static_cast<std::size_t>(portGroups_.rend() - found) - 1;
+    if (found == portGroups_.rend()) {
+      PortGroup ports{key, {}, {}};
+      if (Owned<TtqADOClass> of = scope_loading::LoadModelClass(inst->Database(), key.second)) {
+        std::vector<Owned<TVariable>> read = of->GetPorts(0);
+        ports.ports.reserve(read.size());
+        ports.params.reserve(read.size());
+        held_.reserve(held_.size() + read.size());
+        for (Owned<TVariable>& v : read) {
           if (!IsPort(v.get())) continue;
           auto* port = static_cast<TVariable*>(Hold(std::move(v)));
-          loaded.ports.push_back(port);
-          loaded.params.push_back(port->TypeCode() == 11 ? SignalParams(*port) : std::vector<d_Object*>{});
+          ports.ports.push_back(port);
+          ports.params.push_back(port->TypeCode() == 11 ? SignalParams(*port) : std::vector<d_Object*>{});
         }
       }
-      found = portsOf.emplace(key, std::move(loaded)).first;
+      group = portGroups_.size();
+      portGroups_.push_back(std::move(ports));
     }
-    const Ports& ports = found->second;
-    portsOfOwner.push_back(&ports);
-    names += ports.ports.size();
-    for (const std::vector<d_Object*>& params : ports.params) names += params.size();
-  }
-  pending_.reserve(pending_.size() + names);
-  for (std::size_t k = 0; k < owners.size(); ++k) {
-    TDevInst* inst = owners[k];
-    const Ports& ports = *portsOfOwner[k];
-    const std::string& instance = inst->NameText();
-    for (std::size_t i = 0; i < ports.ports.size(); ++i) {
-      TVariable* port = ports.ports[i];
-      std::string text;
-      text.reserve(instance.size() + 1 + port->NameText().size());
-      text.append(instance).append(".").append(port->NameText());
-      const std::size_t at = pending_.size();
-      pending_.push_back({std::move(text), inst, port});
-      for (d_Object* param : ports.params[i])
-        pending_.push_back({pending_[at].text + "." + NameOf(param), nullptr, param});
-    }
+    pending_.push_back({inst, inst->NameText(), group});
   }
 }
 
 void TideClassVarProc::MakePendingCompounds() const {
   if (pending_.empty()) return;
-  std::vector<PendingCompound> pending = std::move(pending_);
+  std::vector<PendingOwner> pending = std::move(pending_);
+  std::vector<PortGroup> groups = std::move(portGroups_);
   pending_.clear();
-  TQuaVar* portName = nullptr;
-  for (PendingCompound& c : pending) {
+  portGroups_.clear();
+  std::size_t names = 0;
+  for (const PendingOwner& owner : pending) {
+    const PortGroup& ports = groups[owner.group];
+    names += ports.ports.size();
+    for (const std::vector<d_Object*>& params : ports.params) names += params.size();
+  }
+  compounds_.reserve(compounds_.size() + names);
+  auto add = [this](std::string text, d_Object* owner, d_Object* member) {
     Owned<TQuaVar> q = MakeOwned<TQuaVar>(Database());
-    if (c.instance != nullptr) {
-      q->SetVars(c.instance, c.member);
-    } else {
-      q->SetVars(portName, c.member);
-    }
+    q->SetVars(owner, member);
     TQuaVar* raw = q.get();
-    compounds_.push_back({std::move(c.text), std::move(q)});
+    compounds_.push_back({std::move(text), std::move(q)});
     compoundIndex_[AsciiUpper(compounds_.back().text)].push_back(raw);
-    if (c.instance != nullptr) portName = raw;
+    return raw;
+  };
+  for (const PendingOwner& owner : pending) {
+    const PortGroup& ports = groups[owner.group];
+    for (std::size_t i = 0; i < ports.ports.size(); ++i) {
+      TVariable* port = ports.ports[i];
+      std::string text;
+      text.reserve(owner.name.size() + 1 + port->NameText().size());
+      text.append(owner.name).append(".").append(port->NameText());
+      // A signal parameter's owner is its port's name.
+      TQuaVar* portName = add(text, owner.instance, port);
+      for (d_Object* param : ports.params[i]) add(text + "." + NameOf(param), portName, param);
+    }
   }
 }
 
@@ -322,13 +316,17 @@ d_Object* TideClassVarProc::FindCompoundName(const std::vector<std::string>& par
   return Hold(std::move(copy));
 }
 
+// A variable, the object of nearly every name a text uses, is neither an instance nor a qualified
+// name: it is asked first, and answered without the other questions.
 TExpType TideClassVarProc::GetVarType(d_Object* object) {
+  if (auto* v = ClassCast<TVariable>(object)) return VarTypeToExpType(v->TypeCode());
   if (ClassCast<TActiveDynObject>(object) != nullptr) return objET;
   if (auto* q = ClassCast<TQuaVar>(object)) return q->Member() != nullptr ? GetVarType(q->Member()) : errorET;
   return TideVarProc::GetVarType(object);
 }
 
 TypeDefPtr TideClassVarProc::GetVarTypeDef(d_Object* object) {
+  if (auto* v = ClassCast<TVariable>(object)) return VarTypeDef(*v);
   if (auto* q = ClassCast<TQuaVar>(object)) return q->Member() != nullptr ? GetVarTypeDef(q->Member()) : nullptr;
   return TideVarProc::GetVarTypeDef(object);
 }
@@ -339,7 +337,8 @@ int TideClassVarProc::GetVarKind(d_Object* object) {
 }
 
 bool TideClassVarProc::IsConstVar(d_Object* object) {
-  if (auto* q = ClassCast<TQuaVar>(object)) object = q->Member();
+  if (ClassCast<TVariable>(object) == nullptr)
+    if (auto* q = ClassCast<TQuaVar>(object)) object = q->Member();
   return TideVarProc::IsConstVar(object);
 }
 

@@ -242,19 +242,31 @@ TExpType TideVarProc::GetVarType(d_Object* object) {
   return errorET;
 }
 
+TypeDefPtr TideVarProc::VarTypeDef(TVariable& variable) {
+  if (variable.TypeCode() == 11) return nullptr;
+  return LoadTypeDef(variable.Database(), variable.TypeDefOid());
+}
+
 TypeDefPtr TideVarProc::GetVarTypeDef(d_Object* object) {
+  // A variable is no external reference: asked first.
+  if (auto* v = ClassCast<TVariable>(object)) return VarTypeDef(*v);
   Owned<d_Object> keep;
   auto* v = ClassCast<TVariable>(Resolved(object, keep));
-  if (v == nullptr || v->TypeCode() == 11) return nullptr;
-  return LoadTypeDef(v->Database(), v->TypeDefOid());
+  return v != nullptr ? VarTypeDef(*v) : nullptr;
 }
 
 int TideVarProc::GetVarKind(d_Object* object) {
-  if (ClassCast<TParameter>(object) != nullptr || ClassCast<TConstant>(object) != nullptr ||
-      ClassCast<TInput>(object) != nullptr)
-    return 2;
-  if (ClassCast<TOutput>(object) != nullptr) return 3;
-  return 1;
+  if (object == nullptr) return 1;
+  // Asked of every reference a check reads: one walk up the object's class values answers the four
+  // questions.
+  const ClassInfo* const valueKinds[] = {&TParameter::StaticClass(), &TConstant::StaticClass(), &TInput::StaticClass()};
+  const ClassInfo* const output = &TOutput::StaticClass();
+  bool isOutput = false;
+  for (const ClassInfo* c = object->Class(); c != nullptr; c = c->parent) {
+    if (std::find(std::begin(valueKinds), std::end(valueKinds), c) != std::end(valueKinds)) return 2;
+    isOutput = isOutput || c == output;
+  }
+  return isOutput ? 3 : 1;
 }
 
 bool TideVarProc::IsConstVar(d_Object* object) {
@@ -593,20 +605,21 @@ std::unique_ptr<TideVarProc> TideVarProc::CreateForContext(d_Object* object) {
 
 d_Object* TideVarProc::HeldObject(const d_Database* db, TOID id) {
   if (!lends_ || db == nullptr || db != Database() || OidIsNull(id) || OidIsVirtual(id)) return nullptr;
-  const std::pair<std::uint64_t, std::size_t> now{NextLocalOrder(), Locals().size()};
-  if (lentAt_ != now) {
-    lent_.clear();
-    lent_.reserve(Locals().size());
-    for (d_Object* o : Locals())
-      if (ClassCast<TVariable>(o) != nullptr && o->Database() == db && OidIsAssigned(o->Oid()))
-        lent_.emplace_back(o->Oid(), o);
-    // The locals come mostly in the order of their ids already: sorted only when they do not.
-    auto byId = [](const auto& a, const auto& b) { return a.first < b.first; };
-    if (!std::is_sorted(lent_.begin(), lent_.end(), byId)) std::stable_sort(lent_.begin(), lent_.end(), byId);
-    lentAt_ = now;
-  }
+  if (lentAt_ != std::pair<std::uint64_t, std::size_t>{NextLocalOrder(), Locals().size()}) RelendVariables(db);
   auto it = std::lower_bound(lent_.begin(), lent_.end(), id, [](const auto& e, TOID key) { return e.first < key; });
   return it != lent_.end() && it->first == id ? it->second : nullptr;
+}
+
+void TideVarProc::RelendVariables(const d_Database* db) {
+  lent_.clear();
+  lent_.reserve(Locals().size());
+  for (d_Object* o : Locals())
+    if (ClassCast<TVariable>(o) != nullptr && o->Database() == db && OidIsAssigned(o->Oid()))
+      lent_.emplace_back(o->Oid(), o);
+  // The locals come mostly in the order of their ids already: sorted only when they do not.
+  auto byId = [](const auto& a, const auto& b) { return a.first < b.first; };
+  if (!std::is_sorted(lent_.begin(), lent_.end(), byId)) std::stable_sort(lent_.begin(), lent_.end(), byId);
+  lentAt_ = {NextLocalOrder(), Locals().size()};
 }
 
 void TideVarProc::AddEnumType(TTypeDef* type) {

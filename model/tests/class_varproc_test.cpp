@@ -206,6 +206,38 @@ TEST_F(PortNamesTest, PortNamesMadeOnFirstUseComeFirstWhateverAsksFirst) {
   }
 }
 
+// The compound names are made late, but from the instances' names as the scope was built with them;
+// instances of several classes, in any order, each name the ports of their own class.
+TEST_F(PortNamesTest, PortNamesKeepTheNamesTheScopeWasBuiltWithForInstancesOfEveryClass) {
+  const TOID other = StoreClass("E", "CEGO");
+  const TOID level = DeclareInput(other, "level : integer;");
+  const TOID i2 = AddInstance(composite, "i2", other);
+  const TOID i3 = AddInstance(composite, "i3", device);
+  Owned<TtqADOClass> cls = Class(composite);
+  TideClassVarProc scope(*cls);
+  for (const Owned<TDevInst>& inst : scope.Instances()) inst->SetNameText("renamed_" + inst->NameText());
+  auto ofDevice = [](const std::string& inst) {
+    // Inputs before outputs.
+    return std::vector<std::string>{inst + ".in1", inst + ".sig", inst + ".sig.p1", inst + ".sig.p2", inst + ".out1"};
+  };
+  std::vector<std::string> expected = ofDevice("i0");
+  for (const std::string& name : ofDevice("i1")) expected.push_back(name);
+  expected.push_back("i2.level");
+  for (const std::string& name : ofDevice("i3")) expected.push_back(name);
+  EXPECT_EQ(scope.CompoundNames(), expected);
+  EXPECT_EQ(scope.FindCompoundNode({"renamed_i2", "level"}), nullptr);
+  struct Row {
+    std::vector<std::string> parts;
+    TOID owner, member;
+  } rows[] = {{{"i2", "level"}, i2, level}, {{"i3", "in1"}, i3, in1}, {{"i1", "out1"}, i1, out1}};
+  for (const Row& r : rows) {
+    TQuaVar* node = scope.FindCompoundNode(r.parts);
+    ASSERT_NE(node, nullptr) << TVarProcessor::JoinName(r.parts);
+    EXPECT_EQ(node->Owner()->Oid(), r.owner);
+    EXPECT_EQ(node->Member()->Oid(), r.member);
+  }
+}
+
 TEST_F(PortNamesTest, InstancesAreNamesOfACompositeClassWithTheirTags) {
   Owned<TtqADOClass> cls = Class(composite);
   TideClassVarProc scope(*cls);

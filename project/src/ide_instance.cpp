@@ -143,11 +143,13 @@ void TideDevInst::Load() {
 }
 
 void TideDevInst::ResolveOverride() {
+  TOID ref = Reference()->GetTarget();
+  // Most instances override none: they set up nothing.
+  if (!OidIsAssigned(ref)) return;
   // The chain of overridden instances, nearest first, each met once.
   std::vector<Owned<TDevInst>> chain;
   std::set<std::pair<const d_Database*, TOID>> met{{Database(), Oid()}};
   d_Database* db = Database();
-  TOID ref = Reference()->GetTarget();
   while (OidIsAssigned(ref)) {
     Owned<TDevInst> up = LoadAt<TDevInst>(db, ref);
     if (!up || !met.insert({up->Database(), up->Oid()}).second) break;

@@ -90,23 +90,46 @@ void TVarProcessor::AddLocal(d_Object* object) {
   locals_.push_back(object);
   const std::uint64_t order = nextLocalOrder_++;
   if (IsOwnName(object)) ownNames_.push_back(object);
-  if (const std::string* name = IndexedName(object)) localIndex_[*name].push_back({object, order});
+  if (const std::string* name = IndexedName(object)) localIndex_.Add(*name, object, order);
 }
 
-void TVarProcessor::Unindex(std::unordered_map<std::string, NamedEntries>& index, const std::string& name,
-                            const d_Object* object) {
+void TVarProcessor::ReserveLocals(std::size_t more) {
+  locals_.reserve(locals_.size() + more);
+  localIndex_.Reserve(more);
+}
+
+void TVarProcessor::NameIndex::Add(const std::string& name, d_Object* object, std::uint64_t order) {
+  joining_.push_back({name, {object, order}});
+}
+
+void TVarProcessor::NameIndex::Flush() const {
+  if (joining_.empty()) return;
+  index_.reserve(index_.size() + joining_.size());
+  for (Joining& j : joining_) index_[std::move(j.name)].push_back(j.entry);
+  joining_.clear();
+}
+
+const TVarProcessor::NamedEntries& TVarProcessor::NameIndex::Find(const std::string& name) const {
+  static const NamedEntries none;
+  Flush();
+  auto it = index_.find(name);
+  return it != index_.end() ? it->second : none;
+}
+
+void TVarProcessor::NameIndex::Remove(const std::string& name, const d_Object* object) {
+  Flush();
   auto drop = [&](std::unordered_map<std::string, NamedEntries>::iterator at) {
     NamedEntries& entries = at->second;
     auto it =
         std::find_if(entries.rbegin(), entries.rend(), [object](const NamedEntry& e) { return e.object == object; });
     if (it == entries.rend()) return false;
     entries.erase(std::next(it).base());
-    if (entries.empty()) index.erase(at);
+    if (entries.empty()) index_.erase(at);
     return true;
   };
-  if (auto at = index.find(name); at != index.end() && drop(at)) return;
+  if (auto at = index_.find(name); at != index_.end() && drop(at)) return;
   // Renamed since it joined: found under the name it joined with.
-  for (auto at = index.begin(); at != index.end(); ++at)
+  for (auto at = index_.begin(); at != index_.end(); ++at)
     if (drop(at)) return;
 }
 
@@ -118,26 +141,22 @@ void TVarProcessor::RemoveLocal(d_Object* object) {
   if (auto own = std::find(ownNames_.rbegin(), ownNames_.rend(), object); own != ownNames_.rend())
     ownNames_.erase(std::next(own).base());
   // An entry without a name to index by was never indexed (that depends on its class alone).
-  if (const std::string* name = IndexedName(object)) Unindex(localIndex_, *name, object);
+  if (const std::string* name = IndexedName(object)) localIndex_.Remove(*name, object);
 }
 
 void TVarProcessor::AddFunction(d_Object* function) {
   if (function == nullptr) return;
   functions_.push_back(function);
   if (const std::string* name = IndexedName(function))
-    functionIndex_[*name].push_back({function, static_cast<std::uint64_t>(functions_.size() - 1)});
+    functionIndex_.Add(*name, function, static_cast<std::uint64_t>(functions_.size() - 1));
 }
 
 const TVarProcessor::NamedEntries& TVarProcessor::LocalsNamed(const std::string& name) const {
-  static const NamedEntries none;
-  auto it = localIndex_.find(name);
-  return it != localIndex_.end() ? it->second : none;
+  return localIndex_.Find(name);
 }
 
 const TVarProcessor::NamedEntries& TVarProcessor::FunctionsNamed(const std::string& name) const {
-  static const NamedEntries none;
-  auto it = functionIndex_.find(name);
-  return it != functionIndex_.end() ? it->second : none;
+  return functionIndex_.Find(name);
 }
 
 void TVarProcessor::RaiseArgError(int function, const TtqValue& value) {

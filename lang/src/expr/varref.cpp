@@ -263,8 +263,10 @@ void TVarRef::EvaluateInto(TEvalValue& out) {
 
 TExpType TVarRef::GetExpType() {
   if (TQuaVar* q = QuaTarget()) return q->GetExpType();
-  if (!ClientContext()) return nullET;
-  return Context()->GetVarType(target_);
+  // A client context only: the context stack is asked once.
+  TVarProcessor* ctx = Context();
+  if (ctx == nullptr || ctx == DefaultVarProcessor()) return nullET;
+  return ctx->GetVarType(target_);
 }
 
 TypeDefPtr TVarRef::GetTypeDef() {

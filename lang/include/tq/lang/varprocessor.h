@@ -10,6 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include <boost/container/small_vector.hpp>
+
 #include <tq/base/values.h>
 #include <tq/lang/ambient.h>
 #include <tq/lang/exptype.h>
@@ -60,6 +62,8 @@ class TVarProcessor {
   // RemoveLocal hands the entry back to the caller (not released). Both keep the index of the
   // entries by name in step (IndexedName).
   void AddLocal(d_Object* object);
+  // Room for that many more locals, so that a scope that knows how many it adds grows once.
+  void ReserveLocals(std::size_t more);
   void RemoveLocal(d_Object* object);
   const std::vector<d_Object*>& Locals() const { return locals_; }
   void AddFunction(d_Object* function);
@@ -153,7 +157,8 @@ class TVarProcessor {
     d_Object* object;
     std::uint64_t order;
   };
-  using NamedEntries = std::vector<NamedEntry>;
+  // Mostly one entry a name: held in place.
+  using NamedEntries = boost::container::small_vector<NamedEntry, 1>;
   // The name under which a local or a function is indexed, or none for an entry that no look-up by
   // name finds (base: none; the language's own local names are kept apart). Asked once, when the
   // entry joins: entries join while a derived scope is being built too, so an override must not rely
@@ -168,16 +173,34 @@ class TVarProcessor {
 
  private:
   friend class TExpression;
-  static void Unindex(std::unordered_map<std::string, NamedEntries>& index, const std::string& name,
-                      const d_Object* object);
+  // Entries by the name they joined with. Joining copies the name only: many scopes are built for a
+  // job that never looks a name up (a check reads its trees by id), so the table is made, sized for
+  // every name, when a look-up or a removal first needs it, and the entries that join later are
+  // moved in likewise.
+  class NameIndex {
+   public:
+    void Add(const std::string& name, d_Object* object, std::uint64_t order);
+    void Remove(const std::string& name, const d_Object* object);
+    const NamedEntries& Find(const std::string& name) const;
+    void Reserve(std::size_t more) { joining_.reserve(joining_.size() + more); }
+
+   private:
+    struct Joining {
+      std::string name;
+      NamedEntry entry;
+    };
+    void Flush() const;
+    mutable std::vector<Joining> joining_;
+    mutable std::unordered_map<std::string, NamedEntries> index_;
+  };
   bool onStack_ = false;
   std::vector<d_Object*> locals_;
   std::vector<d_Object*> functions_;
   // The iteration parameters and independent variables among the locals, the oldest first: the
   // only entries the base look-up finds, so it never walks the scope's other names.
   std::vector<d_Object*> ownNames_;
-  std::unordered_map<std::string, NamedEntries> localIndex_;
-  std::unordered_map<std::string, NamedEntries> functionIndex_;
+  NameIndex localIndex_;
+  NameIndex functionIndex_;
   std::uint64_t nextLocalOrder_ = 0;
   d_Database* database_ = nullptr;
   d_Object* basicObject_ = nullptr;

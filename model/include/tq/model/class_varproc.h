@@ -139,19 +139,29 @@ class TideClassVarProc : public TideVarProc {
   std::map<std::pair<const void*, TOID>, d_Object*> externalOf_;
   // The parameters whose actual values are being evaluated (base and id, or the object itself).
   std::set<std::pair<const void*, TOID>> evaluating_;
-  // The compound names of the instances' ports, in order, whose nodes are not made yet: they are made
-  // when a compound name is first asked for or added, so a job that names no port makes none.
-  struct PendingCompound {
-    std::string text;
-    TDevInst* instance;  // the port's; none for a signal parameter, owned by the port name before it
-    d_Object* member;
+  // The ports of the instances of one class, loaded once for all of them, with the parameters of
+  // each signal port (none for the others).
+  struct PortGroup {
+    std::pair<const void*, TOID> classKey;
+    std::vector<TVariable*> ports;
+    std::vector<std::vector<d_Object*>> params;
+  };
+  // The instances whose ports' compound names are not made yet, in order: they are made when a
+  // compound name is first asked for or added, so a job that names no port makes none (not even their
+  // texts). The instance's name is kept as it was when the scope was built; the ports and their
+  // parameters are the scope's own, which nothing renames.
+  struct PendingOwner {
+    TDevInst* instance;
+    std::string name;
+    std::size_t group;  // in portGroups_
   };
   void MakePendingCompounds() const;
 
   // Declared last, so that they go first also when building fails midway: the qualified variables
   // borrow their owners and members from what the scope holds. Mutable: the pending ones are made on
   // the first look-up.
-  mutable std::vector<PendingCompound> pending_;
+  mutable std::vector<PortGroup> portGroups_;
+  mutable std::vector<PendingOwner> pending_;
   mutable std::vector<Compound> compounds_;
   // Upper-cased text -> the nodes of that text, the first added first.
   mutable std::map<std::string, std::vector<TQuaVar*>> compoundIndex_;

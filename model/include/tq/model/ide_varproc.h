@@ -33,6 +33,7 @@ class TExpression;
 class TNamedObject;
 class TTQP;
 class TTypeDef;
+class TVariable;
 
 class TideVarProc : public TVarProcessor {
  public:
@@ -165,6 +166,8 @@ class TideVarProc : public TVarProcessor {
   // The project whose library list and global lists this scope's names are read against: the
   // scope's base when it is a project base, else the environment's project base.
   TTQP* Project() const;
+  // A variable's type definition: none for a signal (its parameters are names of their own).
+  static TypeDefPtr VarTypeDef(TVariable& variable);
   // Named elements (variables, functions and the other named objects among the locals) are
   // indexed by their names.
   const std::string* IndexedName(const d_Object* object) const override;
@@ -189,6 +192,9 @@ class TideVarProc : public TVarProcessor {
   // By id, the first of equal ids first (the one lent).
   std::vector<std::pair<TOID, d_Object*>> lent_;
   std::pair<std::uint64_t, std::size_t> lentAt_{~std::uint64_t{0}, 0};
+  // Makes lent_ again from the locals of db. Apart from the look-up, which every reference a check
+  // loads asks, so that the look-up stays a few steps.
+  [[gnu::noinline]] void RelendVariables(const d_Database* db);
   // The lent value trees by id (the first lent of equal ids first), each with its base.
   boost::container::flat_multimap<TOID, std::pair<const d_Database*, TExpression*>> lentValues_;
 };
