@@ -370,6 +370,7 @@ bool TideADOClass::CheckInitCycles(std::string& message, const std::vector<TVari
                                    const std::vector<TExpression*>& values) {
   message.clear();
   TFormulaAnalyser analyser;
+  analyser.Reserve(variables.size());
   for (std::size_t i = 0; i < variables.size(); ++i) {
     TVariable* v = variables[i];
     if (OidIsAssigned(v->InitOid())) analyser.AddOwnFormula(v, v->InitOid(), i < values.size() ? values[i] : nullptr);

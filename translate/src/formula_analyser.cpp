@@ -9,6 +9,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include <boost/container/small_vector.hpp>
 #include <boost/graph/adjacency_list.hpp>
 #include <boost/graph/strong_components.hpp>
 
@@ -184,6 +185,8 @@ void TFormulaAnalyser::AddFormula(d_Object* owner, TOID targetId, TOID expressio
   formulas_.push_back(std::make_unique<TFormula>(owner, targetId, expressionId));
 }
 
+void TFormulaAnalyser::Reserve(std::size_t count) { formulas_.reserve(formulas_.size() + count); }
+
 void TFormulaAnalyser::AddOwnFormula(d_Object* target, TOID expressionId, TExpression* expression) {
   formulas_.push_back(std::make_unique<TFormula>(target, expressionId, expression));
 }
@@ -296,7 +299,9 @@ bool TFormulaAnalyser::FindCycle(std::int32_t start, std::vector<d_Object*>& pat
     std::int32_t formula;
     std::size_t next;
   };
-  std::vector<Frame> stack;
+  // Initial values rarely lead through more than a few others: the search path is kept in place and
+  // spills to the heap only when it is long.
+  boost::container::small_vector<Frame, 16> stack;
   root.state_ = TFormula::OnPath;
   stack.push_back({start, 0});
   while (!stack.empty()) {

@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include <boost/container/small_vector.hpp>
+
 #include <tq/base/object.h>
 #include <tq/lang/derivative.h>
 #include <tq/lang/expression.h>
@@ -111,10 +113,12 @@ class TtqAuxEquation : public TtqEquation {
 
 // One differentiated variable: its reference and, per order 1..k, the first derivative met (or one
 // made for a missing order) and the reference to the alias of that order (index 0 stays empty).
+// Nearly every chain is of the first order: its lists (index 0 and order 1) are kept in place, not on
+// the heap.
 struct TDerivN {
   TAnyVarRef* variable = nullptr;
-  std::vector<TDerivative*> derivatives;
-  std::vector<TVarRef*> aliases;
+  boost::container::small_vector<TDerivative*, 2> derivatives;
+  boost::container::small_vector<TVarRef*, 2> aliases;
   std::int32_t HighestOrder() const { return static_cast<std::int32_t>(derivatives.size()) - 1; }
 };
 

@@ -71,6 +71,8 @@ class TFormulaAnalyser {
   // given (the tree stored at expressionId, loaded in the target's base; it must outlive the
   // analyser).
   void AddOwnFormula(d_Object* target, TOID expressionId, TExpression* expression = nullptr);
+  // Room for count more formulas, so that adding them grows the list once.
+  void Reserve(std::size_t count);
 
   // True when no formula depends on itself, directly or through others. On false, path holds the
   // owners of the cycle found: the owner where the cycle closed, then the owners back along the
