@@ -81,6 +81,8 @@ bool TtqEquationsSet::AddUnknown(d_Object* object) {
   return true;
 }
 
+void TtqEquationsSet::ReserveEquations(std::size_t count) { equations_.reserve(equations_.size() + count); }
+
 void TtqEquationsSet::ReserveUnknowns(std::size_t count) {
   explicit_.reserve(explicit_.size() + count);
   unknownRefs_.reserve(unknownRefs_.size() + count);

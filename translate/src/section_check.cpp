@@ -135,6 +135,7 @@ std::unique_ptr<TtqEquationsSet> TideContinuous::BuildEquationsSet(LoadedSides* 
   set->SetUnknownsDeclared(false);
   std::vector<Owned<TEquation>> inherited;
   AddInheritedEquations(inherited);
+  set->ReserveEquations(inherited.size() + (own != nullptr ? own->sides.size() : 0));
   for (Owned<TEquation>& e : inherited) TideEquation::AddToSet(*e, *set);
   // The variables the own equations' references loaded, by id: the unknowns among them need no load
   // of their own. Counted, since the analysis may release the references that hold them. A scope
@@ -168,7 +169,10 @@ std::unique_ptr<TtqEquationsSet> TideContinuous::BuildEquationsSet(LoadedSides* 
     own->sides.clear();
   }
   std::vector<EquationLine> equations;
-  if (own == nullptr) equations = LoadEquations(db_, *Section().EquationList());
+  if (own == nullptr) {
+    equations = LoadEquations(db_, *Section().EquationList());
+    set->ReserveEquations(equations.size());
+  }
   for (const EquationLine& e : equations) {
     if (e.kind == 'C') continue;
     Owned<TExpression> left = LoadSide(db_, e.left);
@@ -287,7 +291,9 @@ bool TideContinuous::CheckLoadedEquations(TErrorList& list) {
   LoadedSides loaded;
   // The derivatives of an equation's sides, collected into one list for every equation.
   TtqExpList derivatives;
-  for (const EquationLine& e : LoadEquations(db_, *Section().EquationList())) {
+  const std::vector<EquationLine> lines = LoadEquations(db_, *Section().EquationList());
+  loaded.sides.reserve(lines.size());
+  for (const EquationLine& e : lines) {
     if (e.kind == 'C') continue;
     try {
       Owned<TExpression> left = LoadSide(db_, e.left);

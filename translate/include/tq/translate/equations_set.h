@@ -145,6 +145,8 @@ class TtqEquationsSet {
   // Room for that many more declared unknowns, each also kept (a hint: declaring them then grows
   // nothing).
   void ReserveUnknowns(std::size_t count);
+  // Room for that many more equations (a hint: adding them then grows nothing).
+  void ReserveEquations(std::size_t count);
 
   // The whole analysis; false with Message() telling why. Runs once: later calls give the first
   // result again.
