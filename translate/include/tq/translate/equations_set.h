@@ -69,7 +69,7 @@ class TtqEquation {
   // Index into the set's variables; -1 until the matching assigns one.
   std::int32_t AssignedUnknown() const { return assigned_; }
   // After the square check: the indexes into the set's variables, in incidence order.
-  const std::vector<std::int32_t>& Incidence() const { return incidence_; }
+  std::vector<std::int32_t> Incidence() const { return {incidence_.begin(), incidence_.end()}; }
   virtual bool IsAuxiliary() const { return false; }
 
   // left text, " = ", right text, ";".
@@ -90,7 +90,8 @@ class TtqEquation {
   TExpression* left_ = nullptr;
   TExpression* right_ = nullptr;
   std::int32_t assigned_ = -1;
-  std::vector<std::int32_t> incidence_;
+  // An equation names a few variables: its list is kept in place, not on the heap.
+  boost::container::small_vector<std::int32_t, 4> incidence_;
 };
 
 // The first derivative of chain member k (the variable for k = 0, else its alias of order k) equals
