@@ -2,6 +2,7 @@
 #include <tq/base/list.h>
 #include <tq/base/notice.h>
 #include <tq/lang/expression.h>
+#include <tq/lang/literal.h>
 #include <tq/lang/scanner.h>
 #include <tq/lang/typedef.h>
 #include <tq/lang/varprocessor.h>
@@ -39,6 +40,17 @@ bool NameAccepted(TNamedObject* object, std::string& message) {
   return true;
 }
 
+// Whether the value evaluates to nothing. A literal, what most initial values are, answers from the
+// value it holds: a copy made only to be seen and freed would cost two heap calls a variable.
+bool GivesNothing(TExpression* value) {
+  if (value->Class() == &TLiteral::StaticClass()) {
+    TEvalValue v;
+    value->EvaluateInto(v);
+    return v.kind == TEvalValue::Kind::None;
+  }
+  return value->Evaluate() == nullptr;
+}
+
 // The reason the value fails, or "" when it passes.
 std::string ValueFault(TVariable* v, TExpression* value, TTypeDef* def, bool creation) {
   std::string ignored;
@@ -55,7 +67,7 @@ std::string ValueFault(TVariable* v, TExpression* value, TTypeDef* def, bool cre
   // Only a value that evaluates to nothing is undefined: an unassigned one (what a user function,
   // which is not run while editing, or a formal parameter gives) is known when the object is made.
   if (creation && ClassCast<TLVar>(v) == nullptr) {
-    if (value->Evaluate() == nullptr) return modeltext::UndefinedAtCreation;
+    if (GivesNothing(value)) return modeltext::UndefinedAtCreation;
   }
   return {};
 }

@@ -1,5 +1,6 @@
 #include <tq/project/ide_class.h>
 
+#include <algorithm>
 #include <exception>
 #include <set>
 #include <unordered_set>
@@ -370,6 +371,8 @@ bool TideADOClass::CheckInitCycles(std::string& message, const std::vector<TVari
                                    const std::vector<TExpression*>& values) {
   message.clear();
   TFormulaAnalyser analyser;
+  analyser.Reserve(static_cast<std::size_t>(
+      std::count_if(variables.begin(), variables.end(), [](TVariable* v) { return OidIsAssigned(v->InitOid()); })));
   for (std::size_t i = 0; i < variables.size(); ++i) {
     TVariable* v = variables[i];
     if (OidIsAssigned(v->InitOid())) analyser.AddOwnFormula(v, v->InitOid(), i < values.size() ? values[i] : nullptr);

@@ -51,7 +51,9 @@ int EquationVarKind(TAnyVarRef* ref) {
   if (ref == nullptr) return 0;
   const int k = ref->GetVarKind();
   if (k != 2) return k;
-  auto* q = ClassCast<TQuaVar>(ref);
+  // A qualified-name node is told by its kind (no class derives from it); what a plain reference
+  // names is asked by class value.
+  auto* q = ref->NodeKind() == nkQuaVar ? static_cast<TQuaVar*>(ref) : nullptr;
   if (q == nullptr) q = ClassCast<TQuaVar>(ref->Target());
   if (q == nullptr) return k;
   auto* inputs = dynamic_cast<IInstanceInputs*>(TExpression::CurrentVarProcessor());

@@ -196,6 +196,15 @@ bool TideEquation::DerivativeTypesAllowed(TExpression* left, TExpression* right)
   return true;
 }
 
+bool TideEquation::DerivativeTypesAllowed(TExpression* left, TExpType leftType, TExpression* right, TtqExpList& found) {
+  found.clear();
+  if (left != nullptr) left->CollectDerivatives(found);
+  if (right != nullptr) right->CollectDerivatives(found);
+  for (TExpression* d : found)
+    if (!RealOrMatrixTypes.Contains(d == left ? leftType : d->GetExpType())) return false;
+  return true;
+}
+
 std::int32_t TideEquation::Compile(TScaner& scanner) {
   Owned<TEquationsSet> section = FetchSchemaAs<TEquationsSet>(equation_.Database(), equation_.Owner()->GetTarget());
   if (!section) throw TEqException(std::string(EquationMessage(13)));

@@ -81,6 +81,8 @@ bool TtqEquationsSet::AddUnknown(d_Object* object) {
   return true;
 }
 
+void TtqEquationsSet::ReserveEquations(std::size_t count) { equations_.reserve(equations_.size() + count); }
+
 void TtqEquationsSet::ReserveUnknowns(std::size_t count) {
   explicit_.reserve(explicit_.size() + count);
   unknownRefs_.reserve(unknownRefs_.size() + count);
@@ -258,7 +260,6 @@ void TtqEquationsSet::CollectVariables() {
   for (std::size_t e = 0; e < equations_.size(); ++e) {
     TtqEquation& eq = *equations_[e];
     const auto stamp = static_cast<std::int32_t>(e);
-    eq.incidence_.reserve(4);
     auto visit = [&](TAnyVarRef* r) {
       const RefKey key = KeyOf(r);
       std::int32_t at = c.index.Find(key, -2);
@@ -434,17 +435,10 @@ bool TtqEquationsSet::CheckSquare() {
 }
 
 bool TtqEquationsSet::MatchUnknowns() {
-  // The rows are the equations' incidence lists, lent for the matching and given back however it ends.
-  TIncidenceRows rows;
+  // The rows are the equations' incidence lists, read where they lie.
+  std::vector<std::span<const std::int32_t>> rows;
   rows.reserve(equations_.size());
-  for (const auto& eq : equations_) rows.push_back(std::move(eq->incidence_));
-  struct GiveBack {
-    TIncidenceRows& rows;
-    std::vector<std::unique_ptr<TtqEquation>>& equations;
-    ~GiveBack() {
-      for (std::size_t i = 0; i < rows.size(); ++i) equations[i]->incidence_ = std::move(rows[i]);
-    }
-  } giveBack{rows, equations_};
+  for (const auto& eq : equations_) rows.emplace_back(eq->incidence_.data(), eq->incidence_.size());
   std::vector<std::int32_t> assignment;
   const auto unknowns = static_cast<std::int32_t>(variables_.size());
   const bool ok = matcher_ == Matcher::Backtracking ? BacktrackingMatching(rows, unknowns, assignment)

@@ -9,6 +9,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include <boost/container/small_vector.hpp>
 #include <boost/graph/adjacency_list.hpp>
 #include <boost/graph/strong_components.hpp>
 
@@ -181,11 +182,13 @@ TFormula::TFormula(d_Object* target, TOID expressionId, TExpression* expression)
 }
 
 void TFormulaAnalyser::AddFormula(d_Object* owner, TOID targetId, TOID expressionId) {
-  formulas_.push_back(std::make_unique<TFormula>(owner, targetId, expressionId));
+  formulas_.emplace_back(owner, targetId, expressionId);
 }
 
+void TFormulaAnalyser::Reserve(std::size_t count) { formulas_.reserve(formulas_.size() + count); }
+
 void TFormulaAnalyser::AddOwnFormula(d_Object* target, TOID expressionId, TExpression* expression) {
-  formulas_.push_back(std::make_unique<TFormula>(target, expressionId, expression));
+  formulas_.emplace_back(target, expressionId, expression);
 }
 
 bool TFormulaAnalyser::Analyse(std::vector<d_Object*>& path) {
@@ -201,7 +204,7 @@ void TFormulaAnalyser::BuildDependencies() {
   std::vector<std::int32_t> pending;
   pending.reserve(static_cast<std::size_t>(n));
   for (std::int32_t i = 0; i < n; ++i)
-    if (!formulas_[static_cast<std::size_t>(i)]->built_) pending.push_back(i);
+    if (!formulas_[static_cast<std::size_t>(i)].built_) pending.push_back(i);
   functionsWalked_ = 0;
   if (pending.empty()) return;
 
@@ -221,7 +224,7 @@ void TFormulaAnalyser::BuildDependencies() {
   std::vector<Target> targets;
   targets.reserve(static_cast<std::size_t>(n));
   for (std::int32_t i = 0; i < n; ++i) {
-    const TFormula& f = *formulas_[static_cast<std::size_t>(i)];
+    const TFormula& f = formulas_[static_cast<std::size_t>(i)];
     targets.push_back({baseOf(f), f.targetId_, i});
   }
   std::sort(targets.begin(), targets.end(), before);
@@ -243,7 +246,7 @@ void TFormulaAnalyser::BuildDependencies() {
   std::vector<FunctionTable*> tableOf(pending.size(), nullptr);
   usedVariables.reserve(pending.size());
   for (std::size_t k = 0; k < pending.size(); ++k) {
-    TFormula& f = *formulas_[static_cast<std::size_t>(pending[k])];
+    TFormula& f = formulas_[static_cast<std::size_t>(pending[k])];
     d_Database* db = f.owner_ != nullptr ? f.owner_->Database() : nullptr;
     if (db != nullptr) {
       std::unique_ptr<FunctionTable>& table = tables[db];
@@ -271,7 +274,7 @@ void TFormulaAnalyser::BuildDependencies() {
 
   std::vector<std::int32_t> deps;
   for (std::size_t k = 0; k < pending.size(); ++k) {
-    TFormula& f = *formulas_[static_cast<std::size_t>(pending[k])];
+    TFormula& f = formulas_[static_cast<std::size_t>(pending[k])];
     deps.clear();
     walking = baseOf(f);
     const std::size_t variablesBegin = k == 0 ? 0 : usesEnd[k - 1].first;
@@ -290,31 +293,33 @@ void TFormulaAnalyser::BuildDependencies() {
 }
 
 bool TFormulaAnalyser::FindCycle(std::int32_t start, std::vector<d_Object*>& path) {
-  TFormula& root = *formulas_[static_cast<std::size_t>(start)];
+  TFormula& root = formulas_[static_cast<std::size_t>(start)];
   if (root.state_ == TFormula::Done) return true;
   struct Frame {
     std::int32_t formula;
     std::size_t next;
   };
-  std::vector<Frame> stack;
+  // Initial values rarely lead through more than a few others: the search path is kept in place and
+  // spills to the heap only when it is long.
+  boost::container::small_vector<Frame, 16> stack;
   root.state_ = TFormula::OnPath;
   stack.push_back({start, 0});
   while (!stack.empty()) {
     Frame& top = stack.back();
-    TFormula& f = *formulas_[static_cast<std::size_t>(top.formula)];
+    TFormula& f = formulas_[static_cast<std::size_t>(top.formula)];
     if (top.next == f.dependencies_.size()) {
       f.state_ = TFormula::Done;
       stack.pop_back();
       continue;
     }
     const std::int32_t w = f.dependencies_[top.next++];
-    TFormula& g = *formulas_[static_cast<std::size_t>(w)];
+    TFormula& g = formulas_[static_cast<std::size_t>(w)];
     if (w == top.formula || g.state_ == TFormula::OnPath) {
       // The cycle closes at w (a formula that depends on itself is reported once), then the path
       // unwinds to where the search began; every formula on it may be searched again.
       if (w != top.formula) path.push_back(g.owner_);
       for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
-        TFormula& on = *formulas_[static_cast<std::size_t>(it->formula)];
+        TFormula& on = formulas_[static_cast<std::size_t>(it->formula)];
         path.push_back(on.owner_);
         on.state_ = TFormula::NotVisited;
       }

@@ -17,6 +17,7 @@
 #include <tq/lang/exptype.h>
 #include <tq/lang/varprocessor.h>
 #include <tq/lang/varref.h>
+#include <tq/model/element_ids.h>
 #include <tq/model/instances.h>
 #include <tq/model/variables.h>
 #include <tq/translate/check_mode.h>
@@ -55,11 +56,12 @@ EquationLine LineOf(const TEquation& e) { return {e.Oid(), e.Kind(), e.LeftOid()
 // is not a plain load (an in-memory id, an object space), a load that fails or one that went to
 // another base (an external reference) leaves that object to the fetch's usual way.
 std::vector<EquationLine> LoadEquations(d_Database* db, d_List& list) {
+  // The ids in one walk along the chain: asked by position, each would seek its node again.
+  const std::vector<TOID> ids = ElementIds(&list);
   std::vector<EquationLine> out;
-  out.reserve(static_cast<std::size_t>(std::max(list.Count(), 0)));
+  out.reserve(ids.size());
   Owned<TEquation> reused;
-  for (std::int32_t p = 1; p <= list.Count(); ++p) {
-    const TOID id = list.GetOIDAt(p);
+  for (const TOID id : ids) {
     if (OidIsVirtual(id) || db->Dependence()) {
       if (Owned<TEquation> e = db->FetchOwnedAs<TEquation>(id)) out.push_back(LineOf(*e));
       continue;
@@ -133,6 +135,7 @@ std::unique_ptr<TtqEquationsSet> TideContinuous::BuildEquationsSet(LoadedSides* 
   set->SetUnknownsDeclared(false);
   std::vector<Owned<TEquation>> inherited;
   AddInheritedEquations(inherited);
+  set->ReserveEquations(inherited.size() + (own != nullptr ? own->sides.size() : 0));
   for (Owned<TEquation>& e : inherited) TideEquation::AddToSet(*e, *set);
   // The variables the own equations' references loaded, by id: the unknowns among them need no load
   // of their own. Counted, since the analysis may release the references that hold them. A scope
@@ -166,7 +169,10 @@ std::unique_ptr<TtqEquationsSet> TideContinuous::BuildEquationsSet(LoadedSides* 
     own->sides.clear();
   }
   std::vector<EquationLine> equations;
-  if (own == nullptr) equations = LoadEquations(db_, *Section().EquationList());
+  if (own == nullptr) {
+    equations = LoadEquations(db_, *Section().EquationList());
+    set->ReserveEquations(equations.size());
+  }
   for (const EquationLine& e : equations) {
     if (e.kind == 'C') continue;
     Owned<TExpression> left = LoadSide(db_, e.left);
@@ -189,10 +195,10 @@ std::unique_ptr<TtqEquationsSet> TideContinuous::BuildEquationsSet(LoadedSides* 
   }
   d_List& ownList = *Section().Unknowns();
   TVarProcessor* scope = TExpression::CurrentVarProcessor();
-  for (std::int32_t p = 1; p <= ownList.Count(); ++p) {
+  std::vector<TOID> ownIds = ElementIds(&ownList);
+  for (std::int32_t p = 1; p <= static_cast<std::int32_t>(ownIds.size()); ++p) {
     Shared<d_Object> o;
-    const TOID id = ownList.GetOIDAt(p);
-    if (own != nullptr) own->unknownIds.push_back(id);
+    const TOID id = ownIds[static_cast<std::size_t>(p - 1)];
     d_Object* loaded = nullptr;
     if (OidIsAssigned(id) && scope != nullptr) loaded = scope->HeldObject(db_, id);
     if (loaded == nullptr && OidIsAssigned(id)) loaded = inTree(id);
@@ -213,6 +219,7 @@ std::unique_ptr<TtqEquationsSet> TideContinuous::BuildEquationsSet(LoadedSides* 
       held.push_back(std::move(o));
     }
   }
+  if (own != nullptr) own->unknownIds = std::move(ownIds);
   // A stored object is declared once, where it first comes: the ids sorted with their places mark
   // the later ones.
   set->ReserveUnknowns(unknowns.size());
@@ -282,7 +289,11 @@ bool TideContinuous::CheckLoadedEquations(TErrorList& list) {
   } collecting(*this, list);
   bool ok = true;
   LoadedSides loaded;
-  for (const EquationLine& e : LoadEquations(db_, *Section().EquationList())) {
+  // The derivatives of an equation's sides, collected into one list for every equation.
+  TtqExpList derivatives;
+  const std::vector<EquationLine> lines = LoadEquations(db_, *Section().EquationList());
+  loaded.sides.reserve(lines.size());
+  for (const EquationLine& e : lines) {
     if (e.kind == 'C') continue;
     try {
       Owned<TExpression> left = LoadSide(db_, e.left);
@@ -295,7 +306,7 @@ bool TideContinuous::CheckLoadedEquations(TErrorList& list) {
       const TExpType rt = right->GetExpType();
       if (rt == errorET) RaiseError(24);
       if (!TideEquation::SidesTypeAllowed(lt, rt)) AddWarning(19);
-      if (!TideEquation::DerivativeTypesAllowed(left.get(), right.get())) RaiseError(20);
+      if (!TideEquation::DerivativeTypesAllowed(left.get(), lt, right.get(), derivatives)) RaiseError(20);
       // Two numeric sides always match.
       const bool numeric = NumericTypes.Contains(lt) && NumericTypes.Contains(rt);
       if (!numeric && !TtqEquation::TypesMatch(left.get(), right.get())) RaiseError(2);

@@ -175,6 +175,33 @@ TEST_F(SectionCheckTest, FaultyEquationsAreReportedOneByOne) {
            "  E equation 2: Неверное выражение в правой части", "  E equation 3: Неверное выражение в левой части"}}));
 }
 
+// A derivative of a variable that is not real-valued is refused wherever it stands: as the left side
+// itself (whose type the side's own test gave), or on the right beside a sound derivative on the
+// left; an equation after a refused one is judged by its own derivatives alone.
+TEST_F(SectionCheckTest, DerivativeOfAnIntegerIsRefusedOnEitherSide) {
+  const std::string refused =
+      "  E equation 1: Переменная в производной должна тметь тип \"double\", \"vector\" или \"matrix\"";
+  struct Case {
+    Lines lines;
+    bool integer;  // i is made an integer after the compile
+    Lines items;
+  };
+  const Case cases[] = {
+      {{"i' = -i + x;", "x = 2;"}, true, {"E section: ", refused}},
+      {{"x' = -x + i';", "i = 2;"}, true, {"E section: ", refused}},
+      {{"i' = -i + x;", "x = 2;"}, false, {}},
+      {{"x' = -x + i';", "i = 2;"}, false, {}},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const TOID k = MakeClass("K" + std::to_string(++n), {"x"});
+    const TOID i = Add<TState>(k, "i");
+    ASSERT_EQ(Compile(k, c.lines), -1) << message;
+    if (c.integer) SetTypeCode(i, 2);
+    EXPECT_EQ(Check(k), (std::pair<bool, Lines>{c.items.empty(), c.items})) << c.lines[0];
+  }
+}
+
 // A line of the list that does not load as an equation (another element's record, a record that is
 // gone) is passed over wherever it stands; the lines after it are read whole, and a fault of one is
 // named by that line's own id. The solved listing passes over it alike.

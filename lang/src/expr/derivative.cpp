@@ -170,9 +170,12 @@ void TDerivative::Load() {
   varRefOid_ = GetLE<std::uint32_t>(rec);
   order_ = rec[4];
   if (OidIsNull(varRefOid_)) return;
-  Owned<d_Object> ref;
-  if (Database()->GetKind(varRefOid_) == kinds::Expression) ref = Own(Database()->LoadObject(varRefOid_));
-  if (auto* r = dynamic_cast<TAnyVarRef*>(ref.get())) {
+  // An expression record is what every base loads through the expression layer's own load (and what
+  // none of them makes anything else of when that gives nothing): it is asked straight away, without
+  // the base's way round through the record's kind and class again.
+  Owned<TExpression> ref;
+  if (Database()->GetKind(varRefOid_) == kinds::Expression) ref = Own(LoadStored(Database(), varRefOid_));
+  if (auto* r = ClassCast<TAnyVarRef>(ref.get())) {
     ref.release();
     varRef_ = r;
     varRef_->SetRoleMark(5);

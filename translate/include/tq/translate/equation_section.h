@@ -127,6 +127,9 @@ class TideEquation {
   static bool SidesTypeAllowed(TExpType left, TExpType right);
   // Every derivative on either side is of a real, vector or matrix type.
   static bool DerivativeTypesAllowed(TExpression* left, TExpression* right);
+  // The same when the caller has the left side's type already (a left side that is a derivative is
+  // not asked again) and a list to collect into, which it may keep from one equation to the next.
+  static bool DerivativeTypesAllowed(TExpression* left, TExpType leftType, TExpression* right, TtqExpList& found);
   // Adds a general equation to the set with its sides loaded afresh; comment lines add nothing.
   static void AddToSet(TEquation& equation, TtqEquationsSet& set);
 

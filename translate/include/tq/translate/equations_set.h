@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include <boost/container/small_vector.hpp>
+
 #include <tq/base/object.h>
 #include <tq/lang/derivative.h>
 #include <tq/lang/expression.h>
@@ -67,7 +69,7 @@ class TtqEquation {
   // Index into the set's variables; -1 until the matching assigns one.
   std::int32_t AssignedUnknown() const { return assigned_; }
   // After the square check: the indexes into the set's variables, in incidence order.
-  const std::vector<std::int32_t>& Incidence() const { return incidence_; }
+  std::vector<std::int32_t> Incidence() const { return {incidence_.begin(), incidence_.end()}; }
   virtual bool IsAuxiliary() const { return false; }
 
   // left text, " = ", right text, ";".
@@ -88,7 +90,8 @@ class TtqEquation {
   TExpression* left_ = nullptr;
   TExpression* right_ = nullptr;
   std::int32_t assigned_ = -1;
-  std::vector<std::int32_t> incidence_;
+  // An equation names a few variables: its list is kept in place, not on the heap.
+  boost::container::small_vector<std::int32_t, 4> incidence_;
 };
 
 // The first derivative of chain member k (the variable for k = 0, else its alias of order k) equals
@@ -111,10 +114,12 @@ class TtqAuxEquation : public TtqEquation {
 
 // One differentiated variable: its reference and, per order 1..k, the first derivative met (or one
 // made for a missing order) and the reference to the alias of that order (index 0 stays empty).
+// Nearly every chain is of the first order: its lists (index 0 and order 1) are kept in place, not on
+// the heap.
 struct TDerivN {
   TAnyVarRef* variable = nullptr;
-  std::vector<TDerivative*> derivatives;
-  std::vector<TVarRef*> aliases;
+  boost::container::small_vector<TDerivative*, 2> derivatives;
+  boost::container::small_vector<TVarRef*, 2> aliases;
   std::int32_t HighestOrder() const { return static_cast<std::int32_t>(derivatives.size()) - 1; }
 };
 
@@ -141,6 +146,8 @@ class TtqEquationsSet {
   // Room for that many more declared unknowns, each also kept (a hint: declaring them then grows
   // nothing).
   void ReserveUnknowns(std::size_t count);
+  // Room for that many more equations (a hint: adding them then grows nothing).
+  void ReserveEquations(std::size_t count);
 
   // The whole analysis; false with Message() telling why. Runs once: later calls give the first
   // result again.

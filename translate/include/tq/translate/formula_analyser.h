@@ -71,6 +71,8 @@ class TFormulaAnalyser {
   // given (the tree stored at expressionId, loaded in the target's base; it must outlive the
   // analyser).
   void AddOwnFormula(d_Object* target, TOID expressionId, TExpression* expression = nullptr);
+  // Room for count more formulas, so that adding them grows the list once.
+  void Reserve(std::size_t count);
 
   // True when no formula depends on itself, directly or through others. On false, path holds the
   // owners of the cycle found: the owner where the cycle closed, then the owners back along the
@@ -83,7 +85,8 @@ class TFormulaAnalyser {
   bool LastResult() const { return lastResult_; }
 
   std::int32_t Count() const { return static_cast<std::int32_t>(formulas_.size()); }
-  const TFormula& Formula(std::int32_t index) const { return *formulas_[static_cast<std::size_t>(index)]; }
+  // Valid until the next formula is added.
+  const TFormula& Formula(std::int32_t index) const { return formulas_[static_cast<std::size_t>(index)]; }
   // The number of user functions and procedures whose bodies the last analysis walked.
   std::size_t FunctionsWalked() const { return functionsWalked_; }
 
@@ -91,7 +94,9 @@ class TFormulaAnalyser {
   void BuildDependencies();
   bool FindCycle(std::int32_t start, std::vector<d_Object*>& path);
 
-  std::vector<std::unique_ptr<TFormula>> formulas_;
+  // By value: a class check adds one formula per initial value, each a heap block of its own
+  // otherwise.
+  std::vector<TFormula> formulas_;
   bool lastResult_ = true;
   std::size_t functionsWalked_ = 0;
 };
