@@ -4,12 +4,17 @@
 // memory), saved, and reopened here. Checking every class one after the other is timed beside only
 // loading every class, the baseline, in the same run (each class checked as the project check checks
 // it: just loaded, not reloaded); the cost per class must not grow with the project. The counters give the time, the record reads and the kernel calls per class.
+// The last row takes turns: each iteration loads every class twice (the first pass only warms what
+// the second reads, as the baseline row's own repetitions do) and then checks every class, timing the
+// second load and the check on the thread's clock, so that both are measured under the same load of a
+// shared machine; its ratio counter is the check's time over the load's.
 // peak_rss_MB is this process's peak after the row: run a row alone (--benchmark_filter) to read
 // the peak of that row.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -115,10 +120,51 @@ void BM_CheckEveryClass(benchmark::State& state) {
   if (!ok || findings != 0) state.SkipWithError("a sound class failed its check");
 }
 
+// The thread's processor time in seconds: what a pass costs whatever else the machine runs meanwhile.
+double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+void BM_CheckBesideLoad(benchmark::State& state) {
+  const std::string& path = ProjectFile(static_cast<int>(state.range(0)));
+  if (path.empty()) return state.SkipWithError("the project could not be built");
+  Reopened p(path);
+  double load = 0, check = 0;
+  bool ok = true;
+  std::size_t findings = 0, variables = 0;
+  auto loadAll = [&] {
+    for (TOID id : p.classes)
+      variables += static_cast<std::size_t>(FetchSchemaAs<TideADOClass>(&p.db, id)->PL()->Count());
+  };
+  for (auto _ : state) {
+    loadAll();
+    const double t0 = ThreadSeconds();
+    loadAll();
+    const double t1 = ThreadSeconds();
+    for (TOID id : p.classes) {
+      TErrorList items;
+      ok = FetchSchemaAs<TideADOClass>(&p.db, id)->CheckAsLoaded(items) && ok;
+      findings += items.size();
+    }
+    const double t2 = ThreadSeconds();
+    load += t1 - t0;
+    check += t2 - t1;
+  }
+  benchmark::DoNotOptimize(variables);
+  const double per = static_cast<double>(state.iterations() * p.classes.size());
+  state.counters["load_us/class"] = load / per * 1e6;
+  state.counters["check_us/class"] = check / per * 1e6;
+  state.counters["ratio"] = load > 0 ? check / load : 0;
+  if (!ok || findings != 0) state.SkipWithError("a sound class failed its check");
+}
+
 #define TQ_ROW \
   ->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)
 BENCHMARK(BM_Baseline_LoadEveryClass) TQ_ROW;
 BENCHMARK(BM_CheckEveryClass) TQ_ROW;
+BENCHMARK(BM_CheckBesideLoad) TQ_ROW;
 
 }  // namespace
 }  // namespace tq

@@ -17,8 +17,8 @@ namespace tq {
 namespace {
 
 constexpr std::size_t kGrain = 16;
-constexpr std::size_t kClasses = 16;         // blocks up to 240 bytes are kept
-constexpr std::uint32_t kKeptAtMost = 4096;  // per size: what a huge release frees goes back to the heap
+constexpr std::size_t kClasses = 32;         // blocks up to 496 bytes are kept
+constexpr std::uint32_t kKeptAtMost = 4096;  // per size: what a huge release (a giant tree) frees goes back to the heap
 
 struct FreeBlock {
   FreeBlock* next;
@@ -54,7 +54,7 @@ void* TakeSmallBlock(std::size_t size) {
   const std::size_t c = ClassOf(size);
   if (c >= kClasses) return ::operator new(size);
   // Rounded up, so that any block of its class can stand for it later, on whichever thread frees it.
-  if (t_listsGone) return ::operator new(c * kGrain);
+  if (t_listsGone) return ::operator new(c* kGrain);
   Lists& lists = t_lists;
   if (FreeBlock* b = lists.head[c]) {
     TQ_UNPOISON(b, c * kGrain);
@@ -62,7 +62,7 @@ void* TakeSmallBlock(std::size_t size) {
     --lists.count[c];
     return b;
   }
-  return ::operator new(c * kGrain);
+  return ::operator new(c* kGrain);
 }
 
 void GiveSmallBlock(void* p, std::size_t size) noexcept {

@@ -19,7 +19,7 @@ namespace {
 using Blocks = std::vector<std::pair<void*, std::size_t>>;
 
 // Sizes below, at and above a grain and the largest kept, and some that are never kept.
-constexpr std::size_t kSizes[] = {0, 1, 16, 17, 112, 120, 239, 240, 241, 1000};
+constexpr std::size_t kSizes[] = {0, 1, 16, 17, 112, 120, 239, 240, 241, 495, 496, 497, 1000};
 
 Blocks TakeEach(unsigned char fill) {
   Blocks taken;
@@ -39,7 +39,7 @@ void GiveAll(const Blocks& blocks) {
 TEST(SmallBlocks, BlocksCrossThreadsAndOutliveTheListsThatKeptThem) {
   Blocks fromThread;
   std::thread([&] { fromThread = TakeEach(0xAB); }).join();
-  GiveAll(fromThread);  // kept here, though taken on a thread now gone
+  GiveAll(fromThread);                 // kept here, though taken on a thread now gone
   const Blocks here = TakeEach(0xCD);  // served from what was just kept, each as large as asked
   std::thread([&] {
     GiveAll(here);  // kept by a thread whose lists end with it

@@ -1,89 +1,15 @@
 // The memory of expression nodes. A check or an analysis makes and frees a few dozen nodes for every
-// equation it reads, and the general heap pays for each block more than the node's own work costs:
-// the freed blocks of each size are kept on a list of this thread and handed out again. A block is
-// only ever taken from and given to the heap by size, so a node freed on another thread, or after
-// this thread's lists are gone, goes back to the heap as usual.
+// equation it reads: they come from the thread's small blocks.
 #include <tq/lang/expression.h>
 
 #include <cstddef>
-#include <cstdint>
-#include <new>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/asan_interface.h>
-#define TQ_POISON(p, n) ASAN_POISON_MEMORY_REGION((p), (n))
-#define TQ_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION((p), (n))
-#else
-#define TQ_POISON(p, n) ((void)(p), (void)(n))
-#define TQ_UNPOISON(p, n) ((void)(p), (void)(n))
-#endif
+#include <tq/base/small_blocks.h>
 
 namespace tq {
 
-namespace {
+void* TExpression::operator new(std::size_t size) { return TakeSmallBlock(size); }
 
-constexpr std::size_t kGrain = 16;
-constexpr std::size_t kClasses = 32;         // blocks up to 496 bytes are kept
-constexpr std::uint32_t kKeptAtMost = 4096;  // per size: a freed giant tree goes back to the heap
-
-struct FreeBlock {
-  FreeBlock* next;
-};
-
-struct Lists {
-  FreeBlock* head[kClasses] = {};
-  std::uint32_t count[kClasses] = {};
-  ~Lists();
-};
-
-thread_local bool t_listsGone = false;
-thread_local Lists t_lists;
-
-Lists::~Lists() {
-  t_listsGone = true;
-  for (std::size_t c = 0; c < kClasses; ++c)
-    while (FreeBlock* b = head[c]) {
-      TQ_UNPOISON(b, c * kGrain);
-      head[c] = b->next;
-      ::operator delete(b);
-    }
-}
-
-// The size class of a block of size bytes; kClasses and above are not kept.
-constexpr std::size_t ClassOf(std::size_t size) { return (size + kGrain - 1) / kGrain; }
-
-}  // namespace
-
-void* TExpression::operator new(std::size_t size) {
-  const std::size_t c = ClassOf(size);
-  if (c >= kClasses || t_listsGone) return ::operator new(size);
-  Lists& lists = t_lists;
-  if (FreeBlock* b = lists.head[c]) {
-    TQ_UNPOISON(b, c * kGrain);
-    lists.head[c] = b->next;
-    --lists.count[c];
-    return b;
-  }
-  return ::operator new(c* kGrain);
-}
-
-void TExpression::operator delete(void* p, std::size_t size) noexcept {
-  if (p == nullptr) return;
-  const std::size_t c = ClassOf(size);
-  if (c >= kClasses || t_listsGone) {
-    ::operator delete(p);
-    return;
-  }
-  Lists& lists = t_lists;
-  if (lists.count[c] >= kKeptAtMost) {
-    ::operator delete(p);
-    return;
-  }
-  auto* b = static_cast<FreeBlock*>(p);
-  b->next = lists.head[c];
-  lists.head[c] = b;
-  ++lists.count[c];
-  TQ_POISON(b, c * kGrain);
-}
+void TExpression::operator delete(void* p, std::size_t size) noexcept { GiveSmallBlock(p, size); }
 
 }  // namespace tq

@@ -80,7 +80,7 @@ class TExpression : public d_Object {
  public:
   explicit TExpression(d_Database* db);
 
-  // Nodes come from lists of freed blocks kept by size (node_pool.cpp): trees are made and freed in
+  // Nodes come from the thread's small blocks (tq/base/small_blocks.h): trees are made and freed in
   // great numbers.
   static void* operator new(std::size_t size);
   static void operator delete(void* p, std::size_t size) noexcept;
