@@ -19,8 +19,7 @@ struct Cell {
 
 class Backtracker {
  public:
-  template <class Rows>
-  Backtracker(const Rows& rows, std::int32_t unknowns) : n_(static_cast<std::int32_t>(rows.size())) {
+  Backtracker(TIncidenceView rows, std::int32_t unknowns) : n_(static_cast<std::int32_t>(rows.size())) {
     rowCells_.resize(rows.size());
     columns_.resize(static_cast<std::size_t>(unknowns));
     for (std::int32_t i = 0; i < n_; ++i) {
@@ -115,8 +114,10 @@ class Backtracker {
   std::vector<std::vector<std::size_t>> columns_;
 };
 
-template <class Rows>
-bool Backtrack(const Rows& rows, std::int32_t unknowns, std::vector<std::int32_t>& assignment, std::uint64_t* steps) {
+}  // namespace
+
+bool BacktrackingMatching(TIncidenceView rows, std::int32_t unknowns, std::vector<std::int32_t>& assignment,
+                          std::uint64_t* steps) {
   std::uint64_t count = 0;
   Backtracker b(rows, unknowns < 0 ? 0 : unknowns);
   bool ok = b.Run(assignment, count);
@@ -124,16 +125,9 @@ bool Backtrack(const Rows& rows, std::int32_t unknowns, std::vector<std::int32_t
   return ok;
 }
 
-}  // namespace
-
 bool BacktrackingMatching(const TIncidenceRows& rows, std::int32_t unknowns, std::vector<std::int32_t>& assignment,
                           std::uint64_t* steps) {
-  return Backtrack(rows, unknowns, assignment, steps);
-}
-
-bool BacktrackingMatching(TIncidenceView rows, std::int32_t unknowns, std::vector<std::int32_t>& assignment,
-                          std::uint64_t* steps) {
-  return Backtrack(rows, unknowns, assignment, steps);
+  return BacktrackingMatching(TIncidenceView(IncidenceView(rows)), unknowns, assignment, steps);
 }
 
 }  // namespace tq

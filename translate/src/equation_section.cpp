@@ -187,22 +187,28 @@ bool TideEquation::SidesTypeAllowed(TExpType lt, TExpType rt) {
   return RealOrMatrixTypes.Contains(lt) || RealOrMatrixTypes.Contains(rt);
 }
 
-bool TideEquation::DerivativeTypesAllowed(TExpression* left, TExpression* right) {
-  TtqExpList derivatives;
-  if (left != nullptr) left->CollectDerivatives(derivatives);
-  if (right != nullptr) right->CollectDerivatives(derivatives);
-  for (TExpression* d : derivatives)
-    if (!RealOrMatrixTypes.Contains(d->GetExpType())) return false;
-  return true;
-}
+namespace {
 
-bool TideEquation::DerivativeTypesAllowed(TExpression* left, TExpType leftType, TExpression* right, TtqExpList& found) {
+// The derivatives of both sides into found, each of a real, vector or matrix type; a left side that
+// is itself a derivative has the type leftType when given.
+bool DerivativesReal(TExpression* left, const TExpType* leftType, TExpression* right, TtqExpList& found) {
   found.clear();
   if (left != nullptr) left->CollectDerivatives(found);
   if (right != nullptr) right->CollectDerivatives(found);
   for (TExpression* d : found)
-    if (!RealOrMatrixTypes.Contains(d == left ? leftType : d->GetExpType())) return false;
+    if (!RealOrMatrixTypes.Contains(d == left && leftType != nullptr ? *leftType : d->GetExpType())) return false;
   return true;
+}
+
+}  // namespace
+
+bool TideEquation::DerivativeTypesAllowed(TExpression* left, TExpression* right) {
+  TtqExpList found;
+  return DerivativesReal(left, nullptr, right, found);
+}
+
+bool TideEquation::DerivativeTypesAllowed(TExpression* left, TExpType leftType, TExpression* right, TtqExpList& found) {
+  return DerivativesReal(left, &leftType, right, found);
 }
 
 std::int32_t TideEquation::Compile(TScaner& scanner) {

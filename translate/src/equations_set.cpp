@@ -408,7 +408,8 @@ bool TtqEquationsSet::CheckSquare() {
   newIndex_.clear();
   TtqExpList before;
   const std::int32_t c = ChooseUnknowns(before);
-  const bool pruned = !newIndex_.empty() || !before.empty();
+  // A choice that pruned the variables hands back the list before it.
+  const bool pruned = !before.empty();
   const TtqExpList& all = pruned ? before : variables_;
   if (c != n) {
     std::string names;

@@ -54,8 +54,7 @@ constexpr std::uint32_t kFixed = std::numeric_limits<std::uint32_t>::max();
 
 class Matcher {
  public:
-  template <class Rows>
-  Matcher(const Rows& rows, std::int32_t unknowns)
+  Matcher(TIncidenceView rows, std::int32_t unknowns)
       : n_(static_cast<std::int32_t>(rows.size())),
         m_(unknowns),
         match_(Sz(n_), kNone),
@@ -451,8 +450,7 @@ class Matcher {
 // perfect matching with the earlier rows as they are gives it to this row, and the greedy matching
 // itself shows that the one taken leaves a complete assignment possible. Most systems of a class are
 // so made (each equation names the unknown it is solved for first): for them no matcher is built.
-template <class Rows>
-bool InOrder(const Rows& rows, std::int32_t unknowns, std::vector<std::int32_t>& assignment) {
+bool InOrder(TIncidenceView rows, std::int32_t unknowns, std::vector<std::int32_t>& assignment) {
   std::vector<std::uint8_t> taken(static_cast<std::size_t>(unknowns), 0);
   assignment.assign(rows.size(), kNone);
   bool complete = true;
@@ -468,8 +466,9 @@ bool InOrder(const Rows& rows, std::int32_t unknowns, std::vector<std::int32_t>&
   return complete;
 }
 
-template <class Rows>
-bool LexFirst(const Rows& rows, std::int32_t unknowns, std::vector<std::int32_t>& assignment) {
+}  // namespace
+
+bool LexFirstPerfectMatching(TIncidenceView rows, std::int32_t unknowns, std::vector<std::int32_t>& assignment) {
   const std::int32_t m = std::max<std::int32_t>(unknowns, 0);
   if (rows.size() != static_cast<std::size_t>(m)) {
     assignment.clear();
@@ -484,14 +483,8 @@ bool LexFirst(const Rows& rows, std::int32_t unknowns, std::vector<std::int32_t>
   return matcher.Run(start, assignment);
 }
 
-}  // namespace
-
 bool LexFirstPerfectMatching(const TIncidenceRows& rows, std::int32_t unknowns, std::vector<std::int32_t>& assignment) {
-  return LexFirst(rows, unknowns, assignment);
-}
-
-bool LexFirstPerfectMatching(TIncidenceView rows, std::int32_t unknowns, std::vector<std::int32_t>& assignment) {
-  return LexFirst(rows, unknowns, assignment);
+  return LexFirstPerfectMatching(TIncidenceView(IncidenceView(rows)), unknowns, assignment);
 }
 
 }  // namespace tq

@@ -80,9 +80,9 @@ void TExpression::RemoveVarProcessor(TVarProcessor* context) {
   context->onStack_ = false;
 }
 
-bool TExpression::ClientContext() {
+TVarProcessor* TExpression::ClientVarProcessor() {
   TVarProcessor* c = Stack().current;
-  return c != nullptr && c != DefaultVarProcessor();
+  return c != nullptr && c != DefaultVarProcessor() ? c : nullptr;
 }
 
 void ContextStackSwitch::Push(TVarProcessor* context) { TExpression::PushVarProcessor(context); }

@@ -263,10 +263,8 @@ void TVarRef::EvaluateInto(TEvalValue& out) {
 
 TExpType TVarRef::GetExpType() {
   if (TQuaVar* q = QuaTarget()) return q->GetExpType();
-  // A client context only: the context stack is asked once.
-  TVarProcessor* ctx = Context();
-  if (ctx == nullptr || ctx == DefaultVarProcessor()) return nullET;
-  return ctx->GetVarType(target_);
+  TVarProcessor* ctx = ClientVarProcessor();
+  return ctx != nullptr ? ctx->GetVarType(target_) : nullET;
 }
 
 TypeDefPtr TVarRef::GetTypeDef() {

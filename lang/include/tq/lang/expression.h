@@ -203,8 +203,8 @@ class TExpression : public d_Object {
   void WriteNodeRecord(const void* buffer, std::uint32_t length);
   void CreateNodeRecord(const void* buffer, std::uint32_t length);
   void DeleteNodeRecord();
-  // The current context is a client one (neither none nor DefaultVarProcessor).
-  static bool ClientContext();
+  // The current context when it is a client one (neither none nor DefaultVarProcessor), else none.
+  static TVarProcessor* ClientVarProcessor();
   // True while DeleteStored loads a tree to delete it: a node whose variable or function is gone
   // loads without it then, so that its records still go.
   static bool LoadingToDelete();

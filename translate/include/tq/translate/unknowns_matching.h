@@ -13,6 +13,10 @@ namespace tq {
 using TIncidenceRows = std::vector<std::vector<std::int32_t>>;
 // The same rows where their lists lie elsewhere (the analysis keeps each in its equation).
 using TIncidenceView = std::span<const std::span<const std::int32_t>>;
+// The row lists of rows, for a TIncidenceView (valid while rows are).
+inline std::vector<std::span<const std::int32_t>> IncidenceView(const TIncidenceRows& rows) {
+  return {rows.begin(), rows.end()};
+}
 
 // The lexicographically first perfect matching of rows over unknowns 0..unknowns-1, in polynomial
 // time and without recursion: a greedy start in row order, completed to a maximum matching
