@@ -50,6 +50,11 @@ class d_Ref : public d_Relationship {
  public:
   explicit d_Ref(d_Database* db) : d_Relationship(db) {}
 
+  // Nearly every stored object holds one or more, made and freed with it: kept in the thread's small
+  // blocks.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* p, std::size_t size) noexcept;
+
   void Clear() override;
   void SetTarget(TOID id);
   void SetObject(const d_Object* object) { SetTarget(object != nullptr ? object->Oid() : NullOid); }

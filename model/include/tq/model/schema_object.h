@@ -29,6 +29,11 @@ class TSchemaObject : public d_Object {
  public:
   static constexpr std::uint8_t kCode = 0;
 
+  // The objects of a class are loaded and freed by the dozen whenever it is checked or shown: kept
+  // in the thread's small blocks.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* p, std::size_t size) noexcept;
+
   // --- The protocol ------------------------------------------------------------------------------
   void Clear() override;
   void CopyTo(d_Object* target) override;
