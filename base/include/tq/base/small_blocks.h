@@ -1,10 +1,11 @@
 #pragma once
 // Small blocks kept for reuse on the thread that frees them, for objects made and freed by the
-// dozen for every object loaded or analysed (expression nodes, the string and memo parts of named
-// objects): the general heap pays for each block more than such an object's own work costs, and the
-// blocks freed together when a loaded class or a tree goes are more than its per-thread cache keeps. A block is only ever taken from and
-// given to the heap by size, so one freed on another thread, or after this thread's lists are gone,
-// goes back to the heap as usual.
+// dozen for every object loaded or analysed (expression nodes, the stored objects of a class, their
+// references and the string and memo parts of named objects): the general heap pays for each block
+// more than such an object's own work costs, and the blocks freed together when a loaded class or a
+// tree goes are more than its per-thread cache keeps. A block is only ever taken from and given to
+// the heap by size, so one freed on another thread, or after this thread's lists are gone, goes back
+// to the heap as usual.
 #include <cstddef>
 
 namespace tq {
