@@ -213,6 +213,39 @@ TEST_F(SchemaRecordsTest, SystemObjectsAreBuiltByKind) {
   EXPECT_TRUE(viaSystem && viaSystem->Class() == &TCDF::StaticClass());
 }
 
+// The system base makes a user object itself (the plain base makes none): the same object the
+// factory makes, and every other record still goes the way it did.
+TEST_F(SchemaRecordsTest, TheSystemBaseLoadsUserObjectsAsTheFactoryMakesThem) {
+  const TOID user = db.CreateRecord(nullptr, NullOid, "xxxxxxxx", kinds::UserObject, 1, 8);
+  const TOID gone = db.CreateRecord(nullptr, NullOid, "xxxxxxxx", kinds::UserObject, 1, 8);
+  ASSERT_TRUE(OidIsAssigned(user) && OidIsAssigned(gone));
+  ASSERT_TRUE(db.DeleteRecord(nullptr, gone, kinds::UserObject, 1));
+  Owned<TTDF> t = MakeOwned<TTDF>(&db);
+  t->Insert();
+  Owned<d_ChStr> text = MakeOwned<d_ChStr>(&db);
+  text->SetValue("x");
+  text->Insert();
+  struct Case {
+    const char* what;
+    TOID id;
+    const ClassInfo* cls;
+  };
+  for (const Case& k :
+       {Case{"a user object", user, &d_Object::StaticClass()}, Case{"a schema record", t->Oid(), &TTDF::StaticClass()},
+        Case{"a value", text->Oid(), &d_ChStr::StaticClass()}, Case{"no object", NullOid, nullptr},
+        Case{"a deleted record", gone, nullptr}}) {
+    SCOPED_TRACE(k.what);
+    Owned<d_Object> o = Own(db.LoadObject(k.id));
+    EXPECT_EQ(o ? o->Class() : nullptr, k.cls);
+    if (o) {
+      EXPECT_EQ(o->Oid(), k.id);
+    }
+  }
+  Owned<d_Object> made = Own(CreateSystemObject(&db, user));
+  ASSERT_TRUE(made);
+  EXPECT_EQ(made->Class(), &d_Object::StaticClass());
+}
+
 TEST_F(SchemaRecordsTest, ConstantsResolveEachOtherByNameTheLaterWinning) {
   AddConst("a", "1");
   AddConst("b", "a + 1");

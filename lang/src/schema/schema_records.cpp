@@ -454,9 +454,12 @@ void FindVarDefByName(d_Database* db, TPRJ* project, const std::string& name, TO
   }
 }
 
-d_Object* CreateSystemObject(d_Database* db, TOID id) {
+namespace {
+
+// The object for the record at id of the stored kind given.
+d_Object* SystemObjectOfKind(d_Database* db, TOID id, std::uint8_t kind) {
   Owned<d_Object> object;
-  switch (db->GetKind(id) & 0x7F) {
+  switch (kind & 0x7F) {
     case kinds::UserObject: object = MakeOwned<d_Object>(db); break;
     case schema_kind::TypeDef: object = MakeOwned<TTDF>(db); break;
     case schema_kind::FieldDef: object = MakeOwned<TFDF>(db); break;
@@ -473,6 +476,10 @@ d_Object* CreateSystemObject(d_Database* db, TOID id) {
   return object.release();
 }
 
+}  // namespace
+
+d_Object* CreateSystemObject(d_Database* db, TOID id) { return SystemObjectOfKind(db, id, db->GetKind(id)); }
+
 // --- TSysTQBase --------------------------------------------------------------------------------------
 
 bool TSysTQBase::OpenBase(const std::string& path, const std::string& keyword) {
@@ -482,6 +489,12 @@ bool TSysTQBase::OpenBase(const std::string& path, const std::string& keyword) {
 }
 
 d_Object* TSysTQBase::LoadObject(TOID id) {
+  // A user object, what a query loads by the thousand: the plain base makes none, so its kind is
+  // asked once and the object made here.
+  if (!OidIsVirtual(id) && !OidIsNull(id)) {
+    const std::uint8_t kind = GetKind(id);
+    if ((kind & 0x7F) == kinds::UserObject) return SystemObjectOfKind(this, id, kind);
+  }
   if (d_Object* object = d_Database::LoadObject(id)) return object;
   return CreateSystemObject(this, id);
 }
