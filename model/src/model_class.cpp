@@ -64,8 +64,7 @@ TOID LinkOf(const TNamedObject& cls, Chain chain) {
 class ChainWalk {
  public:
   explicit ChainWalk(const TNamedObject& start, Chain chain = Chain::Superclass)
-      : chain_(chain), db_(start.Database()), ref_(LinkOf(start, chain)) {
-    if (OidIsAssigned(start.Oid())) met_.insert({db_, start.Oid()});
+      : chain_(chain), db_(start.Database()), ref_(LinkOf(start, chain)), start_{db_, start.Oid()} {
     result_.classId = start.Oid();
     result_.className = start.NameText();
   }
@@ -80,6 +79,9 @@ class ChainWalk {
       result_.end = SuperclassChainEnd::Dangling;
       return false;
     }
+    // The start joins the classes met with the first ancestor: most classes have none, and then no
+    // set is made.
+    if (met_.empty() && OidIsAssigned(start_.id)) met_.insert(start_);
     if (!met_.insert({base, id}).second) {
       result_.end = SuperclassChainEnd::Cycle;
       return false;
@@ -112,6 +114,7 @@ class ChainWalk {
   Chain chain_;
   d_Database* db_;
   TOID ref_;
+  Place start_;
   bool ended_ = false;
   std::unordered_set<Place, PlaceHash> met_;
   SuperclassChainCheck result_;
