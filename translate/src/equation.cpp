@@ -1,4 +1,5 @@
 // One equation under analysis, the kinds the analysis uses and the chooser over the prompts port.
+#include <tq/base/small_blocks.h>
 #include <tq/lang/exptype.h>
 #include <tq/lang/typedef.h>
 #include <tq/lang/varprocessor.h>
@@ -14,6 +15,9 @@ namespace {
 std::string TextOf(TExpression* e) { return e != nullptr ? e->AsText() : "?"; }
 
 }  // namespace
+
+void* TtqEquation::operator new(std::size_t size) { return TakeSmallBlock(size); }
+void TtqEquation::operator delete(void* p, std::size_t size) noexcept { GiveSmallBlock(p, size); }
 
 TtqEquation::TtqEquation(Owned<TExpression> left, Owned<TExpression> right)
     : left_(left.release()), right_(right.release()) {}

@@ -63,6 +63,9 @@ class TtqEquation {
   virtual ~TtqEquation();
   TtqEquation(const TtqEquation&) = delete;
   TtqEquation& operator=(const TtqEquation&) = delete;
+  // Made and freed by the dozen with every analysis: kept in the thread's small blocks.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* p, std::size_t size) noexcept;
 
   TExpression* Left() const { return left_; }
   TExpression* Right() const { return right_; }
