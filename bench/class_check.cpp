@@ -76,6 +76,26 @@ struct Reopened {
   }
 };
 
+// Loads every class as the project check finds it; the parameters counted keep the loads.
+std::size_t LoadEvery(Reopened& p) {
+  std::size_t variables = 0;
+  for (TOID id : p.classes)
+    variables += static_cast<std::size_t>(FetchSchemaAs<TideADOClass>(&p.db, id)->PL()->Count());
+  return variables;
+}
+
+// Checks every class just loaded, as the project check does: the findings; ok turns false at a
+// check that fails.
+std::size_t CheckEvery(Reopened& p, bool& ok) {
+  std::size_t findings = 0;
+  for (TOID id : p.classes) {
+    TErrorList items;
+    ok = FetchSchemaAs<TideADOClass>(&p.db, id)->CheckAsLoaded(items) && ok;
+    findings += items.size();
+  }
+  return findings;
+}
+
 void BM_Baseline_LoadEveryClass(benchmark::State& state) {
   const std::string& path = ProjectFile(static_cast<int>(state.range(0)));
   if (path.empty()) return state.SkipWithError("the project could not be built");
@@ -83,10 +103,8 @@ void BM_Baseline_LoadEveryClass(benchmark::State& state) {
   std::size_t variables = 0;
   kernel::testing::Counters counted;
   for (auto _ : state) {
-    variables = 0;
     kernel::testing::ResetCounters(p.db.Handle1(), p.db.Handle2());
-    for (TOID id : p.classes)
-      variables += static_cast<std::size_t>(FetchSchemaAs<TideADOClass>(&p.db, id)->PL()->Count());
+    variables = LoadEvery(p);
     counted = kernel::testing::GetCounters(p.db.Handle1(), p.db.Handle2());
     benchmark::DoNotOptimize(variables);
   }
@@ -103,13 +121,8 @@ void BM_CheckEveryClass(benchmark::State& state) {
   bool ok = true;
   kernel::testing::Counters counted;
   for (auto _ : state) {
-    findings = 0;
     kernel::testing::ResetCounters(p.db.Handle1(), p.db.Handle2());
-    for (TOID id : p.classes) {
-      TErrorList items;
-      ok = FetchSchemaAs<TideADOClass>(&p.db, id)->CheckAsLoaded(items) && ok;
-      findings += items.size();
-    }
+    findings = CheckEvery(p, ok);
     counted = kernel::testing::GetCounters(p.db.Handle1(), p.db.Handle2());
     benchmark::DoNotOptimize(findings);
   }
@@ -134,20 +147,12 @@ void BM_CheckBesideLoad(benchmark::State& state) {
   double load = 0, check = 0;
   bool ok = true;
   std::size_t findings = 0, variables = 0;
-  auto loadAll = [&] {
-    for (TOID id : p.classes)
-      variables += static_cast<std::size_t>(FetchSchemaAs<TideADOClass>(&p.db, id)->PL()->Count());
-  };
   for (auto _ : state) {
-    loadAll();
+    variables += LoadEvery(p);
     const double t0 = ThreadSeconds();
-    loadAll();
+    variables += LoadEvery(p);
     const double t1 = ThreadSeconds();
-    for (TOID id : p.classes) {
-      TErrorList items;
-      ok = FetchSchemaAs<TideADOClass>(&p.db, id)->CheckAsLoaded(items) && ok;
-      findings += items.size();
-    }
+    findings += CheckEvery(p, ok);
     const double t2 = ThreadSeconds();
     load += t1 - t0;
     check += t2 - t1;

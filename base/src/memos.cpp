@@ -10,7 +10,6 @@
 
 #include <tq/base/files.h>
 #include <tq/base/kinds.h>
-#include <tq/base/small_blocks.h>
 #include <tq/base/strings_buffer.h>
 #include <tq/base/text_writer.h>
 
@@ -26,9 +25,6 @@ TQ_DEFINE_STORED_CLASS(TtqbIcon, d_AMemo, 0)
 TQ_DEFINE_STORED_CLASS(TtqbPolyline, d_AMemo, 0)
 
 // --- d_SMemo ---------------------------------------------------------------------------------------
-
-void* d_SMemo::operator new(std::size_t size) { return TakeSmallBlock(size); }
-void d_SMemo::operator delete(void* p, std::size_t size) noexcept { GiveSmallBlock(p, size); }
 
 void d_SMemo::ReadLines(d_Database* db, TOID id, TStrings& lines) {
   lines.clear();

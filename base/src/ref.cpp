@@ -4,7 +4,6 @@
 #include <tq/base/database.h>
 #include <tq/base/list.h>
 #include <tq/base/schema_access.h>
-#include <tq/base/small_blocks.h>
 #include <tq/base/user_object.h>
 
 namespace tq {
@@ -50,9 +49,6 @@ void d_Relationship::ChangeInverse(TOID target, bool add) {
 
 // ---------------------------------------------------------------------------------------------
 // d_Ref
-
-void* d_Ref::operator new(std::size_t size) { return TakeSmallBlock(size); }
-void d_Ref::operator delete(void* p, std::size_t size) noexcept { GiveSmallBlock(p, size); }
 
 void d_Ref::Clear() {
   d_Relationship::Clear();

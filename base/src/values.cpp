@@ -9,7 +9,6 @@
 #include <tq/base/kinds.h>
 #include <tq/base/memos.h>
 #include <tq/base/record_codec.h>
-#include <tq/base/small_blocks.h>
 #include <tq/base/text.h>
 
 #include "value_records.h"
@@ -121,9 +120,6 @@ void d_Date::Delete() {
 }
 
 // --- d_String --------------------------------------------------------------------------------------
-
-void* d_String::operator new(std::size_t size) { return TakeSmallBlock(size); }
-void d_String::operator delete(void* p, std::size_t size) noexcept { GiveSmallBlock(p, size); }
 
 std::string d_String::ReadText(d_Database* db, TOID id) {
   if (db == nullptr || OidIsNull(id)) return {};

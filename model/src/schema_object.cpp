@@ -15,7 +15,6 @@
 #include <tq/base/memos.h>
 #include <tq/base/record_ahead.h>
 #include <tq/base/record_codec.h>
-#include <tq/base/small_blocks.h>
 #include <tq/base/values.h>
 #include <tq/lang/expression.h>
 #include <tq/model/schema_database.h>
@@ -100,9 +99,6 @@ const StringCoder& CoderOf(const d_Object* o) {
 }  // namespace
 
 // --- Life in memory --------------------------------------------------------------------------------
-
-void* TSchemaObject::operator new(std::size_t size) { return TakeSmallBlock(size); }
-void TSchemaObject::operator delete(void* p, std::size_t size) noexcept { GiveSmallBlock(p, size); }
 
 TSchemaObject::TSchemaObject(d_Database* db, std::uint8_t code) : d_Object(db), code_(code) {
   std::memset(static_cast<void*>(slots_), 0, sizeof slots_);

@@ -1,6 +1,5 @@
 #include <tq/project/ide_class.h>
 
-#include <algorithm>
 #include <exception>
 #include <set>
 #include <unordered_set>
@@ -371,8 +370,7 @@ bool TideADOClass::CheckInitCycles(std::string& message, const std::vector<TVari
                                    const std::vector<TExpression*>& values) {
   message.clear();
   TFormulaAnalyser analyser;
-  analyser.Reserve(static_cast<std::size_t>(
-      std::count_if(variables.begin(), variables.end(), [](TVariable* v) { return OidIsAssigned(v->InitOid()); })));
+  analyser.Reserve(variables.size());
   for (std::size_t i = 0; i < variables.size(); ++i) {
     TVariable* v = variables[i];
     if (OidIsAssigned(v->InitOid())) analyser.AddOwnFormula(v, v->InitOid(), i < values.size() ? values[i] : nullptr);

@@ -1,5 +1,4 @@
 // One equation under analysis, the kinds the analysis uses and the chooser over the prompts port.
-#include <tq/base/small_blocks.h>
 #include <tq/lang/exptype.h>
 #include <tq/lang/typedef.h>
 #include <tq/lang/varprocessor.h>
@@ -15,9 +14,6 @@ namespace {
 std::string TextOf(TExpression* e) { return e != nullptr ? e->AsText() : "?"; }
 
 }  // namespace
-
-void* TtqEquation::operator new(std::size_t size) { return TakeSmallBlock(size); }
-void TtqEquation::operator delete(void* p, std::size_t size) noexcept { GiveSmallBlock(p, size); }
 
 TtqEquation::TtqEquation(Owned<TExpression> left, Owned<TExpression> right)
     : left_(left.release()), right_(right.release()) {}

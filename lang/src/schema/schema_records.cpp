@@ -489,14 +489,13 @@ bool TSysTQBase::OpenBase(const std::string& path, const std::string& keyword) {
 }
 
 d_Object* TSysTQBase::LoadObject(TOID id) {
-  // A user object, what a query loads by the thousand: the plain base makes none, so its kind is
-  // asked once and the object made here.
-  if (!OidIsVirtual(id) && !OidIsNull(id)) {
-    const std::uint8_t kind = GetKind(id);
-    if ((kind & 0x7F) == kinds::UserObject) return SystemObjectOfKind(this, id, kind);
-  }
+  // The kind of a stored record is asked once. A user object, what a query loads by the thousand, is
+  // made here straight away: the plain base makes none.
+  const bool stored = !OidIsVirtual(id) && !OidIsNull(id);
+  const std::uint8_t kind = stored ? GetKind(id) : 0;
+  if (stored && (kind & 0x7F) == kinds::UserObject) return SystemObjectOfKind(this, id, kind);
   if (d_Object* object = d_Database::LoadObject(id)) return object;
-  return CreateSystemObject(this, id);
+  return stored ? SystemObjectOfKind(this, id, kind) : CreateSystemObject(this, id);
 }
 
 }  // namespace tq

@@ -18,8 +18,6 @@ class StringCoder {
   // The empty key's, made once: what a base without a keyword, or an object without a base, codes with.
   static const StringCoder& OfEmptyKey();
 
-  char Code(char c) const { return static_cast<char>(code_[static_cast<unsigned char>(c)]); }
-  char Decode(char c) const { return static_cast<char>(decode_[static_cast<unsigned char>(c)]); }
   std::string Code(std::string_view text) const { return Mapped(text, code_); }
   std::string Decode(std::string_view text) const { return Mapped(text, decode_); }
   // Every byte of bytes, zeros included (they stay zeros).

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <tq/base/containers.h>
+#include <tq/base/small_blocks.h>
 #include <tq/base/text_writer.h>  // InOutError
 #include <tq/base/textops.h>
 #include <tq/base/values.h>
@@ -21,8 +22,7 @@ class d_SMemo : public pdf_d_Object {
   using pdf_d_Object::pdf_d_Object;
 
   // Every named object owns one as its comment: kept in the thread's small blocks.
-  static void* operator new(std::size_t size);
-  static void operator delete(void* p, std::size_t size) noexcept;
+  TQ_IN_SMALL_BLOCKS
 
   TtqStringList& Lines() { return lines_; }
   const TtqStringList& Lines() const { return lines_; }

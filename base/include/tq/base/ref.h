@@ -4,6 +4,7 @@
 #include <string>
 
 #include <tq/base/object.h>
+#include <tq/base/small_blocks.h>
 #include <tq/base/values.h>
 
 namespace tq {
@@ -52,8 +53,7 @@ class d_Ref : public d_Relationship {
 
   // Nearly every stored object holds one or more, made and freed with it: kept in the thread's small
   // blocks.
-  static void* operator new(std::size_t size);
-  static void operator delete(void* p, std::size_t size) noexcept;
+  TQ_IN_SMALL_BLOCKS
 
   void Clear() override;
   void SetTarget(TOID id);

@@ -14,3 +14,9 @@ void* TakeSmallBlock(std::size_t size);
 void GiveSmallBlock(void* p, std::size_t size) noexcept;
 
 }  // namespace tq
+
+// In a class's body: its objects, and those of every class derived from it, take their blocks from
+// the small blocks (the sized delete gives back each object's own size).
+#define TQ_IN_SMALL_BLOCKS                                                           \
+  static void* operator new(std::size_t size) { return ::tq::TakeSmallBlock(size); } \
+  static void operator delete(void* p, std::size_t size) noexcept { ::tq::GiveSmallBlock(p, size); }

@@ -13,6 +13,7 @@
 
 #include <tq/base/database.h>
 #include <tq/base/object.h>
+#include <tq/base/small_blocks.h>
 #include <tq/base/variant.h>
 
 namespace tq {
@@ -104,8 +105,7 @@ class d_String : public d_Value {
   using d_Value::d_Value;
 
   // Every named object owns one as its name: kept in the thread's small blocks.
-  static void* operator new(std::size_t size);
-  static void operator delete(void* p, std::size_t size) noexcept;
+  TQ_IN_SMALL_BLOCKS
 
   const std::string& Value() const { return value_; }
   void SetValue(std::string_view text) { value_ = text; }

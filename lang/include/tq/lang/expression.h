@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <tq/base/object.h>
+#include <tq/base/small_blocks.h>
 #include <tq/lang/ambient.h>
 #include <tq/lang/experror.h>
 #include <tq/lang/exptype.h>
@@ -80,10 +81,8 @@ class TExpression : public d_Object {
  public:
   explicit TExpression(d_Database* db);
 
-  // Nodes come from the thread's small blocks (tq/base/small_blocks.h): trees are made and freed in
-  // great numbers.
-  static void* operator new(std::size_t size);
-  static void operator delete(void* p, std::size_t size) noexcept;
+  // Nodes come from the thread's small blocks: trees are made and freed in great numbers.
+  TQ_IN_SMALL_BLOCKS
 
   // --- The node protocol (base behaviour in the comments) ---------------------------------------
   // A new value owned by the caller, or nullptr when the node cannot be evaluated. Base: unassigned.

@@ -15,6 +15,7 @@
 
 #include <tq/base/object.h>
 #include <tq/base/ref.h>
+#include <tq/base/small_blocks.h>
 #include <tq/model/schema_table.h>
 
 namespace tq {
@@ -31,8 +32,7 @@ class TSchemaObject : public d_Object {
 
   // The objects of a class are loaded and freed by the dozen whenever it is checked or shown: kept
   // in the thread's small blocks.
-  static void* operator new(std::size_t size);
-  static void operator delete(void* p, std::size_t size) noexcept;
+  TQ_IN_SMALL_BLOCKS
 
   // --- The protocol ------------------------------------------------------------------------------
   void Clear() override;

@@ -24,6 +24,7 @@
 #include <boost/container/small_vector.hpp>
 
 #include <tq/base/object.h>
+#include <tq/base/small_blocks.h>
 #include <tq/lang/derivative.h>
 #include <tq/lang/expression.h>
 #include <tq/lang/varref.h>
@@ -64,8 +65,7 @@ class TtqEquation {
   TtqEquation(const TtqEquation&) = delete;
   TtqEquation& operator=(const TtqEquation&) = delete;
   // Made and freed by the dozen with every analysis: kept in the thread's small blocks.
-  static void* operator new(std::size_t size);
-  static void operator delete(void* p, std::size_t size) noexcept;
+  TQ_IN_SMALL_BLOCKS
 
   TExpression* Left() const { return left_; }
   TExpression* Right() const { return right_; }
