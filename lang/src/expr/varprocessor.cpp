@@ -104,7 +104,12 @@ void TVarProcessor::NameIndex::Add(const std::string& name, d_Object* object, st
 
 void TVarProcessor::NameIndex::Flush() const {
   if (joining_.empty()) return;
-  index_.reserve(index_.size() + joining_.size());
+  // A scope built whole flushes its names at once and gets the table sized for them. Names declared
+  // one by one flush one at a time: reserving one more each time would rehash the whole table every
+  // few percent of growth, so the table is left to grow by its own doubling.
+  const std::size_t names = index_.size() + joining_.size();
+  if (static_cast<float>(names) > static_cast<float>(index_.bucket_count()) * index_.max_load_factor())
+    index_.reserve(std::max(names, 2 * index_.size()));
   for (Joining& j : joining_) index_[std::move(j.name)].push_back(j.entry);
   joining_.clear();
 }
