@@ -54,15 +54,16 @@ void* TakeSmallBlock(std::size_t size) {
   const std::size_t c = ClassOf(size);
   if (c >= kClasses) return ::operator new(size);
   // Rounded up, so that any block of its class can stand for it later, on whichever thread frees it.
-  if (t_listsGone) return ::operator new(c* kGrain);
+  const std::size_t rounded = c * kGrain;
+  if (t_listsGone) return ::operator new(rounded);
   Lists& lists = t_lists;
   if (FreeBlock* b = lists.head[c]) {
-    TQ_UNPOISON(b, c * kGrain);
+    TQ_UNPOISON(b, rounded);
     lists.head[c] = b->next;
     --lists.count[c];
     return b;
   }
-  return ::operator new(c* kGrain);
+  return ::operator new(rounded);
 }
 
 void GiveSmallBlock(void* p, std::size_t size) noexcept {
